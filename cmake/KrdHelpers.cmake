@@ -1,0 +1,54 @@
+# Project-wide helpers: every folder's CMakeLists stays a few lines long.
+
+set(KRD_WARNINGS -Wall -Wextra -Wpedantic -Wshadow=local -Wnon-virtual-dtor -Woverloaded-virtual)
+
+# krd_add_library(NAME [SHARED|STATIC] SOURCES ... LIBS ... [EXPORT_MACRO MACRO])
+# Sources default to every .cpp/.h/.ui/.qrc in the calling folder.
+function(krd_add_library name)
+    cmake_parse_arguments(A "SHARED;STATIC" "EXPORT_MACRO" "SOURCES;LIBS" ${ARGN})
+    if(NOT A_SOURCES)
+        file(GLOB A_SOURCES CONFIGURE_DEPENDS *.cpp *.h *.ui *.qrc)
+    endif()
+    set(kind SHARED)
+    if(A_STATIC)
+        set(kind STATIC)
+    endif()
+    add_library(${name} ${kind} ${A_SOURCES})
+    target_include_directories(${name} PUBLIC ${CMAKE_CURRENT_SOURCE_DIR} ${PROJECT_SOURCE_DIR})
+    target_link_libraries(${name} PUBLIC ${A_LIBS})
+    target_compile_options(${name} PRIVATE ${KRD_WARNINGS})
+    if(A_EXPORT_MACRO)
+        target_compile_definitions(${name} PRIVATE ${A_EXPORT_MACRO}_BUILD)
+    endif()
+    set_target_properties(${name} PROPERTIES POSITION_INDEPENDENT_CODE ON)
+endfunction()
+
+# krd_add_executable(NAME SOURCES ... LIBS ...)
+function(krd_add_executable name)
+    cmake_parse_arguments(A "" "" "SOURCES;LIBS" ${ARGN})
+    if(NOT A_SOURCES)
+        file(GLOB A_SOURCES CONFIGURE_DEPENDS *.cpp *.h *.ui *.qrc)
+    endif()
+    add_executable(${name} ${A_SOURCES})
+    target_link_libraries(${name} PRIVATE ${A_LIBS})
+    target_compile_options(${name} PRIVATE ${KRD_WARNINGS})
+endfunction()
+
+# krd_add_test(NAME SOURCES ... LIBS ... [LABELS ...])
+# A QtTest case run by ctest under the offscreen platform, with the build's
+# binaries and modules folders in its environment.
+function(krd_add_test name)
+    cmake_parse_arguments(A "" "TIMEOUT" "SOURCES;LIBS;LABELS" ${ARGN})
+    add_executable(${name} ${A_SOURCES})
+    target_link_libraries(${name} PRIVATE Qt6::Test krdtestcommon ${A_LIBS})
+    target_compile_options(${name} PRIVATE ${KRD_WARNINGS})
+    set_target_properties(${name} PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR}/tests)
+    add_test(NAME ${name} COMMAND ${name})
+    if(NOT A_TIMEOUT)
+        set(A_TIMEOUT 300)
+    endif()
+    set_tests_properties(${name} PROPERTIES
+        TIMEOUT ${A_TIMEOUT}
+        LABELS "${A_LABELS}"
+        ENVIRONMENT "QT_QPA_PLATFORM=offscreen;KRD_BIN_DIR=${CMAKE_BINARY_DIR}/bin;KRD_MODULES_DIR=${KRD_MODULES_DIR};KRD_SOURCE_DIR=${PROJECT_SOURCE_DIR}")
+endfunction()

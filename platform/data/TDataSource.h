@@ -1,0 +1,28 @@
+#pragma once
+
+#include "krddata_export.h"
+
+#include <QObject>
+#include <QPointer>
+
+class TDataSet;
+class QAbstractItemModel;
+
+// Points at one dataset at a time; views and lookups read the dataset through
+// it. Re-pointing emits dataSetChanged.
+class KRDDATA_EXPORT TDataSource : public QObject
+{
+    Q_OBJECT
+public:
+    explicit TDataSource(QObject *parent = nullptr);
+
+    TDataSet *DataSet() const { return m_dataSet; }
+    void SetDataSet(TDataSet *dataSet); // nullptr detaches
+    QAbstractItemModel *model() const;   // the dataset's model; nullptr when detached
+
+signals:
+    void dataSetChanged();
+
+private:
+    QPointer<TDataSet> m_dataSet;
+};

@@ -1,0 +1,56 @@
+#pragma once
+
+#include "krdrpc_export.h"
+
+#include "Value.h"
+
+#include <QHash>
+#include <QList>
+#include <QSqlDatabase>
+#include <QString>
+
+#include <functional>
+
+namespace rpc {
+
+// What a method receives besides its arguments: the worker thread's own
+// database connection and the caller's address (for logs only).
+struct CallContext
+{
+    QSqlDatabase database;
+    QString peer;
+};
+
+// Arguments as the caller sent them. A method writes a by-reference argument
+// by assigning to args[i]; the dispatcher sends back every by-reference
+// argument whose value the method changed.
+using Method = std::function<Value(CallContext &context, QList<Value> &args)>;
+
+// A named set of methods that the server hosts, such as
+// "KRD06300.rdmPesqConsProd". Each method declares its parameter types; the
+// dispatcher refuses a call whose argument count or types do not match, so a
+// method may read its arguments without checking them again. A declared
+// parameter also accepts Null where a text may be empty.
+class KRDRPC_EXPORT RemoteDataModule
+{
+public:
+    explicit RemoteDataModule(const QString &name);
+    virtual ~RemoteDataModule();
+
+    QString name() const { return m_name; }
+
+    struct Signature
+    {
+        QList<Value::Type> parameters;
+        Method method;
+    };
+    void addMethod(const QString &methodName, const QList<Value::Type> &parameters, Method method);
+    const Signature *method(const QString &methodName) const; // exact name; nullptr when unknown
+    QStringList methodNames() const;
+
+private:
+    QString m_name;
+    QHash<QString, Signature> m_methods;
+};
+
+} // namespace rpc

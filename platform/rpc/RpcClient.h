@@ -1,0 +1,50 @@
+#pragma once
+
+#include "krdrpc_export.h"
+
+#include "Value.h"
+
+#include <QList>
+#include <QString>
+
+namespace rpc {
+
+// One positional argument of a call. For a by-reference argument the server
+// may write a new value; call() stores it back into `value`.
+struct Argument
+{
+    Value value;
+    bool byRef = false;
+};
+
+// JSON-RPC 2.0 client over HTTP (POST http://HOST:PORT/rpc), one call per
+// request. A call is synchronous for its caller: it waits on a local event
+// loop that excludes user input, so timers and painting go on (the busy
+// animation keeps moving) while the user cannot start a second action.
+class KRDRPC_EXPORT Client
+{
+public:
+    Client(const QString &host, quint16 port);
+    ~Client();
+
+    QString host() const;
+    quint16 port() const;
+    void setTimeout(int milliseconds); // whole call; default 120 000
+
+    // Calls "Module.Method" with positional arguments and returns the result's
+    // value. By-reference values written by the server are stored back into
+    // `args`. Throws RpcError for a transport fault (server down, timeout,
+    // HTTP error) and for a JSON-RPC error answer, with the server's message.
+    Value call(const QString &method, QList<Argument> &args);
+    Value call(const QString &method); // no arguments
+
+    // The handshake: the names of the remote data modules the server hosts.
+    // Throws RpcError when no server answers.
+    QStringList hostedModules();
+
+private:
+    struct Private;
+    Private *d;
+};
+
+} // namespace rpc
