@@ -1,0 +1,28 @@
+#pragma once
+
+#include "krdwidgets_export.h"
+
+#include <QFrame>
+
+// A drawn line or box that separates parts of a form; takes no focus.
+class KRDWIDGETS_EXPORT TBevel : public QFrame
+{
+    Q_OBJECT
+public:
+    enum class Shape { Box, Frame, TopLine, BottomLine, LeftLine, RightLine, Spacer };
+    enum class Style { Lowered, Raised };
+
+    explicit TBevel(QWidget *parent = nullptr);
+
+    Shape shape() const { return m_shape; }
+    void setShape(Shape shape);
+    Style bevelStyle() const { return m_style; }
+    void setBevelStyle(Style style);
+
+protected:
+    void paintEvent(QPaintEvent *event) override;
+
+private:
+    Shape m_shape = Shape::Box;
+    Style m_style = Style::Lowered;
+};

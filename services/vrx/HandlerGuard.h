@@ -1,0 +1,32 @@
+#pragma once
+
+#include "vrx_export.h"
+
+#include <QString>
+
+#include <exception>
+#include <utility>
+
+namespace vrx {
+
+// Reports an exception that reached a handler entry: EAbort silently, any other
+// as the platform's normal error report (an error message through the sink).
+VRX_EXPORT void reportHandlerException(std::exception_ptr error);
+
+// Runs one handler that Qt calls (slot, event override, timer) so that no
+// exception ever crosses Qt's event loop:
+//     connect(button, &QPushButton::clicked, this, [this] { vrx::guard([&] { sbtPrintClick(this); }); });
+// Returns true when the handler finished normally.
+template<typename Handler>
+bool guard(Handler &&handler) noexcept
+{
+    try {
+        std::forward<Handler>(handler)();
+        return true;
+    } catch (...) {
+        reportHandlerException(std::current_exception());
+        return false;
+    }
+}
+
+} // namespace vrx

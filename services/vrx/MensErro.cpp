@@ -1,0 +1,10 @@
+#include "MensErro.h"
+
+#include "MessageSink.h"
+
+void MensErro(const QString &text, bool abort)
+{
+    MessageSink::current().show(MessageSink::Kind::Error, text);
+    if (abort)
+        throw EAbort();
+}

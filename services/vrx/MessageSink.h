@@ -1,0 +1,22 @@
+#pragma once
+
+#include "vrx_export.h"
+
+#include <QString>
+
+// Where the library's user messages go: the host installs one that shows modal
+// message boxes; tests install a recorder. Library, server and database code
+// never open a message box themselves.
+class VRX_EXPORT MessageSink
+{
+public:
+    enum class Kind { Error, Warning, Information };
+
+    virtual ~MessageSink();
+    virtual void show(Kind kind, const QString &text) = 0;
+
+    // The installed sink; without one, messages go to the log.
+    static MessageSink &current();
+    // Installs `sink` (not owned; nullptr restores the log). Returns the previous one.
+    static MessageSink *install(MessageSink *sink);
+};
