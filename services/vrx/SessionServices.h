@@ -27,6 +27,9 @@ public:
     virtual void refreshLocalCache(const QStringList &tables) = 0;
     virtual QWidget *mainForm() const = 0;                       // host's main window; may be null
     virtual QSqlDatabase database() const = 0;                   // the host data module's connection
+    // The operator's password as verified at the host's login, kept in memory
+    // only, so that server connections can log in (Server.Login). Never log it.
+    virtual QString serverPassword() const = 0;
 
     // The installed session; throws std::logic_error when none is installed.
     static SessionServices &current();
