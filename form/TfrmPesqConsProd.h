@@ -1,0 +1,184 @@
+#pragma once
+
+#include "services/dadosgerrel/TfrmDadosGerRel.h"
+
+#include <QString>
+#include <QStringList>
+
+class QCheckBox;
+class QFrame;
+class QGroupBox;
+class QLabel;
+class QLineEdit;
+class QListWidget;
+class QRadioButton;
+class QStackedWidget;
+class QWidget;
+
+class TADOIBQuery;
+class TBevel;
+class TBtnPesquisa;
+class TButtonFlat;
+class TClientDataSet;
+class TDataSource;
+class TDateEditPlus;
+class TField;
+class TMaskEdit;
+class TNetConnection;
+class TParams;
+class TRadioGroup;
+
+// "Pesquisa de Consumo de Produtos" (screen KRD06300, report KRD063): the
+// filters of the planned-consumption report. Created only through
+// TfrmDadosGerRel's factory, so that FormCreate runs during creation.
+//
+// Components keep the screen's names (member and objectName alike) and are
+// children of the form. The handlers below replace the base form's handlers
+// of the same names and call them where the screen says.
+class TfrmPesqConsProd : public TfrmDadosGerRel
+{
+    Q_OBJECT
+public:
+    explicit TfrmPesqConsProd(QWidget *owner = nullptr);
+    ~TfrmPesqConsProd() override;
+
+    // Filter area: group of branches
+    QFrame *panGrupo = nullptr;
+    QLabel *lblGrupFili = nullptr;
+    TMaskEdit *medCdGrupo = nullptr;
+    TBtnPesquisa *btpGrupo = nullptr;
+    QLineEdit *edtNmGrupo = nullptr;
+    TBevel *Bevel1 = nullptr;
+    // Branch choice (notebook with the single page "Matriz")
+    QStackedWidget *ntbFilial = nullptr;
+    QLabel *lblfilial = nullptr;
+    QRadioButton *rbtTodosFili = nullptr;
+    QRadioButton *rbtListaFili = nullptr;
+    TButtonFlat *sbtFilial = nullptr;
+    TBevel *Bevel2 = nullptr;
+    // Period
+    QGroupBox *grbData = nullptr;
+    QLabel *lblDataInic = nullptr;
+    QLabel *lblDataFina = nullptr;
+    TDateEditPlus *depDataInic = nullptr;
+    TDateEditPlus *depDataFina = nullptr;
+    QLineEdit *edtDataInic = nullptr;
+    QLineEdit *edtDataFina = nullptr;
+    // Services
+    QGroupBox *grbServ = nullptr;
+    QRadioButton *rbtTodosServ = nullptr;
+    QRadioButton *rbtListaServ = nullptr;
+    TButtonFlat *sbtServico = nullptr;
+    // Products
+    QGroupBox *grbProd = nullptr;
+    QRadioButton *rbtTodosProd = nullptr;
+    QRadioButton *rbtListaProd = nullptr;
+    TButtonFlat *sbtProduto = nullptr;
+    // Dishes
+    QGroupBox *grbPrato = nullptr;
+    QLabel *Label2 = nullptr;
+    QLabel *Label3 = nullptr;
+    TMaskEdit *medPratoIni = nullptr;
+    TMaskEdit *medPratoFin = nullptr;
+    TBtnPesquisa *BtnPratoIni = nullptr;
+    TBtnPesquisa *BtnPratoFin = nullptr;
+    QLineEdit *edtNmPratoIni = nullptr;
+    QLineEdit *edtNmPratoFin = nullptr;
+    // Ordering and kinds of consumption
+    TRadioGroup *rdgOrdena = nullptr;
+    QGroupBox *grbTipoCons = nullptr;
+    QCheckBox *chkCardapio = nullptr;
+    QCheckBox *chkPercapita = nullptr;
+    QCheckBox *chkFixo = nullptr;
+    // Hidden list boxes on the command bar
+    QListWidget *lsbCdPossiveis = nullptr;
+    QListWidget *lsbCdEscolhidos = nullptr;
+
+    // Data components
+    TClientDataSet *cdsGrupFili = nullptr;
+    TField *cdsGrupFiliCDGRUPFILI = nullptr;
+    TField *cdsGrupFiliNMGRUPFILI = nullptr;
+    TADOIBQuery *qryPrato = nullptr;
+    TField *qryPratoCDPRATO = nullptr;
+    TField *qryPratoNMPRATO = nullptr;
+    TADOIBQuery *qryFilialPesq = nullptr;
+    TField *qryFilialPesqCDFILIAL = nullptr;
+    TField *qryFilialPesqNMFILIAL = nullptr;
+    TClientDataSet *cdsFiliGrup = nullptr;
+    TField *cdsFiliGrupIDMARCADO = nullptr;
+    TField *cdsFiliGrupCDFILIAL = nullptr;
+    TField *cdsFiliGrupNMFILIAL = nullptr;
+    TField *cdsFiliGrupIDCNTRRESC = nullptr;
+    TClientDataSet *cdsServico = nullptr;
+    TField *cdsServicoIDMARCADO = nullptr;
+    TField *cdsServicoCDCHAVE = nullptr;
+    TField *cdsServicoCDFILIAL = nullptr;
+    TField *cdsServicoNOMEFILIAL = nullptr;
+    TField *cdsServicoCDSERVFILI = nullptr;
+    TField *cdsServicoNMSERVICO = nullptr;
+    TADOIBQuery *qryPesqProduto = nullptr;
+    TField *qryPesqProdutoCDPRODUTO = nullptr;
+    TField *qryPesqProdutoCDARVPROD = nullptr;
+    TField *qryPesqProdutoNMPRODUTO = nullptr;
+    TField *qryPesqProdutoCDNVPRODUTO = nullptr;
+    TADOIBQuery *qryProduto = nullptr;
+    TField *qryProdutoCDPRODUTO = nullptr;
+    TField *qryProdutoCDARVPROD = nullptr;
+    TField *qryProdutoNMPRODUTO = nullptr;
+    TField *qryProdutoCDNVPRODUTO = nullptr;
+    TDataSource *dtsGrupFili__ = nullptr;
+    TDataSource *dtsPrato__ = nullptr;
+    TDataSource *dtsFilialPesq__ = nullptr;
+    TDataSource *dtsServico__ = nullptr;
+    TDataSource *dtsPesqProduto__ = nullptr;
+    TNetConnection *netPesqConsProd = nullptr;
+
+    // Handlers replacing the base form's
+    void FormCreate(QObject *Sender) override;
+    void FormActivate(QObject *Sender) override;
+    void FormClose(QObject *Sender, TCloseAction &Action) override;
+    void FormCloseQuery(QObject *Sender, bool &CanClose) override;
+
+    // Server connection
+    void netPesqConsProdBeforeConnect(QObject *Sender);
+
+    // Date editors and their weekday boxes
+    void depDataInicChange(QObject *Sender);
+    void depDataFinaChange(QObject *Sender);
+    void depDataInicDateChange(QObject *Sender);
+    void depDataFinaDateChange(QObject *Sender);
+    void depDataInicExit(QObject *Sender);
+    void depDataFinaExit(QObject *Sender);
+
+    // Consumption plan on the application server
+    void MontaConsPlan(QString &plan);
+    void DelConsPlan(QString plan);
+    void rpddPadraoQRPAfterPrint(QObject *Sender);
+    void rpddPadraoQRPAfterPreview(QObject *Sender);
+
+    // Remote methods of "KRD06300.rdmPesqConsProd". Each takes the server
+    // object afresh from netPesqConsProd, gathers its arguments from the form
+    // in the contract's order, and raises on any failure (removing its busy
+    // animation first, where it shows one).
+    void RemoteGetGrupFili();                              // into cdsGrupFili
+    void RemoteGetFiliGrup();                              // group of medCdGrupo into cdsFiliGrup
+    void RemoteGetServico(const QString &branchSelection); // into cdsServico, under busy kind 6
+    QStringList RemoteProConsPlan();                       // the 15 arguments; the answer's two texts
+    QString RemoteDelConsPlan(const QString &plan);        // its text answer
+    void RemoteDelLista();                                 // stNrListaProd by reference; checked
+
+private:
+    friend struct PesqConsProdTestAccess; // tests read and set the private fields
+
+    void buildLayout();
+    void buildDataComponents();
+    void connectHandlers();
+    void setWeekday(TDateEditPlus *editor, QLineEdit *weekdayBox);
+
+    bool boPrimAtiv = false;
+    QString stListaFili;
+    QString stListaServ;
+    QString stListaProd;
+    QString stNrListaProd;
+    QString stNrConsPlan;
+};
