@@ -1,0 +1,3 @@
+#include "KeyPressed.h"
+
+quint16 KeyPressed = 0;
