@@ -1,0 +1,10 @@
+#include "EmptyString.h"
+
+bool EmptyString(const QString &text)
+{
+    for (const QChar c : text) {
+        if (!c.isSpace())
+            return false;
+    }
+    return true;
+}

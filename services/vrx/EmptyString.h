@@ -1,0 +1,8 @@
+#pragma once
+
+#include "vrx_export.h"
+
+#include <QString>
+
+// True for an empty text or one made only of blanks (spaces, tabs, line breaks).
+VRX_EXPORT bool EmptyString(const QString &text);

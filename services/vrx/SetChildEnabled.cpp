@@ -1,0 +1,12 @@
+#include "SetChildEnabled.h"
+
+#include <QWidget>
+
+void SetChildEnabled(QWidget *container, bool enabled)
+{
+    if (!container)
+        return;
+    const QList<QWidget *> children = container->findChildren<QWidget *>();
+    for (QWidget *child : children)
+        child->setEnabled(enabled);
+}

@@ -1,0 +1,129 @@
+#include "TNetConnection.h"
+
+#include "SessionFunctions.h"
+#include "SessionServices.h"
+
+#include "platform/rpc/RpcClient.h"
+
+#include <QLoggingCategory>
+
+Q_LOGGING_CATEGORY(lcVrx, "krd.vrx")
+
+
+TNetConnection::TNetConnection(QObject *owner) : QObject(owner) { }
+
+TNetConnection::~TNetConnection() = default;
+
+void TNetConnection::SetServerName(const QString &name)
+{
+    if (name != m_serverName)
+        Close();
+    m_serverName = name;
+}
+
+void TNetConnection::SetHost(const QString &host)
+{
+    if (host != m_host)
+        Close();
+    m_host = host;
+}
+
+void TNetConnection::SetPort(int port)
+{
+    if (port != m_port)
+        Close();
+    m_port = port;
+}
+
+void TNetConnection::SetConnected(bool connected)
+{
+    if (connected)
+        Open();
+    else
+        Close();
+}
+
+void TNetConnection::Open()
+{
+    if (m_connected)
+        return;
+    try {
+        connectNow();
+    } catch (const std::exception &e) {
+        qCWarning(lcVrx).noquote() << "connection to" << m_serverName << "at" << address()
+                                   << "failed:" << QString::fromUtf8(e.what());
+        if (m_throwException)
+            throw;
+    }
+}
+
+void TNetConnection::Close()
+{
+    if (m_connected)
+        qCInfo(lcVrx).noquote() << "connection to" << m_serverName << "at" << address() << "closed";
+    m_connected = false;
+    m_client.reset();
+}
+
+void TNetConnection::connectNow()
+{
+    if (BeforeConnect)
+        BeforeConnect(this);
+    if (m_serverName.isEmpty())
+        throw EConnectionError(QStringLiteral("Conexão sem nome de servidor (ServerName)."));
+    m_client = newClient();
+    const QStringList modules = m_client->hostedModules();
+    if (!modules.contains(m_serverName))
+        throw EConnectionError(QStringLiteral("Servidor de aplicação em %1 não hospeda %2.")
+                                       .arg(address(), m_serverName));
+    m_client->login(Operador(), SessionServices::current().serverPassword());
+    m_connected = true;
+    qCInfo(lcVrx).noquote() << "connected to" << m_serverName << "at" << address() << "as"
+                            << Operador();
+}
+
+std::shared_ptr<rpc::Client> TNetConnection::newClient() const
+{
+    if (m_host.trimmed().isEmpty() || m_port <= 0 || m_port > 65535)
+        throw EConnectionError(
+                QStringLiteral("Servidor de aplicação de %1 não informado: host \"%2\", porta %3.")
+                        .arg(m_serverName, m_host)
+                        .arg(m_port));
+    auto client = std::make_shared<rpc::Client>(m_host, static_cast<quint16>(m_port));
+    client->setTimeout(m_timeout);
+    return client;
+}
+
+std::shared_ptr<rpc::Client> TNetConnection::clientForCall()
+{
+    if (!m_client)
+        m_client = newClient();
+    return m_client;
+}
+
+QString TNetConnection::address() const
+{
+    return QStringLiteral("%1:%2").arg(m_host).arg(m_port);
+}
+
+rpc::Value TNetConnection::call(const QString &method, const QList<TArg> &args)
+{
+    if (m_serverName.isEmpty())
+        throw EConnectionError(QStringLiteral("Conexão sem nome de servidor (ServerName): %1 não foi chamado.").arg(method));
+    const QString fullName = m_serverName + u'.' + method;
+    QList<rpc::Argument> wireArgs;
+    wireArgs.reserve(args.size());
+    for (const TArg &arg : args)
+        wireArgs.append(arg.toArgument());
+
+    // Keep the client alive on our own: the connection may be closed (or its
+    // form destroyed) while the call waits on its local event loop.
+    const std::shared_ptr<rpc::Client> client = clientForCall();
+    const rpc::Value result = client->call(fullName, wireArgs);
+
+    for (qsizetype i = 0; i < args.size(); ++i) {
+        if (args.at(i).isByRef())
+            args.at(i).writeBack(wireArgs.at(i).value);
+    }
+    return result;
+}
