@@ -1,0 +1,207 @@
+#include "Schema.h"
+
+namespace {
+
+// Reference data: branches, operators, services, products, dishes, recipes,
+// menus and the consumption norms; the plan work tables and the counters.
+QStringList coreTables()
+{
+    return {
+        QStringLiteral("CREATE TABLE SCHEMAVERSAO ("
+                       " NRVERSAO INTEGER NOT NULL PRIMARY KEY,"
+                       " DSVERSAO VARCHAR(100) NOT NULL,"
+                       " DTAPLICACAO TIMESTAMP NOT NULL)"),
+        QStringLiteral("CREATE TABLE PARAMGERAL ("
+                       " CDPARAM VARCHAR(40) NOT NULL PRIMARY KEY,"
+                       " DSVALOR VARCHAR(200))"),
+        QStringLiteral("CREATE TABLE FILIAL ("
+                       " CDFILIAL VARCHAR(4) NOT NULL PRIMARY KEY,"
+                       " NMFILIAL VARCHAR(30) NOT NULL,"
+                       " IDCNTRRESC VARCHAR(1) NOT NULL DEFAULT 'N' CHECK (IDCNTRRESC IN ('S', 'N')),"
+                       " DTPROCESSO DATE NOT NULL)"),
+        QStringLiteral("CREATE TABLE OPERADOR ("
+                       " CDOPERADOR VARCHAR(10) NOT NULL PRIMARY KEY,"
+                       " NMOPERADOR VARCHAR(40) NOT NULL,"
+                       " DSSENHAHASH VARCHAR(200) NOT NULL)"),
+        QStringLiteral("CREATE TABLE FILIOPER ("
+                       " CDOPERADOR VARCHAR(10) NOT NULL REFERENCES OPERADOR (CDOPERADOR),"
+                       " CDFILIAL VARCHAR(4) NOT NULL REFERENCES FILIAL (CDFILIAL),"
+                       " PRIMARY KEY (CDOPERADOR, CDFILIAL))"),
+        QStringLiteral("CREATE INDEX FILIOPER_FILIAL ON FILIOPER (CDFILIAL)"),
+        QStringLiteral("CREATE TABLE GRUPFILI ("
+                       " CDGRUPFILI VARCHAR(10) NOT NULL PRIMARY KEY,"
+                       " NMGRUPFILI VARCHAR(40) NOT NULL)"),
+        QStringLiteral("CREATE TABLE GRUPFILIITEM ("
+                       " CDGRUPFILI VARCHAR(10) NOT NULL REFERENCES GRUPFILI (CDGRUPFILI),"
+                       " CDFILIAL VARCHAR(4) NOT NULL REFERENCES FILIAL (CDFILIAL),"
+                       " PRIMARY KEY (CDGRUPFILI, CDFILIAL))"),
+        QStringLiteral("CREATE INDEX GRUPFILIITEM_FILIAL ON GRUPFILIITEM (CDFILIAL)"),
+        QStringLiteral("CREATE TABLE SERVICO ("
+                       " CDFILIAL VARCHAR(4) NOT NULL REFERENCES FILIAL (CDFILIAL),"
+                       " CDSERVFILI VARCHAR(5) NOT NULL,"
+                       " NMSERVICO VARCHAR(40) NOT NULL,"
+                       " PRIMARY KEY (CDFILIAL, CDSERVFILI))"),
+        QStringLiteral("CREATE TABLE PRODUTO ("
+                       " CDPRODUTO VARCHAR(10) NOT NULL PRIMARY KEY,"
+                       " CDARVPROD VARCHAR(20) NOT NULL UNIQUE,"
+                       " NMPRODUTO VARCHAR(50) NOT NULL,"
+                       " CDNVPRODUTO INTEGER NOT NULL,"
+                       " SGUNIDADE VARCHAR(3))"),
+        QStringLiteral("CREATE INDEX PRODUTO_NIVEL ON PRODUTO (CDNVPRODUTO, CDARVPROD)"),
+        QStringLiteral("CREATE TABLE PRATO ("
+                       " CDPRATO VARCHAR(10) NOT NULL PRIMARY KEY,"
+                       " NMPRATO VARCHAR(40) NOT NULL,"
+                       " CDFILAUXPRAT VARCHAR(4) NOT NULL)"),
+        QStringLiteral("CREATE INDEX PRATO_FILAUXPRAT ON PRATO (CDFILAUXPRAT, CDPRATO)"),
+        QStringLiteral("CREATE TABLE FICHATEC ("
+                       " CDPRATO VARCHAR(10) NOT NULL REFERENCES PRATO (CDPRATO),"
+                       " CDPRODUTO VARCHAR(10) NOT NULL REFERENCES PRODUTO (CDPRODUTO),"
+                       " QTPORCAO NUMERIC(15, 4) NOT NULL,"
+                       " PRIMARY KEY (CDPRATO, CDPRODUTO))"),
+        QStringLiteral("CREATE TABLE CARDAPIO ("
+                       " CDFILIAL VARCHAR(4) NOT NULL,"
+                       " CDSERVFILI VARCHAR(5) NOT NULL,"
+                       " DTCARDAPIO DATE NOT NULL,"
+                       " CDPRATO VARCHAR(10) NOT NULL REFERENCES PRATO (CDPRATO),"
+                       " QTREFEICAO INTEGER NOT NULL,"
+                       " PRIMARY KEY (CDFILIAL, CDSERVFILI, DTCARDAPIO, CDPRATO),"
+                       " FOREIGN KEY (CDFILIAL, CDSERVFILI) REFERENCES SERVICO (CDFILIAL, CDSERVFILI))"),
+        QStringLiteral("CREATE TABLE PREVREFEICAO ("
+                       " CDFILIAL VARCHAR(4) NOT NULL,"
+                       " CDSERVFILI VARCHAR(5) NOT NULL,"
+                       " DTREFEICAO DATE NOT NULL,"
+                       " QTREFEICAO INTEGER NOT NULL,"
+                       " PRIMARY KEY (CDFILIAL, CDSERVFILI, DTREFEICAO),"
+                       " FOREIGN KEY (CDFILIAL, CDSERVFILI) REFERENCES SERVICO (CDFILIAL, CDSERVFILI))"),
+        QStringLiteral("CREATE TABLE PERCAPITA ("
+                       " CDFILIAL VARCHAR(4) NOT NULL,"
+                       " CDSERVFILI VARCHAR(5) NOT NULL,"
+                       " CDPRODUTO VARCHAR(10) NOT NULL REFERENCES PRODUTO (CDPRODUTO),"
+                       " QTPERCAPITA NUMERIC(15, 4) NOT NULL,"
+                       " PRIMARY KEY (CDFILIAL, CDSERVFILI, CDPRODUTO),"
+                       " FOREIGN KEY (CDFILIAL, CDSERVFILI) REFERENCES SERVICO (CDFILIAL, CDSERVFILI))"),
+        QStringLiteral("CREATE TABLE CONSFIXO ("
+                       " CDFILIAL VARCHAR(4) NOT NULL,"
+                       " CDSERVFILI VARCHAR(5) NOT NULL,"
+                       " CDPRODUTO VARCHAR(10) NOT NULL REFERENCES PRODUTO (CDPRODUTO),"
+                       " QTDIARIA NUMERIC(15, 4) NOT NULL,"
+                       " PRIMARY KEY (CDFILIAL, CDSERVFILI, CDPRODUTO),"
+                       " FOREIGN KEY (CDFILIAL, CDSERVFILI) REFERENCES SERVICO (CDFILIAL, CDSERVFILI))"),
+    };
+}
+
+// Work tables that the application server fills and empties: plan headers
+// and rows, product lists, login sessions, and the number counters. The rows
+// carry no foreign keys so that writing a plan costs only the rows themselves.
+QStringList serverTables()
+{
+    return {
+        QStringLiteral("CREATE TABLE CONTADOR ("
+                       " NMCONTADOR VARCHAR(30) NOT NULL PRIMARY KEY,"
+                       " NRULTIMO INTEGER NOT NULL)"),
+        QStringLiteral("INSERT INTO CONTADOR (NMCONTADOR, NRULTIMO) VALUES ('NRCONSPLAN', 0)"),
+        QStringLiteral("INSERT INTO CONTADOR (NMCONTADOR, NRULTIMO) VALUES ('NRLISTAPROD', 0)"),
+        QStringLiteral("CREATE TABLE CONSPLANCAB ("
+                       " NRCONSPLAN INTEGER NOT NULL PRIMARY KEY,"
+                       " CDOPERADOR VARCHAR(10) NOT NULL,"
+                       " DTCRIACAO TIMESTAMP NOT NULL,"
+                       " DTINICIAL DATE,"
+                       " DTFINAL DATE,"
+                       " CDTIPOCONS VARCHAR(3),"
+                       " NRLISTAPROD INTEGER,"
+                       " DSARGUMENTOS TEXT)"),
+        QStringLiteral("CREATE INDEX CONSPLANCAB_CRIACAO ON CONSPLANCAB (DTCRIACAO)"),
+        QStringLiteral("CREATE TABLE CONSPLAN ("
+                       " NRCONSPLAN INTEGER NOT NULL,"
+                       " CDFILIAL VARCHAR(4) NOT NULL,"
+                       " IDTIPOCONS VARCHAR(1) NOT NULL CHECK (IDTIPOCONS IN ('C', 'P', 'F')),"
+                       " CDPRATO VARCHAR(10) NOT NULL,"
+                       " CDPRODUTO VARCHAR(10) NOT NULL,"
+                       " QTCONSUMO NUMERIC(15, 4) NOT NULL,"
+                       " PRIMARY KEY (NRCONSPLAN, CDFILIAL, IDTIPOCONS, CDPRATO, CDPRODUTO))"),
+        QStringLiteral("CREATE TABLE LISTAPRODCAB ("
+                       " NRLISTAPROD INTEGER NOT NULL PRIMARY KEY,"
+                       " CDOPERADOR VARCHAR(10) NOT NULL,"
+                       " DTCRIACAO TIMESTAMP NOT NULL)"),
+        QStringLiteral("CREATE INDEX LISTAPRODCAB_CRIACAO ON LISTAPRODCAB (DTCRIACAO)"),
+        QStringLiteral("CREATE TABLE LISTAPROD ("
+                       " NRLISTAPROD INTEGER NOT NULL,"
+                       " CDPRODUTO VARCHAR(10) NOT NULL,"
+                       " PRIMARY KEY (NRLISTAPROD, CDPRODUTO))"),
+        QStringLiteral("CREATE TABLE SESSAOSERV ("
+                       " CDTOKENHASH VARCHAR(64) NOT NULL PRIMARY KEY,"
+                       " CDOPERADOR VARCHAR(10) NOT NULL,"
+                       " DTCRIACAO TIMESTAMP NOT NULL,"
+                       " DTULTIMOUSO TIMESTAMP NOT NULL)"),
+        QStringLiteral("CREATE INDEX SESSAOSERV_ULTIMOUSO ON SESSAOSERV (DTULTIMOUSO)"),
+    };
+}
+
+QStringList storedReportTables()
+{
+    return {
+        QStringLiteral("CREATE TABLE RELATORIO ("
+                       " CDRELATORIO INTEGER NOT NULL PRIMARY KEY,"
+                       " CDCODREL VARCHAR(10) NOT NULL,"
+                       " NMRELATORIO VARCHAR(80) NOT NULL,"
+                       " DSDEFINICAO TEXT NOT NULL,"
+                       " DTALTERACAO TIMESTAMP NOT NULL)"),
+        QStringLiteral("CREATE INDEX RELATORIO_CODREL ON RELATORIO (CDCODREL, NMRELATORIO)"),
+    };
+}
+
+} // namespace
+
+const std::vector<Schema::Migration> &Schema::migrations()
+{
+    static const std::vector<Migration> list = {
+        { 1, QStringLiteral("reference data, plan work tables, counters and sessions"),
+          coreTables() + serverTables() },
+        { 2, QStringLiteral("stored reports"), storedReportTables() },
+    };
+    return list;
+}
+
+int Schema::latestVersion()
+{
+    return migrations().back().version;
+}
+
+const std::vector<Schema::ReferenceTable> &Schema::referenceTables()
+{
+    auto key = [](std::initializer_list<const char *> columns) {
+        QStringList list;
+        for (const char *column : columns)
+            list << QString::fromLatin1(column);
+        return list;
+    };
+    static const std::vector<ReferenceTable> tables = {
+        { QStringLiteral("PARAMGERAL"), key({ "CDPARAM" }) },
+        { QStringLiteral("FILIAL"), key({ "CDFILIAL" }) },
+        { QStringLiteral("OPERADOR"), key({ "CDOPERADOR" }) },
+        { QStringLiteral("FILIOPER"), key({ "CDOPERADOR", "CDFILIAL" }) },
+        { QStringLiteral("GRUPFILI"), key({ "CDGRUPFILI" }) },
+        { QStringLiteral("GRUPFILIITEM"), key({ "CDGRUPFILI", "CDFILIAL" }) },
+        { QStringLiteral("SERVICO"), key({ "CDFILIAL", "CDSERVFILI" }) },
+        { QStringLiteral("PRODUTO"), key({ "CDPRODUTO" }) },
+        { QStringLiteral("PRATO"), key({ "CDPRATO" }) },
+        { QStringLiteral("FICHATEC"), key({ "CDPRATO", "CDPRODUTO" }) },
+        { QStringLiteral("CARDAPIO"), key({ "CDFILIAL", "CDSERVFILI", "DTCARDAPIO", "CDPRATO" }) },
+        { QStringLiteral("PREVREFEICAO"), key({ "CDFILIAL", "CDSERVFILI", "DTREFEICAO" }) },
+        { QStringLiteral("PERCAPITA"), key({ "CDFILIAL", "CDSERVFILI", "CDPRODUTO" }) },
+        { QStringLiteral("CONSFIXO"), key({ "CDFILIAL", "CDSERVFILI", "CDPRODUTO" }) },
+    };
+    return tables;
+}
+
+QStringList Schema::allTables()
+{
+    return { QStringLiteral("SCHEMAVERSAO"), QStringLiteral("PARAMGERAL"), QStringLiteral("FILIAL"),
+             QStringLiteral("OPERADOR"), QStringLiteral("FILIOPER"), QStringLiteral("GRUPFILI"),
+             QStringLiteral("GRUPFILIITEM"), QStringLiteral("SERVICO"), QStringLiteral("PRODUTO"),
+             QStringLiteral("PRATO"), QStringLiteral("FICHATEC"), QStringLiteral("CARDAPIO"),
+             QStringLiteral("PREVREFEICAO"), QStringLiteral("PERCAPITA"), QStringLiteral("CONSFIXO"),
+             QStringLiteral("CONTADOR"), QStringLiteral("CONSPLANCAB"), QStringLiteral("CONSPLAN"),
+             QStringLiteral("LISTAPRODCAB"), QStringLiteral("LISTAPROD"), QStringLiteral("SESSAOSERV"),
+             QStringLiteral("RELATORIO") };
+}
