@@ -15,11 +15,15 @@ public:
     enum class Engine { SQLite, PostgreSQL };
 
     virtual ~SqlDialect();
-    static std::unique_ptr<SqlDialect> forDatabase(const QSqlDatabase &db); // by driver name
+    // By driver name ("QSQLITE", "QPSQL"); throws std::runtime_error for any other driver.
+    static std::unique_ptr<SqlDialect> forDatabase(const QSqlDatabase &db);
+    static std::unique_ptr<SqlDialect> forDriverName(const QString &driverName);
     virtual Engine engine() const = 0;
 
     virtual QString beginWriteTransaction() const = 0; // "BEGIN IMMEDIATE" / "BEGIN"
-    virtual QString autoIncrementKey() const = 0;      // column type of a generated integer key
+    // Column type and constraint of a generated 64-bit integer primary key, e.g.
+    // "NRCONSPLAN " + autoIncrementKey() in a CREATE TABLE.
+    virtual QString autoIncrementKey() const = 0;
     virtual QString textType(int size) const = 0;
-    virtual QString concat(const QString &a, const QString &b) const = 0;
+    virtual QString concat(const QString &a, const QString &b) const = 0; // null when either is null
 };

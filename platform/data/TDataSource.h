@@ -9,7 +9,8 @@ class TDataSet;
 class QAbstractItemModel;
 
 // Points at one dataset at a time; views and lookups read the dataset through
-// it. Re-pointing emits dataSetChanged.
+// it. Re-pointing emits dataSetChanged, and so does the death of the dataset
+// (the source is then detached). It does not own the dataset.
 class KRDDATA_EXPORT TDataSource : public QObject
 {
     Q_OBJECT

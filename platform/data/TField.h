@@ -18,7 +18,9 @@ class KRDDATA_EXPORT TField : public QObject
 public:
     enum ProviderFlag { pfInUpdate = 1, pfInWhere = 2, pfInKey = 4, pfHidden = 8 };
 
+    // Registers itself at the end of the dataset's fields (prefer TDataSet::AddField).
     TField(TDataSet *dataSet, const QString &fieldName, int size);
+    ~TField() override;
 
     TDataSet *DataSet() const;
     QString FieldName() const { return m_fieldName; }
@@ -48,10 +50,17 @@ public:
 
     // Value in the current row; null when the dataset is closed or empty.
     QVariant Value() const;
-    QString AsString() const;  // empty for null
+    QString AsString() const;  // empty for null; the value as stored (CHAR columns keep their padding)
+    // The text a view shows: AsString(), and for a FixedChar field exactly
+    // Size() characters (padded with blanks or cut).
+    QString DisplayText() const;
+    QString displayText(const QVariant &value) const; // the same for any value of this field
     int AsInteger() const;     // 0 for null
     bool IsNull() const;
-    void SetAsString(const QString &text); // writes the current row (client datasets only)
+    // Writes the current row. Throws std::runtime_error when the dataset cannot
+    // be modified (only client datasets can), the field is read-only, or there
+    // is no current row.
+    void SetAsString(const QString &text);
 
 signals:
     void visibilityChanged();

@@ -1,0 +1,10 @@
+#pragma once
+
+#include <QList>
+#include <QString>
+
+// The ":NAME" placeholders of an SQL text, every occurrence in text order,
+// each with the name as spelled there (without the colon). Texts inside
+// single or double quotes and "::" casts are skipped, the way Qt's own
+// placeholder rewriting reads the text.
+QStringList scanSqlPlaceholders(const QString &sql);
