@@ -50,6 +50,13 @@ void TBevel::paintEvent(QPaintEvent *)
         line(r.topRight() - QPoint(1, 0), r.bottomRight() - QPoint(1, 0), QPoint(1, 0));
         break;
     case Shape::Box:
+        painter.setPen(first);
+        painter.drawLine(r.topLeft(), r.topRight());
+        painter.drawLine(r.topLeft(), r.bottomLeft());
+        painter.setPen(second);
+        painter.drawLine(r.bottomLeft(), r.bottomRight());
+        painter.drawLine(r.topRight(), r.bottomRight());
+        break;
     case Shape::Frame:
         painter.setPen(first);
         painter.drawRect(r.adjusted(0, 0, -1, -1));

@@ -4,7 +4,10 @@
 
 #include <QFrame>
 
-// A drawn line or box that separates parts of a form; takes no focus.
+// A drawn line or box that separates parts of a form; takes no focus and lets
+// mouse clicks through. Box is a sunken (Lowered) or raised single box, Frame
+// an etched double frame, the lines are etched lines along one edge, Spacer
+// draws nothing.
 class KRDWIDGETS_EXPORT TBevel : public QFrame
 {
     Q_OBJECT

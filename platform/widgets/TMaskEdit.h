@@ -1,0 +1,50 @@
+#pragma once
+
+#include "krdwidgets_export.h"
+
+#include "EditMask.h"
+
+#include <QLineEdit>
+
+#include <functional>
+
+// A line edit with the screen's edit masks (see EditMask for the notation),
+// e.g. "99.99.999;0;_" or ">aaaa;0; "; without a mask it is a plain edit.
+//
+// Text() follows the mask's rules: literals only when the mask saves them,
+// unfilled positions before the last filled one as blanks, nothing after it;
+// an untouched edit has the empty text. SetText() takes a text with or
+// without the literals.
+//
+// Events: OnChange runs at every change of the text, by typing or by code;
+// writing the same text again is no change. When SetText() or SetEditMask()
+// changes the text, OnChange is called directly, so an exception it throws
+// reaches the caller; after typing it runs inside the handler guard.
+// OnExit runs when the focus moves to another control of the window (not when
+// a popup opens or another window is activated), inside the handler guard.
+class KRDWIDGETS_EXPORT TMaskEdit : public QLineEdit
+{
+    Q_OBJECT
+public:
+    explicit TMaskEdit(QWidget *parent = nullptr);
+
+    QString EditMask() const { return m_mask.definition(); }
+    // Changes the mask, keeping the typed characters that fit the new one.
+    void SetEditMask(const QString &definition);
+
+    QString Text() const;
+    void SetText(const QString &text);
+
+    std::function<void(QObject *sender)> OnChange;
+    std::function<void(QObject *sender)> OnExit;
+
+protected:
+    void focusOutEvent(QFocusEvent *event) override;
+
+private:
+    void replaceText(const std::function<void()> &change);
+    void textChangedByUser();
+
+    ::EditMask m_mask;
+    bool m_changingFromCode = false;
+};
