@@ -11,7 +11,10 @@ public:
     // A deferred transaction that reads first fails at its first write when
     // another connection committed meanwhile; an immediate one waits instead.
     QString beginWriteTransaction() const override { return QStringLiteral("BEGIN IMMEDIATE"); }
-    QString autoIncrementKey() const override { return QStringLiteral("INTEGER PRIMARY KEY AUTOINCREMENT"); }
+    QString autoIncrementKey() const override
+    {
+        return QStringLiteral("INTEGER PRIMARY KEY AUTOINCREMENT");
+    }
     QString textType(int size) const override { return QStringLiteral("VARCHAR(%1)").arg(size); }
     QString concat(const QString &a, const QString &b) const override
     {

@@ -25,5 +25,6 @@ public:
     // "NRCONSPLAN " + autoIncrementKey() in a CREATE TABLE.
     virtual QString autoIncrementKey() const = 0;
     virtual QString textType(int size) const = 0;
-    virtual QString concat(const QString &a, const QString &b) const = 0; // null when either is null
+    // a followed by b; null when either is null.
+    virtual QString concat(const QString &a, const QString &b) const = 0;
 };

@@ -14,11 +14,13 @@ bool isBlank(const QStringList &lines)
 
 } // namespace
 
-TADOIBQuery::TADOIBQuery(QObject *parent) : QObject(parent), m_query(new TSqlQuery(this))
+TADOIBQuery::TADOIBQuery(QObject *parent)
+    : QObject(parent)
+    , m_query(new TSqlQuery(this))
 {
     // The inner dataset carries the query's name in its messages.
     connect(this, &QObject::objectNameChanged, m_query,
-            [this](const QString &name) { m_query->setObjectName(name + QStringLiteral(".Query")); });
+        [this](const QString &name) { m_query->setObjectName(name + QStringLiteral(".Query")); });
 }
 
 TParam &TADOIBQuery::ParamByName(const QString &name)

@@ -4,7 +4,6 @@
 
 #include <QCollator>
 #include <QLocale>
-
 #include <algorithm>
 #include <numeric>
 #include <stdexcept>
@@ -18,7 +17,9 @@ QString nameOf(const QObject *object)
 
 } // namespace
 
-TClientDataSet::TClientDataSet(QObject *parent) : TDataSet(parent) { }
+TClientDataSet::TClientDataSet(QObject *parent)
+    : TDataSet(parent)
+{ }
 
 void TClientDataSet::CreateDataSet()
 {
@@ -51,7 +52,9 @@ void TClientDataSet::SetData(const DataPacket &packet)
         QVariantList row;
         row.reserve(fields.size());
         for (int column : columnOfField)
-            row.append(column >= 0 && column < packetRow.size() ? toStringFieldValue(packetRow.at(column)) : QVariant());
+            row.append(column >= 0 && column < packetRow.size()
+                    ? toStringFieldValue(packetRow.at(column))
+                    : QVariant());
         rows.append(std::move(row));
     }
     setRows(sortedRows(std::move(rows)));
@@ -61,8 +64,9 @@ void TClientDataSet::SetData(const DataPacket &packet)
 void TClientDataSet::Append(const QVariantList &values)
 {
     if (!Active())
-        throw std::runtime_error(
-            QStringLiteral("Cannot append to the closed dataset '%1'").arg(nameOf(this)).toStdString());
+        throw std::runtime_error(QStringLiteral("Cannot append to the closed dataset '%1'")
+                                     .arg(nameOf(this))
+                                     .toStdString());
     if (values.size() > Fields().size())
         throw std::runtime_error(QStringLiteral("Append to dataset '%1': %2 values for %3 fields")
                                      .arg(nameOf(this))
@@ -81,7 +85,8 @@ void TClientDataSet::Append(const QVariantList &values)
         // After every row that sorts before or equal to it: the order stays stable.
         const QCollator collator = makeCollator();
         position = 0;
-        while (position < RecordCount() && compareRows(collator, keys, rows().at(position), row) <= 0)
+        while (
+            position < RecordCount() && compareRows(collator, keys, rows().at(position), row) <= 0)
             ++position;
     }
     insertRow(position, std::move(row));
@@ -110,7 +115,7 @@ void TClientDataSet::sortRows()
     const QCollator collator = makeCollator();
     const QList<QVariantList> &all = rows();
     std::stable_sort(order.begin(), order.end(),
-                     [&](int a, int b) { return compareRows(collator, keys, all.at(a), all.at(b)) < 0; });
+        [&](int a, int b) { return compareRows(collator, keys, all.at(a), all.at(b)) < 0; });
     reorderRows(order);
 }
 
@@ -120,8 +125,9 @@ QList<QVariantList> TClientDataSet::sortedRows(QList<QVariantList> rows) const
     if (keys.isEmpty())
         return rows;
     const QCollator collator = makeCollator();
-    std::stable_sort(rows.begin(), rows.end(),
-                     [&](const QVariantList &a, const QVariantList &b) { return compareRows(collator, keys, a, b) < 0; });
+    std::stable_sort(rows.begin(), rows.end(), [&](const QVariantList &a, const QVariantList &b) {
+        return compareRows(collator, keys, a, b) < 0;
+    });
     return rows;
 }
 
@@ -142,8 +148,8 @@ QCollator TClientDataSet::makeCollator()
     return collator;
 }
 
-int TClientDataSet::compareRows(const QCollator &collator, const QList<int> &keys, const QVariantList &a,
-                                const QVariantList &b)
+int TClientDataSet::compareRows(
+    const QCollator &collator, const QList<int> &keys, const QVariantList &a, const QVariantList &b)
 {
     for (int key : keys) {
         const QVariant left = key < a.size() ? a.at(key) : QVariant();

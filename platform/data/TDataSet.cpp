@@ -1,14 +1,16 @@
 #include "TDataSet.h"
 
 #include <QAbstractTableModel>
-
 #include <stdexcept>
 
 // The dataset's rows as a table: one column per visible field, in field order.
 class TDataSet::FieldModel : public QAbstractTableModel
 {
 public:
-    explicit FieldModel(TDataSet *dataSet) : QAbstractTableModel(dataSet), m_dataSet(dataSet) { }
+    explicit FieldModel(TDataSet *dataSet)
+        : QAbstractTableModel(dataSet)
+        , m_dataSet(dataSet)
+    { }
 
     int rowCount(const QModelIndex &parent = QModelIndex()) const override
     {
@@ -27,7 +29,8 @@ public:
         const int fieldIndex = m_columns.at(index.column());
         switch (role) {
         case Qt::DisplayRole:
-            return m_dataSet->m_fields.at(fieldIndex)->displayText(m_dataSet->value(index.row(), fieldIndex));
+            return m_dataSet->m_fields.at(fieldIndex)
+                ->displayText(m_dataSet->value(index.row(), fieldIndex));
         case Qt::EditRole:
         case ValueRole:
             return m_dataSet->value(index.row(), fieldIndex);
@@ -124,7 +127,8 @@ QString nameOf(const QObject *object)
 
 } // namespace
 
-TDataSet::TDataSet(QObject *parent) : QObject(parent)
+TDataSet::TDataSet(QObject *parent)
+    : QObject(parent)
 {
     m_model = new FieldModel(this);
     resetModel();
@@ -142,8 +146,9 @@ TDataSet::~TDataSet()
 TField *TDataSet::AddField(const QString &fieldName, int size)
 {
     if (FindField(fieldName))
-        throw std::runtime_error(
-            QStringLiteral("Duplicate field name '%1' in dataset '%2'").arg(fieldName, nameOf(this)).toStdString());
+        throw std::runtime_error(QStringLiteral("Duplicate field name '%1' in dataset '%2'")
+                                     .arg(fieldName, nameOf(this))
+                                     .toStdString());
     return new TField(this, fieldName, size);
 }
 
@@ -160,8 +165,9 @@ TField *TDataSet::FieldByName(const QString &fieldName) const
 {
     if (TField *field = FindField(fieldName))
         return field;
-    throw std::runtime_error(
-        QStringLiteral("Field '%1' not found in dataset '%2'").arg(fieldName, nameOf(this)).toStdString());
+    throw std::runtime_error(QStringLiteral("Field '%1' not found in dataset '%2'")
+                                 .arg(fieldName, nameOf(this))
+                                 .toStdString());
 }
 
 void TDataSet::Open()
@@ -260,11 +266,12 @@ bool TDataSet::Locate(const QString &fieldNames, const QVariantList &values)
     for (const QString &name : fieldNames.split(QLatin1Char(';'), Qt::SkipEmptyParts))
         fieldIndexes.append(FieldByName(name.trimmed())->Index());
     if (fieldIndexes.isEmpty() || fieldIndexes.size() != values.size())
-        throw std::runtime_error(QStringLiteral("Locate on dataset '%1': %2 values for the fields \"%3\"")
-                                     .arg(nameOf(this))
-                                     .arg(values.size())
-                                     .arg(fieldNames)
-                                     .toStdString());
+        throw std::runtime_error(
+            QStringLiteral("Locate on dataset '%1': %2 values for the fields \"%3\"")
+                .arg(nameOf(this))
+                .arg(values.size())
+                .arg(fieldNames)
+                .toStdString());
     for (int row = 0; row < m_rows.size(); ++row) {
         bool match = true;
         for (int i = 0; i < fieldIndexes.size() && match; ++i)

@@ -2,7 +2,9 @@
 
 #include "TDataSet.h"
 
-TDataSource::TDataSource(QObject *parent) : QObject(parent) { }
+TDataSource::TDataSource(QObject *parent)
+    : QObject(parent)
+{ }
 
 void TDataSource::SetDataSet(TDataSet *dataSet)
 {

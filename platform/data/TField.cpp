@@ -5,7 +5,9 @@
 #include <stdexcept>
 
 TField::TField(TDataSet *dataSet, const QString &fieldName, int size)
-    : QObject(dataSet), m_fieldName(fieldName), m_size(size)
+    : QObject(dataSet)
+    , m_fieldName(fieldName)
+    , m_size(size)
 {
     setObjectName(fieldName);
     if (dataSet)
@@ -90,11 +92,16 @@ void TField::SetAsString(const QString &text)
     const QString dataSetName = dataSet ? dataSet->objectName() : QString();
     if (!dataSet || !dataSet->CanModify())
         throw std::runtime_error(
-            QStringLiteral("Cannot modify a read-only dataset '%1' (field '%2')").arg(dataSetName, m_fieldName).toStdString());
+            QStringLiteral("Cannot modify a read-only dataset '%1' (field '%2')")
+                .arg(dataSetName, m_fieldName)
+                .toStdString());
     if (m_readOnly)
-        throw std::runtime_error(QStringLiteral("Field '%1' cannot be modified").arg(m_fieldName).toStdString());
+        throw std::runtime_error(
+            QStringLiteral("Field '%1' cannot be modified").arg(m_fieldName).toStdString());
     if (!dataSet->Active() || dataSet->currentRow() < 0)
         throw std::runtime_error(
-            QStringLiteral("Dataset '%1' has no current row to write field '%2'").arg(dataSetName, m_fieldName).toStdString());
+            QStringLiteral("Dataset '%1' has no current row to write field '%2'")
+                .arg(dataSetName, m_fieldName)
+                .toStdString());
     dataSet->setValue(dataSet->currentRow(), Index(), text);
 }

@@ -50,7 +50,8 @@ public:
 
     // Value in the current row; null when the dataset is closed or empty.
     QVariant Value() const;
-    QString AsString() const;  // empty for null; the value as stored (CHAR columns keep their padding)
+    // Empty for null; else the value as stored (CHAR columns keep their padding).
+    QString AsString() const;
     // The text a view shows: AsString(), and for a FixedChar field exactly
     // Size() characters (padded with blanks or cut).
     QString DisplayText() const;

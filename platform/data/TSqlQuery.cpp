@@ -7,7 +7,6 @@
 #include <QSqlField>
 #include <QSqlQuery>
 #include <QSqlRecord>
-
 #include <stdexcept>
 
 namespace {
@@ -26,7 +25,8 @@ QStringList uniqueColumnNames(const QSqlRecord &record)
 {
     QStringList names;
     for (int i = 0; i < record.count(); ++i) {
-        const QString base = record.fieldName(i).isEmpty() ? QStringLiteral("COLUMN%1").arg(i + 1) : record.fieldName(i);
+        const QString base = record.fieldName(i).isEmpty() ? QStringLiteral("COLUMN%1").arg(i + 1)
+                                                           : record.fieldName(i);
         QString name = base;
         for (int n = 1; names.contains(name, Qt::CaseInsensitive); ++n)
             name = QStringLiteral("%1_%2").arg(base).arg(n);
@@ -37,7 +37,9 @@ QStringList uniqueColumnNames(const QSqlRecord &record)
 
 } // namespace
 
-TSqlQuery::TSqlQuery(QObject *parent) : TDataSet(parent) { }
+TSqlQuery::TSqlQuery(QObject *parent)
+    : TDataSet(parent)
+{ }
 
 QSqlDatabase TSqlQuery::connection() const
 {
@@ -72,7 +74,8 @@ void TSqlQuery::Open()
     if (!db.isValid())
         fail(QStringLiteral("has no database connection"), QString());
     if (!db.isOpen())
-        fail(QStringLiteral("cannot run on the closed connection \"%1\"").arg(db.connectionName()), QString());
+        fail(QStringLiteral("cannot run on the closed connection \"%1\"").arg(db.connectionName()),
+            QString());
 
     QSqlQuery query(db);
     query.setForwardOnly(true);
@@ -92,7 +95,8 @@ void TSqlQuery::Open()
         for (const TField *field : Fields()) {
             const int column = columnOf(record, field->FieldName());
             if (column < 0)
-                fail(QStringLiteral("has no result column for field '%1'").arg(field->FieldName()), QString());
+                fail(QStringLiteral("has no result column for field '%1'").arg(field->FieldName()),
+                    QString());
             columns.append(column);
         }
     }
@@ -102,7 +106,8 @@ void TSqlQuery::Open()
         QVariantList row;
         row.reserve(columns.size());
         for (int column : columns)
-            row.append(defaultFields ? query.value(column) : toStringFieldValue(query.value(column)));
+            row.append(
+                defaultFields ? query.value(column) : toStringFieldValue(query.value(column)));
         fetched.append(std::move(row));
     }
     if (query.lastError().isValid())

@@ -7,7 +7,6 @@
 #include <QRandomGenerator>
 #include <QSqlError>
 #include <QSqlQuery>
-
 #include <stdexcept>
 
 bool TestDatabase::available(const QString &engine)
@@ -15,13 +14,16 @@ bool TestDatabase::available(const QString &engine)
     return engine == QLatin1String("sqlite") || !TestPaths::postgresUrl().isEmpty();
 }
 
-std::unique_ptr<TestDatabase> TestDatabase::open(const QString &engine, const QString &connectionName)
+std::unique_ptr<TestDatabase> TestDatabase::open(
+    const QString &engine, const QString &connectionName)
 {
     if (!available(engine))
         return nullptr;
     std::unique_ptr<TestDatabase> test(new TestDatabase(connectionName));
     if (engine == QLatin1String("sqlite")) {
-        DatabaseUrl::parse(QStringLiteral("sqlite:") + test->m_dir.filePath(QStringLiteral("test.db"))).open(connectionName);
+        DatabaseUrl::parse(
+            QStringLiteral("sqlite:") + test->m_dir.filePath(QStringLiteral("test.db")))
+            .open(connectionName);
         return test;
     }
     DatabaseUrl::parse(TestPaths::postgresUrl()).open(connectionName);
@@ -50,5 +52,6 @@ void TestDatabase::exec(const QString &sql) const
 {
     QSqlQuery query(db());
     if (!query.exec(sql))
-        throw std::runtime_error(QStringLiteral("%1: %2").arg(sql, query.lastError().text()).toStdString());
+        throw std::runtime_error(
+            QStringLiteral("%1: %2").arg(sql, query.lastError().text()).toStdString());
 }

@@ -3,7 +3,6 @@
 #include <QSqlDatabase>
 #include <QString>
 #include <QTemporaryDir>
-
 #include <memory>
 
 // A throw-away database for the data-layer tests: a SQLite file in a
@@ -22,7 +21,9 @@ public:
     void exec(const QString &sql) const; // throws std::runtime_error with the database's message
 
 private:
-    explicit TestDatabase(const QString &connectionName) : m_connectionName(connectionName) { }
+    explicit TestDatabase(const QString &connectionName)
+        : m_connectionName(connectionName)
+    { }
     QString m_connectionName;
     QString m_schema;
     QTemporaryDir m_dir;

@@ -1,10 +1,8 @@
 #include "TestDatabase.h"
-
 #include "platform/data/SqlDialect.h"
 
 #include <QSqlQuery>
 #include <QTest>
-
 #include <memory>
 #include <stdexcept>
 
@@ -46,7 +44,8 @@ void tst_SqlDialect::unknownDriverThrows()
         QFAIL("no exception");
     } catch (const std::runtime_error &error) {
         QCOMPARE(QString::fromUtf8(error.what()),
-                 QStringLiteral("no SQL dialect for database driver \"QODBC\" (expected QSQLITE or QPSQL)"));
+            QStringLiteral(
+                "no SQL dialect for database driver \"QODBC\" (expected QSQLITE or QPSQL)"));
     }
 }
 
@@ -62,19 +61,22 @@ void tst_SqlDialect::fragmentsRunOnTheirEngine()
     QFETCH(QString, engine);
     if (!TestDatabase::available(engine))
         QSKIP("no PostgreSQL server for this run (KRD_TEST_PG_URL is empty)");
-    const std::unique_ptr<TestDatabase> database = TestDatabase::open(engine, QStringLiteral("tst_SqlDialect"));
+    const std::unique_ptr<TestDatabase> database
+        = TestDatabase::open(engine, QStringLiteral("tst_SqlDialect"));
     const std::unique_ptr<SqlDialect> dialect = SqlDialect::forDatabase(database->db());
 
-    database->exec(QStringLiteral("CREATE TABLE PLAN (NRPLAN %1, CDFILIAL %2, CDSERVFILI %3)")
-                       .arg(dialect->autoIncrementKey(), dialect->textType(4), dialect->textType(5)));
+    database->exec(
+        QStringLiteral("CREATE TABLE PLAN (NRPLAN %1, CDFILIAL %2, CDSERVFILI %3)")
+            .arg(dialect->autoIncrementKey(), dialect->textType(4), dialect->textType(5)));
     database->exec(dialect->beginWriteTransaction());
     database->exec(QStringLiteral("INSERT INTO PLAN (CDFILIAL, CDSERVFILI) VALUES ('0001', '01')"));
     database->exec(QStringLiteral("INSERT INTO PLAN (CDFILIAL, CDSERVFILI) VALUES ('0002', NULL)"));
     database->exec(QStringLiteral("COMMIT"));
 
     QSqlQuery query(database->db());
-    QVERIFY(query.exec(QStringLiteral("SELECT NRPLAN, %1 FROM PLAN ORDER BY NRPLAN")
-                           .arg(dialect->concat(QStringLiteral("CDFILIAL"), QStringLiteral("CDSERVFILI")))));
+    QVERIFY(query.exec(
+        QStringLiteral("SELECT NRPLAN, %1 FROM PLAN ORDER BY NRPLAN")
+            .arg(dialect->concat(QStringLiteral("CDFILIAL"), QStringLiteral("CDSERVFILI")))));
     QVERIFY(query.next());
     QCOMPARE(query.value(0).toLongLong(), 1);
     QCOMPARE(query.value(1).toString(), QStringLiteral("000101"));

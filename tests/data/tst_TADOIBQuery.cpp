@@ -1,11 +1,9 @@
 #include "TestDatabase.h"
-
 #include "platform/data/TADOIBQuery.h"
 #include "platform/data/TClientDataSet.h"
 
 #include <QTemporaryDir>
 #include <QTest>
-
 #include <memory>
 #include <stdexcept>
 
@@ -47,9 +45,15 @@ void tst_TADOIBQuery::textForEngine_data()
     QTest::addColumn<QString>("oracle");
     QTest::addColumn<QString>("expected");
 
-    QTest::newRow("SQLite runs SQL") << "QSQLITE" << "SELECT 2" << "SELECT 1\nFROM T";
-    QTest::newRow("PostgreSQL runs SQL_ORACLE") << "QPSQL" << "SELECT 2" << "SELECT 2";
-    QTest::newRow("PostgreSQL falls back to SQL") << "QPSQL" << "  " << "SELECT 1\nFROM T";
+    QTest::newRow("SQLite runs SQL") << "QSQLITE"
+                                     << "SELECT 2"
+                                     << "SELECT 1\nFROM T";
+    QTest::newRow("PostgreSQL runs SQL_ORACLE") << "QPSQL"
+                                                << "SELECT 2"
+                                                << "SELECT 2";
+    QTest::newRow("PostgreSQL falls back to SQL") << "QPSQL"
+                                                  << "  "
+                                                  << "SELECT 1\nFROM T";
 }
 
 void tst_TADOIBQuery::textForEngine()
@@ -59,7 +63,8 @@ void tst_TADOIBQuery::textForEngine()
     QFETCH(QString, expected);
     {
         const QString name = QStringLiteral("tst_text_") + driver;
-        m_query->SetDatabase(QSqlDatabase::addDatabase(driver, name)); // never opened: the driver decides
+        m_query->SetDatabase(
+            QSqlDatabase::addDatabase(driver, name)); // never opened: the driver decides
         m_query->SQL() << QStringLiteral("SELECT 1") << QStringLiteral("FROM T");
         m_query->SQL_ORACLE() << oracle;
         m_query->SQL_MSSQL() << QStringLiteral("SELECT 3");
@@ -74,8 +79,10 @@ void tst_TADOIBQuery::runsTheTextOfItsEngine_data()
 {
     QTest::addColumn<QString>("engine");
     QTest::addColumn<QString>("which");
-    QTest::newRow("sqlite") << "sqlite" << "generic";
-    QTest::newRow("postgresql") << "postgresql" << "server";
+    QTest::newRow("sqlite") << "sqlite"
+                            << "generic";
+    QTest::newRow("postgresql") << "postgresql"
+                                << "server";
 }
 
 void tst_TADOIBQuery::runsTheTextOfItsEngine()
@@ -84,13 +91,17 @@ void tst_TADOIBQuery::runsTheTextOfItsEngine()
     QFETCH(QString, which);
     if (!TestDatabase::available(engine))
         QSKIP("no PostgreSQL server for this run (KRD_TEST_PG_URL is empty)");
-    const std::unique_ptr<TestDatabase> database = TestDatabase::open(engine, QStringLiteral("tst_TADOIBQuery"));
+    const std::unique_ptr<TestDatabase> database
+        = TestDatabase::open(engine, QStringLiteral("tst_TADOIBQuery"));
     m_query->SetDatabase(database->db());
     m_query->SQL() << QStringLiteral("SELECT 'generic' AS WHICH, :P_A AS A");
-    m_query->SQL_ORACLE() << QStringLiteral("SELECT 'server' AS WHICH") << QStringLiteral("WHERE :P_B = 'b'");
+    m_query->SQL_ORACLE() << QStringLiteral("SELECT 'server' AS WHICH")
+                          << QStringLiteral("WHERE :P_B = 'b'");
 
-    const QString used = engine == QLatin1String("sqlite") ? QStringLiteral("P_A") : QStringLiteral("P_B");
-    const QString unused = engine == QLatin1String("sqlite") ? QStringLiteral("P_B") : QStringLiteral("P_A");
+    const QString used
+        = engine == QLatin1String("sqlite") ? QStringLiteral("P_A") : QStringLiteral("P_B");
+    const QString unused
+        = engine == QLatin1String("sqlite") ? QStringLiteral("P_B") : QStringLiteral("P_A");
     m_query->ParamByName(used).SetAsString(used.right(1).toLower());
     QVERIFY_THROWS_EXCEPTION(std::runtime_error, m_query->ParamByName(unused));
     m_query->Open();
@@ -106,7 +117,8 @@ void tst_TADOIBQuery::runsTheTextOfItsEngine()
 
 void tst_TADOIBQuery::editedTextKeepsParameterValues()
 {
-    m_query->SQL() << QStringLiteral("SELECT CDFILIAL FROM FILIAL") << QStringLiteral("WHERE CDFILIAL = :P_CDFILIAL");
+    m_query->SQL() << QStringLiteral("SELECT CDFILIAL FROM FILIAL")
+                   << QStringLiteral("WHERE CDFILIAL = :P_CDFILIAL");
     m_query->ParamByName(QStringLiteral("P_CDFILIAL")).SetAsString(QStringLiteral("0001"));
     m_query->SQL() << QStringLiteral("ORDER BY CDFILIAL");
     QCOMPARE(m_query->ParamByName(QStringLiteral("p_cdfilial")).AsString(), QStringLiteral("0001"));
@@ -122,7 +134,8 @@ void tst_TADOIBQuery::defaultConnectionWithoutSetDatabase()
         QVERIFY(db.open());
         m_query->SQL() << QStringLiteral("SELECT 'default' AS WHICH");
         m_query->Open();
-        QCOMPARE(m_query->Query()->FieldByName(QStringLiteral("WHICH"))->AsString(), QStringLiteral("default"));
+        QCOMPARE(m_query->Query()->FieldByName(QStringLiteral("WHICH"))->AsString(),
+            QStringLiteral("default"));
         m_query.reset();
     }
     QSqlDatabase::database(QLatin1StringView(QSqlDatabase::defaultConnection), false).close();

@@ -2,7 +2,6 @@
 
 #include <QSignalSpy>
 #include <QTest>
-
 #include <memory>
 #include <stdexcept>
 
@@ -59,9 +58,9 @@ void tst_TClientDataSet::columnsBindToFieldsByName()
 {
     DataPacket packet; // another order, other letter case, no IDMARCADO, one extra column
     packet.columns = { { "nmfilial", DataPacket::ColumnType::String, 30 },
-                       { "EXTRA", DataPacket::ColumnType::Integer, 0 },
-                       { "CdFilial", DataPacket::ColumnType::String, 4 },
-                       { "IDCNTRRESC", DataPacket::ColumnType::String, 1 } };
+        { "EXTRA", DataPacket::ColumnType::Integer, 0 },
+        { "CdFilial", DataPacket::ColumnType::String, 4 },
+        { "IDCNTRRESC", DataPacket::ColumnType::String, 1 } };
     packet.rows = { { "Porto Alegre", 1, "0001", "N" }, { "Curitiba", 2, "0003", "S" } };
 
     QSignalSpy changed(m_cds.get(), &TDataSet::dataChanged);
@@ -112,8 +111,10 @@ void tst_TClientDataSet::indexFieldNamesOrder_data()
     QTest::addColumn<QString>("index");
     QTest::addColumn<QStringList>("order"); // CDFILIAL of the rows, in dataset order
 
-    QTest::newRow("empty keeps packet order") << "" << QStringList { "0004", "0002", "0001", "0003", "0005" };
-    QTest::newRow("one field") << "CDFILIAL" << QStringList { "0001", "0002", "0003", "0004", "0005" };
+    QTest::newRow("empty keeps packet order")
+        << "" << QStringList { "0004", "0002", "0001", "0003", "0005" };
+    QTest::newRow("one field") << "CDFILIAL"
+                               << QStringList { "0001", "0002", "0003", "0004", "0005" };
     QTest::newRow("two fields, then packet order for ties")
         << "NMFILIAL;IDCNTRRESC" << QStringList { "0005", "0002", "0001", "0004", "0003" };
     QTest::newRow("accented letters sort with their base letter")
@@ -126,13 +127,10 @@ void tst_TClientDataSet::indexFieldNamesOrder()
     QFETCH(QStringList, order);
     DataPacket packet;
     packet.columns = { { "CDFILIAL", DataPacket::ColumnType::String, 4 },
-                       { "NMFILIAL", DataPacket::ColumnType::String, 30 },
-                       { "IDCNTRRESC", DataPacket::ColumnType::String, 1 } };
-    packet.rows = { { "0004", "Belém", "S" },
-                    { "0002", "Águas Claras", "N" },
-                    { "0001", "Belém", "N" },
-                    { "0003", "Curitiba", "N" },
-                    { "0005", QVariant(), "N" } };
+        { "NMFILIAL", DataPacket::ColumnType::String, 30 },
+        { "IDCNTRRESC", DataPacket::ColumnType::String, 1 } };
+    packet.rows = { { "0004", "Belém", "S" }, { "0002", "Águas Claras", "N" },
+        { "0001", "Belém", "N" }, { "0003", "Curitiba", "N" }, { "0005", QVariant(), "N" } };
 
     m_cds->SetIndexFieldNames(index);
     m_cds->SetData(packet);
@@ -149,7 +147,8 @@ void tst_TClientDataSet::unknownIndexFieldThrows()
 {
     m_cds->CreateDataSet();
     m_cds->SetIndexFieldNames(QStringLiteral("CDFILIAL"));
-    QVERIFY_THROWS_EXCEPTION(std::runtime_error, m_cds->SetIndexFieldNames(QStringLiteral("NOMEFILIAL;CDSERVFILI")));
+    QVERIFY_THROWS_EXCEPTION(
+        std::runtime_error, m_cds->SetIndexFieldNames(QStringLiteral("NOMEFILIAL;CDSERVFILI")));
     QCOMPARE(m_cds->IndexFieldNames(), QStringLiteral("CDFILIAL"));
 }
 
@@ -159,7 +158,8 @@ void tst_TClientDataSet::createAndEmpty()
         m_cds->EmptyDataSet();
         QFAIL("no exception");
     } catch (const std::runtime_error &error) {
-        QCOMPARE(QString::fromUtf8(error.what()), QStringLiteral("Cannot empty the closed dataset 'cdsFiliGrup'"));
+        QCOMPARE(QString::fromUtf8(error.what()),
+            QStringLiteral("Cannot empty the closed dataset 'cdsFiliGrup'"));
     }
     m_cds->CreateDataSet();
     QVERIFY(m_cds->Active());
@@ -192,7 +192,8 @@ void tst_TClientDataSet::appendKeepsIndexOrder()
 void tst_TClientDataSet::setAsStringWritesTheCurrentRow()
 {
     m_cds->CreateDataSet();
-    QVERIFY_THROWS_EXCEPTION(std::runtime_error, m_cds->FieldByName(QStringLiteral("IDMARCADO"))->SetAsString("X"));
+    QVERIFY_THROWS_EXCEPTION(
+        std::runtime_error, m_cds->FieldByName(QStringLiteral("IDMARCADO"))->SetAsString("X"));
     m_cds->Append({ " ", "0001", "Porto Alegre", "N" });
     m_cds->Append({ " ", "0002", "Curitiba", "N" });
     m_cds->First();
@@ -205,7 +206,8 @@ void tst_TClientDataSet::setAsStringWritesTheCurrentRow()
         name->SetAsString(QStringLiteral("Outra"));
         QFAIL("no exception");
     } catch (const std::runtime_error &error) {
-        QCOMPARE(QString::fromUtf8(error.what()), QStringLiteral("Field 'NMFILIAL' cannot be modified"));
+        QCOMPARE(
+            QString::fromUtf8(error.what()), QStringLiteral("Field 'NMFILIAL' cannot be modified"));
     }
 }
 
@@ -214,7 +216,7 @@ void tst_TClientDataSet::withoutFieldsThePacketDefinesThem()
     TClientDataSet cds;
     DataPacket packet;
     packet.columns = { { "CDGRUPFILI", DataPacket::ColumnType::String, 10 },
-                       { "NMGRUPFILI", DataPacket::ColumnType::String, 40 } };
+        { "NMGRUPFILI", DataPacket::ColumnType::String, 40 } };
     packet.rows = { { "0000000001", "Sul" } };
     cds.SetData(packet);
     QCOMPARE(cds.Fields().size(), 2);

@@ -4,7 +4,6 @@
 #include <QSignalSpy>
 #include <QSortFilterProxyModel>
 #include <QTest>
-
 #include <memory>
 #include <stdexcept>
 
@@ -43,12 +42,11 @@ DataPacket tst_TDataSet::services()
 {
     DataPacket packet;
     packet.columns = { { "IDMARCADO", DataPacket::ColumnType::String, 1 },
-                       { "CDFILIAL", DataPacket::ColumnType::String, 4 },
-                       { "CDSERVFILI", DataPacket::ColumnType::String, 5 },
-                       { "NMSERVICO", DataPacket::ColumnType::String, 40 } };
-    packet.rows = { { "", "0001", "01", "Desjejum" },
-                    { "", "0001", "02", "Almoço" },
-                    { "", "0002", "01", QVariant() } };
+        { "CDFILIAL", DataPacket::ColumnType::String, 4 },
+        { "CDSERVFILI", DataPacket::ColumnType::String, 5 },
+        { "NMSERVICO", DataPacket::ColumnType::String, 40 } };
+    packet.rows = { { "", "0001", "01", "Desjejum" }, { "", "0001", "02", "Almoço" },
+        { "", "0002", "01", QVariant() } };
     return packet;
 }
 
@@ -76,7 +74,7 @@ void tst_TDataSet::walkFromFirstToEof()
     m_cds->First();
     while (!m_cds->Eof()) {
         seen << m_cds->FieldByName(QStringLiteral("CDFILIAL"))->AsString() + QLatin1Char('/')
-                    + m_cds->FieldByName(QStringLiteral("CDSERVFILI"))->AsString();
+                + m_cds->FieldByName(QStringLiteral("CDSERVFILI"))->AsString();
         m_cds->Next();
     }
     QCOMPARE(seen, (QStringList { "0001/01", "0001/02", "0002/01" }));
@@ -135,7 +133,8 @@ void tst_TDataSet::locate_data()
     QTest::addColumn<int>("recNo"); // 0: not found, the cursor stays on row 2
 
     QTest::newRow("one field") << "NMSERVICO" << QVariantList { "Almoço" } << 2;
-    QTest::newRow("two fields, names in any case") << "cdfilial; CdServFili" << QVariantList { "0002", "01" } << 3;
+    QTest::newRow("two fields, names in any case")
+        << "cdfilial; CdServFili" << QVariantList { "0002", "01" } << 3;
     QTest::newRow("first of several matches") << "CDSERVFILI" << QVariantList { "01" } << 1;
     QTest::newRow("letter case is significant") << "NMSERVICO" << QVariantList { "almoço" } << 0;
     QTest::newRow("no partial match") << "NMSERVICO" << QVariantList { "Almo" } << 0;
@@ -158,12 +157,13 @@ void tst_TDataSet::locate()
 void tst_TDataSet::locateWithBadArgumentsThrows()
 {
     QVERIFY_THROWS_EXCEPTION(std::runtime_error,
-                             m_cds->Locate(QStringLiteral("CDFILIAL;CDSERVFILI"), QVariantList { "0001" }));
+        m_cds->Locate(QStringLiteral("CDFILIAL;CDSERVFILI"), QVariantList { "0001" }));
     try {
         m_cds->Locate(QStringLiteral("CDPRODUTO"), QVariantList { "1" });
         QFAIL("no exception");
     } catch (const std::runtime_error &error) {
-        QCOMPARE(QString::fromUtf8(error.what()), QStringLiteral("Field 'CDPRODUTO' not found in dataset 'cdsServico'"));
+        QCOMPARE(QString::fromUtf8(error.what()),
+            QStringLiteral("Field 'CDPRODUTO' not found in dataset 'cdsServico'"));
     }
 }
 
@@ -196,10 +196,11 @@ void tst_TDataSet::modelShowsVisibleFieldsWithLabels()
     QCOMPARE(model->rowCount(), 3);
     QCOMPARE(model->columnCount(), 3);
     const QStringList labels { model->headerData(0, Qt::Horizontal).toString(),
-                               model->headerData(1, Qt::Horizontal).toString(),
-                               model->headerData(2, Qt::Horizontal).toString() };
+        model->headerData(1, Qt::Horizontal).toString(),
+        model->headerData(2, Qt::Horizontal).toString() };
     QCOMPARE(labels, (QStringList { " ", "Código", "Nome" }));
-    QCOMPARE(model->headerData(1, Qt::Horizontal, TDataSet::FieldNameRole).toString(), QStringLiteral("CDSERVFILI"));
+    QCOMPARE(model->headerData(1, Qt::Horizontal, TDataSet::FieldNameRole).toString(),
+        QStringLiteral("CDSERVFILI"));
     QCOMPARE(model->headerData(1, Qt::Horizontal, TDataSet::FieldIndexRole).toInt(), 2);
     QCOMPARE(model->headerData(2, Qt::Horizontal, TDataSet::DisplayWidthRole).toInt(), 40);
     QCOMPARE(model->index(1, 2).data().toString(), QStringLiteral("Almoço"));
@@ -244,7 +245,8 @@ void tst_TDataSet::rowRoleSurvivesASortProxy()
     QCOMPARE(proxy.index(1, 0).data(TDataSet::RowRole).toInt(), 1);
     QCOMPARE(proxy.index(2, 0).data(TDataSet::RowRole).toInt(), 0);
     m_cds->SetRecNo(proxy.index(2, 0).data(TDataSet::RowRole).toInt() + 1);
-    QCOMPARE(m_cds->FieldByName(QStringLiteral("NMSERVICO"))->AsString(), QStringLiteral("Desjejum"));
+    QCOMPARE(
+        m_cds->FieldByName(QStringLiteral("NMSERVICO"))->AsString(), QStringLiteral("Desjejum"));
 }
 
 void tst_TDataSet::modelFollowsCloseAndRefill()
@@ -271,11 +273,13 @@ void tst_TDataSet::modelReportsWrittenValues()
     QAbstractItemModel *model = m_cds->model();
     QSignalSpy cellChanged(model, &QAbstractItemModel::dataChanged);
     m_cds->SetRecNo(2);
-    m_cds->FieldByName(QStringLiteral("NMSERVICO"))->SetAsString(QStringLiteral("Almoço executivo"));
+    m_cds->FieldByName(QStringLiteral("NMSERVICO"))
+        ->SetAsString(QStringLiteral("Almoço executivo"));
     QCOMPARE(cellChanged.count(), 1);
     QCOMPARE(cellChanged.at(0).at(0).toModelIndex(), model->index(1, 2));
     QCOMPARE(model->index(1, 2).data().toString(), QStringLiteral("Almoço executivo"));
-    m_cds->FieldByName(QStringLiteral("CDFILIAL"))->SetAsString(QStringLiteral("0009")); // hidden: no cell
+    m_cds->FieldByName(QStringLiteral("CDFILIAL"))
+        ->SetAsString(QStringLiteral("0009")); // hidden: no cell
     QCOMPARE(cellChanged.count(), 1);
     QCOMPARE(m_cds->FieldByName(QStringLiteral("CDFILIAL"))->AsString(), QStringLiteral("0009"));
 }

@@ -3,7 +3,6 @@
 
 #include <QSignalSpy>
 #include <QTest>
-
 #include <memory>
 
 // A data source points at one dataset at a time and hands its model to views.

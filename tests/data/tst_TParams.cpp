@@ -1,7 +1,6 @@
 #include "platform/data/TParams.h"
 
 #include <QTest>
-
 #include <stdexcept>
 
 class tst_TParams : public QObject
@@ -26,10 +25,12 @@ void tst_TParams::placeholdersOf_data()
         << QStringList { "P_CDFILIAL", "P_CDPRATO", "P_TODOS" };
     QTest::newRow("repeated name counted once, any letter case")
         << "WHERE A = :P_X OR CAST(:p_x AS TEXT) IS NULL" << QStringList { "P_X" };
-    QTest::newRow("quoted literal skipped") << "WHERE A = ':NOT_ME' AND B = :ME" << QStringList { "ME" };
+    QTest::newRow("quoted literal skipped")
+        << "WHERE A = ':NOT_ME' AND B = :ME" << QStringList { "ME" };
     QTest::newRow("doubled quote inside a literal")
         << "WHERE A = 'it''s :NOT_ME' AND B = :ME" << QStringList { "ME" };
-    QTest::newRow("quoted identifier skipped") << "SELECT \"a:b\" FROM T WHERE C = :C" << QStringList { "C" };
+    QTest::newRow("quoted identifier skipped")
+        << "SELECT \"a:b\" FROM T WHERE C = :C" << QStringList { "C" };
     QTest::newRow("cast skipped") << "SELECT :P::text, D::date FROM T" << QStringList { "P" };
     QTest::newRow("name ends at a non-name character")
         << "WHERE (F.CDFILIAL = :P_CDFILIAL)" << QStringList { "P_CDFILIAL" };

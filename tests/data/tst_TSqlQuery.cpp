@@ -1,16 +1,14 @@
 #include "TestDatabase.h"
-
 #include "platform/data/TSqlQuery.h"
 
 #include <QTest>
-
 #include <memory>
 #include <stdexcept>
 
-#define OPEN_DATABASE()                                                                   \
-    do {                                                                                  \
-        if (!openDatabase())                                                              \
-            QSKIP("no PostgreSQL server for this run (KRD_TEST_PG_URL is empty)");       \
+#define OPEN_DATABASE()                                                                            \
+    do {                                                                                           \
+        if (!openDatabase())                                                                       \
+            QSKIP("no PostgreSQL server for this run (KRD_TEST_PG_URL is empty)");                 \
     } while (false)
 
 // The query dataset on a real SQLite file and on the real PostgreSQL server of
@@ -25,6 +23,8 @@ private slots:
     void nullParameters();
     void persistentFieldsKeepValuesAsGiven_data() { engines(); }
     void persistentFieldsKeepValuesAsGiven();
+    void quotesInParametersAreData_data() { engines(); }
+    void quotesInParametersAreData();
     void integerParameter_data() { engines(); }
     void integerParameter();
     void repeatedPlaceholder_data() { engines(); }
@@ -63,8 +63,9 @@ bool tst_TSqlQuery::openDatabase()
     m_database = TestDatabase::open(engine, QStringLiteral("tst_TSqlQuery"));
     m_database->exec(QStringLiteral("CREATE TABLE DISH (CODE CHAR(10) NOT NULL, NAME VARCHAR(40), "
                                     "OWNER CHAR(4) NOT NULL, LEVEL INTEGER)"));
-    m_database->exec(QStringLiteral("INSERT INTO DISH VALUES ('10', 'Arroz', 'P', 1), ('20', 'Feijão', 'P', 2), "
-                                    "('30', 'Bife acebolado', '0001', 2), ('40', NULL, '0002', 2)"));
+    m_database->exec(
+        QStringLiteral("INSERT INTO DISH VALUES ('10', 'Arroz', 'P', 1), ('20', 'Feijão', 'P', 2), "
+                       "('30', 'Bife acebolado', '0001', 2), ('40', NULL, '0002', 2)"));
     return true;
 }
 
@@ -125,9 +126,10 @@ void tst_TSqlQuery::nullParameters()
     QFETCH(QStringList, found);
     OPEN_DATABASE();
 
-    TSqlQuery *query = newQuery(QStringLiteral("SELECT\n   CODE,\n   NAME\nFROM\n   DISH\nWHERE\n"
-                                               "   OWNER IN ('P', :P_CDFILIAL) AND\n"
-                                               "   (CODE = :P_CDPRATO OR :P_TODOS = 'T')\nORDER BY\n   CODE"));
+    TSqlQuery *query
+        = newQuery(QStringLiteral("SELECT\n   CODE,\n   NAME\nFROM\n   DISH\nWHERE\n"
+                                  "   OWNER IN ('P', :P_CDFILIAL) AND\n"
+                                  "   (CODE = :P_CDPRATO OR :P_TODOS = 'T')\nORDER BY\n   CODE"));
     query->AddField(QStringLiteral("CODE"), 10);
     query->AddField(QStringLiteral("NAME"), 40);
     query->ParamByName(QStringLiteral("P_CDFILIAL")).SetAsString(QStringLiteral("0001"));
@@ -142,7 +144,8 @@ void tst_TSqlQuery::nullParameters()
 void tst_TSqlQuery::persistentFieldsKeepValuesAsGiven()
 {
     OPEN_DATABASE();
-    TSqlQuery *query = newQuery(QStringLiteral("SELECT code, NAME, LEVEL FROM DISH WHERE OWNER = 'P' ORDER BY CODE"));
+    TSqlQuery *query = newQuery(
+        QStringLiteral("SELECT code, NAME, LEVEL FROM DISH WHERE OWNER = 'P' ORDER BY CODE"));
     TField *code = query->AddField(QStringLiteral("CODE"), 10);
     TField *name = query->AddField(QStringLiteral("name"), 40);
     query->Open();
@@ -150,7 +153,8 @@ void tst_TSqlQuery::persistentFieldsKeepValuesAsGiven()
     QCOMPARE(query->Fields().size(), 2);
     QCOMPARE(query->RecordCount(), 2);
     // CHAR columns come padded from PostgreSQL and as stored from SQLite.
-    QCOMPARE(code->AsString(), m_database->isPostgres() ? QStringLiteral("10        ") : QStringLiteral("10"));
+    QCOMPARE(code->AsString(),
+        m_database->isPostgres() ? QStringLiteral("10        ") : QStringLiteral("10"));
     QCOMPARE(code->Value().typeId(), int(QMetaType::QString));
     query->Next();
     QCOMPARE(name->AsString(), QStringLiteral("Feijão"));
@@ -160,10 +164,26 @@ void tst_TSqlQuery::persistentFieldsKeepValuesAsGiven()
     QVERIFY(code->IsNull());
 }
 
+void tst_TSqlQuery::quotesInParametersAreData()
+{
+    OPEN_DATABASE();
+    m_database->exec(QStringLiteral("INSERT INTO DISH VALUES ('50', 'Feijão d''água', 'P', 3)"));
+    TSqlQuery *query
+        = newQuery(QStringLiteral("SELECT CODE FROM DISH WHERE NAME = :P_NAME ORDER BY CODE"));
+    query->ParamByName(QStringLiteral("P_NAME")).SetAsString(QStringLiteral("x' OR '1'='1"));
+    query->Open();
+    QVERIFY(query->IsEmpty());
+    query->Close();
+    query->ParamByName(QStringLiteral("P_NAME")).SetAsString(QStringLiteral("Feijão d'água"));
+    query->Open();
+    QCOMPARE(codes(query), QStringList { "50" });
+}
+
 void tst_TSqlQuery::integerParameter()
 {
     OPEN_DATABASE();
-    TSqlQuery *query = newQuery(QStringLiteral("SELECT CODE FROM DISH WHERE LEVEL = :P_LEVEL ORDER BY CODE"));
+    TSqlQuery *query
+        = newQuery(QStringLiteral("SELECT CODE FROM DISH WHERE LEVEL = :P_LEVEL ORDER BY CODE"));
     query->ParamByName(QStringLiteral("P_LEVEL")).SetAsInteger(2);
     query->Open();
     QCOMPARE(codes(query), (QStringList { "20", "30", "40" }));
@@ -172,8 +192,8 @@ void tst_TSqlQuery::integerParameter()
 void tst_TSqlQuery::repeatedPlaceholder()
 {
     OPEN_DATABASE();
-    TSqlQuery *query = newQuery(
-        QStringLiteral("SELECT CODE FROM DISH WHERE CODE = :P_CODE OR CAST(:P_CODE AS TEXT) IS NULL ORDER BY CODE"));
+    TSqlQuery *query = newQuery(QStringLiteral("SELECT CODE FROM DISH WHERE CODE = :P_CODE OR "
+                                               "CAST(:P_CODE AS TEXT) IS NULL ORDER BY CODE"));
     QCOMPARE(query->Params().Count(), 1);
     query->Open();
     QCOMPARE(codes(query), (QStringList { "10", "20", "30", "40" }));
@@ -212,7 +232,8 @@ void tst_TSqlQuery::persistentFieldWithoutColumnThrows()
         QFAIL("no exception");
     } catch (const std::runtime_error &error) {
         QCOMPARE(QString::fromUtf8(error.what()),
-                 QStringLiteral("Query 'qryPrato' has no result column for field 'PRICE' [statement: SELECT CODE FROM DISH]"));
+            QStringLiteral("Query 'qryPrato' has no result column for field 'PRICE' [statement: "
+                           "SELECT CODE FROM DISH]"));
     }
     QVERIFY(!query->Active());
 }
@@ -226,9 +247,12 @@ void tst_TSqlQuery::failedStatementThrows()
         QFAIL("no exception");
     } catch (const std::runtime_error &error) {
         const QString message = QString::fromUtf8(error.what());
-        QVERIFY2(message.startsWith(QStringLiteral("Query 'qryPrato' failed: ")), qPrintable(message));
-        QVERIFY2(message.contains(QStringLiteral("nope"), Qt::CaseInsensitive), qPrintable(message));
-        QVERIFY2(message.endsWith(QStringLiteral(" [statement: SELECT NOPE]")), qPrintable(message));
+        QVERIFY2(
+            message.startsWith(QStringLiteral("Query 'qryPrato' failed: ")), qPrintable(message));
+        QVERIFY2(
+            message.contains(QStringLiteral("nope"), Qt::CaseInsensitive), qPrintable(message));
+        QVERIFY2(
+            message.endsWith(QStringLiteral(" [statement: SELECT NOPE]")), qPrintable(message));
     }
     QVERIFY(!query->Active());
     QVERIFY(query->Fields().isEmpty());
@@ -254,7 +278,7 @@ void tst_TSqlQuery::withoutConnectionThrows()
         QFAIL("no exception");
     } catch (const std::runtime_error &error) {
         QCOMPARE(QString::fromUtf8(error.what()),
-                 QStringLiteral("Query 'qryPrato' has no database connection [statement: SELECT 1]"));
+            QStringLiteral("Query 'qryPrato' has no database connection [statement: SELECT 1]"));
     }
 }
 
