@@ -1,0 +1,44 @@
+#pragma once
+
+#include "vrx_export.h"
+
+#include <QPixmap>
+#include <QString>
+#include <QToolButton>
+
+#include <functional>
+
+// A flat tool button that takes no focus, with a two-state glyph: the picture
+// for the enabled button in colour and the one for the disabled button greyed.
+// OnClick runs inside the handler guard when the user clicks it.
+class VRX_EXPORT TButtonFlat : public QToolButton
+{
+    Q_OBJECT
+public:
+    explicit TButtonFlat(QWidget *parent = nullptr);
+
+    // A picture twice as wide as high holds both states side by side
+    // (enabled | disabled); any other is the enabled state, greyed for the
+    // disabled one.
+    QPixmap Glyph() const { return m_glyph; }
+    void SetGlyph(const QPixmap &glyph);
+    int NumGlyphs() const;
+
+    QString Hint() const { return m_hint; }
+    void SetHint(const QString &hint);
+    // The hint is shown as the button's tooltip only while ShowHint is set (the default).
+    bool ShowHint() const { return m_showHint; }
+    void SetShowHint(bool show);
+
+    bool Flat() const { return autoRaise(); }
+    void SetFlat(bool flat) { setAutoRaise(flat); }
+
+    std::function<void(QObject *sender)> OnClick;
+
+private:
+    void updateToolTip();
+
+    QPixmap m_glyph;
+    QString m_hint;
+    bool m_showHint = true;
+};
