@@ -1,0 +1,24 @@
+#pragma once
+
+#include "vrx_export.h"
+
+#include <QString>
+
+class QWidget;
+
+// The busy animation shown while a long action runs (a remote call waiting
+// on a local event loop keeps it moving: its timer runs there).
+//
+// ActiveShowAvi covers the main form's central area with a translucent layer
+// that takes the mouse clicks (no focus is taken), with a small panel holding
+// an animation of `kind` and the caption: 0 connecting, 1 processing,
+// 6 loading; any other kind shows the processing animation. With a null main
+// form the active window is covered, and without one a small frameless window
+// is shown on top.
+//
+// Calls nest: each ActiveShowAvi needs one DeactiveShowAvi, and the latest
+// caption and kind still active are shown. The last DeactiveShowAvi removes
+// the animation; a DeactiveShowAvi without an active one does nothing. When
+// the main form dies first, the animation dies with it.
+VRX_EXPORT void ActiveShowAvi(QWidget *mainForm, int kind, const QString &caption);
+VRX_EXPORT void DeactiveShowAvi();
