@@ -2,6 +2,8 @@
 
 #include "krdrpc_export.h"
 
+#include "Authenticator.h"
+#include "JsonCodec.h"
 #include "RemoteDataModule.h"
 
 #include <QByteArray>
@@ -17,23 +19,38 @@ namespace rpc {
 // all become JSON-RPC error answers with a clear message.
 // Modules are registered before serving starts; handle() is then safe to call
 // from several threads at once.
+//
+// Every call except the handshake and "Server.Login" needs a session: the
+// authenticator must know context.bearerToken, and the dispatcher then puts
+// its operator into context.operatorCode. Without an authenticator every
+// such call is refused (RpcError::InvalidSession).
 class KRDRPC_EXPORT Dispatcher
 {
 public:
     Dispatcher();
     ~Dispatcher();
 
+    // Throws std::invalid_argument for a repeated name or the reserved "Server".
     void registerModule(std::shared_ptr<RemoteDataModule> module);
     QStringList moduleNames() const;
+    void setAuthenticator(std::shared_ptr<Authenticator> authenticator);
 
     // The handshake method every server answers: "Server.Modules" (no
     // arguments) returns an array of the hosted modules' names.
     static QString handshakeMethod() { return QStringLiteral("Server.Modules"); }
+    // "Server.Login" (bstr operator, bstr password) returns a bstr session token.
+    static QString loginMethod() { return QStringLiteral("Server.Login"); }
+    static QString invalidSessionMessage() { return QStringLiteral("Sessão inválida: faça login no servidor de aplicação."); }
 
     QByteArray handle(const QByteArray &body, CallContext &context) const;
 
 private:
+    Answer dispatch(const Request &request, CallContext &context) const;
+    Answer callModule(const Request &request, CallContext &context) const;
+    void authenticate(CallContext &context) const;
+
     QList<std::shared_ptr<RemoteDataModule>> m_modules;
+    std::shared_ptr<Authenticator> m_authenticator;
 };
 
 } // namespace rpc

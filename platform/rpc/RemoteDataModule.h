@@ -19,6 +19,13 @@ struct CallContext
 {
     QSqlDatabase database;
     QString peer;
+    // Filled by the server from "Authorization: Bearer TOKEN"; never log it.
+    QString bearerToken;
+    // Filled by the dispatcher: the operator of the caller's session. A method
+    // that is given an operator code checks it against this one.
+    QString operatorCode;
+    // Filled by the dispatcher: which arguments the caller passed by reference.
+    QList<bool> argumentByRef;
 };
 
 // Arguments as the caller sent them. A method writes a by-reference argument
@@ -43,8 +50,11 @@ public:
     {
         QList<Value::Type> parameters;
         Method method;
+        bool variadic = false; // any number of arguments of any type
     };
     void addMethod(const QString &methodName, const QList<Value::Type> &parameters, Method method);
+    // A method that checks its arguments itself.
+    void addVariadicMethod(const QString &methodName, Method method);
     const Signature *method(const QString &methodName) const; // exact name; nullptr when unknown
     QStringList methodNames() const;
 

@@ -21,6 +21,10 @@ struct Argument
 // request. A call is synchronous for its caller: it waits on a local event
 // loop that excludes user input, so timers and painting go on (the busy
 // animation keeps moving) while the user cannot start a second action.
+// A call made while another one waits on the same thread (from a timer, say)
+// is refused with RpcError(CallInProgress) instead of nesting.
+// Needs a QCoreApplication (or QApplication). A client is used from one
+// thread at a time; each thread that calls gets its own network manager.
 class KRDRPC_EXPORT Client
 {
 public:
@@ -30,6 +34,14 @@ public:
     QString host() const;
     quint16 port() const;
     void setTimeout(int milliseconds); // whole call; default 120 000
+
+    // The session token sent as "Authorization: Bearer TOKEN" with every
+    // call; empty sends none. Kept in memory only.
+    void setBearerToken(const QString &token);
+    // Logs the operator in ("Server.Login"), keeps the token for the calls
+    // that follow and returns it. Throws RpcError(LoginRefused) for a wrong
+    // operator or password.
+    QString login(const QString &operatorCode, const QString &password);
 
     // Calls "Module.Method" with positional arguments and returns the result's
     // value. By-reference values written by the server are stored back into
@@ -43,6 +55,7 @@ public:
     QStringList hostedModules();
 
 private:
+    Q_DISABLE_COPY(Client)
     struct Private;
     Private *d;
 };

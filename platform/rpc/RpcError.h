@@ -22,6 +22,9 @@ public:
         InternalError = -32603,
         PayloadTooLarge = -32001,
         WrongContentType = -32002,
+        InvalidSession = -32003, // no, unknown or expired bearer token
+        LoginRefused = -32004,   // wrong operator or password (never says which)
+        CallInProgress = -32098, // a call was made while another waits on the same thread
         TransportError = -32099,
     };
 

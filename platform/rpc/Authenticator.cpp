@@ -1,0 +1,7 @@
+#include "Authenticator.h"
+
+namespace rpc {
+
+Authenticator::~Authenticator() = default;
+
+} // namespace rpc

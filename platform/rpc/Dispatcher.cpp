@@ -1,0 +1,187 @@
+#include "Dispatcher.h"
+
+#include "RpcError.h"
+
+#include <QElapsedTimer>
+#include <QLoggingCategory>
+
+#include <stdexcept>
+
+Q_LOGGING_CATEGORY(lcRpc, "krd.rpc", QtInfoMsg)
+
+namespace rpc {
+
+namespace {
+
+const QString reservedModule = QStringLiteral("Server");
+
+QString argumentsText(qsizetype count)
+{
+    return count == 1 ? QStringLiteral("1 argument") : QStringLiteral("%1 arguments").arg(count);
+}
+
+void checkArguments(const QString &fullName, const QList<Value::Type> &parameters, const Request &request)
+{
+    if (request.params.size() != parameters.size())
+        throw RpcError(RpcError::InvalidParams, QStringLiteral("%1: expected %2, got %3")
+                                                        .arg(fullName, argumentsText(parameters.size()))
+                                                        .arg(request.params.size()));
+    for (qsizetype i = 0; i < parameters.size(); ++i) {
+        const Value::Type wanted = parameters.at(i);
+        const Value::Type given = request.params.at(i).type();
+        const bool emptyText = wanted == Value::Type::BStr && given == Value::Type::Null;
+        if (given != wanted && !emptyText)
+            throw RpcError(RpcError::InvalidParams, QStringLiteral("%1: argument %2 must be %3, got %4")
+                                                            .arg(fullName)
+                                                            .arg(i + 1)
+                                                            .arg(Value::typeName(wanted), Value::typeName(given)));
+    }
+}
+
+// Operator codes and method names come from the caller: keep log lines one
+// line long and short.
+QString printable(const QString &text)
+{
+    QString result = text.left(80);
+    for (QChar &c : result) {
+        if (c.category() == QChar::Other_Control)
+            c = QLatin1Char('?');
+    }
+    return result;
+}
+
+} // namespace
+
+Dispatcher::Dispatcher() = default;
+
+Dispatcher::~Dispatcher() = default;
+
+void Dispatcher::registerModule(std::shared_ptr<RemoteDataModule> module)
+{
+    if (!module || module->name().isEmpty() || module->name() == reservedModule
+        || moduleNames().contains(module->name()))
+        throw std::invalid_argument(
+                QStringLiteral("cannot register the remote data module \"%1\": the name is empty, reserved or taken")
+                        .arg(module ? module->name() : QString())
+                        .toStdString());
+    m_modules.append(std::move(module));
+}
+
+QStringList Dispatcher::moduleNames() const
+{
+    QStringList names;
+    for (const auto &module : m_modules)
+        names.append(module->name());
+    return names;
+}
+
+void Dispatcher::setAuthenticator(std::shared_ptr<Authenticator> authenticator)
+{
+    m_authenticator = std::move(authenticator);
+}
+
+QByteArray Dispatcher::handle(const QByteArray &body, CallContext &context) const
+{
+    QJsonValue id(QJsonValue::Null);
+    QString call = QStringLiteral("request");
+    QElapsedTimer clock;
+    clock.start();
+    try {
+        const Request request = JsonCodec::decodeRequest(body, &id);
+        call = printable(request.method);
+        const QByteArray answer = JsonCodec::encodeAnswer(request.id, dispatch(request, context));
+        qCDebug(lcRpc, "%s from %s done in %lld ms", qUtf8Printable(call), qUtf8Printable(context.peer),
+                clock.elapsed());
+        return answer;
+    } catch (const RpcError &e) {
+        if (e.code() == RpcError::InternalError)
+            qCWarning(lcRpc, "%s from %s failed: %s", qUtf8Printable(call), qUtf8Printable(context.peer),
+                      qUtf8Printable(e.message()));
+        else
+            qCInfo(lcRpc, "%s from %s refused (%d): %s", qUtf8Printable(call), qUtf8Printable(context.peer),
+                   e.code(), qUtf8Printable(e.message()));
+        return JsonCodec::encodeError(id, e.code(), e.message());
+    } catch (const std::exception &e) {
+        qCWarning(lcRpc, "%s from %s failed: %s", qUtf8Printable(call), qUtf8Printable(context.peer), e.what());
+        return JsonCodec::encodeError(id, RpcError::InternalError, QString::fromUtf8(e.what()));
+    } catch (...) {
+        qCWarning(lcRpc, "%s from %s failed with an unknown exception", qUtf8Printable(call),
+                  qUtf8Printable(context.peer));
+        return JsonCodec::encodeError(id, RpcError::InternalError,
+                                      QStringLiteral("%1 failed with an unknown exception").arg(call));
+    }
+}
+
+Answer Dispatcher::dispatch(const Request &request, CallContext &context) const
+{
+    Answer answer;
+    if (request.method == handshakeMethod()) {
+        checkArguments(request.method, {}, request);
+        QList<Value> names;
+        for (const QString &name : moduleNames())
+            names.append(Value(name));
+        answer.value = Value(names);
+        return answer;
+    }
+    if (request.method == loginMethod()) {
+        if (!m_authenticator)
+            throw RpcError(RpcError::MethodNotFound, QStringLiteral("this server does not take logins"));
+        checkArguments(request.method, { Value::Type::BStr, Value::Type::BStr }, request);
+        const QString operatorCode = request.params.at(0).toString();
+        answer.value = Value(m_authenticator->login(context, operatorCode, request.params.at(1).toString()));
+        qCInfo(lcRpc, "operator %s logged in from %s", qUtf8Printable(printable(operatorCode)),
+               qUtf8Printable(context.peer));
+        return answer;
+    }
+    authenticate(context);
+    return callModule(request, context);
+}
+
+void Dispatcher::authenticate(CallContext &context) const
+{
+    context.operatorCode.clear();
+    if (m_authenticator && !context.bearerToken.isEmpty())
+        context.operatorCode = m_authenticator->operatorOf(context, context.bearerToken);
+    if (context.operatorCode.isEmpty())
+        throw RpcError(RpcError::InvalidSession, invalidSessionMessage());
+}
+
+Answer Dispatcher::callModule(const Request &request, CallContext &context) const
+{
+    const qsizetype dot = request.method.lastIndexOf(QLatin1Char('.'));
+    if (dot <= 0 || dot == request.method.size() - 1)
+        throw RpcError(RpcError::MethodNotFound,
+                       QStringLiteral("\"%1\" is not a method name of the form MODULE.METHOD").arg(printable(request.method)));
+    const QString moduleName = request.method.left(dot);
+    const QString methodName = request.method.mid(dot + 1);
+
+    const RemoteDataModule *module = nullptr;
+    for (const auto &candidate : m_modules) {
+        if (candidate->name() == moduleName)
+            module = candidate.get();
+    }
+    if (!module)
+        throw RpcError(RpcError::MethodNotFound,
+                       QStringLiteral("unknown remote data module \"%1\"").arg(printable(moduleName)));
+    const RemoteDataModule::Signature *signature = module->method(methodName);
+    if (!signature)
+        throw RpcError(RpcError::MethodNotFound,
+                       QStringLiteral("%1 has no method \"%2\"").arg(moduleName, printable(methodName)));
+    if (!signature->variadic)
+        checkArguments(request.method, signature->parameters, request);
+
+    context.argumentByRef = request.byRef;
+    QList<Value> args = request.params;
+    Answer answer;
+    answer.value = signature->method(context, args);
+    if (args.size() != request.params.size())
+        throw RpcError(RpcError::InternalError,
+                       QStringLiteral("%1 changed the number of its arguments").arg(request.method));
+    for (qsizetype i = 0; i < args.size(); ++i) {
+        if (request.byRef.at(i) && !(args.at(i) == request.params.at(i)))
+            answer.byRef.insert(int(i + 1), args.at(i));
+    }
+    return answer;
+}
+
+} // namespace rpc

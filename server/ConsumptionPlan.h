@@ -1,0 +1,49 @@
+#pragma once
+
+#include "PlanRequest.h"
+
+#include <QSqlDatabase>
+#include <QString>
+#include <QStringList>
+
+// Computes a consumption plan into the work tables, in one transaction:
+//   CONSPLANCAB  one row: plan number, operator, creation time (UTC), period,
+//                kind code, product-list number and the other arguments as JSON;
+//   CONSPLAN     one row per branch, kind, dish and product, days and services
+//                summed: "C" portions on the menu times the recipe's quantity
+//                per portion; "P" planned diners times the per-capita quantity;
+//                "F" the fixed daily quantity times the days of the period.
+//                Per-capita and fixed rows carry a blank ('') dish. Every
+//                quantity is increased by the request's percentage, kept at 4
+//                decimal places, and rounded up to a whole unit when asked;
+//   LISTAPRODCAB, LISTAPROD  the product list: the selected products that exist
+//                ("T": every product of the last level of the product picture).
+// Branches are those the operator may use (FILIOPER): all of them, those of
+// the group, or the listed ones, each of which must be allowed. Services are
+// all those of the branches or the listed CDCHAVE keys among them.
+//
+// Plan and list numbers come from the counters, each taken in a statement of
+// its own before the plan's transaction, so that concurrent plans never wait
+// on each other's counter row (an abandoned number is only a gap).
+class ConsumptionPlan
+{
+public:
+    struct Outcome
+    {
+        QString refusal; // the text for the user when the plan was refused; then nothing was written
+        qint64 planNumber = 0;
+        qint64 listNumber = 0;
+        qint64 rows = 0; // CONSPLAN rows written
+    };
+
+    // Throws DbError when the database fails; nothing of the plan stays then.
+    static Outcome compute(QSqlDatabase db, const PlanRequest &request);
+
+    // The branches of the request, or a refusal: a listed branch the operator
+    // may not use, or a group that does not exist.
+    static QStringList resolveBranches(QSqlDatabase db, const PlanRequest &request, QString *refusal);
+
+    // The level of leaf products: the number of levels of the product picture
+    // in PARAMGERAL, else the deepest level in PRODUTO.
+    static int leafLevel(QSqlDatabase db);
+};

@@ -1,0 +1,157 @@
+#include "RdmPesqConsProd.h"
+
+#include "ConsumptionPlan.h"
+#include "LookupPackets.h"
+#include "PlanPurge.h"
+#include "PlanRequest.h"
+#include "ServerLog.h"
+
+#include "platform/rpc/ServerResult.h"
+
+#include <optional>
+
+using rpc::CallContext;
+using rpc::ServerResult;
+using rpc::Value;
+using Type = rpc::Value::Type;
+
+namespace {
+
+const QString moduleName = QStringLiteral("KRD06300.rdmPesqConsProd");
+
+QString wrongOperator()
+{
+    return QStringLiteral("Operador não corresponde à sessão.");
+}
+
+bool isSessionOperator(const CallContext &context, const Value &operatorArgument)
+{
+    return !context.operatorCode.isEmpty() && operatorArgument.toString() == context.operatorCode;
+}
+
+// The user reads this; the details go to the server's log.
+QString failure(const char *method, const char *action, const std::exception &e)
+{
+    qCWarning(lcServer).noquote() << moduleName + QLatin1Char('.') + QLatin1String(method) << "failed:" << e.what();
+    return QStringLiteral("Falha no servidor de aplicação ao %1. Detalhes no registro do servidor.")
+            .arg(QString::fromUtf8(action));
+}
+
+// A whole positive number written in digits only.
+std::optional<qint64> wholeNumber(const QString &text)
+{
+    if (text.isEmpty() || text.size() > 18)
+        return std::nullopt;
+    for (const QChar c : text) {
+        if (c < QLatin1Char('0') || c > QLatin1Char('9'))
+            return std::nullopt;
+    }
+    const qint64 number = text.toLongLong();
+    return number > 0 ? std::optional<qint64>(number) : std::nullopt;
+}
+
+Value getGrupFili(CallContext &context, QList<Value> &)
+{
+    try {
+        return ServerResult::ok(Value(LookupPackets::groups(context.database)));
+    } catch (const std::exception &e) {
+        return ServerResult::error(failure("GetGrupFili", "ler os grupos de filiais", e));
+    }
+}
+
+Value getFiliGrup(CallContext &context, QList<Value> &args)
+{
+    if (!isSessionOperator(context, args.at(3)))
+        return ServerResult::error(wrongOperator());
+    try {
+        const bool all = args.at(2).toString() == QLatin1String("T");
+        return ServerResult::ok(Value(LookupPackets::groupBranches(
+                context.database, context.operatorCode, args.at(0).toString().trimmed(), args.at(1).toString(), all)));
+    } catch (const std::exception &e) {
+        return ServerResult::error(failure("GetFiliGrup", "ler as filiais do grupo", e));
+    }
+}
+
+Value getServico(CallContext &context, QList<Value> &args)
+{
+    if (!isSessionOperator(context, args.at(1)))
+        return ServerResult::error(wrongOperator());
+    try {
+        const SelectionString branches = SelectionString::parse(args.at(0).toString());
+        return ServerResult::ok(Value(LookupPackets::services(context.database, context.operatorCode, branches)));
+    } catch (const std::exception &e) {
+        return ServerResult::error(failure("GetServico", "ler os serviços", e));
+    }
+}
+
+Value planAnswer(const QString &planText, const QString &listText)
+{
+    return Value(QList<Value> { Value(planText), Value(listText) });
+}
+
+Value proConsPlan(CallContext &context, QList<Value> &args)
+{
+    QString refusal;
+    const std::optional<PlanRequest> request = PlanRequest::fromArguments(args, context.operatorCode, &refusal);
+    if (!request)
+        return planAnswer(refusal, QString());
+    try {
+        const ConsumptionPlan::Outcome outcome = ConsumptionPlan::compute(context.database, *request);
+        if (!outcome.refusal.isEmpty())
+            return planAnswer(outcome.refusal, QString());
+        qCDebug(lcServer) << "plan" << outcome.planNumber << "with" << outcome.rows << "rows, list"
+                          << outcome.listNumber;
+        return planAnswer(QStringLiteral("_%1").arg(outcome.planNumber), QString::number(outcome.listNumber));
+    } catch (const std::exception &e) {
+        return planAnswer(failure("ProConsPlan", "calcular o plano de consumo", e), QString());
+    }
+}
+
+Value delConsPlan(CallContext &context, QList<Value> &args)
+{
+    const QString text = args.at(0).toString();
+    if (!text.startsWith(QLatin1Char('_')))
+        return Value(QString());
+    const std::optional<qint64> plan = wholeNumber(text.mid(1).trimmed());
+    if (!plan)
+        return Value(QString());
+    try {
+        PlanPurge::deletePlan(context.database, *plan, context.operatorCode);
+        return Value(QString());
+    } catch (const std::exception &e) {
+        return Value(failure("DelConsPlan", "remover o plano de consumo", e));
+    }
+}
+
+Value delLista(CallContext &context, QList<Value> &args)
+{
+    const QString text = args.at(0).toString().trimmed();
+    if (text.isEmpty())
+        return ServerResult::ok(Value());
+    const std::optional<qint64> list = wholeNumber(text);
+    if (!list)
+        return ServerResult::error(QStringLiteral("Número de lista de produtos inválido: \"%1\".").arg(text.left(20)));
+    try {
+        PlanPurge::deleteProductList(context.database, *list, context.operatorCode);
+        return ServerResult::ok(Value());
+    } catch (const std::exception &e) {
+        return ServerResult::error(failure("DelLista", "remover a lista de produtos", e));
+    }
+}
+
+} // namespace
+
+void registerPesqConsProd(rpc::Dispatcher &dispatcher)
+{
+    auto module = std::make_shared<rpc::RemoteDataModule>(moduleName);
+    module->addMethod(QStringLiteral("GetGrupFili"), {}, getGrupFili);
+    module->addMethod(QStringLiteral("GetFiliGrup"), { Type::BStr, Type::BStr, Type::BStr, Type::BStr }, getFiliGrup);
+    module->addMethod(QStringLiteral("GetServico"), { Type::BStr, Type::BStr }, getServico);
+    module->addMethod(QStringLiteral("ProConsPlan"),
+                      { Type::Date, Type::Date, Type::BStr, Type::BStr, Type::I4, Type::BStr, Type::BStr, Type::BStr,
+                        Type::BStr, Type::BStr, Type::Bool, Type::BStr, Type::BStr, Type::Bool, Type::BStr },
+                      proConsPlan);
+    module->addMethod(QStringLiteral("DelConsPlan"), { Type::BStr }, delConsPlan);
+    module->addMethod(QStringLiteral("DelLista"), { Type::BStr }, delLista);
+    dispatcher.registerModule(module);
+}

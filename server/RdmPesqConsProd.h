@@ -1,0 +1,24 @@
+#pragma once
+
+#include "platform/rpc/Dispatcher.h"
+
+// Registers the remote data module "KRD06300.rdmPesqConsProd" of the
+// consumption report screen with its methods. Every method that is given an
+// operator code answers "Operador não corresponde à sessão." unless it is the
+// operator of the caller's session; branches are always limited to that
+// operator's (FILIOPER). A database failure is logged and answered as an
+// application error, never as a success.
+//
+//   GetGrupFili()                               server result: packet of the groups
+//   GetFiliGrup(group, branch, all, operator)   server result: packet of the group's
+//        branches; the screen sends "" and "T": with "T" every branch of the
+//        group, otherwise only `branch` among them
+//   GetServico(byref branches, operator)        server result: packet of the services
+//        of the selected branches ("T" all, "_k_..._" a list, "" none)
+//   ProConsPlan(15 arguments, see PlanRequest)  ["_" + plan number, list number],
+//        or [refusal text, ""]
+//   DelConsPlan(byref plan)                     "" (also for a blank text, one that
+//        names no plan of the operator's, and a second deletion), or an error text
+//   DelLista(byref list)                        server result with a null payload; a
+//        blank number deletes nothing, a text that is no number is an error
+void registerPesqConsProd(rpc::Dispatcher &dispatcher);

@@ -1,0 +1,125 @@
+#include "ServerOptions.h"
+
+#include <QCommandLineParser>
+#include <QThread>
+
+#include <cstdio>
+#include <cstdlib>
+
+namespace {
+
+bool readNumber(const QCommandLineParser &parser, const QString &name, qint64 low, qint64 high,
+                qint64 *value, QString *error)
+{
+    if (!parser.isSet(name))
+        return true;
+    bool ok = false;
+    const qint64 number = parser.value(name).toLongLong(&ok);
+    if (!ok || number < low || number > high) {
+        *error = QStringLiteral("--%1 must be a whole number from %2 to %3, got \"%4\"")
+                         .arg(name)
+                         .arg(low)
+                         .arg(high)
+                         .arg(parser.value(name));
+        return false;
+    }
+    *value = number;
+    return true;
+}
+
+} // namespace
+
+bool ServerOptions::parseListen(const QString &text, QString *host, quint16 *port)
+{
+    const qsizetype colon = text.lastIndexOf(QLatin1Char(':'));
+    if (colon <= 0)
+        return false;
+    QString name = text.left(colon);
+    if (name.startsWith(QLatin1Char('[')) && name.endsWith(QLatin1Char(']')))
+        name = name.mid(1, name.size() - 2);
+    else if (name.contains(QLatin1Char(':')))
+        return false;
+    bool ok = false;
+    const uint number = text.mid(colon + 1).toUInt(&ok);
+    if (name.isEmpty() || !ok || number > 65535)
+        return false;
+    *host = name;
+    *port = quint16(number);
+    return true;
+}
+
+bool ServerOptions::parse(const QStringList &arguments, ServerOptions *options, QString *error)
+{
+    QCommandLineParser parser;
+    parser.setApplicationDescription(QStringLiteral(
+            "Application server: hosts the remote data modules and answers JSON-RPC 2.0 calls "
+            "at POST http://HOST:PORT/rpc.\n"
+            "Stops cleanly on SIGINT or SIGTERM. Prints \"krd-server listening on HOST:PORT\" "
+            "once it accepts calls."));
+    const QCommandLineOption help = parser.addHelpOption();
+    const int cores = QThread::idealThreadCount();
+    parser.addOptions({
+            { QStringLiteral("db"), QStringLiteral("Database: sqlite:PATH or postgresql://USER@HOST:PORT/DB (required)."),
+              QStringLiteral("URL") },
+            { QStringLiteral("listen"), QStringLiteral("Address to listen on; port 0 picks a free port (default 127.0.0.1:8063)."),
+              QStringLiteral("HOST:PORT") },
+            { QStringLiteral("workers"),
+              QStringLiteral("Worker threads, each with its own database connection (default %1: the cores, at least 4).")
+                      .arg(qMax(cores, 4)),
+              QStringLiteral("N") },
+            { QStringLiteral("body-limit"), QStringLiteral("Largest request body accepted (default 16777216)."),
+              QStringLiteral("BYTES") },
+            { QStringLiteral("keep-alive"), QStringLiteral("Seconds an idle client connection is kept open (default 2)."),
+              QStringLiteral("SECONDS") },
+            { QStringLiteral("purge-hours"), QStringLiteral("Age after which abandoned plans are removed (default 24)."),
+              QStringLiteral("H") },
+            { QStringLiteral("session-idle-hours"),
+              QStringLiteral("An operator session unused for this long must log in again (default 12)."),
+              QStringLiteral("H") },
+            { QStringLiteral("with-test-module"), QStringLiteral("Also host the module \"Test.Echo\" (for tests only).") },
+    });
+
+    if (!parser.parse(arguments)) {
+        *error = parser.errorText();
+        return false;
+    }
+    if (parser.isSet(help)) {
+        std::fputs(qPrintable(parser.helpText()), stdout);
+        std::fflush(stdout);
+        std::exit(0);
+    }
+    if (!parser.positionalArguments().isEmpty()) {
+        *error = QStringLiteral("unexpected argument \"%1\"").arg(parser.positionalArguments().first());
+        return false;
+    }
+
+    options->databaseUrl = parser.value(QStringLiteral("db"));
+    if (options->databaseUrl.isEmpty()) {
+        *error = QStringLiteral("--db URL is required (sqlite:PATH or postgresql://USER@HOST:PORT/DB)");
+        return false;
+    }
+    if (parser.isSet(QStringLiteral("listen"))
+        && !parseListen(parser.value(QStringLiteral("listen")), &options->listenHost, &options->listenPort)) {
+        *error = QStringLiteral("--listen must be HOST:PORT, got \"%1\"").arg(parser.value(QStringLiteral("listen")));
+        return false;
+    }
+
+    qint64 workers = qMax(cores, 4);
+    qint64 bodyLimit = options->bodyLimit;
+    qint64 keepAlive = options->keepAliveSeconds;
+    qint64 purgeHours = options->purgeHours;
+    qint64 idleHours = options->sessionIdleHours;
+    if (!readNumber(parser, QStringLiteral("workers"), 1, 1024, &workers, error)
+        || !readNumber(parser, QStringLiteral("body-limit"), 1024, qint64(1) << 31, &bodyLimit, error)
+        || !readNumber(parser, QStringLiteral("keep-alive"), 0, 3600, &keepAlive, error)
+        || !readNumber(parser, QStringLiteral("purge-hours"), 1, 24 * 365, &purgeHours, error)
+        || !readNumber(parser, QStringLiteral("session-idle-hours"), 1, 24 * 365, &idleHours, error))
+        return false;
+    options->workers = int(workers);
+    options->bodyLimit = bodyLimit;
+    options->keepAliveSeconds = int(keepAlive);
+    options->purgeHours = int(purgeHours);
+    options->sessionIdleHours = int(idleHours);
+    options->withTestModule = parser.isSet(QStringLiteral("with-test-module"));
+    return true;
+}

@@ -1,0 +1,167 @@
+#include "SessionAuthenticator.h"
+
+#include "ServerLog.h"
+
+#include "db/Credentials.h"
+#include "platform/rpc/RpcError.h"
+
+#include <QCryptographicHash>
+#include <QDateTime>
+#include <QRandomGenerator>
+#include <QSqlError>
+#include <QSqlQuery>
+
+#include <stdexcept>
+
+namespace {
+
+constexpr int tokenBytes = 32;
+
+QString newToken()
+{
+    QByteArray bytes(tokenBytes, Qt::Uninitialized);
+    QRandomGenerator::system()->fillRange(reinterpret_cast<quint32 *>(bytes.data()), tokenBytes / 4);
+    return QString::fromLatin1(bytes.toHex());
+}
+
+bool looksLikeToken(const QString &token)
+{
+    if (token.size() != tokenBytes * 2)
+        return false;
+    for (QChar c : token) {
+        if (!((c >= QLatin1Char('0') && c <= QLatin1Char('9')) || (c >= QLatin1Char('a') && c <= QLatin1Char('f'))))
+            return false;
+    }
+    return true;
+}
+
+// A stored form of no real password: an unknown operator costs as much time
+// as a wrong password, so the answer time does not tell which was wrong.
+const QString &decoyHash()
+{
+    static const QString stored = Credentials::hash(QStringLiteral("no operator has this password"));
+    return stored;
+}
+
+QString printable(const QString &text)
+{
+    QString result = text.left(40);
+    for (QChar &c : result) {
+        if (c.category() == QChar::Other_Control)
+            c = QLatin1Char('?');
+    }
+    return result;
+}
+
+[[noreturn]] void failQuery(const QSqlQuery &query, const char *what)
+{
+    throw std::runtime_error(QStringLiteral("cannot %1 operator sessions: %2")
+                                     .arg(QLatin1String(what), query.lastError().text())
+                                     .toStdString());
+}
+
+// DTULTIMOUSO as either engine gives it back: a timestamp, or the text that
+// SQLite keeps.
+QDateTime readTime(const QVariant &value)
+{
+    if (value.metaType().id() == QMetaType::QDateTime)
+        return value.toDateTime();
+    return QDateTime::fromString(value.toString(), Qt::ISODateWithMs);
+}
+
+} // namespace
+
+SessionAuthenticator::SessionAuthenticator(int idleHours) : m_idleMsecs(qint64(idleHours) * 3600 * 1000) { }
+
+QString SessionAuthenticator::tokenHash(const QString &token)
+{
+    return QString::fromLatin1(QCryptographicHash::hash(token.toUtf8(), QCryptographicHash::Sha256).toHex());
+}
+
+QString SessionAuthenticator::login(rpc::CallContext &context, const QString &operatorCode, const QString &password)
+{
+    QSqlQuery query(context.database);
+    query.prepare(QStringLiteral("SELECT DSSENHAHASH FROM OPERADOR WHERE CDOPERADOR = :operator"));
+    query.bindValue(QStringLiteral(":operator"), operatorCode);
+    if (!query.exec())
+        failQuery(query, "read the operators for");
+    const bool known = query.next();
+    const QString stored = known ? query.value(0).toString() : decoyHash();
+    query.finish();
+    if (!Credentials::verify(password, stored) || !known) {
+        qCInfo(lcServer).noquote() << "login refused for operator" << printable(operatorCode) << "from" << context.peer;
+        throw rpc::RpcError(rpc::RpcError::LoginRefused, loginRefusedMessage());
+    }
+
+    const QString token = newToken();
+    const QDateTime now = QDateTime::currentDateTimeUtc();
+    QSqlQuery insert(context.database);
+    insert.prepare(QStringLiteral("INSERT INTO SESSAOSERV (CDTOKENHASH, CDOPERADOR, DTCRIACAO, DTULTIMOUSO) "
+                                  "VALUES (:hash, :operator, :created, :used)"));
+    insert.bindValue(QStringLiteral(":hash"), tokenHash(token));
+    insert.bindValue(QStringLiteral(":operator"), operatorCode);
+    insert.bindValue(QStringLiteral(":created"), now);
+    insert.bindValue(QStringLiteral(":used"), now);
+    if (!insert.exec())
+        failQuery(insert, "record");
+    remember(tokenHash(token), operatorCode, now.toMSecsSinceEpoch());
+    return token;
+}
+
+QString SessionAuthenticator::operatorOf(rpc::CallContext &context, const QString &token)
+{
+    if (!looksLikeToken(token))
+        return QString();
+    const QString hash = tokenHash(token);
+    const qint64 now = QDateTime::currentMSecsSinceEpoch();
+    {
+        QMutexLocker lock(&m_mutex);
+        const auto it = m_cache.constFind(hash);
+        if (it != m_cache.constEnd() && now - it->checkedAt < qint64(cacheSeconds) * 1000)
+            return it->operatorCode;
+    }
+    const QString operatorCode = lookUp(context, hash);
+    if (operatorCode.isEmpty()) {
+        QMutexLocker lock(&m_mutex);
+        m_cache.remove(hash);
+        return QString();
+    }
+    remember(hash, operatorCode, now);
+    return operatorCode;
+}
+
+QString SessionAuthenticator::lookUp(rpc::CallContext &context, const QString &hash) const
+{
+    QSqlQuery query(context.database);
+    query.prepare(QStringLiteral("SELECT CDOPERADOR, DTULTIMOUSO FROM SESSAOSERV WHERE CDTOKENHASH = :hash"));
+    query.bindValue(QStringLiteral(":hash"), hash);
+    if (!query.exec())
+        failQuery(query, "read");
+    if (!query.next())
+        return QString();
+    const QString operatorCode = query.value(0).toString();
+    const QDateTime lastUse = readTime(query.value(1));
+    query.finish();
+    const QDateTime now = QDateTime::currentDateTimeUtc();
+    if (!lastUse.isValid() || lastUse.msecsTo(now) > m_idleMsecs)
+        return QString();
+
+    QSqlQuery touch(context.database);
+    touch.prepare(QStringLiteral("UPDATE SESSAOSERV SET DTULTIMOUSO = :used WHERE CDTOKENHASH = :hash"));
+    touch.bindValue(QStringLiteral(":used"), now);
+    touch.bindValue(QStringLiteral(":hash"), hash);
+    if (!touch.exec())
+        failQuery(touch, "update");
+    return operatorCode;
+}
+
+void SessionAuthenticator::remember(const QString &hash, const QString &operatorCode, qint64 now)
+{
+    QMutexLocker lock(&m_mutex);
+    if (m_cache.size() >= cacheCapacity) {
+        m_cache.removeIf([now](const auto &entry) { return now - entry.value().checkedAt >= qint64(cacheSeconds) * 1000; });
+        if (m_cache.size() >= cacheCapacity)
+            m_cache.clear();
+    }
+    m_cache.insert(hash, Cached { operatorCode, now });
+}

@@ -1,0 +1,39 @@
+#pragma once
+
+#include "platform/rpc/Authenticator.h"
+
+#include <QHash>
+#include <QMutex>
+
+// Operator sessions over the database: Server.Login checks the password
+// against OPERADOR.DSSENHAHASH and records SHA-256(token) in SESSAOSERV; the
+// token itself is known only to the client. Tokens checked recently are kept
+// in a small in-memory cache, so most calls do not touch SESSAOSERV; a session
+// removed from the table stops working within cacheSeconds.
+class SessionAuthenticator : public rpc::Authenticator
+{
+public:
+    static constexpr int cacheSeconds = 60;
+    static constexpr int cacheCapacity = 4096;
+
+    explicit SessionAuthenticator(int idleHours);
+
+    QString login(rpc::CallContext &context, const QString &operatorCode, const QString &password) override;
+    QString operatorOf(rpc::CallContext &context, const QString &token) override;
+
+    static QString loginRefusedMessage() { return QStringLiteral("Operador ou senha inválidos."); }
+    static QString tokenHash(const QString &token); // SHA-256 of the token text, lower-case hex
+
+private:
+    struct Cached
+    {
+        QString operatorCode;
+        qint64 checkedAt = 0; // ms since the epoch
+    };
+    QString lookUp(rpc::CallContext &context, const QString &hash) const;
+    void remember(const QString &hash, const QString &operatorCode, qint64 now);
+
+    const qint64 m_idleMsecs;
+    QMutex m_mutex;
+    QHash<QString, Cached> m_cache;
+};

@@ -1,0 +1,42 @@
+#include "SqlStatement.h"
+
+#include "db/DbError.h"
+
+#include <QSqlError>
+
+namespace {
+
+QString shortened(const QString &sql)
+{
+    const QString oneLine = sql.simplified();
+    return oneLine.size() > 160 ? oneLine.left(157) + QStringLiteral("...") : oneLine;
+}
+
+} // namespace
+
+SqlStatement::SqlStatement(QSqlDatabase db, const QString &sql) : m_sql(sql), m_query(db)
+{
+    m_query.setForwardOnly(true);
+    if (!m_query.prepare(sql))
+        throw DbError(QStringLiteral("cannot prepare \"%1\": %2").arg(shortened(sql), m_query.lastError().text()));
+}
+
+SqlStatement &SqlStatement::bind(const QVariant &value)
+{
+    m_query.addBindValue(value);
+    return *this;
+}
+
+QSqlQuery &SqlStatement::exec()
+{
+    if (!m_query.exec())
+        throw DbError(QStringLiteral("\"%1\" failed: %2").arg(shortened(m_sql), m_query.lastError().text()));
+    return m_query;
+}
+
+void SqlStatement::run(QSqlDatabase db, const QString &sql)
+{
+    QSqlQuery query(db);
+    if (!query.exec(sql))
+        throw DbError(QStringLiteral("\"%1\" failed: %2").arg(shortened(sql), query.lastError().text()));
+}

@@ -1,0 +1,12 @@
+#pragma once
+
+#include "platform/rpc/Dispatcher.h"
+
+// Registers "Test.Echo", hosted only with --with-test-module, so that tests
+// can reach every path of the wire through a real server:
+//   Echo(any...)      returns its arguments as an array;
+//   WriteBack(any...) writes "W" + the old text into every by-reference
+//                     string argument and returns an empty string;
+//   Operator()        returns the operator of the caller's session;
+//   Fail(bstr)        throws std::runtime_error with that text.
+void registerTestEcho(rpc::Dispatcher &dispatcher);

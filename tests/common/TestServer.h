@@ -1,0 +1,49 @@
+#pragma once
+
+#include <QProcess>
+#include <QString>
+#include <QStringList>
+#include <QTemporaryDir>
+
+// A real krd-server for a test: $KRD_BIN_DIR/krd-server --db URL
+// --listen 127.0.0.1:0 [extra arguments], on a free loopback port.
+//
+//     TestServer server(url, { "--with-test-module" });
+//     QVERIFY2(server.start(), qPrintable(server.failure()));
+//     rpc::Client client(server.host(), server.port());
+//
+// The destructor stops a server that still runs (SIGTERM, then a kill).
+class TestServer
+{
+public:
+    explicit TestServer(const QString &databaseUrl, const QStringList &extraArguments = {});
+    ~TestServer();
+
+    // Starts it and waits (at most waitMsecs) for its "listening" line. False
+    // when it did not come up; failure() then says why, with its stderr.
+    bool start(int waitMsecs = 10000);
+    QString failure() const { return m_failure; }
+
+    QString host() const { return m_host; }
+    quint16 port() const { return m_port; }
+    QString address() const; // "127.0.0.1:PORT"
+    qint64 processId() const;
+    bool isRunning() const;
+
+    // Sends SIGTERM and waits. Returns the exit code, or -1 when it crashed or
+    // had to be killed.
+    int stop(int waitMsecs = 10000);
+    // Waits for it to end by itself (after a signal the test sent). Returns
+    // the exit code, or -1 when it crashed or did not end in time.
+    int waitForExit(int waitMsecs = 10000);
+    QString stderrText() const; // everything it logged so far
+
+private:
+    QString m_databaseUrl;
+    QStringList m_extraArguments;
+    QTemporaryDir m_logDir;
+    QProcess m_process;
+    QString m_host;
+    quint16 m_port = 0;
+    QString m_failure;
+};

@@ -1,0 +1,222 @@
+#include "ServerDatabase.h"
+#include "TestServer.h"
+
+#include "platform/rpc/RpcClient.h"
+#include "platform/rpc/RpcError.h"
+
+#include <QApplication>
+#include <QTcpServer>
+#include <QTest>
+#include <QTimer>
+
+#include <memory>
+
+using rpc::Argument;
+using rpc::RpcError;
+using rpc::Value;
+
+Q_DECLARE_METATYPE(rpc::Value)
+
+// The client as the host uses it: inside a QApplication, against a real
+// krd-server on a loopback port.
+class tst_RpcClient : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void init();
+    void cleanup();
+
+    void handshake();
+    void valuesTravelUnchanged_data();
+    void valuesTravelUnchanged();
+    void writeBackReachesOnlyByRefArguments();
+    void serverFaultBecomesAnException();
+    void loginRefused();
+    void callsNeedALogin();
+    void serverDown();
+    void silentServerTimesOut();
+    void timersRunButCallsDoNotNest();
+
+private:
+    std::unique_ptr<rpc::Client> loggedInClient();
+
+    std::unique_ptr<ServerDatabase> m_database;
+    std::unique_ptr<TestServer> m_server;
+};
+
+void tst_RpcClient::init()
+{
+    m_database = std::make_unique<ServerDatabase>();
+    QVERIFY2(m_database->create(QStringLiteral("sqlite")), qPrintable(m_database->failure()));
+    m_server = std::make_unique<TestServer>(m_database->url(), QStringList { QStringLiteral("--with-test-module") });
+    QVERIFY2(m_server->start(), qPrintable(m_server->failure()));
+}
+
+void tst_RpcClient::cleanup()
+{
+    m_server.reset();
+    m_database.reset();
+}
+
+std::unique_ptr<rpc::Client> tst_RpcClient::loggedInClient()
+{
+    auto client = std::make_unique<rpc::Client>(m_server->host(), m_server->port());
+    client->login(ServerDatabase::operatorCode(), ServerDatabase::password());
+    return client;
+}
+
+void tst_RpcClient::handshake()
+{
+    rpc::Client client(m_server->host(), m_server->port());
+    QCOMPARE(client.hostedModules(), QStringList({ QStringLiteral("KRD06300.rdmPesqConsProd"), QStringLiteral("Test.Echo") }));
+}
+
+void tst_RpcClient::valuesTravelUnchanged_data()
+{
+    QTest::addColumn<Value>("value");
+
+    DataPacket services;
+    services.columns = { { QStringLiteral("IDMARCADO"), DataPacket::ColumnType::String, 1 },
+                         { QStringLiteral("CDCHAVE"), DataPacket::ColumnType::String, 9 },
+                         { QStringLiteral("NMSERVICO"), DataPacket::ColumnType::String, 40 } };
+    services.rows = { { QStringLiteral("N"), QStringLiteral("000100001"), QStringLiteral("Almoço") },
+                      { QVariant(), QStringLiteral("000100002"), QStringLiteral("Jantar") } };
+
+    QTest::newRow("null") << Value();
+    QTest::newRow("text") << Value(QStringLiteral("Pão de queijo"));
+    QTest::newRow("false") << Value(false);
+    QTest::newRow("i4") << Value(-7);
+    QTest::newRow("date") << Value::fromDateTime(QDateTime(QDate(2024, 12, 25), QTime(18, 30)));
+    QTest::newRow("server result with a packet") << Value(QList<Value> { Value(QString()), Value(services) });
+}
+
+void tst_RpcClient::valuesTravelUnchanged()
+{
+    QFETCH(Value, value);
+    auto client = loggedInClient();
+    QList<Argument> args { { value, false } };
+    const Value echoed = client->call(QStringLiteral("Test.Echo.Echo"), args);
+    QVERIFY(echoed == Value(QList<Value> { value }));
+}
+
+void tst_RpcClient::writeBackReachesOnlyByRefArguments()
+{
+    auto client = loggedInClient();
+    QList<Argument> args { { Value(QStringLiteral("17")), true },
+                           { Value(QStringLiteral("by value")), false },
+                           { Value(5), true } };
+    const Value result = client->call(QStringLiteral("Test.Echo.WriteBack"), args);
+    QVERIFY(result == Value(QString()));
+    QCOMPARE(args.at(0).value.toString(), QStringLiteral("W17"));
+    QCOMPARE(args.at(1).value.toString(), QStringLiteral("by value"));
+    QVERIFY(args.at(2).value == Value(5));
+}
+
+void tst_RpcClient::serverFaultBecomesAnException()
+{
+    auto client = loggedInClient();
+    QList<Argument> args { { Value(QStringLiteral("disco cheio")), false } };
+    try {
+        client->call(QStringLiteral("Test.Echo.Fail"), args);
+        QFAIL("no exception");
+    } catch (const RpcError &e) {
+        QCOMPARE(e.code(), int(RpcError::InternalError));
+        QCOMPARE(e.message(), QStringLiteral("disco cheio"));
+    }
+    QCOMPARE(client->hostedModules().size(), 2);
+}
+
+void tst_RpcClient::loginRefused()
+{
+    rpc::Client client(m_server->host(), m_server->port());
+    try {
+        client.login(ServerDatabase::operatorCode(), QStringLiteral("errada"));
+        QFAIL("no exception");
+    } catch (const RpcError &e) {
+        QCOMPARE(e.code(), int(RpcError::LoginRefused));
+        QCOMPARE(e.message(), QStringLiteral("Operador ou senha inválidos."));
+    }
+}
+
+void tst_RpcClient::callsNeedALogin()
+{
+    rpc::Client client(m_server->host(), m_server->port());
+    try {
+        client.call(QStringLiteral("Test.Echo.Echo"));
+        QFAIL("no exception");
+    } catch (const RpcError &e) {
+        QCOMPARE(e.code(), int(RpcError::InvalidSession));
+        QCOMPARE(e.message(), QStringLiteral("Sessão inválida: faça login no servidor de aplicação."));
+    }
+    const QString token = client.login(ServerDatabase::operatorCode(), ServerDatabase::password());
+    QCOMPARE(token.size(), 64);
+    QVERIFY(client.call(QStringLiteral("Test.Echo.Operator")) == Value(ServerDatabase::operatorCode()));
+}
+
+void tst_RpcClient::serverDown()
+{
+    const quint16 port = m_server->port();
+    QCOMPARE(m_server->stop(), 0);
+    rpc::Client client(QStringLiteral("127.0.0.1"), port);
+    try {
+        client.hostedModules();
+        QFAIL("no exception");
+    } catch (const RpcError &e) {
+        QCOMPARE(e.code(), int(RpcError::TransportError));
+        const QString expected = QStringLiteral("cannot reach the application server at 127.0.0.1:%1: ").arg(port);
+        QVERIFY2(e.message().startsWith(expected), qPrintable(e.message()));
+    }
+}
+
+void tst_RpcClient::silentServerTimesOut()
+{
+    QTcpServer silent; // accepts the connection and never answers
+    QVERIFY(silent.listen(QHostAddress::LocalHost));
+    rpc::Client client(QStringLiteral("127.0.0.1"), silent.serverPort());
+    client.setTimeout(300);
+    try {
+        client.call(QStringLiteral("Test.Echo.Echo"));
+        QFAIL("no exception");
+    } catch (const RpcError &e) {
+        QCOMPARE(e.code(), int(RpcError::TransportError));
+        QCOMPARE(e.message(), QStringLiteral("the application server at 127.0.0.1:%1 did not answer Test.Echo.Echo within 0.3 s")
+                                      .arg(silent.serverPort()));
+    }
+}
+
+void tst_RpcClient::timersRunButCallsDoNotNest()
+{
+    QTcpServer silent;
+    QVERIFY(silent.listen(QHostAddress::LocalHost));
+    rpc::Client slow(QStringLiteral("127.0.0.1"), silent.serverPort());
+    slow.setTimeout(400);
+    auto other = loggedInClient();
+
+    int ticks = 0;
+    QString nested;
+    QTimer timer;
+    timer.setInterval(20);
+    connect(&timer, &QTimer::timeout, this, [&] {
+        ++ticks;
+        if (!nested.isEmpty())
+            return;
+        try {
+            other->hostedModules();
+            nested = QStringLiteral("the nested call went through");
+        } catch (const RpcError &e) {
+            nested = QStringLiteral("%1 %2").arg(e.code()).arg(e.message());
+        }
+    });
+    timer.start();
+    QVERIFY_THROWS_EXCEPTION(RpcError, slow.call(QStringLiteral("Test.Echo.Echo")));
+    timer.stop();
+
+    QVERIFY2(ticks >= 2, qPrintable(QString::number(ticks)));
+    QCOMPARE(nested, QStringLiteral("%1 cannot call Server.Modules while another remote call waits for its answer")
+                             .arg(int(RpcError::CallInProgress)));
+    QCOMPARE(other->hostedModules().size(), 2); // and once nothing waits, it may call again
+}
+
+QTEST_MAIN(tst_RpcClient)
+#include "tst_RpcClient.moc"
