@@ -7,9 +7,10 @@
 
 namespace {
 
-// SQLite takes at most 32766 parameters per statement; PostgreSQL 65535.
-constexpr int maxParameters = 32000;
-constexpr int multiRowBatch = 500;
+// Parameters per multi-row statement. SQLite resolves each parameter with a
+// linear search when it prepares the statement, so very long statements cost
+// more than they save; about a hundred rows of a few columns is the sweet spot.
+constexpr int multiRowParameters = 500;
 constexpr int unnestBatch = 20000;
 
 QString arrayType(BulkInserter::Type type)
@@ -45,7 +46,8 @@ void appendElement(QString &array, const QVariant &value, BulkInserter::Type typ
         array += QString::number(value.toDouble(), 'g', 15);
         return;
     case BulkInserter::Type::Date:
-        array += value.toDate().toString(Qt::ISODate);
+        array += value.metaType().id() == QMetaType::QString ? value.toString()
+                                                              : value.toDate().toString(Qt::ISODate);
         return;
     case BulkInserter::Type::Text:
         break;
@@ -67,7 +69,7 @@ BulkInserter::BulkInserter(QSqlDatabase db, const QString &table, const std::vec
 {
     const int columnCount = int(m_columns.size());
     if (m_method == Method::MultiRow) {
-        m_batchRows = std::min(multiRowBatch, maxParameters / columnCount);
+        m_batchRows = std::max(1, multiRowParameters / columnCount);
         m_values.reserve(size_t(m_batchRows) * size_t(columnCount));
     } else {
         m_batchRows = unnestBatch;

@@ -413,6 +413,7 @@ private:
                 std::vector<int> order(size_t(std::max(combos, counts[subIndex])));
                 std::iota(order.begin(), order.end(), 0);
                 std::vector<int> names = pickDistinct(order, counts[subIndex], rng);
+                std::sort(names.begin(), names.end()); // products of one base stay together
                 for (int leaf = 0; leaf < counts[subIndex]; ++leaf) {
                     const Leaf product { nextCode(), int(g), text(sub.unit) };
                     rows->add({ product.code, subTree + padded(leaf + 1, 3), leafName(sub, names[size_t(leaf)]), 3,
@@ -460,6 +461,7 @@ private:
         SplitMix64 rng = SplitMix64::stream(m_seed, DishStream);
         const int categories = int(dishCategories().size());
         std::vector<int> sequence(size_t(categories), 0);
+        m_dishesByCategory.assign(size_t(categories), {});
         auto rows = inserter("PRATO", { { QStringLiteral("CDPRATO"), Type::Text },
                                         { QStringLiteral("NMPRATO"), Type::Text },
                                         { QStringLiteral("CDFILAUXPRAT"), Type::Text } });
@@ -472,6 +474,7 @@ private:
                 dish.branch = m_branches[size_t(rng.below(int(m_branches.size())))].code;
             rows->add({ dish.code, dishName(dishCategories()[size_t(category)], rng), dish.branch });
             m_dishes.push_back(dish);
+            m_dishesByCategory[size_t(category)].push_back(dish);
         }
         done(*rows, "PRATO");
     }
@@ -541,9 +544,7 @@ private:
         for (size_t c = 0; c < pools.size(); ++c) {
             std::vector<QString> own;
             std::vector<QString> standard;
-            for (const Dish &dish : m_dishes) {
-                if (dish.category != int(c))
-                    continue;
+            for (const Dish &dish : m_dishesByCategory[c]) {
                 if (dish.branch == branch.code)
                     own.push_back(dish.code);
                 else if (dish.branch == QLatin1String("P"))
@@ -577,13 +578,16 @@ private:
                 const QString service = text(services[size_t(s)].code);
                 for (int d = 0; d < m_scale.days; ++d) {
                     const QDate day = first.addDays(d);
+                    // ISO text binds the same on both engines and saves a
+                    // conversion per row.
+                    const QString dayText = day.toString(Qt::ISODate);
                     const int planned = dinersOn(branch, s, day, rng);
-                    diners->add({ branch.code, service, day, planned });
+                    diners->add({ branch.code, service, dayText, planned });
                     for (const MenuLine &line : menuOf(s)) {
                         const int category = line.rotation[size_t(d) % line.rotation.size()];
                         for (const QString &dish : pickDistinct(pools[size_t(category)], line.count, rng)) {
                             const int portions = int(std::lround(planned * line.share * rng.between(95, 105) / 100.0));
-                            menu->add({ branch.code, service, day, dish, std::max(1, portions) });
+                            menu->add({ branch.code, service, dayText, dish, std::max(1, portions) });
                         }
                     }
                 }
@@ -642,6 +646,7 @@ private:
     std::vector<Leaf> m_perCapitaLeaves;
     std::vector<Leaf> m_fixedLeaves;
     std::vector<Dish> m_dishes;
+    std::vector<std::vector<Dish>> m_dishesByCategory;
 };
 
 bool isPostgres(const QSqlDatabase &db)
