@@ -1,0 +1,120 @@
+#include "HostOptions.h"
+
+#include <QCommandLineParser>
+#include <QCoreApplication>
+#include <QDir>
+#include <QProcessEnvironment>
+#include <QSettings>
+
+namespace {
+
+// One value: the command line when given, else the settings, else `fallback`.
+QString pick(const QCommandLineParser &parser, const QCommandLineOption &option,
+    const QSettings &settings, const QString &key, const QString &fallback = QString())
+{
+    if (parser.isSet(option))
+        return parser.value(option).trimmed();
+    return settings.value(key, fallback).toString().trimmed();
+}
+
+} // namespace
+
+bool HostOptions::parseServerAddress(const QString &text, QString *host, int *port)
+{
+    const qsizetype colon = text.lastIndexOf(QLatin1Char(':'));
+    if (colon <= 0 || colon == text.size() - 1)
+        return false;
+    bool ok = false;
+    const int value = text.mid(colon + 1).toInt(&ok);
+    if (!ok || value < 1 || value > 65535)
+        return false;
+    QString name = text.left(colon);
+    if (name.startsWith(QLatin1Char('[')) && name.endsWith(QLatin1Char(']')))
+        name = name.mid(1, name.size() - 2);
+    if (name.isEmpty() || name.contains(QLatin1Char('/')) || name.contains(QLatin1Char(' ')))
+        return false;
+    *host = name;
+    *port = value;
+    return true;
+}
+
+bool HostOptions::parse(const QStringList &arguments, QSettings &settings, HostOptions *options,
+    QString *error, QString *helpText)
+{
+    QCommandLineParser parser;
+    parser.setApplicationDescription(QStringLiteral(
+        "KRD: aplicação principal (janela MDI, sessão do operador, módulos de tela)."));
+    const QCommandLineOption helpOption = parser.addHelpOption();
+    const QCommandLineOption versionOption = parser.addVersionOption();
+    const QCommandLineOption db(QStringLiteral("db"),
+        QStringLiteral("Banco de dados: sqlite:ARQUIVO ou postgresql://USUARIO@HOST:PORTA/BANCO."),
+        QStringLiteral("URL"));
+    const QCommandLineOption server(QStringLiteral("server"),
+        QStringLiteral("Servidor de aplicação (padrão 127.0.0.1:8063)."),
+        QStringLiteral("HOST:PORT"));
+    const QCommandLineOption oper(
+        QStringLiteral("operator"), QStringLiteral("Código do operador."), QStringLiteral("CODE"));
+    const QCommandLineOption branch(QStringLiteral("branch"),
+        QStringLiteral("Código da filial corrente."), QStringLiteral("CODE"));
+    const QCommandLineOption single(
+        QStringLiteral("single-branch"), QStringLiteral("Módulo de uma só filial."));
+    const QCommandLineOption open(QStringLiteral("open"),
+        QStringLiteral("Tela a abrir ao iniciar, por exemplo KRD06300."), QStringLiteral("NAME"));
+    const QCommandLineOption modules(QStringLiteral("modules"),
+        QStringLiteral("Pasta dos pacotes de tela."), QStringLiteral("DIR"));
+    const QCommandLineOption passwordFile(QStringLiteral("password-file"),
+        QStringLiteral("Arquivo cuja primeira linha é a senha do operador."),
+        QStringLiteral("FILE"));
+    parser.addOptions({ db, server, oper, branch, single, open, modules, passwordFile });
+
+    if (!parser.parse(arguments)) {
+        *error = parser.errorText();
+        return false;
+    }
+    if (!parser.positionalArguments().isEmpty()) {
+        *error = QStringLiteral("Argumento inesperado: \"%1\".")
+                     .arg(parser.positionalArguments().first());
+        return false;
+    }
+    if (helpText && parser.isSet(helpOption)) {
+        *helpText = parser.helpText();
+        return true;
+    }
+    if (helpText && parser.isSet(versionOption)) {
+        *helpText = QCoreApplication::applicationName() + QLatin1Char(' ')
+            + QCoreApplication::applicationVersion() + QLatin1Char('\n');
+        return true;
+    }
+
+    HostOptions result;
+    result.databaseUrl = pick(parser, db, settings, QStringLiteral("db"));
+    const QString address = pick(
+        parser, server, settings, QStringLiteral("server"), QStringLiteral("127.0.0.1:8063"));
+    if (!parseServerAddress(address, &result.serverHost, &result.serverPort)) {
+        *error
+            = QStringLiteral("Endereço do servidor de aplicação inválido: \"%1\" (use HOST:PORTA).")
+                  .arg(address);
+        return false;
+    }
+    result.operatorCode = pick(parser, oper, settings, QStringLiteral("operator"));
+    result.branchCode = pick(parser, branch, settings, QStringLiteral("branch"));
+    result.singleBranch
+        = parser.isSet(single) || settings.value(QStringLiteral("singleBranch"), false).toBool();
+    result.openScreen = pick(parser, open, settings, QStringLiteral("open"));
+    if (parser.isSet(modules))
+        result.modulesDir = parser.value(modules);
+    else if (const QString env = qEnvironmentVariable("KRD_MODULES_DIR"); !env.isEmpty())
+        result.modulesDir = env;
+    else
+        result.modulesDir = settings.value(QStringLiteral("modules")).toString();
+    result.passwordFile = parser.value(passwordFile);
+    *options = result;
+    return true;
+}
+
+QString HostOptions::effectiveModulesDir() const
+{
+    if (!modulesDir.isEmpty())
+        return QDir(modulesDir).absolutePath();
+    return QDir::cleanPath(QCoreApplication::applicationDirPath() + QStringLiteral("/../modules"));
+}

@@ -1,0 +1,124 @@
+#include "MainWindow.h"
+
+#include "ModuleLoader.h"
+
+#include <HandlerGuard.h>
+#include <QAction>
+#include <QApplication>
+#include <QCloseEvent>
+#include <QLabel>
+#include <QMdiArea>
+#include <QMdiSubWindow>
+#include <QMenuBar>
+#include <QMessageBox>
+#include <QStatusBar>
+#include <algorithm>
+
+MainWindow::MainWindow(ModuleLoader &loader, QWidget *parent)
+    : QMainWindow(parent)
+    , m_loader(loader)
+    , m_mdiArea(new QMdiArea(this))
+    , m_statusLabel(new QLabel(this))
+{
+    setObjectName(QStringLiteral("frmPrincipal"));
+    m_mdiArea->setObjectName(QStringLiteral("mdiArea"));
+    m_mdiArea->setHorizontalScrollBarPolicy(Qt::ScrollBarAsNeeded);
+    m_mdiArea->setVerticalScrollBarPolicy(Qt::ScrollBarAsNeeded);
+    setCentralWidget(m_mdiArea);
+    statusBar()->addWidget(m_statusLabel, 1);
+    createMenus();
+    resize(1024, 720);
+}
+
+void MainWindow::createMenus()
+{
+    m_modulesMenu = menuBar()->addMenu(QStringLiteral("&Módulos"));
+    m_modulesMenu->setObjectName(QStringLiteral("mnuModulos"));
+    m_quitAction = new QAction(QStringLiteral("&Sair"), this);
+    m_quitAction->setShortcut(QKeySequence::Quit);
+    m_modulesMenu->addAction(m_quitAction);
+
+    QMenu *windowMenu = menuBar()->addMenu(QStringLiteral("&Janela"));
+    windowMenu->setObjectName(QStringLiteral("mnuJanela"));
+    QAction *cascade = windowMenu->addAction(QStringLiteral("&Cascata"));
+    QAction *tile = windowMenu->addAction(QStringLiteral("&Lado a lado"));
+    QAction *closeAll = windowMenu->addAction(QStringLiteral("&Fechar todas"));
+    windowMenu->addSeparator();
+    QAction *next = windowMenu->addAction(QStringLiteral("&Próxima"));
+    next->setShortcut(QKeySequence::NextChild);
+    QAction *previous = windowMenu->addAction(QStringLiteral("&Anterior"));
+    previous->setShortcut(QKeySequence::PreviousChild);
+
+    QMenu *helpMenu = menuBar()->addMenu(QStringLiteral("Aj&uda"));
+    helpMenu->setObjectName(QStringLiteral("mnuAjuda"));
+    QAction *about = helpMenu->addAction(QStringLiteral("&Sobre..."));
+
+    connect(m_quitAction, &QAction::triggered, this, [this] { vrx::guard([&] { close(); }); });
+    connect(cascade, &QAction::triggered, this,
+        [this] { vrx::guard([&] { m_mdiArea->cascadeSubWindows(); }); });
+    connect(tile, &QAction::triggered, this,
+        [this] { vrx::guard([&] { m_mdiArea->tileSubWindows(); }); });
+    connect(closeAll, &QAction::triggered, this,
+        [this] { vrx::guard([&] { m_mdiArea->closeAllSubWindows(); }); });
+    connect(next, &QAction::triggered, this,
+        [this] { vrx::guard([&] { m_mdiArea->activateNextSubWindow(); }); });
+    connect(previous, &QAction::triggered, this,
+        [this] { vrx::guard([&] { m_mdiArea->activatePreviousSubWindow(); }); });
+    connect(about, &QAction::triggered, this, [this] { vrx::guard([&] { showAbout(); }); });
+}
+
+void MainWindow::setScreens(const QList<ScreenCatalog::Entry> &screens)
+{
+    m_modulesMenu->clear();
+    for (const ScreenCatalog::Entry &screen : screens) {
+        QAction *action = m_modulesMenu->addAction(screen.menuText());
+        action->setObjectName(QStringLiteral("actAbrir_") + screen.code);
+        const QString package = screen.package;
+        connect(
+            action, &QAction::triggered, this, [this, package] { m_loader.openGuarded(package); });
+    }
+    m_modulesMenu->addSeparator();
+    m_modulesMenu->addAction(m_quitAction);
+}
+
+void MainWindow::setSessionText(const QString &title, const QString &status)
+{
+    setWindowTitle(title);
+    m_statusLabel->setText(status);
+}
+
+void MainWindow::destroyChildren()
+{
+    m_mdiArea->closeAllSubWindows();
+    const QList<QMdiSubWindow *> left = m_mdiArea->subWindowList();
+    for (QMdiSubWindow *window : left)
+        delete window;
+    // Forms end their lives with deleteLater(); run those deletions now, twice
+    // in case a deleted widget schedules another one.
+    for (int i = 0; i < 2; ++i)
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+}
+
+void MainWindow::closeEvent(QCloseEvent *event)
+{
+    event->ignore();
+    vrx::guard([&] {
+        // A screen may refuse to close (its close query); the host then stays open.
+        m_mdiArea->closeAllSubWindows();
+        const QList<QMdiSubWindow *> windows = m_mdiArea->subWindowList();
+        const bool allClosed = std::all_of(windows.cbegin(), windows.cend(),
+            [](const QMdiSubWindow *window) { return window->isHidden(); });
+        if (allClosed)
+            event->accept();
+    });
+}
+
+void MainWindow::showAbout()
+{
+    QMessageBox::about(this,
+        QStringLiteral("Sobre o %1").arg(QApplication::applicationDisplayName()),
+        QStringLiteral("<b>%1</b> %2<br>Gestão de refeições: aplicação principal e telas.<br>"
+                       "Qt %3")
+            .arg(QApplication::applicationDisplayName(), QApplication::applicationVersion(),
+                QString::fromLatin1(qVersion())));
+}

@@ -1,0 +1,34 @@
+#include "ScreenCatalog.h"
+
+#include <QDir>
+#include <algorithm>
+
+QString ScreenCatalog::Entry::menuText() const
+{
+    return title.isEmpty() ? code : code + QStringLiteral(" - ") + title;
+}
+
+QList<ScreenCatalog::Entry> ScreenCatalog::knownScreens()
+{
+    return {
+        { QStringLiteral("KRD06300"), QStringLiteral("Pesquisa de Consumo de Produtos"),
+            QStringLiteral("PKG_KRD06300") },
+    };
+}
+
+QList<ScreenCatalog::Entry> ScreenCatalog::entries(const QString &modulesDir)
+{
+    QList<Entry> result = knownScreens();
+    const QStringList files
+        = QDir(modulesDir).entryList({ QStringLiteral("PKG_*.so") }, QDir::Files, QDir::Name);
+    for (const QString &file : files) {
+        const QString package = file.chopped(3);
+        const bool known = std::any_of(result.cbegin(), result.cend(),
+            [&](const Entry &entry) { return entry.package == package; });
+        if (!known)
+            result << Entry { package.mid(4), QString(), package };
+    }
+    std::sort(result.begin(), result.end(),
+        [](const Entry &a, const Entry &b) { return a.code < b.code; });
+    return result;
+}

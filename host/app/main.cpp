@@ -1,0 +1,60 @@
+#include "HostApplication.h"
+#include "MainWindow.h"
+#include "MessageBoxSink.h"
+#include "SignalQuitter.h"
+
+#include <QApplication>
+#include <QFont>
+#include <QSettings>
+#include <cstdio>
+
+int main(int argc, char *argv[])
+{
+    QApplication app(argc, argv);
+    QCoreApplication::setOrganizationName(QStringLiteral("KRD"));
+    QCoreApplication::setApplicationName(QStringLiteral("krd-host"));
+    QCoreApplication::setApplicationVersion(QStringLiteral(KRD_VERSION));
+    QApplication::setApplicationDisplayName(QStringLiteral("KRD"));
+    // The screens' layouts are measured in the Windows font they were drawn with.
+    QFont::insertSubstitution(QStringLiteral("MS Sans Serif"), QStringLiteral("Liberation Sans"));
+
+    MessageBoxSink sink;
+    MessageSink::install(&sink);
+
+    QSettings settings;
+    HostOptions options;
+    QString error;
+    QString help;
+    if (!HostOptions::parse(QCoreApplication::arguments(), settings, &options, &error, &help)) {
+        std::fprintf(stderr, "krd-host: %s\n", qPrintable(error));
+        return 2;
+    }
+    if (!help.isEmpty()) {
+        std::fputs(qPrintable(help), stdout);
+        return 0;
+    }
+
+    SignalQuitter quitter;
+    QObject::connect(&quitter, &SignalQuitter::quitRequested, &app, [] { QApplication::quit(); });
+
+    int status = 0;
+    {
+        HostApplication host(options);
+        switch (host.start(&error)) {
+        case HostApplication::StartResult::Cancelled:
+            break;
+        case HostApplication::StartResult::Failed:
+            std::fprintf(stderr, "krd-host: %s\n", qPrintable(error));
+            sink.show(MessageSink::Kind::Error, error);
+            status = 1;
+            break;
+        case HostApplication::StartResult::Started:
+            sink.setParentWindow(host.mainWindow());
+            host.showMainWindow();
+            status = QApplication::exec();
+            break;
+        }
+    }
+    MessageSink::install(nullptr);
+    return status;
+}

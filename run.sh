@@ -1,0 +1,113 @@
+#!/usr/bin/env bash
+# Installs what is missing, builds into build/, creates var/krd.db with the
+# small demo data when it is missing, starts krd-server on loopback and then
+# krd-host with the demo session (opening the KRD06300 screen once its package
+# is built). The server is stopped when the host exits.
+#
+# Arguments are passed on to krd-host. The demo session can be changed with
+# KRD_DEMO_OPERATOR, KRD_DEMO_BRANCH and KRD_DEMO_PASSWORD.
+set -euo pipefail
+cd "$(dirname "$0")"
+root=$PWD
+
+if [ -z "${DISPLAY:-}" ] && [ -z "${WAYLAND_DISPLAY:-}" ]; then
+    cat >&2 <<'MSG'
+run.sh: no display (neither DISPLAY nor WAYLAND_DISPLAY is set), so the host window cannot open.
+Run it under a virtual X display instead:
+    xvfb-run -a ./run.sh
+or, with an optional screenshot of the screen:
+    scripts/run-xvfb.sh [--screenshot FILE [--delay SECONDS] [--exit]]
+MSG
+    exit 1
+fi
+
+scripts/install-deps.sh
+scripts/build.sh
+
+bin=$root/build/bin
+db_file=$root/var/krd.db
+db_url="sqlite:$db_file"
+# The demo session: an operator who sees every branch (see db/README.md).
+operator=${KRD_DEMO_OPERATOR:-ADMIN}
+branch=${KRD_DEMO_BRANCH:-}
+password=${KRD_DEMO_PASSWORD:-demo}
+
+mkdir -p "$root/var"
+if [ ! -f "$db_file" ]; then
+    echo "Creating the small demo database in var/krd.db"
+    "$bin/krd-db" init --db "$db_url" --demo small --seed 1
+fi
+
+if [ -z "${XDG_RUNTIME_DIR:-}" ]; then
+    XDG_RUNTIME_DIR=$(mktemp -d /tmp/krd-runtime.XXXXXX)
+    export XDG_RUNTIME_DIR
+fi
+chmod 700 "$XDG_RUNTIME_DIR"
+
+port_in_use() { (exec 3<>"/dev/tcp/127.0.0.1/$1") 2>/dev/null; }
+port=8063
+if port_in_use "$port"; then
+    for _ in $(seq 1 50); do
+        port=$((20000 + RANDOM % 30000))
+        port_in_use "$port" || break
+    done
+fi
+
+server_log=$root/var/krd-server.log
+server_pid=""
+host_pid=""
+stop_all() {
+    trap - EXIT INT TERM
+    if [ -n "$host_pid" ] && kill -0 "$host_pid" 2>/dev/null; then
+        kill -TERM "$host_pid" 2>/dev/null || true
+        wait "$host_pid" 2>/dev/null || true
+    fi
+    if [ -n "$server_pid" ] && kill -0 "$server_pid" 2>/dev/null; then
+        echo "Stopping krd-server"
+        kill -TERM "$server_pid" 2>/dev/null || true
+        wait "$server_pid" 2>/dev/null || true
+    fi
+}
+trap stop_all EXIT
+trap 'stop_all; exit 130' INT TERM
+
+echo "Starting krd-server on 127.0.0.1:$port (log: var/krd-server.log)"
+"$bin/krd-server" --db "$db_url" --listen "127.0.0.1:$port" >"$server_log" 2>&1 &
+server_pid=$!
+
+address=""
+for _ in $(seq 1 300); do
+    if line=$(grep -m 1 'krd-server listening on' "$server_log" 2>/dev/null); then
+        address=${line##*krd-server listening on }
+        address=${address%%[[:space:]]*}
+        break
+    fi
+    if ! kill -0 "$server_pid" 2>/dev/null; then
+        echo "run.sh: krd-server stopped before it was ready:" >&2
+        tail -n 20 "$server_log" >&2
+        exit 1
+    fi
+    sleep 0.1
+done
+if [ -z "$address" ]; then
+    echo "run.sh: krd-server did not report that it was listening within 30 s:" >&2
+    tail -n 20 "$server_log" >&2
+    exit 1
+fi
+echo "krd-server is listening on $address"
+
+host_args=(--db "$db_url" --server "$address" --operator "$operator" --modules "$root/build/modules")
+if [ -n "$branch" ]; then
+    host_args+=(--branch "$branch")
+fi
+if [ -f "$root/build/modules/PKG_KRD06300.so" ]; then
+    host_args+=(--open KRD06300)
+fi
+
+# The password reaches the host through its environment only, never its command line.
+KRD_PASSWORD=$password "$bin/krd-host" "${host_args[@]}" "$@" &
+host_pid=$!
+status=0
+wait "$host_pid" || status=$?
+host_pid=""
+exit "$status"
