@@ -1,3 +1,6 @@
+#include "DemoColumn.h"
+
+#include "db/ParamKeys.h"
 #include "services/vrx/Ajusta.h"
 #include "services/vrx/TDBPicture.h"
 
@@ -14,6 +17,8 @@ private slots:
     void typedGroupCodeEqualsStoredCode();
     void dishRangeBoundsEncloseEveryCode_data();
     void dishRangeBoundsEncloseEveryCode();
+    void demoGroupCodesMatchTypedNumbers();
+    void demoDishesLieWithinTheBlankRange();
 };
 
 void tst_Ajusta::fillRule_data()
@@ -93,6 +98,32 @@ void tst_Ajusta::dishRangeBoundsEncloseEveryCode()
     for (const QString &code : codes) {
         QVERIFY2(QString::compare(lower, code) <= 0, qPrintable(lower + " > " + code));
         QVERIFY2(QString::compare(code, upper) < 0, qPrintable(code + " >= " + upper));
+    }
+}
+
+void tst_Ajusta::demoGroupCodesMatchTypedNumbers()
+{
+    const QStringList stored = demoColumn(QStringLiteral("SELECT CDGRUPFILI FROM GRUPFILI"));
+    QVERIFY(!stored.isEmpty());
+    for (const QString &code : stored) {
+        const QString typed = QString::number(code.toLongLong());
+        QCOMPARE(Ajusta(typed, 10), code);
+    }
+}
+
+void tst_Ajusta::demoDishesLieWithinTheBlankRange()
+{
+    const TDBPicture dish(demoColumn(QStringLiteral("SELECT DSVALOR FROM PARAMGERAL WHERE CDPARAM = ?"),
+                                     { QString::fromLatin1(ParamKeys::dishPicture) })
+                                  .value(0));
+    QVERIFY(dish.GetTtNiveis() >= 2);
+    const QString lower = Ajusta(QStringLiteral("0"), dish.TamAcNivel(QStringLiteral("1")));
+    const QString upper = Ajusta(QStringLiteral("z"), dish.TamAcNivel(QString::number(dish.GetTtNiveis())));
+    const QStringList codes = demoColumn(QStringLiteral("SELECT CDPRATO FROM PRATO"));
+    QVERIFY(!codes.isEmpty());
+    for (const QString &code : codes) {
+        QVERIFY2(QString::compare(lower, code) <= 0, qPrintable(code));
+        QVERIFY2(QString::compare(code, upper) < 0, qPrintable(code));
     }
 }
 

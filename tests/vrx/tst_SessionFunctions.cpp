@@ -52,7 +52,8 @@ void tst_SessionFunctions::answersFromTheInstalledSession()
     QCOMPARE(DBPictObj(0).GetTtNiveis(), 3);
     QCOMPARE(DBPictObj(1).TamAcNivel(QStringLiteral("1")), 3);
     AtualizaLocalCache({ QStringLiteral("FILIAL"), QStringLiteral("SERVICO") });
-    QCOMPARE(session->refreshed, QList<QStringList> { { "FILIAL", "SERVICO" } });
+    const QList<QStringList> refreshed { { QStringLiteral("FILIAL"), QStringLiteral("SERVICO") } };
+    QCOMPARE(session->refreshed, refreshed);
 }
 
 void tst_SessionFunctions::DBPict_data()

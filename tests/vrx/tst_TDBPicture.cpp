@@ -1,3 +1,6 @@
+#include "DemoColumn.h"
+
+#include "db/ParamKeys.h"
 #include "services/vrx/Replicate.h"
 #include "services/vrx/TDBPicture.h"
 
@@ -21,6 +24,8 @@ private slots:
     void TamAcNivel();
     void upperLevelDishGetsFiller_data();
     void upperLevelDishGetsFiller();
+    void demoPicturesAreTheExpectedOnes();
+    void demoProductLevelsFollowThePicture();
 };
 
 void tst_TDBPicture::structure_data()
@@ -138,6 +143,33 @@ void tst_TDBPicture::upperLevelDishGetsFiller()
     const int reached = dish.TamAcNivel(dish.Nivel(finalDish));
     const int full = dish.TamAcNivel(QString::number(dish.GetTtNiveis()));
     QCOMPARE(Replicate(QStringLiteral("z"), full - reached), filler);
+}
+
+namespace {
+QString demoPicture(const char *key)
+{
+    return demoColumn(QStringLiteral("SELECT DSVALOR FROM PARAMGERAL WHERE CDPARAM = ?"),
+                      { QString::fromLatin1(key) })
+            .value(0);
+}
+} // namespace
+
+void tst_TDBPicture::demoPicturesAreTheExpectedOnes()
+{
+    QCOMPARE(demoPicture(ParamKeys::productPicture), productPicture);
+    QCOMPARE(demoPicture(ParamKeys::dishPicture), dishPicture);
+}
+
+// Every stored product's level is the level its tree code has in the picture.
+void tst_TDBPicture::demoProductLevelsFollowThePicture()
+{
+    const TDBPicture product(demoPicture(ParamKeys::productPicture));
+    const QStringList rows = demoColumn(QStringLiteral("SELECT CDARVPROD || '|' || CDNVPRODUTO FROM PRODUTO"));
+    QVERIFY(rows.size() > 100);
+    for (const QString &row : rows) {
+        const QStringList parts = row.split(u'|');
+        QCOMPARE(product.Nivel(parts.at(0)), parts.at(1));
+    }
 }
 
 QTEST_GUILESS_MAIN(tst_TDBPicture)
