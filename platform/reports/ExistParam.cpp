@@ -1,0 +1,8 @@
+#include "ExistParam.h"
+
+#include "platform/data/TParams.h"
+
+bool ExistParam(const TParams &params, const QString &name)
+{
+    return params.FindParam(name) != nullptr;
+}

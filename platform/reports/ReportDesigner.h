@@ -1,0 +1,119 @@
+#pragma once
+
+#include "krdreports_export.h"
+
+#include "ReportDefinition.h"
+
+#include <QDialog>
+#include <QSqlDatabase>
+
+#include <functional>
+
+class QCheckBox;
+class QComboBox;
+class QDoubleSpinBox;
+class QLabel;
+class QLineEdit;
+class QPlainTextEdit;
+class QTabWidget;
+class ReportDesignerTable;
+
+// The dialog that edits a stored report: general settings, parameters, the
+// SQL of each query per engine, columns, groups and band items, each on its
+// own page of tables. Preview (F8) shows the report as edited; Save (Ctrl+S)
+// stores it in RELATORIO as a new version under the name on the first page.
+// Close (Esc) with unsaved changes asks for a second Esc first. Everything is
+// reachable from the keyboard (Alt+letter for the pages and fields).
+//
+// A field that does not hold a sound value (a blank name, a width that is
+// not a number) is reported in the status line at the foot and focused.
+class KRDREPORTS_EXPORT ReportDesigner : public QDialog
+{
+    Q_OBJECT
+public:
+    ReportDesigner(const QString &code, const QString &name, const ReportDefinition &def, const QSqlDatabase &db,
+                   QWidget *parent = nullptr);
+    ~ReportDesigner() override;
+
+    // Runs for Preview with the definition as edited; it may throw (the
+    // designer stays open and the error is reported by the platform's guard).
+    std::function<void(const ReportDefinition &def)> PreviewRequested;
+
+    // The definition as the pages hold it. With `ok` given, a field in error
+    // sets it false, is focused and reported in the status line.
+    ReportDefinition definition(bool *ok = nullptr);
+    QString reportName() const;
+    bool saved() const { return m_saved; }
+    // What the last save stored, under which name (valid once saved()).
+    const ReportDefinition &savedDefinition() const { return m_savedDef; }
+    QString savedName() const { return m_savedName; }
+    QString statusText() const;
+
+    bool save();    // false (with the reason in the status line) when not stored
+    void preview(); // collects, then PreviewRequested
+
+    // The pages, for keyboard-driven tests and callers that pre-fill them.
+    QTabWidget *pages() const { return m_pages; }
+    ReportDesignerTable *parametersTable() const { return m_params; }
+    ReportDesignerTable *columnsTable() const { return m_columns; }
+    ReportDesignerTable *groupsTable() const { return m_groups; }
+    ReportDesignerTable *itemsTable() const { return m_items; }
+    ReportDesignerTable *queriesTable() const { return m_queries; }
+    QLineEdit *nameEdit() const { return m_name; }
+    QLineEdit *titleEdit() const { return m_title; }
+    QPlainTextEdit *sqliteEdit() const { return m_sqlite; }
+    QPlainTextEdit *postgresqlEdit() const { return m_postgresql; }
+
+public slots:
+    void reject() override;
+
+private:
+    QWidget *buildGeneralPage();
+    QWidget *buildQueriesPage();
+    void load(const ReportDefinition &def);
+    void loadItems(const ReportDefinition &def);
+    void collectGeneral(ReportDefinition &def) const;
+    bool collectParameters(ReportDefinition &def);
+    bool collectQueries(ReportDefinition &def);
+    bool collectColumns(ReportDefinition &def);
+    bool collectGroups(ReportDefinition &def);
+    bool collectItems(ReportDefinition &def);
+    bool numberAt(ReportDesignerTable *table, int row, int column, double &value);
+    bool fail(ReportDesignerTable *table, int row, int column, const QString &message);
+    void showQueryOfRow(int row);
+    void keepQueryEdit(int role, const QString &sql);
+    void setStatus(const QString &text, bool error);
+    QByteArray currentJson();
+
+    QString m_code;
+    QSqlDatabase m_db;
+    bool m_saved = false;
+    bool m_closeWarned = false;
+    QByteArray m_savedJson;
+    ReportDefinition m_savedDef;
+    QString m_savedName;
+    bool m_showingQuery = false;
+
+    QTabWidget *m_pages = nullptr;
+    QLineEdit *m_name = nullptr;
+    QLineEdit *m_title = nullptr;
+    QComboBox *m_paper = nullptr;
+    QComboBox *m_orientation = nullptr;
+    QDoubleSpinBox *m_marginLeft = nullptr;
+    QDoubleSpinBox *m_marginTop = nullptr;
+    QDoubleSpinBox *m_marginRight = nullptr;
+    QDoubleSpinBox *m_marginBottom = nullptr;
+    QLineEdit *m_fontFamily = nullptr;
+    QDoubleSpinBox *m_fontSize = nullptr;
+    QCheckBox *m_columnHeaders = nullptr;
+    QLineEdit *m_totalCaption = nullptr;
+    QLineEdit *m_noDataText = nullptr;
+    ReportDesignerTable *m_params = nullptr;
+    ReportDesignerTable *m_queries = nullptr;
+    QPlainTextEdit *m_sqlite = nullptr;
+    QPlainTextEdit *m_postgresql = nullptr;
+    ReportDesignerTable *m_columns = nullptr;
+    ReportDesignerTable *m_groups = nullptr;
+    ReportDesignerTable *m_items = nullptr;
+    QLabel *m_status = nullptr;
+};

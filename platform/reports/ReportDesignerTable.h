@@ -1,0 +1,59 @@
+#pragma once
+
+#include <QList>
+#include <QString>
+#include <QStringList>
+#include <QWidget>
+
+class QTableWidget;
+class QTableWidgetItem;
+
+// One editable table of the report designer with its row commands: Insert
+// (Ctrl+Ins), Delete (Ctrl+Del), Up (Ctrl+Up) and Down (Ctrl+Down), each with
+// its button. A cell is free text, a number, a choice from a list (edited
+// with a combo box) or a check box. Private to the designer.
+class ReportDesignerTable : public QWidget
+{
+    Q_OBJECT
+public:
+    enum class Kind { Text, Number, Choice, Check };
+    struct Column
+    {
+        QString header;
+        Kind kind = Kind::Text;
+        QStringList choices; // Choice columns: the texts offered
+        QString initial;     // value of the cell in an inserted row
+        int width = 100;
+    };
+
+    ReportDesignerTable(const QList<Column> &columns, QWidget *parent = nullptr);
+
+    QTableWidget *table() const { return m_table; }
+    int rowCount() const;
+    void clear();
+    int appendRow(); // with each column's initial value; returns the row
+
+    QString text(int row, int column) const;
+    void setText(int row, int column, const QString &text);
+    int choice(int row, int column) const; // index into the column's choices; 0 when unknown
+    void setChoice(int row, int column, int index);
+    bool checked(int row, int column) const;
+    void setChecked(int row, int column, bool checked);
+    QTableWidgetItem *item(int row, int column) const;
+
+    // Reads a number cell ("12.5" or "12,5"); false when it holds no number.
+    bool number(int row, int column, double &value) const;
+    void focusCell(int row, int column);
+
+signals:
+    void rowsChanged();
+
+private:
+    void insertRow();
+    void removeRow();
+    void moveRow(int delta);
+    void fillRow(int row);
+
+    QList<Column> m_columns;
+    QTableWidget *m_table;
+};

@@ -1,0 +1,144 @@
+#include "ReportStore.h"
+
+#include "ReportError.h"
+
+#include "platform/data/SqlDialect.h"
+
+#include <QSqlError>
+#include <QSqlQuery>
+#include <QVariant>
+
+namespace {
+
+constexpr int maxNameLength = 80;
+constexpr int maxCodeLength = 10;
+constexpr int saveAttempts = 3;
+
+[[noreturn]] void fail(const QString &what, const QSqlQuery &query)
+{
+    throw ReportError(QStringLiteral("%1: %2").arg(what, query.lastError().text()));
+}
+
+QSqlQuery prepared(const QSqlDatabase &db, const QString &sql)
+{
+    if (!db.isValid() || !db.isOpen())
+        throw ReportError(QStringLiteral("Os relatórios não estão disponíveis: não há conexão aberta com o banco de dados."));
+    QSqlQuery query(db);
+    if (!query.prepare(sql))
+        fail(QStringLiteral("Não foi possível preparar a consulta dos relatórios"), query);
+    return query;
+}
+
+QDateTime stampOf(const QVariant &value)
+{
+    if (value.typeId() == QMetaType::QDateTime)
+        return value.toDateTime();
+    return QDateTime::fromString(value.toString(), Qt::ISODateWithMs);
+}
+
+bool exec(QSqlDatabase &db, const QString &sql)
+{
+    QSqlQuery query(db);
+    return query.exec(sql);
+}
+
+} // namespace
+
+ReportStore::ReportStore(const QSqlDatabase &db) : m_db(db) { }
+
+QList<StoredReport> ReportStore::list(const QString &code) const
+{
+    QSqlQuery query = prepared(m_db, QStringLiteral("SELECT CDRELATORIO, NMRELATORIO, DTALTERACAO FROM RELATORIO"
+                                                    " WHERE CDCODREL = :CODE"
+                                                    " ORDER BY NMRELATORIO, DTALTERACAO DESC, CDRELATORIO DESC"));
+    query.bindValue(QStringLiteral(":CODE"), code);
+    if (!query.exec())
+        fail(QStringLiteral("Não foi possível ler a lista de relatórios de %1").arg(code), query);
+    QList<StoredReport> reports;
+    while (query.next()) {
+        const QString name = query.value(1).toString();
+        if (!reports.isEmpty() && reports.last().name == name)
+            continue; // an older version
+        reports.append({ query.value(0).toLongLong(), code, name, stampOf(query.value(2)) });
+    }
+    return reports;
+}
+
+QStringList ReportStore::names(const QString &code) const
+{
+    QStringList names;
+    for (const StoredReport &report : list(code))
+        names.append(report.name);
+    return names;
+}
+
+ReportDefinition ReportStore::load(const QString &code, const QString &name) const
+{
+    QSqlQuery query = prepared(m_db, QStringLiteral("SELECT DSDEFINICAO FROM RELATORIO"
+                                                    " WHERE CDCODREL = :CODE AND NMRELATORIO = :NAME"
+                                                    " ORDER BY DTALTERACAO DESC, CDRELATORIO DESC"));
+    query.bindValue(QStringLiteral(":CODE"), code);
+    query.bindValue(QStringLiteral(":NAME"), name);
+    if (!query.exec())
+        fail(QStringLiteral("Não foi possível ler o relatório \"%1\"").arg(name), query);
+    if (!query.next())
+        throw ReportError(QStringLiteral("O relatório \"%1\" (%2) não está cadastrado.").arg(name, code));
+    return ReportDefinition::fromJson(query.value(0).toString().toUtf8());
+}
+
+ReportDefinition ReportStore::loadVersion(qint64 id) const
+{
+    QSqlQuery query = prepared(m_db, QStringLiteral("SELECT DSDEFINICAO FROM RELATORIO WHERE CDRELATORIO = :ID"));
+    query.bindValue(QStringLiteral(":ID"), id);
+    if (!query.exec())
+        fail(QStringLiteral("Não foi possível ler o relatório %1").arg(id), query);
+    if (!query.next())
+        throw ReportError(QStringLiteral("O relatório %1 não está cadastrado.").arg(id));
+    return ReportDefinition::fromJson(query.value(0).toString().toUtf8());
+}
+
+qint64 ReportStore::save(const QString &code, const QString &name, const ReportDefinition &def)
+{
+    const QString cleanName = name.trimmed();
+    if (cleanName.isEmpty())
+        throw ReportError(QStringLiteral("Informe o nome do relatório."));
+    if (cleanName.size() > maxNameLength)
+        throw ReportError(QStringLiteral("O nome do relatório tem %1 caracteres; o máximo é %2.")
+                                  .arg(cleanName.size())
+                                  .arg(maxNameLength));
+    if (code.trimmed().isEmpty() || code.size() > maxCodeLength)
+        throw ReportError(QStringLiteral("Código de relatório inválido: \"%1\".").arg(code));
+    const QString definition = QString::fromUtf8(def.toJson());
+    const QString begin = SqlDialect::forDatabase(m_db)->beginWriteTransaction();
+
+    // The new id is the highest plus one, taken inside the write transaction;
+    // a writer elsewhere that took the same id first makes the insert fail,
+    // and the save is tried again.
+    for (int attempt = 1;; ++attempt) {
+        if (!exec(m_db, begin))
+            throw ReportError(QStringLiteral("Não foi possível gravar o relatório \"%1\": %2")
+                                      .arg(cleanName, m_db.lastError().text()));
+        QSqlQuery next = prepared(m_db, QStringLiteral("SELECT COALESCE(MAX(CDRELATORIO), 0) + 1 FROM RELATORIO"));
+        QSqlQuery insert = prepared(m_db, QStringLiteral("INSERT INTO RELATORIO"
+                                                         " (CDRELATORIO, CDCODREL, NMRELATORIO, DSDEFINICAO, DTALTERACAO)"
+                                                         " VALUES (:ID, :CODE, :NAME, :DEF, :CHANGED)"));
+        if (next.exec() && next.next()) {
+            const qint64 id = next.value(0).toLongLong();
+            next.finish();
+            insert.bindValue(QStringLiteral(":ID"), id);
+            insert.bindValue(QStringLiteral(":CODE"), code);
+            insert.bindValue(QStringLiteral(":NAME"), cleanName);
+            insert.bindValue(QStringLiteral(":DEF"), definition);
+            insert.bindValue(QStringLiteral(":CHANGED"), QDateTime::currentDateTime());
+            if (insert.exec()) {
+                insert.finish();
+                if (exec(m_db, QStringLiteral("COMMIT")))
+                    return id;
+            }
+        }
+        const QString error = insert.lastError().isValid() ? insert.lastError().text() : next.lastError().text();
+        exec(m_db, QStringLiteral("ROLLBACK"));
+        if (attempt == saveAttempts)
+            throw ReportError(QStringLiteral("Não foi possível gravar o relatório \"%1\": %2").arg(cleanName, error));
+    }
+}

@@ -1,0 +1,46 @@
+#pragma once
+
+#include "krdreports_export.h"
+
+#include "ReportDefinition.h"
+
+#include <QDateTime>
+#include <QList>
+#include <QSqlDatabase>
+#include <QString>
+
+// One stored version of a report (a row of RELATORIO).
+struct KRDREPORTS_EXPORT StoredReport
+{
+    qint64 id = 0;        // CDRELATORIO
+    QString code;         // CDCODREL, such as "KRD063"
+    QString name;         // NMRELATORIO
+    QDateTime changedAt;  // DTALTERACAO
+};
+
+// The reports stored in table RELATORIO. A report is known by its code and
+// name; every save adds a new version (a new row), so no earlier definition is
+// ever overwritten, and the newest version (latest DTALTERACAO, then highest
+// CDRELATORIO) is the one that runs. All values are bound parameters.
+// Throws ReportError with the database's message when a statement fails.
+class KRDREPORTS_EXPORT ReportStore
+{
+public:
+    explicit ReportStore(const QSqlDatabase &db);
+
+    // The newest version of each report of `code`, ordered by name.
+    QList<StoredReport> list(const QString &code) const;
+    QStringList names(const QString &code) const;
+
+    // The newest version's definition; throws ReportError when there is none.
+    ReportDefinition load(const QString &code, const QString &name) const;
+    ReportDefinition loadVersion(qint64 id) const;
+
+    // Stores `def` as a new version of report `name` of `code`, changed now.
+    // Returns the new version's id. The name is trimmed and must not be blank
+    // (at most 80 characters); the code at most 10.
+    qint64 save(const QString &code, const QString &name, const ReportDefinition &def);
+
+private:
+    QSqlDatabase m_db;
+};

@@ -1,0 +1,24 @@
+#pragma once
+
+#include "krdreports_export.h"
+
+#include <QLocale>
+#include <QString>
+#include <QVariant>
+
+// The display text of a value under a format of a report column or item:
+//   ""            numbers with the locale's decimal sign and no grouping
+//                 (integers as digits, so codes stay codes), texts as they are;
+//   "#,##0.000"   a number with three decimals and thousands grouping
+//                 ("0.00" without grouping): digits after the point give the
+//                 decimals, a comma asks for grouping;
+//   "dd/MM/yyyy"  a date or time in Qt's date format letters, from a date,
+//                 a date-time or an ISO text.
+// Null is the empty text; a value the format does not fit is shown as it is.
+class KRDREPORTS_EXPORT ReportValueFormat
+{
+public:
+    static QString format(const QVariant &value, const QString &format, const QLocale &locale);
+    static bool isNumeric(const QVariant &value);
+    static bool isNumberFormat(const QString &format);
+};

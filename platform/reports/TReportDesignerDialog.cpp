@@ -1,0 +1,251 @@
+#include "TReportDesignerDialog.h"
+
+#include "ReportCsvWriter.h"
+#include "ReportData.h"
+#include "ReportDesigner.h"
+#include "ReportError.h"
+#include "ReportLayout.h"
+#include "ReportPainter.h"
+#include "ReportQueryRunner.h"
+#include "ReportStore.h"
+#include "ReportTextWriter.h"
+
+#include "platform/widgets/WidgetGuard.h"
+
+#include <QApplication>
+#include <QDir>
+#include <QFileDialog>
+#include <QFileInfo>
+#include <QGuiApplication>
+#include <QPdfWriter>
+#include <QPrintDialog>
+#include <QPrintPreviewDialog>
+#include <QPrintPreviewWidget>
+#include <QPrinter>
+#include <QPrinterInfo>
+#include <QSaveFile>
+#include <QStandardPaths>
+
+struct TReportDesignerDialog::Run
+{
+    ReportDefinition def;
+    ReportData data;
+    TParams params;
+};
+
+namespace {
+
+// The wait cursor while queries run and pages are drawn.
+class WaitCursor
+{
+public:
+    WaitCursor() { QGuiApplication::setOverrideCursor(Qt::WaitCursor); }
+    ~WaitCursor() { QGuiApplication::restoreOverrideCursor(); }
+    WaitCursor(const WaitCursor &) = delete;
+    WaitCursor &operator=(const WaitCursor &) = delete;
+};
+
+QString suggestedFileName(const QString &reportName, const QString &suffix)
+{
+    QString base = reportName.trimmed().isEmpty() ? QStringLiteral("relatorio") : reportName.trimmed();
+    for (const QChar bad : QStringLiteral("/\\:*?\"<>|"))
+        base.replace(bad, u'_');
+    const QString folder = QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation);
+    return QDir(folder.isEmpty() ? QDir::homePath() : folder).filePath(base + u'.' + suffix);
+}
+
+} // namespace
+
+TReportDesignerDialog::TReportDesignerDialog(QObject *owner) : QObject(owner) { }
+
+TReportDesignerDialog::~TReportDesignerDialog() = default;
+
+QStringList TReportDesignerDialog::SaveFormats()
+{
+    return { QStringLiteral("pdf"), QStringLiteral("csv"), QStringLiteral("txt") };
+}
+
+void TReportDesignerDialog::SetReport(const QString &code, const QString &name, const ReportDefinition &def)
+{
+    m_code = code;
+    m_name = name;
+    m_def = def;
+    m_hasReport = true;
+}
+
+void TReportDesignerDialog::LoadReport(const QString &code, const QString &name)
+{
+    SetReport(code, name, ReportStore(m_db).load(code, name));
+}
+
+void TReportDesignerDialog::requireReport() const
+{
+    if (!m_hasReport)
+        throw ReportError(QStringLiteral("Nenhum relatório foi escolhido."));
+}
+
+QDateTime TReportDesignerDialog::now() const
+{
+    return m_now.isValid() ? m_now : QDateTime::currentDateTime();
+}
+
+bool TReportDesignerDialog::runQueries(const ReportDefinition &def, Run &run)
+{
+    run.def = def;
+    run.params = def.declaredParams();
+    bool value = true;
+    if (BeforeGetQueryParams)
+        BeforeGetQueryParams(run.params, value);
+    m_lastParams = run.params;
+    if (!value)
+        return false;
+    const WaitCursor wait;
+    run.data = ReportQueryRunner::run(run.def, run.params, m_db);
+    return true;
+}
+
+void TReportDesignerDialog::Print()
+{
+    requireReport();
+    QPrinter printer(QPrinter::HighResolution);
+    printer.setFullPage(true);
+    printer.setDocName(m_name);
+    if (!choosePrintDestination(printer))
+        return;
+    Run run;
+    if (!runQueries(m_def, run))
+        return;
+    {
+        const WaitCursor wait;
+        ReportLayout layout(run.def, run.data, run.params);
+        layout.setNow(now());
+        const ReportDocument doc = layout.paginate();
+        ReportPainter::paint(doc, printer);
+        m_lastPageCount = int(doc.pages.size());
+    }
+    if (QRPAfterPrint)
+        QRPAfterPrint(this);
+}
+
+bool TReportDesignerDialog::choosePrintDestination(QPrinter &printer)
+{
+    if (!QPrinterInfo::availablePrinterNames().isEmpty()) {
+        QPrintDialog dialog(&printer, m_dialogParent);
+        dialog.setWindowTitle(tr("Imprimir %1").arg(m_name));
+        return dialog.exec() == QDialog::Accepted;
+    }
+    // No printer configured: the pages go to a PDF file of the user's choice.
+    QFileDialog dialog(m_dialogParent, tr("Não há impressora configurada: imprimir em PDF"));
+    dialog.setObjectName(QStringLiteral("printToPdfDialog"));
+    dialog.setOption(QFileDialog::DontUseNativeDialog);
+    dialog.setAcceptMode(QFileDialog::AcceptSave);
+    dialog.setFileMode(QFileDialog::AnyFile);
+    dialog.setNameFilter(tr("PDF (*.pdf)"));
+    dialog.setDefaultSuffix(QStringLiteral("pdf"));
+    dialog.selectFile(suggestedFileName(m_name, QStringLiteral("pdf")));
+    if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty())
+        return false;
+    printer.setOutputFormat(QPrinter::PdfFormat);
+    printer.setOutputFileName(dialog.selectedFiles().first());
+    return true;
+}
+
+void TReportDesignerDialog::Preview()
+{
+    requireReport();
+    previewDefinition(m_def);
+}
+
+void TReportDesignerDialog::previewDefinition(const ReportDefinition &def)
+{
+    Run run;
+    if (!runQueries(def, run))
+        return;
+    ReportDocument doc;
+    {
+        const WaitCursor wait;
+        ReportLayout layout(run.def, run.data, run.params);
+        layout.setNow(now());
+        doc = layout.paginate();
+    }
+    m_lastPageCount = int(doc.pages.size());
+
+    QPrinter printer(QPrinter::HighResolution);
+    printer.setFullPage(true);
+    printer.setDocName(m_name);
+    printer.setPageLayout(ReportPainter::pageLayout(doc));
+    if (QPrinterInfo::availablePrinterNames().isEmpty())
+        printer.setOutputFormat(QPrinter::PdfFormat); // the preview's print button then asks for a file
+
+    QPrintPreviewDialog dialog(&printer, m_dialogParent);
+    dialog.setObjectName(QStringLiteral("reportPreview"));
+    dialog.setWindowTitle(tr("Visualização - %1").arg(m_name.isEmpty() ? def.title : m_name));
+    dialog.resize(900, 700);
+    connect(&dialog, &QPrintPreviewDialog::paintRequested, &dialog,
+            [&doc](QPrinter *target) { krdwidgets::guard([&] { ReportPainter::paint(doc, *target); }); });
+    dialog.exec();
+    if (QRPAfterPreview)
+        QRPAfterPreview(this);
+}
+
+void TReportDesignerDialog::SaveAs(const QString &fileName)
+{
+    requireReport();
+    const QString suffix = QFileInfo(fileName).suffix().toLower();
+    if (!SaveFormats().contains(suffix))
+        throw ReportError(tr("O relatório não pode ser gravado como \"%1\": use um arquivo .pdf, .csv ou .txt.")
+                                  .arg(QFileInfo(fileName).fileName()));
+    Run run;
+    if (!runQueries(m_def, run))
+        return;
+    {
+        const WaitCursor wait;
+        ReportLayout layout(run.def, run.data, run.params);
+        layout.setNow(now());
+        if (suffix == QLatin1String("csv")) {
+            writeFile(fileName, ReportCsvWriter::write(run.def, run.data));
+        } else if (suffix == QLatin1String("txt")) {
+            writeFile(fileName, ReportTextWriter::write(layout.continuous()).toUtf8());
+        } else {
+            const ReportDocument doc = layout.paginate();
+            QSaveFile file(fileName);
+            if (!file.open(QIODevice::WriteOnly))
+                throw ReportError(tr("Não foi possível gravar o arquivo \"%1\": %2").arg(fileName, file.errorString()));
+            {
+                QPdfWriter writer(&file);
+                writer.setResolution(1200);
+                writer.setTitle(m_name.isEmpty() ? run.def.title : m_name);
+                writer.setCreator(QStringLiteral("KRD"));
+                ReportPainter::paint(doc, writer);
+            }
+            if (!file.commit())
+                throw ReportError(tr("Não foi possível gravar o arquivo \"%1\": %2").arg(fileName, file.errorString()));
+            m_lastPageCount = int(doc.pages.size());
+        }
+    }
+    if (QRPAfterPrint)
+        QRPAfterPrint(this);
+}
+
+void TReportDesignerDialog::writeFile(const QString &fileName, const QByteArray &bytes) const
+{
+    // Written whole or not at all: a failed save leaves an earlier file as it was.
+    QSaveFile file(fileName);
+    if (!file.open(QIODevice::WriteOnly) || file.write(bytes) != bytes.size() || !file.commit())
+        throw ReportError(tr("Não foi possível gravar o arquivo \"%1\": %2").arg(fileName, file.errorString()));
+}
+
+bool TReportDesignerDialog::Edit()
+{
+    requireReport();
+    ReportDesigner designer(m_code, m_name, m_def, m_db, m_dialogParent);
+    designer.setObjectName(QStringLiteral("reportDesigner"));
+    designer.PreviewRequested = [this](const ReportDefinition &def) { previewDefinition(def); };
+    m_designer = &designer;
+    designer.exec();
+    m_designer = nullptr;
+    if (!designer.saved())
+        return false;
+    SetReport(m_code, designer.savedName(), designer.savedDefinition());
+    return true;
+}

@@ -1,0 +1,113 @@
+#pragma once
+
+#include "krdreports_export.h"
+
+#include "ReportDefinition.h"
+
+#include "platform/data/TParams.h"
+
+#include <QDateTime>
+#include <QObject>
+#include <QPointer>
+#include <QSqlDatabase>
+#include <QString>
+
+#include <exception>
+#include <functional>
+
+class QPrinter;
+class QWidget;
+class ReportDesigner;
+
+// The report component of a form: runs one stored report for the output
+// commands. Owned by its form (QObject child); GUI thread only.
+//
+// Each command raises BeforeGetQueryParams exactly once, just before the
+// report's queries run, with the report's declared parameters (defaults
+// filled) and `value` True. A handler may set any parameter; setting `value`
+// False ends the command quietly, with nothing output and no after-event. An
+// exception from the handler stops the command and reaches the caller. Then:
+//
+//   Print()      asks where to print (the print dialog; with no printer
+//                configured, a PDF file), runs the queries, prints, and raises
+//                QRPAfterPrint. A cancelled choice of destination ends the
+//                command before the event.
+//   Preview()    runs the queries, shows the pages in a modal preview, and
+//                raises QRPAfterPreview when the preview has been closed.
+//                Printing from inside the preview raises nothing more.
+//   SaveAs(file) writes the report to `file`, the format by extension (.pdf,
+//                .csv with the detail rows, .txt), and raises QRPAfterPrint.
+//   Edit()       opens the designer on the report. The designer raises no
+//                event of its own; each of its previews is a Preview command
+//                (BeforeGetQueryParams, then QRPAfterPreview when closed).
+//
+// Failures of the report itself (malformed definition, failing query, a file
+// that cannot be written) are ReportError.
+class KRDREPORTS_EXPORT TReportDesignerDialog : public QObject
+{
+    Q_OBJECT
+public:
+    explicit TReportDesignerDialog(QObject *owner = nullptr);
+    ~TReportDesignerDialog() override;
+
+    // The connection reports are read from, saved to and run on.
+    QSqlDatabase Database() const { return m_db; }
+    void SetDatabase(const QSqlDatabase &db) { m_db = db; }
+    // Parent of the dialogs the commands open (not owned).
+    QWidget *DialogParent() const { return m_dialogParent; }
+    void SetDialogParent(QWidget *parent) { m_dialogParent = parent; }
+
+    // The report the commands run. A report without a name is a new one
+    // (the designer asks for the name when it is saved).
+    QString ReportCode() const { return m_code; }
+    QString ReportName() const { return m_name; }
+    const ReportDefinition &Report() const { return m_def; }
+    bool HasReport() const { return m_hasReport; }
+    void SetReport(const QString &code, const QString &name, const ReportDefinition &def);
+    // The newest stored version of `name`; throws ReportError when none.
+    void LoadReport(const QString &code, const QString &name);
+
+    std::function<void(TParams &params, bool &value)> BeforeGetQueryParams;
+    std::function<void(QObject *sender)> QRPAfterPrint;
+    std::function<void(QObject *sender)> QRPAfterPreview;
+
+    void Print();
+    void Preview();
+    void SaveAs(const QString &fileName);
+    // True when the designer saved the report; Report() and ReportName() then
+    // hold what was saved.
+    bool Edit();
+
+    // The file extensions SaveAs writes, in lower case without the dot.
+    static QStringList SaveFormats();
+
+    // What DATE and TIME show (default: the moment of each command).
+    void SetNow(const QDateTime &now) { m_now = now; }
+    // The parameters as the last BeforeGetQueryParams left them.
+    const TParams &LastParams() const { return m_lastParams; }
+    // Pages of the last paged output (print, preview, PDF).
+    int LastPageCount() const { return m_lastPageCount; }
+    // The designer while Edit() runs; null otherwise.
+    ReportDesigner *ActiveDesigner() const { return m_designer; }
+
+private:
+    struct Run;
+
+    void requireReport() const;
+    bool runQueries(const ReportDefinition &def, Run &run);
+    void previewDefinition(const ReportDefinition &def);
+    bool choosePrintDestination(QPrinter &printer);
+    QDateTime now() const;
+    void writeFile(const QString &fileName, const QByteArray &bytes) const;
+
+    QSqlDatabase m_db;
+    QPointer<QWidget> m_dialogParent;
+    QString m_code;
+    QString m_name;
+    ReportDefinition m_def;
+    bool m_hasReport = false;
+    QDateTime m_now;
+    TParams m_lastParams;
+    int m_lastPageCount = 0;
+    QPointer<ReportDesigner> m_designer;
+};
