@@ -1,6 +1,7 @@
 #include "DataChecksum.h"
 
 #include "DbError.h"
+#include "Migrations.h"
 #include "Schema.h"
 
 #include <QCryptographicHash>
@@ -70,6 +71,8 @@ void addTable(QCryptographicHash &hash, QSqlDatabase &db, const Schema::Referenc
 
 QString DataChecksum::compute(QSqlDatabase db)
 {
+    if (Migrations::currentVersion(db) == 0)
+        throw DbError(QStringLiteral("the database has no schema: nothing to checksum"));
     QCryptographicHash hash(QCryptographicHash::Sha256);
     for (const Schema::ReferenceTable &table : Schema::referenceTables())
         addTable(hash, db, table);

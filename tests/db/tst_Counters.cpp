@@ -1,0 +1,60 @@
+#include "FreshDatabase.h"
+
+#include "Counters.h"
+#include "DbError.h"
+#include "Migrations.h"
+
+#include <QTest>
+
+class TestCounters : public QObject
+{
+    Q_OBJECT
+
+    std::unique_ptr<FreshDatabase> m_fresh;
+
+private slots:
+    void init()
+    {
+        const QString engine = QString::fromLatin1(QTest::currentDataTag());
+        if (!FreshDatabase::available(engine))
+            QSKIP("no PostgreSQL server (KRD_TEST_PG_URL is empty)");
+        m_fresh = std::make_unique<FreshDatabase>(engine);
+        Migrations::init(m_fresh->db());
+    }
+
+    void cleanup() { m_fresh.reset(); }
+
+    void countersCountUpIndependently_data() { KRD_ENGINE_ROWS(); }
+    void countersCountUpIndependently()
+    {
+        QSqlDatabase &db = m_fresh->db();
+        QCOMPARE(Counters::takeNext(db, Counters::consPlan), 1);
+        QCOMPARE(Counters::takeNext(db, Counters::consPlan), 2);
+        QCOMPARE(Counters::takeNext(db, Counters::listaProd), 1);
+        QCOMPARE(Counters::takeNext(db, Counters::consPlan), 3);
+    }
+
+    void numberOfARolledBackTransactionIsTakenAgain_data() { KRD_ENGINE_ROWS(); }
+    void numberOfARolledBackTransactionIsTakenAgain()
+    {
+        QSqlDatabase &db = m_fresh->db();
+        QVERIFY(db.transaction());
+        QCOMPARE(Counters::takeNext(db, Counters::consPlan), 1);
+        QVERIFY(db.rollback());
+        QCOMPARE(Counters::takeNext(db, Counters::consPlan), 1);
+    }
+
+    void unknownCounterIsAnError_data() { KRD_ENGINE_ROWS(); }
+    void unknownCounterIsAnError()
+    {
+        try {
+            Counters::takeNext(m_fresh->db(), "NRINEXISTENTE");
+            QFAIL("no error for an unknown counter");
+        } catch (const DbError &error) {
+            QCOMPARE(error.message(), QStringLiteral("counter NRINEXISTENTE is missing from table CONTADOR"));
+        }
+    }
+};
+
+QTEST_GUILESS_MAIN(TestCounters)
+#include "tst_Counters.moc"
