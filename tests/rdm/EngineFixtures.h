@@ -1,0 +1,32 @@
+#pragma once
+
+#include "PlanFixture.h"
+
+#include "PgTestDatabase.h"
+
+#include <QString>
+
+#include <map>
+#include <memory>
+
+// One PlanFixture per database engine, made on first use and kept for the
+// rest of the test class: "sqlite" (a copy of the small demo database) or
+// "postgresql" (the small demo data in a database of its own on the server
+// of the run).
+class EngineFixtures
+{
+public:
+    ~EngineFixtures();
+
+    // Null with *failure set when it cannot be made; *skip is set instead
+    // when the engine is PostgreSQL and the run has no server.
+    PlanFixture *fixture(const QString &engine, QString *failure, bool *skip);
+
+private:
+    struct Entry
+    {
+        std::unique_ptr<PgTestDatabase> postgres;
+        std::unique_ptr<PlanFixture> fixture;
+    };
+    std::map<QString, Entry> m_entries;
+};
