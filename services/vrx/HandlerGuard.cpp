@@ -7,6 +7,21 @@
 
 Q_LOGGING_CATEGORY(lcHandlers, "krd.handlers")
 
+namespace {
+
+// The guard is noexcept: a sink that fails while reporting must not end the
+// program, so its failure is only logged.
+void showError(const QString &text)
+{
+    try {
+        MessageSink::current().show(MessageSink::Kind::Error, text);
+    } catch (...) {
+        qCCritical(lcHandlers).noquote() << "the message sink failed to show:" << text;
+    }
+}
+
+} // namespace
+
 void vrx::reportHandlerException(std::exception_ptr error)
 {
     try {
@@ -16,9 +31,9 @@ void vrx::reportHandlerException(std::exception_ptr error)
     } catch (const std::exception &e) {
         const QString text = QString::fromUtf8(e.what());
         qCWarning(lcHandlers).noquote() << "handler failed:" << text;
-        MessageSink::current().show(MessageSink::Kind::Error, text);
+        showError(text);
     } catch (...) {
         qCWarning(lcHandlers) << "handler failed with an unknown exception";
-        MessageSink::current().show(MessageSink::Kind::Error, QStringLiteral("Erro inesperado."));
+        showError(QStringLiteral("Erro inesperado."));
     }
 }

@@ -19,6 +19,7 @@ private slots:
     void withoutAbortShowsAndReturns();
     void guardReports_data();
     void guardReports();
+    void failingSinkDoesNotEscapeTheGuard();
 
 private:
     std::unique_ptr<RecordingSink> sink;
@@ -85,6 +86,25 @@ void tst_MensErro::guardReports()
     });
     QCOMPARE(result, finished);
     QCOMPARE(sink->texts, shown);
+}
+
+namespace {
+class ThrowingSink : public MessageSink
+{
+public:
+    void show(Kind, const QString &) override { throw std::runtime_error("sink down"); }
+};
+} // namespace
+
+void tst_MensErro::failingSinkDoesNotEscapeTheGuard()
+{
+    ThrowingSink throwing;
+    MessageSink *previous = MessageSink::install(&throwing);
+    QTest::ignoreMessage(QtWarningMsg, "handler failed: Servidor fora do ar.");
+    QTest::ignoreMessage(QtCriticalMsg, "the message sink failed to show: Servidor fora do ar.");
+    const bool finished = vrx::guard([] { throw std::runtime_error("Servidor fora do ar."); });
+    MessageSink::install(previous);
+    QVERIFY(!finished);
 }
 
 QTEST_GUILESS_MAIN(tst_MensErro)
