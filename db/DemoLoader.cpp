@@ -3,15 +3,12 @@
 #include "Credentials.h"
 #include "DbError.h"
 #include "DemoCatalog.h"
+#include "DemoReports.h"
 #include "Migrations.h"
 #include "ParamKeys.h"
 #include "Schema.h"
 #include "SplitMix64.h"
 
-#if __has_include("DemoReports.h")
-#include "DemoReports.h"
-#define KRD_HAVE_DEMO_REPORTS 1
-#endif
 
 #include <QCryptographicHash>
 #include <QElapsedTimer>
@@ -719,9 +716,7 @@ DemoLoader::Report DemoLoader::load(QSqlDatabase db, const DemoScale &scale, qui
     }
     if (postgres)
         exec(db, QStringLiteral("ANALYZE"));
-#ifdef KRD_HAVE_DEMO_REPORTS
     installDemoReports(db);
-#endif
     report.seconds = timer.nsecsElapsed() / 1e9;
     return report;
 }
