@@ -67,6 +67,13 @@ QList<DemoReport> demoReports()
 QSqlQuery run(QSqlDatabase db, const QString &sql, const QVariantList &values = {})
 {
     QSqlQuery query(db);
+    // PostgreSQL cannot prepare transaction control (BEGIN, COMMIT): statements
+    // without values run directly.
+    if (values.isEmpty()) {
+        if (!query.exec(sql))
+            throw DbError(QStringLiteral("\"%1\" failed: %2").arg(sql, query.lastError().text()));
+        return query;
+    }
     if (!query.prepare(sql))
         throw DbError(QStringLiteral("cannot prepare \"%1\": %2").arg(sql, query.lastError().text()));
     for (const QVariant &value : values)
