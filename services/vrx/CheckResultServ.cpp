@@ -1,7 +1,6 @@
 #include "CheckResultServ.h"
 
 #include "MensErro.h"
-
 #include "platform/rpc/ServerResult.h"
 
 rpc::Value CheckResultServ(const rpc::Value &result, bool abort, int flags)

@@ -1,8 +1,7 @@
 #pragma once
 
-#include "vrx_export.h"
-
 #include "TDBPicture.h"
+#include "vrx_export.h"
 
 #include <QDate>
 #include <QString>
@@ -12,12 +11,12 @@
 // installed SessionServices (SessionServices::current()), so each throws
 // std::logic_error when no session is installed.
 
-VRX_EXPORT bool ModuFili();                       // True when the host runs for one branch only
-VRX_EXPORT QString FiliProc();                    // current branch code
-VRX_EXPORT QString Operador();                    // operator code
+VRX_EXPORT bool ModuFili(); // True when the host runs for one branch only
+VRX_EXPORT QString FiliProc(); // current branch code
+VRX_EXPORT QString Operador(); // operator code
 VRX_EXPORT QDate DataProc(const QString &branch); // processing date of that branch
-VRX_EXPORT QString WebURL();                      // application server host
-VRX_EXPORT int WebPort();                         // application server port
+VRX_EXPORT QString WebURL(); // application server host
+VRX_EXPORT int WebPort(); // application server port
 
 // The edit mask of the code picture of `kind` (0 product, 1 dish): for the
 // picture "99.99.999", "99.99.999;0;_" (literals left out of the text, blank

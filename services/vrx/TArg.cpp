@@ -2,22 +2,35 @@
 
 #include <stdexcept>
 
-TArg::TArg(const QString &text) : m_value(text) { }
+TArg::TArg(const QString &text)
+    : m_value(text)
+{ }
 
-TArg::TArg(const char *text) : m_value(QString::fromUtf8(text)) { }
+TArg::TArg(const char *text)
+    : m_value(QString::fromUtf8(text))
+{ }
 
-TArg::TArg(const QDate &day) : m_value(rpc::Value::fromDate(day)) { }
+TArg::TArg(const QDate &day)
+    : m_value(rpc::Value::fromDate(day))
+{ }
 
-TArg::TArg(const QDateTime &when) : m_value(rpc::Value::fromDateTime(when)) { }
+TArg::TArg(const QDateTime &when)
+    : m_value(rpc::Value::fromDateTime(when))
+{ }
 
-TArg::TArg(bool flag) : m_value(flag) { }
+TArg::TArg(bool flag)
+    : m_value(flag)
+{ }
 
-TArg::TArg(qint32 number) : m_value(number) { }
+TArg::TArg(qint32 number)
+    : m_value(number)
+{ }
 
 TArg::TArg(rpc::Value value, bool byRef, QString *variable)
-    : m_value(std::move(value)), m_byRef(byRef), m_variable(variable)
-{
-}
+    : m_value(std::move(value))
+    , m_byRef(byRef)
+    , m_variable(variable)
+{ }
 
 TArg TArg::Ref(QString *variable)
 {

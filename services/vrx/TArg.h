@@ -1,9 +1,8 @@
 #pragma once
 
-#include "vrx_export.h"
-
 #include "platform/rpc/RpcClient.h"
 #include "platform/rpc/Value.h"
+#include "vrx_export.h"
 
 #include <QDate>
 #include <QDateTime>

@@ -15,7 +15,8 @@ bool isCaseShift(QChar c)
 
 } // namespace
 
-TDBPicture::TDBPicture(const QString &picture) : m_picture(picture)
+TDBPicture::TDBPicture(const QString &picture)
+    : m_picture(picture)
 {
     int length = 0;
     bool levelOpen = false;

@@ -2,7 +2,9 @@
 
 #include <stdexcept>
 
-TMessages::TMessages(QObject *owner) : QObject(owner) { }
+TMessages::TMessages(QObject *owner)
+    : QObject(owner)
+{ }
 
 QString TMessages::Msg(const QString &key) const
 {
@@ -14,6 +16,7 @@ QString TMessages::Msg(const QString &key) const
             return line.mid(bar + 1);
     }
     const QString catalog = objectName().isEmpty() ? QStringLiteral("de mensagens") : objectName();
-    throw std::runtime_error(
-            QStringLiteral("A chave \"%1\" não existe no catálogo %2.").arg(key, catalog).toStdString());
+    throw std::runtime_error(QStringLiteral("A chave \"%1\" não existe no catálogo %2.")
+                                 .arg(key, catalog)
+                                 .toStdString());
 }

@@ -2,15 +2,15 @@
 
 #include "SessionFunctions.h"
 #include "SessionServices.h"
-
 #include "platform/rpc/RpcClient.h"
 
 #include <QLoggingCategory>
 
 Q_LOGGING_CATEGORY(lcVrx, "krd.vrx")
 
-
-TNetConnection::TNetConnection(QObject *owner) : QObject(owner) { }
+TNetConnection::TNetConnection(QObject *owner)
+    : QObject(owner)
+{ }
 
 TNetConnection::~TNetConnection() = default;
 
@@ -75,7 +75,7 @@ void TNetConnection::connectNow()
     const QStringList modules = m_client->hostedModules();
     if (!modules.contains(m_serverName))
         throw EConnectionError(QStringLiteral("Servidor de aplicação em %1 não hospeda %2.")
-                                       .arg(address(), m_serverName));
+                                   .arg(address(), m_serverName));
     m_client->login(Operador(), SessionServices::current().serverPassword());
     m_connected = true;
     qCInfo(lcVrx).noquote() << "connected to" << m_serverName << "at" << address() << "as"
@@ -86,9 +86,9 @@ std::shared_ptr<rpc::Client> TNetConnection::newClient() const
 {
     if (m_host.trimmed().isEmpty() || m_port <= 0 || m_port > 65535)
         throw EConnectionError(
-                QStringLiteral("Servidor de aplicação de %1 não informado: host \"%2\", porta %3.")
-                        .arg(m_serverName, m_host)
-                        .arg(m_port));
+            QStringLiteral("Servidor de aplicação de %1 não informado: host \"%2\", porta %3.")
+                .arg(m_serverName, m_host)
+                .arg(m_port));
     auto client = std::make_shared<rpc::Client>(m_host, static_cast<quint16>(m_port));
     client->setTimeout(m_timeout);
     return client;
@@ -109,7 +109,9 @@ QString TNetConnection::address() const
 rpc::Value TNetConnection::call(const QString &method, const QList<TArg> &args)
 {
     if (m_serverName.isEmpty())
-        throw EConnectionError(QStringLiteral("Conexão sem nome de servidor (ServerName): %1 não foi chamado.").arg(method));
+        throw EConnectionError(
+            QStringLiteral("Conexão sem nome de servidor (ServerName): %1 não foi chamado.")
+                .arg(method));
     const QString fullName = m_serverName + u'.' + method;
     QList<rpc::Argument> wireArgs;
     wireArgs.reserve(args.size());

@@ -1,16 +1,13 @@
 #pragma once
 
-#include "vrx_export.h"
-
 #include "TArg.h"
 #include "TServerObject.h"
-
 #include "platform/rpc/Value.h"
+#include "vrx_export.h"
 
 #include <QList>
 #include <QObject>
 #include <QString>
-
 #include <functional>
 #include <memory>
 #include <stdexcept>
@@ -24,7 +21,9 @@ class Client;
 class VRX_EXPORT EConnectionError : public std::runtime_error
 {
 public:
-    explicit EConnectionError(const QString &message) : std::runtime_error(message.toStdString()) { }
+    explicit EConnectionError(const QString &message)
+        : std::runtime_error(message.toStdString())
+    { }
 };
 
 // A form's connection to one remote data module (ServerName, such as
@@ -64,7 +63,7 @@ public:
 
     bool Connected() const { return m_connected; }
     void SetConnected(bool connected);
-    void Open();  // nothing when already connected
+    void Open(); // nothing when already connected
     void Close(); // nothing when already closed
 
     // The server object for late-bound calls on ServerName.

@@ -1,10 +1,8 @@
 #pragma once
 
-#include "vrx_export.h"
-
 #include "TArg.h"
-
 #include "platform/rpc/Value.h"
+#include "vrx_export.h"
 
 #include <QList>
 #include <QPointer>

@@ -1,15 +1,13 @@
 #pragma once
 
-#include "tests/common/DemoDatabase.h"
-
 #include "platform/data/DatabaseUrl.h"
+#include "tests/common/DemoDatabase.h"
 
 #include <QSqlDatabase>
 #include <QSqlError>
 #include <QSqlQuery>
 #include <QStringList>
 #include <QVariantList>
-
 #include <stdexcept>
 
 // The first column of a query on the shared small demo database, read as text;
@@ -18,8 +16,8 @@ inline QStringList demoColumn(const QString &sql, const QVariantList &bound = {}
 {
     const QString connectionName = QStringLiteral("vrx-demo-read");
     QSqlDatabase db = QSqlDatabase::contains(connectionName)
-            ? QSqlDatabase::database(connectionName)
-            : DatabaseUrl::parse(DemoDatabase::url()).open(connectionName);
+        ? QSqlDatabase::database(connectionName)
+        : DatabaseUrl::parse(DemoDatabase::url()).open(connectionName);
     QSqlQuery query(db);
     query.prepare(sql);
     for (const QVariant &value : bound)

@@ -11,7 +11,9 @@
 class RecordingSink : public MessageSink
 {
 public:
-    RecordingSink() : m_previous(MessageSink::install(this)) { }
+    RecordingSink()
+        : m_previous(MessageSink::install(this))
+    { }
     ~RecordingSink() override { MessageSink::install(m_previous); }
 
     void show(Kind kind, const QString &text) override

@@ -10,7 +10,9 @@
 class TestSession : public SessionServices
 {
 public:
-    TestSession() : m_previous(SessionServices::install(this)) { }
+    TestSession()
+        : m_previous(SessionServices::install(this))
+    { }
     ~TestSession() override { SessionServices::install(m_previous); }
 
     bool moduFili() const override { return singleBranch; }

@@ -1,5 +1,4 @@
 #include "DemoColumn.h"
-
 #include "db/ParamKeys.h"
 #include "services/vrx/Ajusta.h"
 #include "services/vrx/TDBPicture.h"
@@ -57,10 +56,14 @@ void tst_Ajusta::typedGroupCodeEqualsStoredCode_data()
     QTest::addColumn<QString>("typed");
     QTest::addColumn<QString>("stored");
 
-    QTest::newRow("one digit") << "1" << "0000000001";
-    QTest::newRow("with some zeros") << "0012" << "0000000012";
-    QTest::newRow("with blanks around") << " 7 " << "0000000007";
-    QTest::newRow("already at width") << "0000000123" << "0000000123";
+    QTest::newRow("one digit") << "1"
+                               << "0000000001";
+    QTest::newRow("with some zeros") << "0012"
+                                     << "0000000012";
+    QTest::newRow("with blanks around") << " 7 "
+                                        << "0000000007";
+    QTest::newRow("already at width") << "0000000123"
+                                      << "0000000123";
 }
 
 void tst_Ajusta::typedGroupCodeEqualsStoredCode()
@@ -78,9 +81,10 @@ void tst_Ajusta::dishRangeBoundsEncloseEveryCode_data()
     QTest::addColumn<QStringList>("codes");
 
     QTest::newRow("two levels 3, 7")
-            << "999.9999" << QStringList { "000", "0000000", "001", "0010001", "999", "9999999" };
+        << "999.9999" << QStringList { "000", "0000000", "001", "0010001", "999", "9999999" };
     QTest::newRow("three levels 2, 4, 7")
-            << "99.99.999" << QStringList { "00", "0000", "0000000", "01", "0101", "0101001", "99", "9999999" };
+        << "99.99.999"
+        << QStringList { "00", "0000", "0000000", "01", "0101", "0101001", "99", "9999999" };
 }
 
 // The dish range's bounds when an editor is blank: "0" brought to the first
@@ -92,7 +96,8 @@ void tst_Ajusta::dishRangeBoundsEncloseEveryCode()
     QFETCH(QStringList, codes);
     const TDBPicture dish(picture);
     const QString lower = Ajusta(QStringLiteral("0"), dish.TamAcNivel(QStringLiteral("1")));
-    const QString upper = Ajusta(QStringLiteral("z"), dish.TamAcNivel(QString::number(dish.GetTtNiveis())));
+    const QString upper
+        = Ajusta(QStringLiteral("z"), dish.TamAcNivel(QString::number(dish.GetTtNiveis())));
     QCOMPARE(lower.size(), dish.TamAcNivel(QStringLiteral("1")));
     QCOMPARE(upper, QStringLiteral("zzzzzzz"));
     for (const QString &code : codes) {
@@ -113,12 +118,14 @@ void tst_Ajusta::demoGroupCodesMatchTypedNumbers()
 
 void tst_Ajusta::demoDishesLieWithinTheBlankRange()
 {
-    const TDBPicture dish(demoColumn(QStringLiteral("SELECT DSVALOR FROM PARAMGERAL WHERE CDPARAM = ?"),
-                                     { QString::fromLatin1(ParamKeys::dishPicture) })
-                                  .value(0));
+    const TDBPicture dish(
+        demoColumn(QStringLiteral("SELECT DSVALOR FROM PARAMGERAL WHERE CDPARAM = ?"),
+            { QString::fromLatin1(ParamKeys::dishPicture) })
+            .value(0));
     QVERIFY(dish.GetTtNiveis() >= 2);
     const QString lower = Ajusta(QStringLiteral("0"), dish.TamAcNivel(QStringLiteral("1")));
-    const QString upper = Ajusta(QStringLiteral("z"), dish.TamAcNivel(QString::number(dish.GetTtNiveis())));
+    const QString upper
+        = Ajusta(QStringLiteral("z"), dish.TamAcNivel(QString::number(dish.GetTtNiveis())));
     const QStringList codes = demoColumn(QStringLiteral("SELECT CDPRATO FROM PRATO"));
     QVERIFY(!codes.isEmpty());
     for (const QString &code : codes) {

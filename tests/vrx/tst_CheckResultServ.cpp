@@ -1,10 +1,8 @@
 #include "RecordingSink.h"
-
 #include "services/vrx/CheckResultServ.h"
 #include "services/vrx/MensErro.h"
 
 #include <QtTest>
-
 #include <memory>
 
 Q_DECLARE_METATYPE(rpc::Value)
@@ -17,7 +15,7 @@ DataPacket groupsPacket()
 {
     DataPacket packet;
     packet.columns = { { QStringLiteral("CDGRUPFILI"), DataPacket::ColumnType::String, 10 },
-                       { QStringLiteral("NMGRUPFILI"), DataPacket::ColumnType::String, 40 } };
+        { QStringLiteral("NMGRUPFILI"), DataPacket::ColumnType::String, 40 } };
     packet.rows = { { QStringLiteral("0000000001"), QStringLiteral("Regional Sul") } };
     return packet;
 }
@@ -65,8 +63,8 @@ void tst_CheckResultServ::goodResultGivesPayload_data()
     QTest::newRow("blank error with a data packet") << serverResult(QString(), packet) << packet;
     QTest::newRow("null error") << serverResult(rpc::Value(), packet) << packet;
     QTest::newRow("error of blanks only") << serverResult(QStringLiteral("   "), packet) << packet;
-    QTest::newRow("text payload")
-            << serverResult(QString(), QStringLiteral("_12")) << rpc::Value(QStringLiteral("_12"));
+    QTest::newRow("text payload") << serverResult(QString(), QStringLiteral("_12"))
+                                  << rpc::Value(QStringLiteral("_12"));
     QTest::newRow("null payload") << serverResult(QString(), rpc::Value()) << rpc::Value();
 }
 
@@ -85,16 +83,16 @@ void tst_CheckResultServ::badResultAborts_data()
 
     const rpc::Value packet(groupsPacket());
     QTest::newRow("error text from the server")
-            << serverResult(QStringLiteral("Operador não corresponde à sessão."), packet)
-            << "Operador não corresponde à sessão.";
-    QTest::newRow("error text shown without surrounding blanks")
-            << serverResult(QStringLiteral(" Falha ao ler grupos. "), rpc::Value()) << "Falha ao ler grupos.";
+        << serverResult(QStringLiteral("Operador não corresponde à sessão."), packet)
+        << "Operador não corresponde à sessão.";
+    QTest::newRow("error text shown without surrounding blanks") << serverResult(
+        QStringLiteral(" Falha ao ler grupos. "), rpc::Value()) << "Falha ao ler grupos.";
     QTest::newRow("not an array") << rpc::Value(QStringLiteral("texto solto")) << invalidAnswer;
     QTest::newRow("null result") << rpc::Value() << invalidAnswer;
     QTest::newRow("bare data packet") << packet << invalidAnswer;
     QTest::newRow("array of one") << rpc::Value(QList<rpc::Value> { QString() }) << invalidAnswer;
     QTest::newRow("array of three")
-            << rpc::Value(QList<rpc::Value> { QString(), packet, QString() }) << invalidAnswer;
+        << rpc::Value(QList<rpc::Value> { QString(), packet, QString() }) << invalidAnswer;
     QTest::newRow("error element is not a text") << serverResult(packet, packet) << invalidAnswer;
 }
 

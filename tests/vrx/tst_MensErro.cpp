@@ -1,10 +1,8 @@
 #include "RecordingSink.h"
-
 #include "services/vrx/HandlerGuard.h"
 #include "services/vrx/MensErro.h"
 
 #include <QtTest>
-
 #include <memory>
 #include <stdexcept>
 
@@ -58,11 +56,11 @@ void tst_MensErro::guardReports_data()
 
     QTest::newRow("normal end shows nothing") << int(Failure::None) << true << QStringList();
     QTest::newRow("user error shown once, abort swallowed silently")
-            << int(Failure::UserError) << false << QStringList { "Filial deve ser informada." };
+        << int(Failure::UserError) << false << QStringList { "Filial deve ser informada." };
     QTest::newRow("other exception reported with its text")
-            << int(Failure::OtherError) << false << QStringList { "Servidor fora do ar." };
+        << int(Failure::OtherError) << false << QStringList { "Servidor fora do ar." };
     QTest::newRow("unknown exception reported")
-            << int(Failure::Unknown) << false << QStringList { "Erro inesperado." };
+        << int(Failure::Unknown) << false << QStringList { "Erro inesperado." };
 }
 
 void tst_MensErro::guardReports()

@@ -1,9 +1,7 @@
 #include "TestSession.h"
-
 #include "services/vrx/SessionFunctions.h"
 
 #include <QtTest>
-
 #include <memory>
 #include <stdexcept>
 

@@ -5,7 +5,6 @@
 #include <QLineEdit>
 #include <QPushButton>
 #include <QtTest>
-
 #include <memory>
 
 class tst_SetChildEnabled : public QObject
@@ -54,7 +53,8 @@ void tst_SetChildEnabled::everyWidgetInsideFollows()
     SetChildEnabled(panGrupo, !enabled);
     SetChildEnabled(panGrupo, enabled);
     for (QWidget *widget : std::as_const(inside))
-        QCOMPARE(widget->testAttribute(Qt::WA_ForceDisabled), !enabled); // its own state, not its parent's
+        QCOMPARE(widget->testAttribute(Qt::WA_ForceDisabled),
+            !enabled); // its own state, not its parent's
     QVERIFY(panGrupo->isEnabled());
     QVERIFY(outside->isEnabled());
 }

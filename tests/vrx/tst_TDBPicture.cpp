@@ -1,5 +1,4 @@
 #include "DemoColumn.h"
-
 #include "db/ParamKeys.h"
 #include "services/vrx/Replicate.h"
 #include "services/vrx/TDBPicture.h"
@@ -65,22 +64,39 @@ void tst_TDBPicture::Nivel_data()
     QTest::addColumn<QString>("code");
     QTest::addColumn<QString>("level");
 
-    QTest::newRow("blank code is level 0") << productPicture << "" << "0";
-    QTest::newRow("blanks only are level 0") << productPicture << "   " << "0";
-    QTest::newRow("literals only are level 0") << productPicture << " . . " << "0";
-    QTest::newRow("first level complete") << productPicture << "12" << "1";
-    QTest::newRow("first level short") << productPicture << "1" << "1";
-    QTest::newRow("between levels counts as higher") << productPicture << "123" << "2";
-    QTest::newRow("second level") << productPicture << "1234" << "2";
-    QTest::newRow("second level with literals") << productPicture << "12.34" << "2";
-    QTest::newRow("last level") << productPicture << "1234567" << "3";
-    QTest::newRow("last level with literals") << productPicture << "12.34.567" << "3";
-    QTest::newRow("longer than full length is last level") << productPicture << "123456789" << "3";
-    QTest::newRow("blanks around are trimmed") << productPicture << " 12  " << "1";
-    QTest::newRow("dish first level") << dishPicture << "123" << "1";
-    QTest::newRow("dish last level") << dishPicture << "1234" << "2";
-    QTest::newRow("dish with literal") << dishPicture << "001.0001" << "2";
-    QTest::newRow("empty picture") << "" << "123" << "0";
+    QTest::newRow("blank code is level 0") << productPicture << ""
+                                           << "0";
+    QTest::newRow("blanks only are level 0") << productPicture << "   "
+                                             << "0";
+    QTest::newRow("literals only are level 0") << productPicture << " . . "
+                                               << "0";
+    QTest::newRow("first level complete") << productPicture << "12"
+                                          << "1";
+    QTest::newRow("first level short") << productPicture << "1"
+                                       << "1";
+    QTest::newRow("between levels counts as higher") << productPicture << "123"
+                                                     << "2";
+    QTest::newRow("second level") << productPicture << "1234"
+                                  << "2";
+    QTest::newRow("second level with literals") << productPicture << "12.34"
+                                                << "2";
+    QTest::newRow("last level") << productPicture << "1234567"
+                                << "3";
+    QTest::newRow("last level with literals") << productPicture << "12.34.567"
+                                              << "3";
+    QTest::newRow("longer than full length is last level") << productPicture << "123456789"
+                                                           << "3";
+    QTest::newRow("blanks around are trimmed") << productPicture << " 12  "
+                                               << "1";
+    QTest::newRow("dish first level") << dishPicture << "123"
+                                      << "1";
+    QTest::newRow("dish last level") << dishPicture << "1234"
+                                     << "2";
+    QTest::newRow("dish with literal") << dishPicture << "001.0001"
+                                       << "2";
+    QTest::newRow("empty picture") << ""
+                                   << "123"
+                                   << "0";
 }
 
 void tst_TDBPicture::Nivel()
@@ -126,12 +142,18 @@ void tst_TDBPicture::upperLevelDishGetsFiller_data()
     QTest::addColumn<QString>("finalDish");
     QTest::addColumn<QString>("filler");
 
-    QTest::newRow("first of three levels 2, 4, 7") << productPicture << "12" << "zzzzz";
-    QTest::newRow("second of three levels") << productPicture << "1234" << "zzz";
-    QTest::newRow("last level gets none") << productPicture << "1234567" << "";
-    QTest::newRow("blank final dish") << productPicture << "" << "zzzzzzz";
-    QTest::newRow("dish first level") << dishPicture << "001" << "zzzz";
-    QTest::newRow("dish last level") << dishPicture << "0010001" << "";
+    QTest::newRow("first of three levels 2, 4, 7") << productPicture << "12"
+                                                   << "zzzzz";
+    QTest::newRow("second of three levels") << productPicture << "1234"
+                                            << "zzz";
+    QTest::newRow("last level gets none") << productPicture << "1234567"
+                                          << "";
+    QTest::newRow("blank final dish") << productPicture << ""
+                                      << "zzzzzzz";
+    QTest::newRow("dish first level") << dishPicture << "001"
+                                      << "zzzz";
+    QTest::newRow("dish last level") << dishPicture << "0010001"
+                                     << "";
 }
 
 void tst_TDBPicture::upperLevelDishGetsFiller()
@@ -149,8 +171,8 @@ namespace {
 QString demoPicture(const char *key)
 {
     return demoColumn(QStringLiteral("SELECT DSVALOR FROM PARAMGERAL WHERE CDPARAM = ?"),
-                      { QString::fromLatin1(key) })
-            .value(0);
+        { QString::fromLatin1(key) })
+        .value(0);
 }
 } // namespace
 
@@ -164,7 +186,8 @@ void tst_TDBPicture::demoPicturesAreTheExpectedOnes()
 void tst_TDBPicture::demoProductLevelsFollowThePicture()
 {
     const TDBPicture product(demoPicture(ParamKeys::productPicture));
-    const QStringList rows = demoColumn(QStringLiteral("SELECT CDARVPROD || '|' || CDNVPRODUTO FROM PRODUTO"));
+    const QStringList rows
+        = demoColumn(QStringLiteral("SELECT CDARVPROD || '|' || CDNVPRODUTO FROM PRODUTO"));
     QVERIFY(rows.size() > 100);
     for (const QString &row : rows) {
         const QStringList parts = row.split(u'|');

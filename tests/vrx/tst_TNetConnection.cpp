@@ -1,17 +1,14 @@
 #include "TestSession.h"
-
-#include "tests/common/DemoDatabase.h"
-#include "tests/common/TestServer.h"
-
 #include "db/DemoLoader.h"
 #include "platform/rpc/RpcError.h"
 #include "services/vrx/SessionFunctions.h"
 #include "services/vrx/TNetConnection.h"
+#include "tests/common/DemoDatabase.h"
+#include "tests/common/TestServer.h"
 
 #include <QTcpServer>
 #include <QTemporaryDir>
 #include <QtTest>
-
 #include <memory>
 
 namespace {
@@ -24,7 +21,11 @@ const QString demoPassword = QStringLiteral("supervisor");
 class LogCapture
 {
 public:
-    LogCapture() { s_lines.clear(); s_previous = qInstallMessageHandler(&LogCapture::handle); }
+    LogCapture()
+    {
+        s_lines.clear();
+        s_previous = qInstallMessageHandler(&LogCapture::handle);
+    }
     ~LogCapture() { qInstallMessageHandler(s_previous); }
     QString all() const { return s_lines.join(u'\n'); }
 
@@ -84,7 +85,8 @@ void tst_TNetConnection::initTestCase()
 {
     QVERIFY(m_dir.isValid());
     const QString url = DemoDatabase::copyTo(m_dir.filePath(QStringLiteral("server.db")));
-    m_server = std::make_unique<TestServer>(url, QStringList { QStringLiteral("--with-test-module") });
+    m_server
+        = std::make_unique<TestServer>(url, QStringList { QStringLiteral("--with-test-module") });
     QVERIFY2(m_server->start(), qPrintable(m_server->failure()));
 }
 
@@ -138,7 +140,7 @@ void tst_TNetConnection::opensWithHandshakeAndLogin()
     echo->SetConnected(true);
     QVERIFY(echo->Connected());
     QCOMPARE(echo->AppServer().Call(QStringLiteral("Operator")).toString(),
-             QString::fromLatin1(DemoLoader::operatorAll));
+        QString::fromLatin1(DemoLoader::operatorAll));
 }
 
 void tst_TNetConnection::failedAttemptLeavesItClosed_data()
@@ -149,9 +151,10 @@ void tst_TNetConnection::failedAttemptLeavesItClosed_data()
     QTest::addColumn<QString>("message"); // a regular expression
 
     QTest::newRow("module not hosted")
-            << "KRD99999.rdmNada" << demoPassword << false
-            << "^Servidor de aplicação em 127\\.0\\.0\\.1:\\d+ não hospeda KRD99999\\.rdmNada\\.$";
-    QTest::newRow("wrong password") << moduleName << "errada" << false << "Operador ou senha inválidos\\.";
+        << "KRD99999.rdmNada" << demoPassword << false
+        << "^Servidor de aplicação em 127\\.0\\.0\\.1:\\d+ não hospeda KRD99999\\.rdmNada\\.$";
+    QTest::newRow("wrong password")
+        << moduleName << "errada" << false << "Operador ou senha inválidos\\.";
     QTest::newRow("server down") << moduleName << demoPassword << true
                                  << "cannot reach the application server at 127\\.0\\.0\\.1:\\d+";
 }
@@ -181,7 +184,8 @@ void tst_TNetConnection::failedAttemptLeavesItClosed()
 
     net->SetThrowException(false);
     LogCapture log;
-    QTest::ignoreMessage(QtWarningMsg, QRegularExpression(QStringLiteral("^connection to .* failed: ")));
+    QTest::ignoreMessage(
+        QtWarningMsg, QRegularExpression(QStringLiteral("^connection to .* failed: ")));
     net->Open();
     QVERIFY(!net->Connected());
     QCOMPARE(beforeConnectCalls, 2);
@@ -219,7 +223,8 @@ void tst_TNetConnection::callWithoutOpeningGoesToLastHostAndPort_data()
     QTest::addColumn<int>("code");
 
     QTest::newRow("server down fails the call") << true << int(rpc::RpcError::TransportError);
-    QTest::newRow("server refuses a call without login") << false << int(rpc::RpcError::InvalidSession);
+    QTest::newRow("server refuses a call without login")
+        << false << int(rpc::RpcError::InvalidSession);
 }
 
 void tst_TNetConnection::callWithoutOpeningGoesToLastHostAndPort()
@@ -248,9 +253,9 @@ void tst_TNetConnection::onlyOwnVariablesAreWrittenBack()
     QString serviceSelection = QStringLiteral("_0001001_");
     QString listNumber = QStringLiteral("12");
     const QString productSelection = QStringLiteral("T");
-    const rpc::Value result = net->AppServer().Call(
-            QStringLiteral("WriteBack"),
-            { TArg::Ref(&serviceSelection), TArg::RefCopy(productSelection), "plain", TArg::Ref(&listNumber) });
+    const rpc::Value result = net->AppServer().Call(QStringLiteral("WriteBack"),
+        { TArg::Ref(&serviceSelection), TArg::RefCopy(productSelection), "plain",
+            TArg::Ref(&listNumber) });
 
     QCOMPARE(result.toString(), QString());
     QCOMPARE(serviceSelection, QStringLiteral("W_0001001_"));
@@ -263,12 +268,12 @@ void tst_TNetConnection::argumentsKeepTheirWireTypes()
     TNetConnection *net = newConnection(echoModule);
     net->Open();
     const QDate day(2026, 3, 2);
-    const rpc::Value echoed = net->AppServer().Call(
-            QStringLiteral("Echo"), { "T", QStringLiteral("P"), day, true, qint32(0), TArg::RefCopy(QStringLiteral("_1_")) });
+    const rpc::Value echoed = net->AppServer().Call(QStringLiteral("Echo"),
+        { "T", QStringLiteral("P"), day, true, qint32(0), TArg::RefCopy(QStringLiteral("_1_")) });
 
-    const QList<rpc::Value> expected { rpc::Value(QStringLiteral("T")), rpc::Value(QStringLiteral("P")),
-                                       rpc::Value::fromDate(day),       rpc::Value(true),
-                                       rpc::Value(qint32(0)),           rpc::Value(QStringLiteral("_1_")) };
+    const QList<rpc::Value> expected { rpc::Value(QStringLiteral("T")),
+        rpc::Value(QStringLiteral("P")), rpc::Value::fromDate(day), rpc::Value(true),
+        rpc::Value(qint32(0)), rpc::Value(QStringLiteral("_1_")) };
     QCOMPARE(echoed.type(), rpc::Value::Type::Array);
     QCOMPARE(echoed.toArray().size(), expected.size());
     for (qsizetype i = 0; i < expected.size(); ++i) {
@@ -296,7 +301,7 @@ void tst_TNetConnection::closeEndsTheSession()
     net->SetConnected(true);
     QVERIFY(net->Connected());
     QCOMPARE(net->AppServer().Call(QStringLiteral("Operator")).toString(),
-             QString::fromLatin1(DemoLoader::operatorAll));
+        QString::fromLatin1(DemoLoader::operatorAll));
     net->SetConnected(false);
     QVERIFY(!net->Connected());
 }
