@@ -47,7 +47,7 @@ void appendElement(QString &array, const QVariant &value, BulkInserter::Type typ
         return;
     case BulkInserter::Type::Date:
         array += value.metaType().id() == QMetaType::QString ? value.toString()
-                                                              : value.toDate().toString(Qt::ISODate);
+                                                             : value.toDate().toString(Qt::ISODate);
         return;
     case BulkInserter::Type::Text:
         break;
@@ -63,9 +63,12 @@ void appendElement(QString &array, const QVariant &value, BulkInserter::Type typ
 
 } // namespace
 
-BulkInserter::BulkInserter(QSqlDatabase db, const QString &table, const std::vector<Column> &columns,
-                           Method method)
-    : m_db(db), m_table(table), m_columns(columns), m_method(method)
+BulkInserter::BulkInserter(
+    QSqlDatabase db, const QString &table, const std::vector<Column> &columns, Method method)
+    : m_db(db)
+    , m_table(table)
+    , m_columns(columns)
+    , m_method(method)
 {
     const int columnCount = int(m_columns.size());
     if (m_method == Method::MultiRow) {
@@ -83,9 +86,9 @@ void BulkInserter::add(std::initializer_list<QVariant> values)
 {
     if (values.size() != m_columns.size())
         throw DbError(QStringLiteral("row for %1 has %2 values, expected %3")
-                              .arg(m_table)
-                              .arg(values.size())
-                              .arg(m_columns.size()));
+                          .arg(m_table)
+                          .arg(values.size())
+                          .arg(m_columns.size()));
     if (m_method == Method::MultiRow) {
         m_values.insert(m_values.end(), values.begin(), values.end());
     } else {
@@ -116,7 +119,8 @@ QString BulkInserter::multiRowStatement(int rows) const
     for (size_t i = 1; i < m_columns.size(); ++i)
         row += QStringLiteral(",?");
     row += QLatin1Char(')');
-    QString sql = QStringLiteral("INSERT INTO %1 (%2) VALUES ").arg(m_table, names.join(QLatin1Char(',')));
+    QString sql
+        = QStringLiteral("INSERT INTO %1 (%2) VALUES ").arg(m_table, names.join(QLatin1Char(',')));
     sql.reserve(sql.size() + rows * (row.size() + 1));
     for (int r = 0; r < rows; ++r) {
         if (r > 0)
@@ -135,7 +139,7 @@ QString BulkInserter::unnestStatement() const
         arrays << QStringLiteral("CAST(? AS %1)").arg(arrayType(column.type));
     }
     return QStringLiteral("INSERT INTO %1 (%2) SELECT * FROM unnest(%3)")
-            .arg(m_table, names.join(QLatin1Char(',')), arrays.join(QLatin1Char(',')));
+        .arg(m_table, names.join(QLatin1Char(',')), arrays.join(QLatin1Char(',')));
 }
 
 void BulkInserter::flush()
@@ -155,13 +159,13 @@ void BulkInserter::flushMultiRow()
         m_fullBatch = std::make_unique<QSqlQuery>(m_db);
         if (!m_fullBatch->prepare(multiRowStatement(m_batchRows)))
             throw DbError(QStringLiteral("cannot prepare the insert into %1: %2")
-                                  .arg(m_table, m_fullBatch->lastError().text()));
+                              .arg(m_table, m_fullBatch->lastError().text()));
     }
     if (!full) {
         partial = std::make_unique<QSqlQuery>(m_db);
         if (!partial->prepare(multiRowStatement(m_queued)))
             throw DbError(QStringLiteral("cannot prepare the insert into %1: %2")
-                                  .arg(m_table, partial->lastError().text()));
+                              .arg(m_table, partial->lastError().text()));
     }
     QSqlQuery &query = full ? *m_fullBatch : *partial;
     for (size_t i = 0; i < m_values.size(); ++i)
@@ -174,7 +178,8 @@ void BulkInserter::flushUnnest()
 {
     QSqlQuery query(m_db);
     if (!query.prepare(unnestStatement()))
-        throw DbError(QStringLiteral("cannot prepare the insert into %1: %2").arg(m_table, query.lastError().text()));
+        throw DbError(QStringLiteral("cannot prepare the insert into %1: %2")
+                          .arg(m_table, query.lastError().text()));
     for (size_t i = 0; i < m_arrays.size(); ++i) {
         m_arrays[i] += QLatin1Char('}');
         query.bindValue(int(i), m_arrays[i]);
@@ -187,6 +192,6 @@ void BulkInserter::exec(QSqlQuery &query)
 {
     if (!query.exec())
         throw DbError(QStringLiteral("inserting %1 rows into %2 failed: %3")
-                              .arg(m_queued)
-                              .arg(m_table, query.lastError().text()));
+                          .arg(m_queued)
+                          .arg(m_table, query.lastError().text()));
 }

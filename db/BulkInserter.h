@@ -5,7 +5,6 @@
 #include <QString>
 #include <QStringList>
 #include <QVariant>
-
 #include <memory>
 #include <vector>
 
@@ -28,7 +27,8 @@ public:
         Type type;
     };
 
-    BulkInserter(QSqlDatabase db, const QString &table, const std::vector<Column> &columns, Method method);
+    BulkInserter(
+        QSqlDatabase db, const QString &table, const std::vector<Column> &columns, Method method);
     ~BulkInserter();
     BulkInserter(const BulkInserter &) = delete;
     BulkInserter &operator=(const BulkInserter &) = delete;
@@ -53,8 +53,8 @@ private:
     std::vector<Column> m_columns;
     Method m_method;
     int m_batchRows;
-    std::vector<QVariant> m_values;     // MultiRow: queued values, row by row
-    std::vector<QString> m_arrays;      // ArrayUnnest: one array literal under construction per column
+    std::vector<QVariant> m_values; // MultiRow: queued values, row by row
+    std::vector<QString> m_arrays; // ArrayUnnest: one array literal under construction per column
     int m_queued = 0;
     qint64 m_rows = 0;
     std::unique_ptr<QSqlQuery> m_fullBatch;

@@ -6,7 +6,7 @@
 // creates both rows below with NRULTIMO = 0.
 namespace Counters {
 
-inline constexpr char consPlan[] = "NRCONSPLAN";   // plan numbers (CONSPLANCAB, CONSPLAN)
+inline constexpr char consPlan[] = "NRCONSPLAN"; // plan numbers (CONSPLANCAB, CONSPLAN)
 inline constexpr char listaProd[] = "NRLISTAPROD"; // product-list numbers (LISTAPRODCAB, LISTAPROD)
 
 // Increments counter `name` and returns its new value. Run it inside the

@@ -11,7 +11,6 @@
 #include <QSqlQuery>
 #include <QSqlRecord>
 #include <QVariant>
-
 #include <algorithm>
 #include <vector>
 
@@ -43,10 +42,11 @@ void addTable(QCryptographicHash &hash, QSqlDatabase &db, const Schema::Referenc
     query.setForwardOnly(true);
     query.setNumericalPrecisionPolicy(QSql::LowPrecisionDouble);
     // Table and key names come from our own schema list, never from outside.
-    const QString sql = QStringLiteral("SELECT * FROM %1 ORDER BY %2").arg(table.name, table.key.join(QLatin1Char(',')));
+    const QString sql = QStringLiteral("SELECT * FROM %1 ORDER BY %2")
+                            .arg(table.name, table.key.join(QLatin1Char(',')));
     if (!query.exec(sql))
         throw DbError(QStringLiteral("cannot read table %1 for the checksum: %2")
-                              .arg(table.name, query.lastError().text()));
+                          .arg(table.name, query.lastError().text()));
     const int columns = query.record().count();
     std::vector<QByteArray> rows;
     while (query.next()) {

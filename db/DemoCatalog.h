@@ -37,9 +37,9 @@ struct ProductSubgroup
     const char *name;
     const char *unit; // SGUNIDADE of its products: "kg", "l" or "un"
     Use use;
-    std::vector<const char *> bases;    // "Alcatra bovina"
+    std::vector<const char *> bases; // "Alcatra bovina"
     std::vector<const char *> variants; // "em cubos"; "" for none
-    std::vector<const char *> packs;    // "cx 10 kg"
+    std::vector<const char *> packs; // "cx 10 kg"
 };
 
 struct ProductGroup
@@ -51,8 +51,21 @@ struct ProductGroup
 // Dish categories, in the order of dishCategories(); category N has the dish
 // code prefix N + 1 ("001" ...).
 enum DishKind {
-    BebidasQuentes, PaesFrios, Frutas, Saladas, Sopas, Arroz, Feijao, CarnesBovinas,
-    Aves, Peixes, CarnesSuinas, Guarnicoes, Sobremesas, Sucos, Vegetarianos
+    BebidasQuentes,
+    PaesFrios,
+    Frutas,
+    Saladas,
+    Sopas,
+    Arroz,
+    Feijao,
+    CarnesBovinas,
+    Aves,
+    Peixes,
+    CarnesSuinas,
+    Guarnicoes,
+    Sobremesas,
+    Sucos,
+    Vegetarianos
 };
 
 // Dish categories are the first level of the dish code. A category's
@@ -61,7 +74,7 @@ enum DishKind {
 struct DishCategory
 {
     const char *name;
-    std::vector<const char *> bases;        // "Frango assado"
+    std::vector<const char *> bases; // "Frango assado"
     std::vector<const char *> preparations; // "com ervas"; "" for none
     std::vector<int> mainGroups;
     std::vector<int> otherGroups;
@@ -70,7 +83,7 @@ struct DishCategory
 const std::vector<City> &cities();
 const std::vector<BranchKind> &branchKinds();
 const std::vector<NamedBranch> &namedBranches();
-const char *regionName(Region region);   // "Regional Sudeste"
+const char *regionName(Region region); // "Regional Sudeste"
 const char *segmentName(Segment segment); // "Saúde"
 
 const std::vector<ProductGroup> &productGroups();

@@ -9,12 +9,10 @@
 #include "Schema.h"
 #include "SplitMix64.h"
 
-
 #include <QCryptographicHash>
 #include <QElapsedTimer>
 #include <QSqlError>
 #include <QSqlQuery>
-
 #include <algorithm>
 #include <array>
 #include <cmath>
@@ -27,15 +25,21 @@ namespace {
 
 // Independent random streams, one per part of the data.
 enum Stream : quint64 {
-    BranchStream = 1, ProductStream, DishStream, RecipeStream, MenuStream, NormStream
+    BranchStream = 1,
+    ProductStream,
+    DishStream,
+    RecipeStream,
+    MenuStream,
+    NormStream
 };
 
 struct Branch
 {
     Branch(const QString &branchName, Region branchRegion, Segment branchSegment)
-        : name(branchName), region(branchRegion), segment(branchSegment)
-    {
-    }
+        : name(branchName)
+        , region(branchRegion)
+        , segment(branchSegment)
+    { }
 
     QString code;
     QString name;
@@ -52,7 +56,8 @@ struct Service
     const char *name;
 };
 
-const std::array<Service, 3> services = { { { "CAF", "Café da manhã" }, { "ALM", "Almoço" }, { "JAN", "Jantar" } } };
+const std::array<Service, 3> services
+    = { { { "CAF", "Café da manhã" }, { "ALM", "Almoço" }, { "JAN", "Jantar" } } };
 
 struct Leaf
 {
@@ -83,12 +88,12 @@ const std::vector<MenuLine> &menuOf(int service)
     static const std::array<std::vector<MenuLine>, 3> menus = { {
         { { { BebidasQuentes }, 2, 0.5 }, { { PaesFrios }, 2, 0.55 }, { { Frutas }, 1, 0.7 } },
         { { { Saladas }, 2, 0.55 }, { { Arroz }, 1, 0.9 }, { { Feijao }, 1, 0.85 },
-          { { CarnesBovinas }, 1, 0.6 }, { { Aves, Peixes, CarnesSuinas }, 1, 0.35 },
-          { { Guarnicoes }, 1, 0.8 }, { { Sobremesas }, 1, 0.9 }, { { Sucos }, 1, 0.8 },
-          { { Vegetarianos }, 1, 0.08 } },
-        { { { Sopas }, 1, 0.4 }, { { Saladas }, 1, 0.6 }, { { Arroz }, 1, 0.85 }, { { Feijao }, 1, 0.8 },
-          { { CarnesBovinas, Aves, CarnesSuinas }, 1, 0.7 }, { { Guarnicoes }, 1, 0.75 },
-          { { Sobremesas }, 1, 0.85 }, { { Sucos }, 1, 0.75 } },
+            { { CarnesBovinas }, 1, 0.6 }, { { Aves, Peixes, CarnesSuinas }, 1, 0.35 },
+            { { Guarnicoes }, 1, 0.8 }, { { Sobremesas }, 1, 0.9 }, { { Sucos }, 1, 0.8 },
+            { { Vegetarianos }, 1, 0.08 } },
+        { { { Sopas }, 1, 0.4 }, { { Saladas }, 1, 0.6 }, { { Arroz }, 1, 0.85 },
+            { { Feijao }, 1, 0.8 }, { { CarnesBovinas, Aves, CarnesSuinas }, 1, 0.7 },
+            { { Guarnicoes }, 1, 0.75 }, { { Sobremesas }, 1, 0.85 }, { { Sucos }, 1, 0.75 } },
     } };
     return menus[size_t(service)];
 }
@@ -101,7 +106,8 @@ QString text(const char *utf8)
     return QString::fromUtf8(utf8);
 }
 
-QString joinWords(std::initializer_list<const char *> words, const QString &separator = QStringLiteral(" "))
+QString joinWords(
+    std::initializer_list<const char *> words, const QString &separator = QStringLiteral(" "))
 {
     QString result;
     for (const char *word : words) {
@@ -125,8 +131,7 @@ double thousandths(int value)
 }
 
 // Picks `count` distinct elements of `from` (fewer when it is smaller).
-template<typename T>
-std::vector<T> pickDistinct(std::vector<T> from, int count, SplitMix64 &rng)
+template <typename T> std::vector<T> pickDistinct(std::vector<T> from, int count, SplitMix64 &rng)
 {
     const int n = int(from.size());
     count = std::min(count, n);
@@ -140,9 +145,11 @@ class DemoWriter
 {
 public:
     DemoWriter(QSqlDatabase db, const DemoScale &scale, quint64 seed, BulkInserter::Method method)
-        : m_db(db), m_scale(scale), m_seed(seed), m_method(method)
-    {
-    }
+        : m_db(db)
+        , m_scale(scale)
+        , m_seed(seed)
+        , m_method(method)
+    { }
 
     std::vector<std::pair<QString, qint64>> writeAll()
     {
@@ -160,7 +167,8 @@ public:
     }
 
 private:
-    std::unique_ptr<BulkInserter> inserter(const char *table, std::vector<BulkInserter::Column> columns)
+    std::unique_ptr<BulkInserter> inserter(
+        const char *table, std::vector<BulkInserter::Column> columns)
     {
         return std::make_unique<BulkInserter>(m_db, QString::fromLatin1(table), columns, m_method);
     }
@@ -173,8 +181,9 @@ private:
 
     void writeParameters()
     {
-        auto rows = inserter("PARAMGERAL", { { QStringLiteral("CDPARAM"), Type::Text },
-                                             { QStringLiteral("DSVALOR"), Type::Text } });
+        auto rows = inserter("PARAMGERAL",
+            { { QStringLiteral("CDPARAM"), Type::Text },
+                { QStringLiteral("DSVALOR"), Type::Text } });
         rows->add({ text(ParamKeys::productPicture), text(DemoLoader::productPicture) });
         rows->add({ text(ParamKeys::dishPicture), text(DemoLoader::dishPicture) });
         rows->add({ text(ParamKeys::demoScale), m_scale.name });
@@ -208,7 +217,7 @@ private:
             if (int(m_branches.size()) >= m_scale.branches)
                 break;
             const bool taken = std::any_of(m_branches.begin(), m_branches.end(),
-                                           [&](const Branch &b) { return b.name == candidate.name; });
+                [&](const Branch &b) { return b.name == candidate.name; });
             if (!taken)
                 m_branches.emplace_back(candidate.name, candidate.region, candidate.segment);
         }
@@ -240,13 +249,14 @@ private:
     void writeBranches()
     {
         makeBranches();
-        auto rows = inserter("FILIAL", { { QStringLiteral("CDFILIAL"), Type::Text },
-                                         { QStringLiteral("NMFILIAL"), Type::Text },
-                                         { QStringLiteral("IDCNTRRESC"), Type::Text },
-                                         { QStringLiteral("DTPROCESSO"), Type::Date } });
+        auto rows = inserter("FILIAL",
+            { { QStringLiteral("CDFILIAL"), Type::Text },
+                { QStringLiteral("NMFILIAL"), Type::Text },
+                { QStringLiteral("IDCNTRRESC"), Type::Text },
+                { QStringLiteral("DTPROCESSO"), Type::Date } });
         for (const Branch &branch : m_branches) {
-            rows->add({ branch.code, branch.name, branch.rescinded ? QStringLiteral("S") : QStringLiteral("N"),
-                        branch.processing });
+            rows->add({ branch.code, branch.name,
+                branch.rescinded ? QStringLiteral("S") : QStringLiteral("N"), branch.processing });
         }
         done(*rows, "FILIAL");
     }
@@ -254,7 +264,8 @@ private:
     QString demoHash(const char *code, const char *password) const
     {
         const QByteArray material = "krd-demo-salt:" + QByteArray::number(m_seed) + ':' + code;
-        const QByteArray salt = QCryptographicHash::hash(material, QCryptographicHash::Sha256).left(16);
+        const QByteArray salt
+            = QCryptographicHash::hash(material, QCryptographicHash::Sha256).left(16);
         return Credentials::hash(text(password), salt);
     }
 
@@ -272,15 +283,17 @@ private:
             { DemoLoader::operatorOneBranch, "Ana Beatriz Lima", "nutricionista" },
             { DemoLoader::operatorNoBranch, "Carlos Eduardo Rocha", "novato" },
         } };
-        auto rows = inserter("OPERADOR", { { QStringLiteral("CDOPERADOR"), Type::Text },
-                                           { QStringLiteral("NMOPERADOR"), Type::Text },
-                                           { QStringLiteral("DSSENHAHASH"), Type::Text } });
+        auto rows = inserter("OPERADOR",
+            { { QStringLiteral("CDOPERADOR"), Type::Text },
+                { QStringLiteral("NMOPERADOR"), Type::Text },
+                { QStringLiteral("DSSENHAHASH"), Type::Text } });
         for (const Operator &op : operators)
             rows->add({ text(op.code), text(op.name), demoHash(op.code, op.password) });
         done(*rows, "OPERADOR");
 
-        auto links = inserter("FILIOPER", { { QStringLiteral("CDOPERADOR"), Type::Text },
-                                            { QStringLiteral("CDFILIAL"), Type::Text } });
+        auto links = inserter("FILIOPER",
+            { { QStringLiteral("CDOPERADOR"), Type::Text },
+                { QStringLiteral("CDFILIAL"), Type::Text } });
         for (const Branch &branch : m_branches)
             links->add({ text(DemoLoader::operatorAll), branch.code });
         for (const Branch &branch : m_branches) {
@@ -293,24 +306,28 @@ private:
 
     void writeGroups()
     {
-        const std::array<Region, 5> regions = { Region::Sul, Region::Sudeste, Region::CentroOeste, Region::Nordeste,
-                                                Region::Norte };
-        const std::array<Segment, 4> segments = { Segment::Saude, Segment::Industria, Segment::Educacao,
-                                                  Segment::Corporativo };
+        const std::array<Region, 5> regions = { Region::Sul, Region::Sudeste, Region::CentroOeste,
+            Region::Nordeste, Region::Norte };
+        const std::array<Segment, 4> segments
+            = { Segment::Saude, Segment::Industria, Segment::Educacao, Segment::Corporativo };
         auto regionCode = [](Region r) { return padded(int(r) + 1, 10); };
         auto segmentCode = [](Segment s) { return padded(int(s) + 6, 10); };
 
-        auto rows = inserter("GRUPFILI", { { QStringLiteral("CDGRUPFILI"), Type::Text },
-                                           { QStringLiteral("NMGRUPFILI"), Type::Text } });
+        auto rows = inserter("GRUPFILI",
+            { { QStringLiteral("CDGRUPFILI"), Type::Text },
+                { QStringLiteral("NMGRUPFILI"), Type::Text } });
         for (Region region : regions)
             rows->add({ regionCode(region), text(regionName(region)) });
         for (Segment segment : segments)
-            rows->add({ segmentCode(segment), QStringLiteral("Segmento ") + text(segmentName(segment)) });
-        rows->add({ padded(10, 10), QStringLiteral("Contratos em implantação") }); // deliberately empty
+            rows->add(
+                { segmentCode(segment), QStringLiteral("Segmento ") + text(segmentName(segment)) });
+        rows->add(
+            { padded(10, 10), QStringLiteral("Contratos em implantação") }); // deliberately empty
         done(*rows, "GRUPFILI");
 
-        auto items = inserter("GRUPFILIITEM", { { QStringLiteral("CDGRUPFILI"), Type::Text },
-                                                { QStringLiteral("CDFILIAL"), Type::Text } });
+        auto items = inserter("GRUPFILIITEM",
+            { { QStringLiteral("CDGRUPFILI"), Type::Text },
+                { QStringLiteral("CDFILIAL"), Type::Text } });
         for (const Branch &branch : m_branches) {
             items->add({ regionCode(branch.region), branch.code });
             items->add({ segmentCode(branch.segment), branch.code });
@@ -320,9 +337,10 @@ private:
 
     void writeServices()
     {
-        auto rows = inserter("SERVICO", { { QStringLiteral("CDFILIAL"), Type::Text },
-                                          { QStringLiteral("CDSERVFILI"), Type::Text },
-                                          { QStringLiteral("NMSERVICO"), Type::Text } });
+        auto rows = inserter("SERVICO",
+            { { QStringLiteral("CDFILIAL"), Type::Text },
+                { QStringLiteral("CDSERVFILI"), Type::Text },
+                { QStringLiteral("NMSERVICO"), Type::Text } });
         for (const Branch &branch : m_branches) {
             for (const Service &service : services)
                 rows->add({ branch.code, text(service.code), text(service.name) });
@@ -338,7 +356,7 @@ private:
         for (const ProductGroup &group : productGroups()) {
             for (const ProductSubgroup &sub : group.subgroups) {
                 combos.push_back(int(sub.bases.size() * sub.variants.size() * sub.packs.size()
-                                     * productGrades().size()));
+                    * productGrades().size()));
             }
         }
         const double total = std::accumulate(combos.begin(), combos.end(), 0.0);
@@ -385,14 +403,16 @@ private:
             subgroupCount += int(group.subgroups.size());
         const int leaves = m_scale.products - int(productGroups().size()) - subgroupCount;
         if (leaves < subgroupCount)
-            throw DbError(QStringLiteral("demo scale %1 has too few products for the product tree").arg(m_scale.name));
+            throw DbError(QStringLiteral("demo scale %1 has too few products for the product tree")
+                              .arg(m_scale.name));
         const std::vector<int> counts = leafCounts(leaves);
 
-        auto rows = inserter("PRODUTO", { { QStringLiteral("CDPRODUTO"), Type::Text },
-                                          { QStringLiteral("CDARVPROD"), Type::Text },
-                                          { QStringLiteral("NMPRODUTO"), Type::Text },
-                                          { QStringLiteral("CDNVPRODUTO"), Type::Integer },
-                                          { QStringLiteral("SGUNIDADE"), Type::Text } });
+        auto rows = inserter("PRODUTO",
+            { { QStringLiteral("CDPRODUTO"), Type::Text },
+                { QStringLiteral("CDARVPROD"), Type::Text },
+                { QStringLiteral("NMPRODUTO"), Type::Text },
+                { QStringLiteral("CDNVPRODUTO"), Type::Integer },
+                { QStringLiteral("SGUNIDADE"), Type::Text } });
         int sequence = 0;
         auto nextCode = [&] { return padded(++sequence, 6); };
         m_recipeLeaves.assign(productGroups().size(), {});
@@ -400,21 +420,23 @@ private:
         for (size_t g = 0; g < productGroups().size(); ++g) {
             const ProductGroup &group = productGroups()[g];
             const QString groupTree = padded(int(g) + 1, 2);
-            rows->add({ nextCode(), groupTree, text(group.name), 1, QVariant(QMetaType::fromType<QString>()) });
+            rows->add({ nextCode(), groupTree, text(group.name), 1,
+                QVariant(QMetaType::fromType<QString>()) });
             for (size_t s = 0; s < group.subgroups.size(); ++s, ++subIndex) {
                 const ProductSubgroup &sub = group.subgroups[s];
                 const QString subTree = groupTree + padded(int(s) + 1, 2);
-                rows->add({ nextCode(), subTree, text(sub.name), 2, QVariant(QMetaType::fromType<QString>()) });
+                rows->add({ nextCode(), subTree, text(sub.name), 2,
+                    QVariant(QMetaType::fromType<QString>()) });
                 const int combos = int(sub.bases.size() * sub.variants.size() * sub.packs.size()
-                                       * productGrades().size());
+                    * productGrades().size());
                 std::vector<int> order(size_t(std::max(combos, counts[subIndex])));
                 std::iota(order.begin(), order.end(), 0);
                 std::vector<int> names = pickDistinct(order, counts[subIndex], rng);
                 std::sort(names.begin(), names.end()); // products of one base stay together
                 for (int leaf = 0; leaf < counts[subIndex]; ++leaf) {
                     const Leaf product { nextCode(), int(g), text(sub.unit) };
-                    rows->add({ product.code, subTree + padded(leaf + 1, 3), leafName(sub, names[size_t(leaf)]), 3,
-                                product.unit });
+                    rows->add({ product.code, subTree + padded(leaf + 1, 3),
+                        leafName(sub, names[size_t(leaf)]), 3, product.unit });
                     keepLeaf(product, sub.use);
                 }
             }
@@ -440,8 +462,11 @@ private:
     static QString dishName(const DishCategory &category, SplitMix64 &rng)
     {
         const char *base = category.bases[size_t(rng.below(int(category.bases.size())))];
-        const char *preparation = rng.chance(30) ? "" : category.preparations[size_t(rng.below(int(category.preparations.size())))];
-        const char *diet = rng.chance(65) ? "" : dishDiets()[size_t(rng.below(int(dishDiets().size())))];
+        const char *preparation = rng.chance(30)
+            ? ""
+            : category.preparations[size_t(rng.below(int(category.preparations.size())))];
+        const char *diet
+            = rng.chance(65) ? "" : dishDiets()[size_t(rng.below(int(dishDiets().size())))];
         QString name = joinWords({ base, preparation });
         if (*diet) {
             const QString withDiet = name + QStringLiteral(" - ") + text(diet);
@@ -459,17 +484,19 @@ private:
         const int categories = int(dishCategories().size());
         std::vector<int> sequence(size_t(categories), 0);
         m_dishesByCategory.assign(size_t(categories), {});
-        auto rows = inserter("PRATO", { { QStringLiteral("CDPRATO"), Type::Text },
-                                        { QStringLiteral("NMPRATO"), Type::Text },
-                                        { QStringLiteral("CDFILAUXPRAT"), Type::Text } });
+        auto rows = inserter("PRATO",
+            { { QStringLiteral("CDPRATO"), Type::Text }, { QStringLiteral("NMPRATO"), Type::Text },
+                { QStringLiteral("CDFILAUXPRAT"), Type::Text } });
         for (int i = 0; i < m_scale.dishes; ++i) {
             const int category = i % categories;
             const int number = ++sequence[size_t(category)];
-            Dish dish { padded(category + 1, 3) + padded(number, 4), category, QStringLiteral("P") };
+            Dish dish { padded(category + 1, 3) + padded(number, 4), category,
+                QStringLiteral("P") };
             // One dish in ten belongs to one branch (a local recipe).
             if (rng.chance(10))
                 dish.branch = m_branches[size_t(rng.below(int(m_branches.size())))].code;
-            rows->add({ dish.code, dishName(dishCategories()[size_t(category)], rng), dish.branch });
+            rows->add(
+                { dish.code, dishName(dishCategories()[size_t(category)], rng), dish.branch });
             m_dishes.push_back(dish);
             m_dishesByCategory[size_t(category)].push_back(dish);
         }
@@ -479,9 +506,10 @@ private:
     void writeRecipes()
     {
         SplitMix64 rng = SplitMix64::stream(m_seed, RecipeStream);
-        auto rows = inserter("FICHATEC", { { QStringLiteral("CDPRATO"), Type::Text },
-                                           { QStringLiteral("CDPRODUTO"), Type::Text },
-                                           { QStringLiteral("QTPORCAO"), Type::Decimal } });
+        auto rows = inserter("FICHATEC",
+            { { QStringLiteral("CDPRATO"), Type::Text },
+                { QStringLiteral("CDPRODUTO"), Type::Text },
+                { QStringLiteral("QTPORCAO"), Type::Decimal } });
         for (const Dish &dish : m_dishes) {
             const DishCategory &category = dishCategories()[size_t(dish.category)];
             const int total = rng.between(10, 14);
@@ -489,8 +517,10 @@ private:
             std::vector<QString> used;
             for (int i = 0; i < total; ++i) {
                 const bool isMain = i < main;
-                const std::vector<int> &groups = isMain ? category.mainGroups : category.otherGroups;
-                const std::vector<Leaf> &pool = m_recipeLeaves[size_t(groups[size_t(rng.below(int(groups.size())))])];
+                const std::vector<int> &groups
+                    = isMain ? category.mainGroups : category.otherGroups;
+                const std::vector<Leaf> &pool
+                    = m_recipeLeaves[size_t(groups[size_t(rng.below(int(groups.size())))])];
                 const Leaf &leaf = pool[size_t(rng.below(int(pool.size())))];
                 if (std::find(used.begin(), used.end(), leaf.code) != used.end())
                     continue; // drawn twice: the recipe gets one product fewer
@@ -559,15 +589,17 @@ private:
     void writeMenus()
     {
         SplitMix64 rng = SplitMix64::stream(m_seed, MenuStream);
-        auto diners = inserter("PREVREFEICAO", { { QStringLiteral("CDFILIAL"), Type::Text },
-                                                 { QStringLiteral("CDSERVFILI"), Type::Text },
-                                                 { QStringLiteral("DTREFEICAO"), Type::Date },
-                                                 { QStringLiteral("QTREFEICAO"), Type::Integer } });
-        auto menu = inserter("CARDAPIO", { { QStringLiteral("CDFILIAL"), Type::Text },
-                                           { QStringLiteral("CDSERVFILI"), Type::Text },
-                                           { QStringLiteral("DTCARDAPIO"), Type::Date },
-                                           { QStringLiteral("CDPRATO"), Type::Text },
-                                           { QStringLiteral("QTREFEICAO"), Type::Integer } });
+        auto diners = inserter("PREVREFEICAO",
+            { { QStringLiteral("CDFILIAL"), Type::Text },
+                { QStringLiteral("CDSERVFILI"), Type::Text },
+                { QStringLiteral("DTREFEICAO"), Type::Date },
+                { QStringLiteral("QTREFEICAO"), Type::Integer } });
+        auto menu = inserter("CARDAPIO",
+            { { QStringLiteral("CDFILIAL"), Type::Text },
+                { QStringLiteral("CDSERVFILI"), Type::Text },
+                { QStringLiteral("DTCARDAPIO"), Type::Date },
+                { QStringLiteral("CDPRATO"), Type::Text },
+                { QStringLiteral("QTREFEICAO"), Type::Integer } });
         for (const Branch &branch : m_branches) {
             const std::vector<std::vector<QString>> pools = branchPools(branch, rng);
             const QDate first = branch.processing.addDays(-(m_scale.days / 4));
@@ -582,9 +614,12 @@ private:
                     diners->add({ branch.code, service, dayText, planned });
                     for (const MenuLine &line : menuOf(s)) {
                         const int category = line.rotation[size_t(d) % line.rotation.size()];
-                        for (const QString &dish : pickDistinct(pools[size_t(category)], line.count, rng)) {
-                            const int portions = int(std::lround(planned * line.share * rng.between(95, 105) / 100.0));
-                            menu->add({ branch.code, service, dayText, dish, std::max(1, portions) });
+                        for (const QString &dish :
+                            pickDistinct(pools[size_t(category)], line.count, rng)) {
+                            const int portions = int(
+                                std::lround(planned * line.share * rng.between(95, 105) / 100.0));
+                            menu->add(
+                                { branch.code, service, dayText, dish, std::max(1, portions) });
                         }
                     }
                 }
@@ -597,20 +632,24 @@ private:
     void writeNorms()
     {
         SplitMix64 rng = SplitMix64::stream(m_seed, NormStream);
-        auto perCapita = inserter("PERCAPITA", { { QStringLiteral("CDFILIAL"), Type::Text },
-                                                 { QStringLiteral("CDSERVFILI"), Type::Text },
-                                                 { QStringLiteral("CDPRODUTO"), Type::Text },
-                                                 { QStringLiteral("QTPERCAPITA"), Type::Decimal } });
-        auto fixed = inserter("CONSFIXO", { { QStringLiteral("CDFILIAL"), Type::Text },
-                                            { QStringLiteral("CDSERVFILI"), Type::Text },
-                                            { QStringLiteral("CDPRODUTO"), Type::Text },
-                                            { QStringLiteral("QTDIARIA"), Type::Decimal } });
+        auto perCapita = inserter("PERCAPITA",
+            { { QStringLiteral("CDFILIAL"), Type::Text },
+                { QStringLiteral("CDSERVFILI"), Type::Text },
+                { QStringLiteral("CDPRODUTO"), Type::Text },
+                { QStringLiteral("QTPERCAPITA"), Type::Decimal } });
+        auto fixed = inserter("CONSFIXO",
+            { { QStringLiteral("CDFILIAL"), Type::Text },
+                { QStringLiteral("CDSERVFILI"), Type::Text },
+                { QStringLiteral("CDPRODUTO"), Type::Text },
+                { QStringLiteral("QTDIARIA"), Type::Decimal } });
         for (const Branch &branch : m_branches) {
             for (const Service &service : services) {
                 for (const Leaf &leaf : pickDistinct(m_perCapitaLeaves, rng.between(8, 12), rng))
-                    perCapita->add({ branch.code, text(service.code), leaf.code, perCapitaAmount(leaf, rng) });
+                    perCapita->add(
+                        { branch.code, text(service.code), leaf.code, perCapitaAmount(leaf, rng) });
                 for (const Leaf &leaf : pickDistinct(m_fixedLeaves, rng.between(4, 7), rng))
-                    fixed->add({ branch.code, text(service.code), leaf.code, dailyAmount(leaf, rng) });
+                    fixed->add(
+                        { branch.code, text(service.code), leaf.code, dailyAmount(leaf, rng) });
             }
         }
         done(*perCapita, "PERCAPITA");
@@ -662,18 +701,21 @@ void checkEmpty(QSqlDatabase &db)
 {
     const int version = Migrations::currentVersion(db);
     if (version != Schema::latestVersion())
-        throw DbError(QStringLiteral("the database schema is at version %1, not %2: create it with init or "
-                                     "bring it up with migrate before loading demo data")
-                              .arg(version)
-                              .arg(Schema::latestVersion()));
+        throw DbError(
+            QStringLiteral("the database schema is at version %1, not %2: create it with init or "
+                           "bring it up with migrate before loading demo data")
+                .arg(version)
+                .arg(Schema::latestVersion()));
     for (const Schema::ReferenceTable &table : Schema::referenceTables()) {
         QSqlQuery query(db);
         if (!query.exec(QStringLiteral("SELECT 1 FROM %1 LIMIT 1").arg(table.name)))
-            throw DbError(QStringLiteral("cannot read table %1: %2").arg(table.name, query.lastError().text()));
+            throw DbError(QStringLiteral("cannot read table %1: %2")
+                              .arg(table.name, query.lastError().text()));
         if (query.next())
-            throw DbError(QStringLiteral("table %1 already holds rows: demo data is loaded into an empty "
-                                         "database only, nothing was changed")
-                                  .arg(table.name));
+            throw DbError(
+                QStringLiteral("table %1 already holds rows: demo data is loaded into an empty "
+                               "database only, nothing was changed")
+                    .arg(table.name));
     }
 }
 
@@ -684,8 +726,8 @@ QDate DemoLoader::baseDate()
     return QDate(2026, 3, 2);
 }
 
-DemoLoader::Report DemoLoader::load(QSqlDatabase db, const DemoScale &scale, quint64 seed,
-                                    BulkInserter::Method postgresMethod)
+DemoLoader::Report DemoLoader::load(
+    QSqlDatabase db, const DemoScale &scale, quint64 seed, BulkInserter::Method postgresMethod)
 {
     QElapsedTimer timer;
     timer.start();
@@ -695,7 +737,8 @@ DemoLoader::Report DemoLoader::load(QSqlDatabase db, const DemoScale &scale, qui
     Report report;
     if (postgres) {
         if (!db.transaction())
-            throw DbError(QStringLiteral("cannot start a transaction: %1").arg(db.lastError().text()));
+            throw DbError(
+                QStringLiteral("cannot start a transaction: %1").arg(db.lastError().text()));
     } else {
         exec(db, QStringLiteral("BEGIN IMMEDIATE"));
     }
@@ -703,7 +746,8 @@ DemoLoader::Report DemoLoader::load(QSqlDatabase db, const DemoScale &scale, qui
         report.rows = DemoWriter(db, scale, seed, method).writeAll();
         if (postgres) {
             if (!db.commit())
-                throw DbError(QStringLiteral("commit of the demo data failed: %1").arg(db.lastError().text()));
+                throw DbError(QStringLiteral("commit of the demo data failed: %1")
+                                  .arg(db.lastError().text()));
         } else {
             exec(db, QStringLiteral("COMMIT"));
         }

@@ -6,7 +6,6 @@
 #include <QDate>
 #include <QSqlDatabase>
 #include <QString>
-
 #include <utility>
 #include <vector>
 
@@ -22,7 +21,7 @@ namespace DemoLoader {
 struct Report
 {
     std::vector<std::pair<QString, qint64>> rows; // rows written per table, in load order
-    double seconds = 0;                           // wall time of the load, commit included
+    double seconds = 0; // wall time of the load, commit included
 };
 
 // Loads into a database whose schema is at the latest version and whose
@@ -32,14 +31,14 @@ struct Report
 // the commit. Stored demo reports are installed at the end when the report
 // module provides them. Throws DbError.
 Report load(QSqlDatabase db, const DemoScale &scale, quint64 seed,
-            BulkInserter::Method postgresMethod = BulkInserter::Method::ArrayUnnest);
+    BulkInserter::Method postgresMethod = BulkInserter::Method::ArrayUnnest);
 
 // The first processing date: branch N (0-based) processes on
 // baseDate() + N % 5 days.
 QDate baseDate();
 
 inline constexpr char productPicture[] = "99.99.999"; // levels end at 2, 4 and 7 digits
-inline constexpr char dishPicture[] = "999.9999";     // category (3 digits), dish (7 digits)
+inline constexpr char dishPicture[] = "999.9999"; // category (3 digits), dish (7 digits)
 
 // Demo operators: all branches, only the branches of the Regional Sudeste
 // group, one branch (0001), and none. Their passwords are in db/README.md.

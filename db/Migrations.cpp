@@ -29,7 +29,8 @@ void exec(QSqlDatabase &db, const QString &statement)
 {
     QSqlQuery query(db);
     if (!query.exec(statement))
-        throw DbError(QStringLiteral("%1 failed: %2").arg(statement.left(80), query.lastError().text()));
+        throw DbError(
+            QStringLiteral("%1 failed: %2").arg(statement.left(80), query.lastError().text()));
 }
 
 void begin(QSqlDatabase &db)
@@ -38,7 +39,8 @@ void begin(QSqlDatabase &db)
     // wait for the busy timeout instead of failing halfway.
     if (isPostgres(db)) {
         if (!db.transaction())
-            throw DbError(QStringLiteral("cannot start a transaction: %1").arg(db.lastError().text()));
+            throw DbError(
+                QStringLiteral("cannot start a transaction: %1").arg(db.lastError().text()));
     } else {
         exec(db, QStringLiteral("BEGIN IMMEDIATE"));
     }
@@ -76,14 +78,14 @@ void apply(QSqlDatabase &db, const Schema::Migration &migration)
         record.addBindValue(migration.description);
         if (!record.exec())
             throw DbError(QStringLiteral("cannot record schema version %1: %2")
-                                  .arg(migration.version)
-                                  .arg(record.lastError().text()));
+                              .arg(migration.version)
+                              .arg(record.lastError().text()));
         commit(db);
     } catch (const DbError &error) {
         rollback(db);
         throw DbError(QStringLiteral("migration to schema version %1 (%2) failed: %3")
-                              .arg(migration.version)
-                              .arg(migration.description, error.message()));
+                          .arg(migration.version)
+                          .arg(migration.description, error.message()));
     }
 }
 
@@ -95,7 +97,8 @@ int Migrations::currentVersion(QSqlDatabase db)
         return 0;
     QSqlQuery query(db);
     if (!query.exec(QStringLiteral("SELECT MAX(NRVERSAO) FROM SCHEMAVERSAO")) || !query.next())
-        throw DbError(QStringLiteral("cannot read the schema version: %1").arg(query.lastError().text()));
+        throw DbError(
+            QStringLiteral("cannot read the schema version: %1").arg(query.lastError().text()));
     return query.value(0).toInt();
 }
 
@@ -103,14 +106,15 @@ void Migrations::init(QSqlDatabase db)
 {
     const int version = currentVersion(db);
     if (version > 0)
-        throw DbError(QStringLiteral("the database already has a schema (version %1); init refused, "
-                                     "nothing was changed (use migrate to bring it up to date)")
-                              .arg(version));
+        throw DbError(
+            QStringLiteral("the database already has a schema (version %1); init refused, "
+                           "nothing was changed (use migrate to bring it up to date)")
+                .arg(version));
     const QStringList tables = existingTables(db);
     if (!tables.isEmpty())
         throw DbError(QStringLiteral("the database already holds table(s) %1 without a schema "
                                      "version; init refused, nothing was changed")
-                              .arg(tables.join(QStringLiteral(", "))));
+                          .arg(tables.join(QStringLiteral(", "))));
     migrate(db);
 }
 
@@ -119,15 +123,16 @@ int Migrations::migrate(QSqlDatabase db, int targetVersion)
     const int latest = Schema::latestVersion();
     const int target = targetVersion < 0 ? latest : targetVersion;
     if (target > latest)
-        throw DbError(QStringLiteral("schema version %1 is unknown; this program knows up to version %2")
-                              .arg(target)
-                              .arg(latest));
+        throw DbError(
+            QStringLiteral("schema version %1 is unknown; this program knows up to version %2")
+                .arg(target)
+                .arg(latest));
     const int current = currentVersion(db);
     if (current > latest)
         throw DbError(QStringLiteral("the database has schema version %1, newer than this program "
                                      "knows (%2); use a newer krd-db")
-                              .arg(current)
-                              .arg(latest));
+                          .arg(current)
+                          .arg(latest));
     if (current == 0 && !existingTables(db).isEmpty())
         throw DbError(QStringLiteral("the database holds tables of ours without a schema version; "
                                      "migrate refused, nothing was changed"));

@@ -1,7 +1,6 @@
 #include "PgDatabaseAdmin.h"
 
 #include "DbError.h"
-
 #include "platform/data/DatabaseUrl.h"
 
 #include <QAtomicInt>
@@ -36,7 +35,8 @@ void execOnServer(const QString &serverUrl, const QString &statement)
     if (url.engine() != DatabaseUrl::Engine::PostgreSQL)
         throw DbError(QStringLiteral("not a PostgreSQL URL: %1").arg(url.redacted()));
     static QAtomicInt connections;
-    const QString connection = QStringLiteral("krd-pg-admin-%1").arg(connections.fetchAndAddRelaxed(1));
+    const QString connection
+        = QStringLiteral("krd-pg-admin-%1").arg(connections.fetchAndAddRelaxed(1));
     QString error;
     try {
         QSqlDatabase db = url.open(connection);
@@ -59,10 +59,10 @@ QString PgDatabaseAdmin::createDatabase(const QString &serverUrl, const QString 
 {
     static QAtomicInt counter;
     const QString name = QStringLiteral("%1_%2_%3_%4")
-                                 .arg(prefix)
-                                 .arg(QCoreApplication::applicationPid())
-                                 .arg(QDateTime::currentMSecsSinceEpoch() % 100000000)
-                                 .arg(counter.fetchAndAddRelaxed(1));
+                             .arg(prefix)
+                             .arg(QCoreApplication::applicationPid())
+                             .arg(QDateTime::currentMSecsSinceEpoch() % 100000000)
+                             .arg(counter.fetchAndAddRelaxed(1));
     if (!isSafeName(name))
         throw DbError(QStringLiteral("unusable database name \"%1\"").arg(name));
     execOnServer(serverUrl, QStringLiteral("CREATE DATABASE %1").arg(name));
@@ -76,5 +76,5 @@ void PgDatabaseAdmin::dropDatabase(const QString &databaseUrl)
     if (!isSafeName(name))
         throw DbError(QStringLiteral("refusing to drop database \"%1\"").arg(name));
     execOnServer(withDatabase(databaseUrl, QStringLiteral("postgres")),
-                 QStringLiteral("DROP DATABASE IF EXISTS %1 WITH (FORCE)").arg(name));
+        QStringLiteral("DROP DATABASE IF EXISTS %1 WITH (FORCE)").arg(name));
 }

@@ -14,11 +14,12 @@ QStringList coreTables()
         QStringLiteral("CREATE TABLE PARAMGERAL ("
                        " CDPARAM VARCHAR(40) NOT NULL PRIMARY KEY,"
                        " DSVALOR VARCHAR(200))"),
-        QStringLiteral("CREATE TABLE FILIAL ("
-                       " CDFILIAL VARCHAR(4) NOT NULL PRIMARY KEY,"
-                       " NMFILIAL VARCHAR(30) NOT NULL,"
-                       " IDCNTRRESC VARCHAR(1) NOT NULL DEFAULT 'N' CHECK (IDCNTRRESC IN ('S', 'N')),"
-                       " DTPROCESSO DATE NOT NULL)"),
+        QStringLiteral(
+            "CREATE TABLE FILIAL ("
+            " CDFILIAL VARCHAR(4) NOT NULL PRIMARY KEY,"
+            " NMFILIAL VARCHAR(30) NOT NULL,"
+            " IDCNTRRESC VARCHAR(1) NOT NULL DEFAULT 'N' CHECK (IDCNTRRESC IN ('S', 'N')),"
+            " DTPROCESSO DATE NOT NULL)"),
         QStringLiteral("CREATE TABLE OPERADOR ("
                        " CDOPERADOR VARCHAR(10) NOT NULL PRIMARY KEY,"
                        " NMOPERADOR VARCHAR(40) NOT NULL,"
@@ -58,35 +59,39 @@ QStringList coreTables()
                        " CDPRODUTO VARCHAR(10) NOT NULL REFERENCES PRODUTO (CDPRODUTO),"
                        " QTPORCAO NUMERIC(15, 4) NOT NULL,"
                        " PRIMARY KEY (CDPRATO, CDPRODUTO))"),
-        QStringLiteral("CREATE TABLE CARDAPIO ("
-                       " CDFILIAL VARCHAR(4) NOT NULL,"
-                       " CDSERVFILI VARCHAR(5) NOT NULL,"
-                       " DTCARDAPIO DATE NOT NULL,"
-                       " CDPRATO VARCHAR(10) NOT NULL REFERENCES PRATO (CDPRATO),"
-                       " QTREFEICAO INTEGER NOT NULL,"
-                       " PRIMARY KEY (CDFILIAL, CDSERVFILI, DTCARDAPIO, CDPRATO),"
-                       " FOREIGN KEY (CDFILIAL, CDSERVFILI) REFERENCES SERVICO (CDFILIAL, CDSERVFILI))"),
-        QStringLiteral("CREATE TABLE PREVREFEICAO ("
-                       " CDFILIAL VARCHAR(4) NOT NULL,"
-                       " CDSERVFILI VARCHAR(5) NOT NULL,"
-                       " DTREFEICAO DATE NOT NULL,"
-                       " QTREFEICAO INTEGER NOT NULL,"
-                       " PRIMARY KEY (CDFILIAL, CDSERVFILI, DTREFEICAO),"
-                       " FOREIGN KEY (CDFILIAL, CDSERVFILI) REFERENCES SERVICO (CDFILIAL, CDSERVFILI))"),
-        QStringLiteral("CREATE TABLE PERCAPITA ("
-                       " CDFILIAL VARCHAR(4) NOT NULL,"
-                       " CDSERVFILI VARCHAR(5) NOT NULL,"
-                       " CDPRODUTO VARCHAR(10) NOT NULL REFERENCES PRODUTO (CDPRODUTO),"
-                       " QTPERCAPITA NUMERIC(15, 4) NOT NULL,"
-                       " PRIMARY KEY (CDFILIAL, CDSERVFILI, CDPRODUTO),"
-                       " FOREIGN KEY (CDFILIAL, CDSERVFILI) REFERENCES SERVICO (CDFILIAL, CDSERVFILI))"),
-        QStringLiteral("CREATE TABLE CONSFIXO ("
-                       " CDFILIAL VARCHAR(4) NOT NULL,"
-                       " CDSERVFILI VARCHAR(5) NOT NULL,"
-                       " CDPRODUTO VARCHAR(10) NOT NULL REFERENCES PRODUTO (CDPRODUTO),"
-                       " QTDIARIA NUMERIC(15, 4) NOT NULL,"
-                       " PRIMARY KEY (CDFILIAL, CDSERVFILI, CDPRODUTO),"
-                       " FOREIGN KEY (CDFILIAL, CDSERVFILI) REFERENCES SERVICO (CDFILIAL, CDSERVFILI))"),
+        QStringLiteral(
+            "CREATE TABLE CARDAPIO ("
+            " CDFILIAL VARCHAR(4) NOT NULL,"
+            " CDSERVFILI VARCHAR(5) NOT NULL,"
+            " DTCARDAPIO DATE NOT NULL,"
+            " CDPRATO VARCHAR(10) NOT NULL REFERENCES PRATO (CDPRATO),"
+            " QTREFEICAO INTEGER NOT NULL,"
+            " PRIMARY KEY (CDFILIAL, CDSERVFILI, DTCARDAPIO, CDPRATO),"
+            " FOREIGN KEY (CDFILIAL, CDSERVFILI) REFERENCES SERVICO (CDFILIAL, CDSERVFILI))"),
+        QStringLiteral(
+            "CREATE TABLE PREVREFEICAO ("
+            " CDFILIAL VARCHAR(4) NOT NULL,"
+            " CDSERVFILI VARCHAR(5) NOT NULL,"
+            " DTREFEICAO DATE NOT NULL,"
+            " QTREFEICAO INTEGER NOT NULL,"
+            " PRIMARY KEY (CDFILIAL, CDSERVFILI, DTREFEICAO),"
+            " FOREIGN KEY (CDFILIAL, CDSERVFILI) REFERENCES SERVICO (CDFILIAL, CDSERVFILI))"),
+        QStringLiteral(
+            "CREATE TABLE PERCAPITA ("
+            " CDFILIAL VARCHAR(4) NOT NULL,"
+            " CDSERVFILI VARCHAR(5) NOT NULL,"
+            " CDPRODUTO VARCHAR(10) NOT NULL REFERENCES PRODUTO (CDPRODUTO),"
+            " QTPERCAPITA NUMERIC(15, 4) NOT NULL,"
+            " PRIMARY KEY (CDFILIAL, CDSERVFILI, CDPRODUTO),"
+            " FOREIGN KEY (CDFILIAL, CDSERVFILI) REFERENCES SERVICO (CDFILIAL, CDSERVFILI))"),
+        QStringLiteral(
+            "CREATE TABLE CONSFIXO ("
+            " CDFILIAL VARCHAR(4) NOT NULL,"
+            " CDSERVFILI VARCHAR(5) NOT NULL,"
+            " CDPRODUTO VARCHAR(10) NOT NULL REFERENCES PRODUTO (CDPRODUTO),"
+            " QTDIARIA NUMERIC(15, 4) NOT NULL,"
+            " PRIMARY KEY (CDFILIAL, CDSERVFILI, CDPRODUTO),"
+            " FOREIGN KEY (CDFILIAL, CDSERVFILI) REFERENCES SERVICO (CDFILIAL, CDSERVFILI))"),
     };
 }
 
@@ -156,7 +161,7 @@ const std::vector<Schema::Migration> &Schema::migrations()
 {
     static const std::vector<Migration> list = {
         { 1, QStringLiteral("reference data, plan work tables, counters and sessions"),
-          coreTables() + serverTables() },
+            coreTables() + serverTables() },
         { 2, QStringLiteral("stored reports"), storedReportTables() },
     };
     return list;
@@ -197,11 +202,11 @@ const std::vector<Schema::ReferenceTable> &Schema::referenceTables()
 QStringList Schema::allTables()
 {
     return { QStringLiteral("SCHEMAVERSAO"), QStringLiteral("PARAMGERAL"), QStringLiteral("FILIAL"),
-             QStringLiteral("OPERADOR"), QStringLiteral("FILIOPER"), QStringLiteral("GRUPFILI"),
-             QStringLiteral("GRUPFILIITEM"), QStringLiteral("SERVICO"), QStringLiteral("PRODUTO"),
-             QStringLiteral("PRATO"), QStringLiteral("FICHATEC"), QStringLiteral("CARDAPIO"),
-             QStringLiteral("PREVREFEICAO"), QStringLiteral("PERCAPITA"), QStringLiteral("CONSFIXO"),
-             QStringLiteral("CONTADOR"), QStringLiteral("CONSPLANCAB"), QStringLiteral("CONSPLAN"),
-             QStringLiteral("LISTAPRODCAB"), QStringLiteral("LISTAPROD"), QStringLiteral("SESSAOSERV"),
-             QStringLiteral("RELATORIO") };
+        QStringLiteral("OPERADOR"), QStringLiteral("FILIOPER"), QStringLiteral("GRUPFILI"),
+        QStringLiteral("GRUPFILIITEM"), QStringLiteral("SERVICO"), QStringLiteral("PRODUTO"),
+        QStringLiteral("PRATO"), QStringLiteral("FICHATEC"), QStringLiteral("CARDAPIO"),
+        QStringLiteral("PREVREFEICAO"), QStringLiteral("PERCAPITA"), QStringLiteral("CONSFIXO"),
+        QStringLiteral("CONTADOR"), QStringLiteral("CONSPLANCAB"), QStringLiteral("CONSPLAN"),
+        QStringLiteral("LISTAPRODCAB"), QStringLiteral("LISTAPROD"), QStringLiteral("SESSAOSERV"),
+        QStringLiteral("RELATORIO") };
 }

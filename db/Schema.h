@@ -2,7 +2,6 @@
 
 #include <QString>
 #include <QStringList>
-
 #include <vector>
 
 // The database schema as a list of versioned migrations, and the tables the
@@ -15,9 +14,9 @@ namespace Schema {
 
 struct Migration
 {
-    int version;                // 1, 2, ...; recorded in SCHEMAVERSAO.NRVERSAO
-    QString description;        // recorded in SCHEMAVERSAO.DSVERSAO
-    QStringList statements;     // portable SQL, run one by one in one transaction
+    int version; // 1, 2, ...; recorded in SCHEMAVERSAO.NRVERSAO
+    QString description; // recorded in SCHEMAVERSAO.DSVERSAO
+    QStringList statements; // portable SQL, run one by one in one transaction
 };
 
 // Every migration, in version order, starting at 1 with no gaps.

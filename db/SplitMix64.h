@@ -8,12 +8,17 @@
 class SplitMix64
 {
 public:
-    explicit SplitMix64(quint64 seed) : m_state(seed) { }
+    explicit SplitMix64(quint64 seed)
+        : m_state(seed)
+    { }
 
     // A generator for one part of the data, independent of the others, so
     // that the rows of one table do not depend on how many numbers another
     // table drew.
-    static SplitMix64 stream(quint64 seed, quint64 part) { return SplitMix64(mix(seed ^ mix(part + 0x5eed))); }
+    static SplitMix64 stream(quint64 seed, quint64 part)
+    {
+        return SplitMix64(mix(seed ^ mix(part + 0x5eed)));
+    }
 
     quint64 next()
     {

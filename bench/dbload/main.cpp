@@ -11,7 +11,6 @@
 #include "DemoScale.h"
 #include "Migrations.h"
 #include "PgDatabaseAdmin.h"
-
 #include "platform/data/DatabaseUrl.h"
 
 #include <QCommandLineParser>
@@ -39,13 +38,15 @@ qint64 countOf(QSqlDatabase &db, const QString &sql)
 
 void printSizes(QSqlDatabase &db)
 {
-    const qint64 daily = countOf(db, QStringLiteral(
+    const qint64 daily = countOf(db,
+        QStringLiteral(
             "SELECT (SELECT COUNT(*) FROM CARDAPIO C JOIN FICHATEC F ON F.CDPRATO = C.CDPRATO)"
             " + (SELECT COUNT(*) FROM PREVREFEICAO R JOIN PERCAPITA P"
             "     ON P.CDFILIAL = R.CDFILIAL AND P.CDSERVFILI = R.CDSERVFILI)"
             " + (SELECT COUNT(*) FROM PREVREFEICAO R JOIN CONSFIXO X"
             "     ON X.CDFILIAL = R.CDFILIAL AND X.CDSERVFILI = R.CDSERVFILI)"));
-    const qint64 aggregated = countOf(db, QStringLiteral(
+    const qint64 aggregated = countOf(db,
+        QStringLiteral(
             "SELECT (SELECT COUNT(*) FROM (SELECT DISTINCT C.CDFILIAL, C.CDPRATO, F.CDPRODUTO"
             "        FROM CARDAPIO C JOIN FICHATEC F ON F.CDPRATO = C.CDPRATO) M)"
             " + (SELECT COUNT(*) FROM (SELECT DISTINCT CDFILIAL, CDPRODUTO FROM PERCAPITA) P)"
@@ -54,8 +55,8 @@ void printSizes(QSqlDatabase &db)
           << " rows per branch/kind/dish/product" << Qt::endl;
 }
 
-void loadOnce(const QString &label, const QString &url, const DemoScale &scale, BulkInserter::Method method,
-              bool sizes)
+void loadOnce(const QString &label, const QString &url, const DemoScale &scale,
+    BulkInserter::Method method, bool sizes)
 {
     const QString connection = QStringLiteral("bench");
     {
@@ -66,11 +67,11 @@ void loadOnce(const QString &label, const QString &url, const DemoScale &scale, 
         for (const auto &entry : report.rows)
             rows += entry.second;
         out() << QStringLiteral("%1 %2: %3 s (%4 rows, %5 rows/s)")
-                         .arg(label, -28)
-                         .arg(scale.name, -6)
-                         .arg(report.seconds, 0, 'f', 2)
-                         .arg(rows)
-                         .arg(qint64(rows / report.seconds))
+                     .arg(label, -28)
+                     .arg(scale.name, -6)
+                     .arg(report.seconds, 0, 'f', 2)
+                     .arg(rows)
+                     .arg(qint64(rows / report.seconds))
               << Qt::endl;
         if (sizes)
             printSizes(db);
@@ -87,11 +88,14 @@ int main(int argc, char *argv[])
     QCommandLineParser parser;
     parser.setApplicationDescription(QStringLiteral("Demo data load times per scale."));
     parser.addHelpOption();
-    const QCommandLineOption scalesOption(QStringLiteral("scales"), QStringLiteral("Scales to load."),
-                                          QStringLiteral("LIST"), QStringLiteral("small,medium,large"));
-    const QCommandLineOption pgOption(QStringLiteral("pg"), QStringLiteral("PostgreSQL server URL."),
-                                      QStringLiteral("URL"), qEnvironmentVariable("KRD_TEST_PG_URL"));
-    const QCommandLineOption sizesOption(QStringLiteral("sizes"), QStringLiteral("Print the plan join sizes."));
+    const QCommandLineOption scalesOption(QStringLiteral("scales"),
+        QStringLiteral("Scales to load."), QStringLiteral("LIST"),
+        QStringLiteral("small,medium,large"));
+    const QCommandLineOption pgOption(QStringLiteral("pg"),
+        QStringLiteral("PostgreSQL server URL."), QStringLiteral("URL"),
+        qEnvironmentVariable("KRD_TEST_PG_URL"));
+    const QCommandLineOption sizesOption(
+        QStringLiteral("sizes"), QStringLiteral("Print the plan join sizes."));
     parser.addOptions({ scalesOption, pgOption, sizesOption });
     parser.process(app);
 
@@ -103,15 +107,19 @@ int main(int argc, char *argv[])
                 return 2;
             }
             QTemporaryDir dir;
-            loadOnce(QStringLiteral("SQLite"), QStringLiteral("sqlite:") + dir.filePath(QStringLiteral("bench.db")),
-                     *scale, BulkInserter::Method::MultiRow, parser.isSet(sizesOption));
+            loadOnce(QStringLiteral("SQLite"),
+                QStringLiteral("sqlite:") + dir.filePath(QStringLiteral("bench.db")), *scale,
+                BulkInserter::Method::MultiRow, parser.isSet(sizesOption));
             const QString server = parser.value(pgOption);
             if (server.isEmpty())
                 continue;
             for (const auto &[label, method] :
-                 { std::pair { QStringLiteral("PostgreSQL multi-row INSERT"), BulkInserter::Method::MultiRow },
-                   std::pair { QStringLiteral("PostgreSQL INSERT unnest"), BulkInserter::Method::ArrayUnnest } }) {
-                const QString url = PgDatabaseAdmin::createDatabase(server, QStringLiteral("krd_bench"));
+                { std::pair { QStringLiteral("PostgreSQL multi-row INSERT"),
+                      BulkInserter::Method::MultiRow },
+                    std::pair { QStringLiteral("PostgreSQL INSERT unnest"),
+                        BulkInserter::Method::ArrayUnnest } }) {
+                const QString url
+                    = PgDatabaseAdmin::createDatabase(server, QStringLiteral("krd_bench"));
                 try {
                     loadOnce(label, url, *scale, method, false);
                 } catch (...) {

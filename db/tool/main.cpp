@@ -6,14 +6,12 @@
 #include "DemoScale.h"
 #include "Migrations.h"
 #include "Schema.h"
-
 #include "platform/data/DatabaseUrl.h"
 
 #include <QCommandLineParser>
 #include <QCoreApplication>
 #include <QSqlDatabase>
 #include <QTextStream>
-
 #include <optional>
 
 namespace {
@@ -48,22 +46,23 @@ Options parseOptions(QCoreApplication &app)
 {
     QCommandLineParser parser;
     parser.setApplicationDescription(QStringLiteral(
-            "Creates and migrates the database schema and loads demo data.\n\n"
-            "Commands:\n"
-            "  init      create the schema on an empty database (with --demo: and load demo data)\n"
-            "  migrate   bring an older schema up to the current version\n"
-            "  checksum  print a SHA-256 over the reference data, in key order"));
+        "Creates and migrates the database schema and loads demo data.\n\n"
+        "Commands:\n"
+        "  init      create the schema on an empty database (with --demo: and load demo data)\n"
+        "  migrate   bring an older schema up to the current version\n"
+        "  checksum  print a SHA-256 over the reference data, in key order"));
     parser.addHelpOption();
-    parser.addPositionalArgument(QStringLiteral("command"), QStringLiteral("init, migrate or checksum"));
+    parser.addPositionalArgument(
+        QStringLiteral("command"), QStringLiteral("init, migrate or checksum"));
     const QCommandLineOption dbOption(QStringLiteral("db"),
-                                      QStringLiteral("Database: sqlite:PATH or postgresql://USER@HOST:PORT/DB."),
-                                      QStringLiteral("URL"));
+        QStringLiteral("Database: sqlite:PATH or postgresql://USER@HOST:PORT/DB."),
+        QStringLiteral("URL"));
     const QCommandLineOption demoOption(QStringLiteral("demo"),
-                                        QStringLiteral("Load demo data at this scale: small, medium or large."),
-                                        QStringLiteral("SCALE"));
+        QStringLiteral("Load demo data at this scale: small, medium or large."),
+        QStringLiteral("SCALE"));
     const QCommandLineOption seedOption(QStringLiteral("seed"),
-                                        QStringLiteral("Seed of the demo data (default 1)."),
-                                        QStringLiteral("N"), QStringLiteral("1"));
+        QStringLiteral("Seed of the demo data (default 1)."), QStringLiteral("N"),
+        QStringLiteral("1"));
     parser.addOptions({ dbOption, demoOption, seedOption });
     parser.process(app);
 
@@ -72,9 +71,11 @@ Options parseOptions(QCoreApplication &app)
     if (positional.size() != 1)
         fail(QStringLiteral("expected one command (init, migrate or checksum); see --help"));
     options.command = positional.first();
-    if (!QStringList({ QStringLiteral("init"), QStringLiteral("migrate"), QStringLiteral("checksum") })
-                 .contains(options.command))
-        fail(QStringLiteral("unknown command \"%1\" (expected init, migrate or checksum)").arg(options.command));
+    if (!QStringList(
+            { QStringLiteral("init"), QStringLiteral("migrate"), QStringLiteral("checksum") })
+             .contains(options.command))
+        fail(QStringLiteral("unknown command \"%1\" (expected init, migrate or checksum)")
+                 .arg(options.command));
     if (!parser.isSet(dbOption))
         fail(QStringLiteral("--db URL is required"));
     options.url = DatabaseUrl::parse(parser.value(dbOption));
@@ -86,12 +87,13 @@ Options parseOptions(QCoreApplication &app)
         options.scale = DemoScale::byName(parser.value(demoOption));
         if (!options.scale)
             fail(QStringLiteral("unknown demo scale \"%1\" (expected %2)")
-                         .arg(parser.value(demoOption), DemoScale::names().join(QStringLiteral(", "))));
+                     .arg(parser.value(demoOption), DemoScale::names().join(QStringLiteral(", "))));
     }
     bool seedOk = false;
     options.seed = parser.value(seedOption).toULongLong(&seedOk);
     if (!seedOk)
-        fail(QStringLiteral("--seed expects a non-negative whole number, not \"%1\"").arg(parser.value(seedOption)));
+        fail(QStringLiteral("--seed expects a non-negative whole number, not \"%1\"")
+                 .arg(parser.value(seedOption)));
     if (parser.isSet(seedOption) && !options.scale)
         fail(QStringLiteral("--seed goes with --demo only"));
     return options;
@@ -100,13 +102,13 @@ Options parseOptions(QCoreApplication &app)
 void runInit(QSqlDatabase db, const Options &options)
 {
     Migrations::init(db);
-    out() << "Schema created at version " << Schema::latestVersion() << " on " << options.url.redacted()
-          << Qt::endl;
+    out() << "Schema created at version " << Schema::latestVersion() << " on "
+          << options.url.redacted() << Qt::endl;
     if (!options.scale)
         return;
     const DemoLoader::Report report = DemoLoader::load(db, *options.scale, options.seed);
-    out() << "Demo data \"" << options.scale->name << "\" with seed " << options.seed << " loaded in "
-          << QString::number(report.seconds, 'f', 2) << " s:";
+    out() << "Demo data \"" << options.scale->name << "\" with seed " << options.seed
+          << " loaded in " << QString::number(report.seconds, 'f', 2) << " s:";
     for (const auto &[table, rows] : report.rows)
         out() << ' ' << table << '=' << rows;
     out() << Qt::endl;
@@ -117,11 +119,11 @@ void runMigrate(QSqlDatabase db, const Options &options)
     const int before = Migrations::currentVersion(db);
     const int applied = Migrations::migrate(db);
     if (applied == 0)
-        out() << "Schema of " << options.url.redacted() << " is up to date (version " << before << ")"
-              << Qt::endl;
+        out() << "Schema of " << options.url.redacted() << " is up to date (version " << before
+              << ")" << Qt::endl;
     else
-        out() << "Schema of " << options.url.redacted() << " migrated from version " << before << " to "
-              << Migrations::currentVersion(db) << Qt::endl;
+        out() << "Schema of " << options.url.redacted() << " migrated from version " << before
+              << " to " << Migrations::currentVersion(db) << Qt::endl;
 }
 
 void runChecksum(QSqlDatabase db)

@@ -3,7 +3,6 @@
 #include "DemoLoader.h"
 #include "DemoScale.h"
 #include "Migrations.h"
-
 #include "platform/data/DatabaseUrl.h"
 
 #include <QDir>
@@ -11,7 +10,6 @@
 #include <QMutex>
 #include <QSqlDatabase>
 #include <QTemporaryDir>
-
 #include <stdexcept>
 
 namespace {
@@ -56,7 +54,8 @@ QString DemoDatabase::copyTo(const QString &filePath)
     for (const QString &suffix : { QString(), QStringLiteral("-wal"), QStringLiteral("-shm") })
         QFile::remove(filePath + suffix);
     if (!QFile::copy(source, filePath))
-        throw std::runtime_error(QStringLiteral("cannot copy the demo database to %1").arg(filePath).toStdString());
+        throw std::runtime_error(
+            QStringLiteral("cannot copy the demo database to %1").arg(filePath).toStdString());
     QFile::setPermissions(filePath, QFile::ReadOwner | QFile::WriteOwner);
     return QStringLiteral("sqlite:") + filePath;
 }

@@ -12,8 +12,8 @@
 // created.
 namespace DemoDatabase {
 
-QString path();         // the shared file; do not write to it
-QString url();          // "sqlite:" + path()
+QString path(); // the shared file; do not write to it
+QString url(); // "sqlite:" + path()
 
 // Copies the shared file to `filePath` (replacing it) and returns the URL of
 // the copy, which the caller owns.

@@ -1,16 +1,13 @@
 #include "PgTestDatabase.h"
 
-#include "TestPaths.h"
-
 #include "DemoLoader.h"
 #include "DemoScale.h"
 #include "Migrations.h"
 #include "PgDatabaseAdmin.h"
-
+#include "TestPaths.h"
 #include "platform/data/DatabaseUrl.h"
 
 #include <QSqlDatabase>
-
 #include <stdexcept>
 
 namespace {

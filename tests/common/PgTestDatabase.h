@@ -16,8 +16,8 @@ class PgTestDatabase
 {
 public:
     enum class Content {
-        Empty,     // no tables at all
-        Schema,    // the schema at the latest version, no rows
+        Empty, // no tables at all
+        Schema, // the schema at the latest version, no rows
         SmallDemo, // schema and the small demo data with seed 1
     };
 

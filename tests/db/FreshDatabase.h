@@ -1,13 +1,11 @@
 #pragma once
 
 #include "PgTestDatabase.h"
-
 #include "platform/data/DatabaseUrl.h"
 
 #include <QSqlDatabase>
 #include <QString>
 #include <QTemporaryDir>
-
 #include <memory>
 
 // An empty database of one test's own on the engine named "sqlite" or
@@ -16,7 +14,8 @@
 class FreshDatabase
 {
 public:
-    explicit FreshDatabase(const QString &engine, PgTestDatabase::Content content = PgTestDatabase::Content::Empty)
+    explicit FreshDatabase(
+        const QString &engine, PgTestDatabase::Content content = PgTestDatabase::Content::Empty)
     {
         static int serial = 0;
         m_connection = QStringLiteral("fresh-%1").arg(++serial);

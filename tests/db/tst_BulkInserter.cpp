@@ -1,7 +1,6 @@
-#include "FreshDatabase.h"
-
 #include "BulkInserter.h"
 #include "DbError.h"
+#include "FreshDatabase.h"
 
 #include <QDate>
 #include <QSqlError>
@@ -19,9 +18,10 @@ class TestBulkInserter : public QObject
 
     static QStringList awkwardTexts()
     {
-        return { QStringLiteral("Arroz à grega"), QStringLiteral("Pão d'água"), QStringLiteral("aspas \"duplas\""),
-                 QStringLiteral("barra \\ invertida\\"), QStringLiteral("{chaves},vírgula"), QStringLiteral("NULL"),
-                 QString(), QStringLiteral(" espaços "), QStringLiteral("'); DROP TABLE T; --") };
+        return { QStringLiteral("Arroz à grega"), QStringLiteral("Pão d'água"),
+            QStringLiteral("aspas \"duplas\""), QStringLiteral("barra \\ invertida\\"),
+            QStringLiteral("{chaves},vírgula"), QStringLiteral("NULL"), QString(),
+            QStringLiteral(" espaços "), QStringLiteral("'); DROP TABLE T; --") };
     }
 
 private slots:
@@ -32,11 +32,12 @@ private slots:
         if (!FreshDatabase::available(engine))
             QSKIP("no PostgreSQL server (KRD_TEST_PG_URL is empty)");
         m_method = tag.endsWith(QLatin1String("unnest")) ? BulkInserter::Method::ArrayUnnest
-                                                          : BulkInserter::Method::MultiRow;
+                                                         : BulkInserter::Method::MultiRow;
         m_fresh = std::make_unique<FreshDatabase>(engine);
         QSqlQuery query(m_fresh->db());
-        QVERIFY(query.exec(QStringLiteral("CREATE TABLE T (K INTEGER NOT NULL PRIMARY KEY, S VARCHAR(100),"
-                                          " N NUMERIC(15, 4), D DATE)")));
+        QVERIFY(query.exec(
+            QStringLiteral("CREATE TABLE T (K INTEGER NOT NULL PRIMARY KEY, S VARCHAR(100),"
+                           " N NUMERIC(15, 4), D DATE)")));
     }
 
     void cleanup() { m_fresh.reset(); }
@@ -53,14 +54,15 @@ private slots:
         QFETCH(int, rows);
         const QStringList texts = awkwardTexts();
         BulkInserter inserter(m_fresh->db(), QStringLiteral("T"),
-                              { { QStringLiteral("K"), BulkInserter::Type::Integer },
-                                { QStringLiteral("S"), BulkInserter::Type::Text },
-                                { QStringLiteral("N"), BulkInserter::Type::Decimal },
-                                { QStringLiteral("D"), BulkInserter::Type::Date } },
-                              m_method);
+            { { QStringLiteral("K"), BulkInserter::Type::Integer },
+                { QStringLiteral("S"), BulkInserter::Type::Text },
+                { QStringLiteral("N"), BulkInserter::Type::Decimal },
+                { QStringLiteral("D"), BulkInserter::Type::Date } },
+            m_method);
         for (int k = 0; k < rows; ++k) {
             const QString text = texts.at(k % texts.size());
-            const QVariant value = text.isNull() ? QVariant(QMetaType::fromType<QString>()) : QVariant(text);
+            const QVariant value
+                = text.isNull() ? QVariant(QMetaType::fromType<QString>()) : QVariant(text);
             inserter.add({ k, value, k / 8.0, QDate(2026, 3, 2).addDays(k % 40) });
         }
         inserter.finish();
@@ -89,9 +91,9 @@ private slots:
     void rowOfTheWrongWidthIsRefused()
     {
         BulkInserter inserter(m_fresh->db(), QStringLiteral("T"),
-                              { { QStringLiteral("K"), BulkInserter::Type::Integer },
-                                { QStringLiteral("S"), BulkInserter::Type::Text } },
-                              m_method);
+            { { QStringLiteral("K"), BulkInserter::Type::Integer },
+                { QStringLiteral("S"), BulkInserter::Type::Text } },
+            m_method);
         try {
             inserter.add({ 1 });
             QFAIL("a short row was accepted");

@@ -1,7 +1,6 @@
-#include "FreshDatabase.h"
-
 #include "Counters.h"
 #include "DbError.h"
+#include "FreshDatabase.h"
 #include "Migrations.h"
 
 #include <QTest>
@@ -51,7 +50,8 @@ private slots:
             Counters::takeNext(m_fresh->db(), "NRINEXISTENTE");
             QFAIL("no error for an unknown counter");
         } catch (const DbError &error) {
-            QCOMPARE(error.message(), QStringLiteral("counter NRINEXISTENTE is missing from table CONTADOR"));
+            QCOMPARE(error.message(),
+                QStringLiteral("counter NRINEXISTENTE is missing from table CONTADOR"));
         }
     }
 };

@@ -1,9 +1,7 @@
-#include "DemoDatabase.h"
-#include "PgTestDatabase.h"
-
 #include "DataChecksum.h"
 #include "DbError.h"
-
+#include "DemoDatabase.h"
+#include "PgTestDatabase.h"
 #include "platform/data/DatabaseUrl.h"
 
 #include <QRegularExpression>
@@ -35,7 +33,7 @@ private slots:
     void init()
     {
         m_copy = DatabaseUrl::parse(DemoDatabase::copyTo(m_dir.filePath(QStringLiteral("copy.db"))))
-                         .open(QStringLiteral("copy"));
+                     .open(QStringLiteral("copy"));
     }
 
     void cleanup()
@@ -45,19 +43,27 @@ private slots:
         QSqlDatabase::removeDatabase(QStringLiteral("copy"));
     }
 
-    void isAHexSha256() { QVERIFY(QRegularExpression(QStringLiteral("^[0-9a-f]{64}$")).match(DataChecksum::compute(m_copy)).hasMatch()); }
+    void isAHexSha256()
+    {
+        QVERIFY(QRegularExpression(QStringLiteral("^[0-9a-f]{64}$"))
+                    .match(DataChecksum::compute(m_copy))
+                    .hasMatch());
+    }
 
     void changesWithEveryReferenceValue_data()
     {
         QTest::addColumn<QString>("change");
         QTest::newRow("quantity of a recipe")
-                << "UPDATE FICHATEC SET QTPORCAO = QTPORCAO + 0.001 WHERE CDPRATO = '0080001'";
-        QTest::newRow("name of a branch") << "UPDATE FILIAL SET NMFILIAL = 'Hospital São Lucas II' WHERE CDFILIAL = '0001'";
+            << "UPDATE FICHATEC SET QTPORCAO = QTPORCAO + 0.001 WHERE CDPRATO = '0080001'";
+        QTest::newRow("name of a branch")
+            << "UPDATE FILIAL SET NMFILIAL = 'Hospital São Lucas II' WHERE CDFILIAL = '0001'";
         QTest::newRow("planned portions") << "UPDATE CARDAPIO SET QTREFEICAO = QTREFEICAO + 1"
                                              " WHERE CDFILIAL = '0002' AND CDSERVFILI = 'JAN'";
-        QTest::newRow("a value made null") << "UPDATE PRODUTO SET SGUNIDADE = NULL WHERE CDPRODUTO = '000003'";
+        QTest::newRow("a value made null")
+            << "UPDATE PRODUTO SET SGUNIDADE = NULL WHERE CDPRODUTO = '000003'";
         QTest::newRow("a row removed") << "DELETE FROM CONSFIXO WHERE CDFILIAL = '0005'";
-        QTest::newRow("a processing date") << "UPDATE FILIAL SET DTPROCESSO = '2026-03-09' WHERE CDFILIAL = '0003'";
+        QTest::newRow("a processing date")
+            << "UPDATE FILIAL SET DTPROCESSO = '2026-03-09' WHERE CDFILIAL = '0003'";
     }
     void changesWithEveryReferenceValue()
     {
@@ -73,8 +79,9 @@ private slots:
     {
         const QString before = DataChecksum::compute(m_copy);
         QSqlQuery query(m_copy);
-        QVERIFY(query.exec(QStringLiteral("INSERT INTO CONSPLAN (NRCONSPLAN, CDFILIAL, IDTIPOCONS, CDPRATO,"
-                                          " CDPRODUTO, QTCONSUMO) VALUES (1, '0001', 'C', '0080001', '000003', 2.5)")));
+        QVERIFY(query.exec(QStringLiteral(
+            "INSERT INTO CONSPLAN (NRCONSPLAN, CDFILIAL, IDTIPOCONS, CDPRATO,"
+            " CDPRODUTO, QTCONSUMO) VALUES (1, '0001', 'C', '0080001', '000003', 2.5)")));
         QVERIFY(query.exec(QStringLiteral("UPDATE CONTADOR SET NRULTIMO = 7")));
         QCOMPARE(DataChecksum::compute(m_copy), before);
     }
@@ -95,7 +102,8 @@ private slots:
             QFAIL("a checksum of nothing");
         } catch (const DbError &error) {
             QSqlDatabase::removeDatabase(QStringLiteral("empty"));
-            QCOMPARE(error.message(), QStringLiteral("the database has no schema: nothing to checksum"));
+            QCOMPARE(
+                error.message(), QStringLiteral("the database has no schema: nothing to checksum"));
         }
     }
 };

@@ -1,13 +1,11 @@
-#include "DemoDatabase.h"
-
 #include "Credentials.h"
 #include "DataChecksum.h"
 #include "DbError.h"
+#include "DemoDatabase.h"
 #include "DemoLoader.h"
 #include "DemoScale.h"
 #include "Migrations.h"
 #include "ParamKeys.h"
-
 #include "platform/data/DatabaseUrl.h"
 
 #include <QSqlError>
@@ -54,7 +52,8 @@ class TestDemoLoader : public QObject
     QString loadFresh(quint64 seed)
     {
         const QString connection = QStringLiteral("fresh-%1").arg(++m_serial);
-        const QString url = QStringLiteral("sqlite:") + m_dir.filePath(connection + QStringLiteral(".db"));
+        const QString url
+            = QStringLiteral("sqlite:") + m_dir.filePath(connection + QStringLiteral(".db"));
         QString sum;
         {
             QSqlDatabase db = DatabaseUrl::parse(url).open(connection);
@@ -78,10 +77,7 @@ class TestDemoLoader : public QObject
     }
 
 private slots:
-    void init()
-    {
-        m_demo = DatabaseUrl::parse(DemoDatabase::url()).open(QStringLiteral("demo"));
-    }
+    void init() { m_demo = DatabaseUrl::parse(DemoDatabase::url()).open(QStringLiteral("demo")); }
 
     void cleanup()
     {
@@ -107,49 +103,65 @@ private slots:
     void everyReferenceResolves_data()
     {
         QTest::addColumn<QString>("orphans");
-        QTest::newRow("FILIOPER operator") << "SELECT COUNT(*) FROM FILIOPER X WHERE NOT EXISTS"
-                                              " (SELECT 1 FROM OPERADOR O WHERE O.CDOPERADOR = X.CDOPERADOR)";
-        QTest::newRow("FILIOPER branch") << "SELECT COUNT(*) FROM FILIOPER X WHERE NOT EXISTS"
-                                            " (SELECT 1 FROM FILIAL F WHERE F.CDFILIAL = X.CDFILIAL)";
-        QTest::newRow("GRUPFILIITEM group") << "SELECT COUNT(*) FROM GRUPFILIITEM X WHERE NOT EXISTS"
-                                               " (SELECT 1 FROM GRUPFILI G WHERE G.CDGRUPFILI = X.CDGRUPFILI)";
-        QTest::newRow("GRUPFILIITEM branch") << "SELECT COUNT(*) FROM GRUPFILIITEM X WHERE NOT EXISTS"
-                                                " (SELECT 1 FROM FILIAL F WHERE F.CDFILIAL = X.CDFILIAL)";
-        QTest::newRow("SERVICO branch") << "SELECT COUNT(*) FROM SERVICO X WHERE NOT EXISTS"
-                                           " (SELECT 1 FROM FILIAL F WHERE F.CDFILIAL = X.CDFILIAL)";
-        QTest::newRow("PRATO own branch") << "SELECT COUNT(*) FROM PRATO X WHERE X.CDFILAUXPRAT <> 'P' AND NOT EXISTS"
-                                             " (SELECT 1 FROM FILIAL F WHERE F.CDFILIAL = X.CDFILAUXPRAT)";
+        QTest::newRow("FILIOPER operator")
+            << "SELECT COUNT(*) FROM FILIOPER X WHERE NOT EXISTS"
+               " (SELECT 1 FROM OPERADOR O WHERE O.CDOPERADOR = X.CDOPERADOR)";
+        QTest::newRow("FILIOPER branch")
+            << "SELECT COUNT(*) FROM FILIOPER X WHERE NOT EXISTS"
+               " (SELECT 1 FROM FILIAL F WHERE F.CDFILIAL = X.CDFILIAL)";
+        QTest::newRow("GRUPFILIITEM group")
+            << "SELECT COUNT(*) FROM GRUPFILIITEM X WHERE NOT EXISTS"
+               " (SELECT 1 FROM GRUPFILI G WHERE G.CDGRUPFILI = X.CDGRUPFILI)";
+        QTest::newRow("GRUPFILIITEM branch")
+            << "SELECT COUNT(*) FROM GRUPFILIITEM X WHERE NOT EXISTS"
+               " (SELECT 1 FROM FILIAL F WHERE F.CDFILIAL = X.CDFILIAL)";
+        QTest::newRow("SERVICO branch")
+            << "SELECT COUNT(*) FROM SERVICO X WHERE NOT EXISTS"
+               " (SELECT 1 FROM FILIAL F WHERE F.CDFILIAL = X.CDFILIAL)";
+        QTest::newRow("PRATO own branch")
+            << "SELECT COUNT(*) FROM PRATO X WHERE X.CDFILAUXPRAT <> 'P' AND NOT EXISTS"
+               " (SELECT 1 FROM FILIAL F WHERE F.CDFILIAL = X.CDFILAUXPRAT)";
         QTest::newRow("FICHATEC dish") << "SELECT COUNT(*) FROM FICHATEC X WHERE NOT EXISTS"
                                           " (SELECT 1 FROM PRATO P WHERE P.CDPRATO = X.CDPRATO)";
-        QTest::newRow("FICHATEC leaf product") << "SELECT COUNT(*) FROM FICHATEC X WHERE NOT EXISTS"
-                                                  " (SELECT 1 FROM PRODUTO P WHERE P.CDPRODUTO = X.CDPRODUTO"
-                                                  " AND P.CDNVPRODUTO = 3)";
-        QTest::newRow("CARDAPIO service") << "SELECT COUNT(*) FROM CARDAPIO X WHERE NOT EXISTS"
-                                             " (SELECT 1 FROM SERVICO S WHERE S.CDFILIAL = X.CDFILIAL"
-                                             " AND S.CDSERVFILI = X.CDSERVFILI)";
-        QTest::newRow("CARDAPIO dish of the branch") << "SELECT COUNT(*) FROM CARDAPIO X WHERE NOT EXISTS"
-                                                        " (SELECT 1 FROM PRATO P WHERE P.CDPRATO = X.CDPRATO"
-                                                        " AND P.CDFILAUXPRAT IN ('P', X.CDFILIAL))";
-        QTest::newRow("CARDAPIO dish with a recipe") << "SELECT COUNT(*) FROM CARDAPIO X WHERE NOT EXISTS"
-                                                        " (SELECT 1 FROM FICHATEC F WHERE F.CDPRATO = X.CDPRATO)";
-        QTest::newRow("PREVREFEICAO service") << "SELECT COUNT(*) FROM PREVREFEICAO X WHERE NOT EXISTS"
-                                                 " (SELECT 1 FROM SERVICO S WHERE S.CDFILIAL = X.CDFILIAL"
-                                                 " AND S.CDSERVFILI = X.CDSERVFILI)";
-        QTest::newRow("PERCAPITA service") << "SELECT COUNT(*) FROM PERCAPITA X WHERE NOT EXISTS"
-                                              " (SELECT 1 FROM SERVICO S WHERE S.CDFILIAL = X.CDFILIAL"
-                                              " AND S.CDSERVFILI = X.CDSERVFILI)";
-        QTest::newRow("PERCAPITA leaf product") << "SELECT COUNT(*) FROM PERCAPITA X WHERE NOT EXISTS"
-                                                   " (SELECT 1 FROM PRODUTO P WHERE P.CDPRODUTO = X.CDPRODUTO"
-                                                   " AND P.CDNVPRODUTO = 3)";
-        QTest::newRow("CONSFIXO service") << "SELECT COUNT(*) FROM CONSFIXO X WHERE NOT EXISTS"
-                                             " (SELECT 1 FROM SERVICO S WHERE S.CDFILIAL = X.CDFILIAL"
-                                             " AND S.CDSERVFILI = X.CDSERVFILI)";
-        QTest::newRow("CONSFIXO leaf product") << "SELECT COUNT(*) FROM CONSFIXO X WHERE NOT EXISTS"
-                                                  " (SELECT 1 FROM PRODUTO P WHERE P.CDPRODUTO = X.CDPRODUTO"
-                                                  " AND P.CDNVPRODUTO = 3)";
-        QTest::newRow("PRODUTO parent node") << "SELECT COUNT(*) FROM PRODUTO X WHERE X.CDNVPRODUTO > 1 AND NOT EXISTS"
-                                                " (SELECT 1 FROM PRODUTO P WHERE P.CDNVPRODUTO = X.CDNVPRODUTO - 1"
-                                                " AND X.CDARVPROD LIKE P.CDARVPROD || '%')";
+        QTest::newRow("FICHATEC leaf product")
+            << "SELECT COUNT(*) FROM FICHATEC X WHERE NOT EXISTS"
+               " (SELECT 1 FROM PRODUTO P WHERE P.CDPRODUTO = X.CDPRODUTO"
+               " AND P.CDNVPRODUTO = 3)";
+        QTest::newRow("CARDAPIO service")
+            << "SELECT COUNT(*) FROM CARDAPIO X WHERE NOT EXISTS"
+               " (SELECT 1 FROM SERVICO S WHERE S.CDFILIAL = X.CDFILIAL"
+               " AND S.CDSERVFILI = X.CDSERVFILI)";
+        QTest::newRow("CARDAPIO dish of the branch")
+            << "SELECT COUNT(*) FROM CARDAPIO X WHERE NOT EXISTS"
+               " (SELECT 1 FROM PRATO P WHERE P.CDPRATO = X.CDPRATO"
+               " AND P.CDFILAUXPRAT IN ('P', X.CDFILIAL))";
+        QTest::newRow("CARDAPIO dish with a recipe")
+            << "SELECT COUNT(*) FROM CARDAPIO X WHERE NOT EXISTS"
+               " (SELECT 1 FROM FICHATEC F WHERE F.CDPRATO = X.CDPRATO)";
+        QTest::newRow("PREVREFEICAO service")
+            << "SELECT COUNT(*) FROM PREVREFEICAO X WHERE NOT EXISTS"
+               " (SELECT 1 FROM SERVICO S WHERE S.CDFILIAL = X.CDFILIAL"
+               " AND S.CDSERVFILI = X.CDSERVFILI)";
+        QTest::newRow("PERCAPITA service")
+            << "SELECT COUNT(*) FROM PERCAPITA X WHERE NOT EXISTS"
+               " (SELECT 1 FROM SERVICO S WHERE S.CDFILIAL = X.CDFILIAL"
+               " AND S.CDSERVFILI = X.CDSERVFILI)";
+        QTest::newRow("PERCAPITA leaf product")
+            << "SELECT COUNT(*) FROM PERCAPITA X WHERE NOT EXISTS"
+               " (SELECT 1 FROM PRODUTO P WHERE P.CDPRODUTO = X.CDPRODUTO"
+               " AND P.CDNVPRODUTO = 3)";
+        QTest::newRow("CONSFIXO service")
+            << "SELECT COUNT(*) FROM CONSFIXO X WHERE NOT EXISTS"
+               " (SELECT 1 FROM SERVICO S WHERE S.CDFILIAL = X.CDFILIAL"
+               " AND S.CDSERVFILI = X.CDSERVFILI)";
+        QTest::newRow("CONSFIXO leaf product")
+            << "SELECT COUNT(*) FROM CONSFIXO X WHERE NOT EXISTS"
+               " (SELECT 1 FROM PRODUTO P WHERE P.CDPRODUTO = X.CDPRODUTO"
+               " AND P.CDNVPRODUTO = 3)";
+        QTest::newRow("PRODUTO parent node")
+            << "SELECT COUNT(*) FROM PRODUTO X WHERE X.CDNVPRODUTO > 1 AND NOT EXISTS"
+               " (SELECT 1 FROM PRODUTO P WHERE P.CDNVPRODUTO = X.CDNVPRODUTO - 1"
+               " AND X.CDARVPROD LIKE P.CDARVPROD || '%')";
     }
     void everyReferenceResolves()
     {
@@ -172,70 +184,97 @@ private slots:
         QFETCH(int, codeLength);
         QFETCH(bool, hasUnit);
         QCOMPARE(scalar(QStringLiteral("SELECT DSVALOR FROM PARAMGERAL WHERE CDPARAM = ?"),
-                        { QString::fromLatin1(ParamKeys::productPicture) }),
-                 QStringLiteral("99.99.999"));
+                     { QString::fromLatin1(ParamKeys::productPicture) }),
+            QStringLiteral("99.99.999"));
         const QString where = QStringLiteral(" FROM PRODUTO WHERE CDNVPRODUTO = %1").arg(level);
         QVERIFY(scalar(QStringLiteral("SELECT COUNT(*)") + where).toInt() > 0);
-        QCOMPARE(scalar(QStringLiteral("SELECT COUNT(*)") + where
-                        + QStringLiteral(" AND (LENGTH(CDARVPROD) <> %1 OR (SGUNIDADE IS NOT NULL) <> %2)")
-                                  .arg(codeLength)
-                                  .arg(hasUnit ? 1 : 0)),
-                 QStringLiteral("0"));
+        QCOMPARE(
+            scalar(QStringLiteral("SELECT COUNT(*)") + where
+                + QStringLiteral(" AND (LENGTH(CDARVPROD) <> %1 OR (SGUNIDADE IS NOT NULL) <> %2)")
+                      .arg(codeLength)
+                      .arg(hasUnit ? 1 : 0)),
+            QStringLiteral("0"));
     }
 
     void leavesAreAtTheLastLevelOfThePicture()
     {
-        const QString picture = scalar(QStringLiteral("SELECT DSVALOR FROM PARAMGERAL WHERE CDPARAM = ?"),
-                                        { QString::fromLatin1(ParamKeys::productPicture) });
+        const QString picture
+            = scalar(QStringLiteral("SELECT DSVALOR FROM PARAMGERAL WHERE CDPARAM = ?"),
+                { QString::fromLatin1(ParamKeys::productPicture) });
         const int levels = int(picture.count(QLatin1Char('.'))) + 1;
-        QCOMPARE(scalar(QStringLiteral("SELECT MAX(CDNVPRODUTO) FROM PRODUTO")), QString::number(levels));
-        QCOMPARE(scalar(QStringLiteral("SELECT COUNT(*) FROM PRODUTO WHERE CDNVPRODUTO = %1").arg(levels)),
-                 QStringLiteral("1947"));
+        QCOMPARE(scalar(QStringLiteral("SELECT MAX(CDNVPRODUTO) FROM PRODUTO")),
+            QString::number(levels));
+        QCOMPARE(
+            scalar(
+                QStringLiteral("SELECT COUNT(*) FROM PRODUTO WHERE CDNVPRODUTO = %1").arg(levels)),
+            QStringLiteral("1947"));
     }
 
     void dishCodesFollowThePicture()
     {
         QCOMPARE(scalar(QStringLiteral("SELECT DSVALOR FROM PARAMGERAL WHERE CDPARAM = ?"),
-                        { QString::fromLatin1(ParamKeys::dishPicture) }),
-                 QStringLiteral("999.9999"));
+                     { QString::fromLatin1(ParamKeys::dishPicture) }),
+            QStringLiteral("999.9999"));
         QCOMPARE(scalar(QStringLiteral("SELECT COUNT(*) FROM PRATO WHERE LENGTH(CDPRATO) <> 7"
                                        " OR SUBSTR(CDPRATO, 1, 3) NOT BETWEEN '001' AND '015'")),
-                 QStringLiteral("0"));
-        QVERIFY(scalar(QStringLiteral("SELECT COUNT(*) FROM PRATO WHERE CDFILAUXPRAT = 'P'")).toInt() > 400);
-        QVERIFY(scalar(QStringLiteral("SELECT COUNT(*) FROM PRATO WHERE CDFILAUXPRAT <> 'P'")).toInt() > 10);
+            QStringLiteral("0"));
+        QVERIFY(
+            scalar(QStringLiteral("SELECT COUNT(*) FROM PRATO WHERE CDFILAUXPRAT = 'P'")).toInt()
+            > 400);
+        QVERIFY(
+            scalar(QStringLiteral("SELECT COUNT(*) FROM PRATO WHERE CDFILAUXPRAT <> 'P'")).toInt()
+            > 10);
     }
 
     void sizesOfTheSmallScale_data()
     {
         QTest::addColumn<QString>("sql");
         QTest::addColumn<QString>("expected");
-        QTest::newRow("branches") << "SELECT COUNT(*) FROM FILIAL" << "5";
-        QTest::newRow("products") << "SELECT COUNT(*) FROM PRODUTO" << "2000";
-        QTest::newRow("dishes") << "SELECT COUNT(*) FROM PRATO" << "500";
+        QTest::newRow("branches") << "SELECT COUNT(*) FROM FILIAL"
+                                  << "5";
+        QTest::newRow("products") << "SELECT COUNT(*) FROM PRODUTO"
+                                  << "2000";
+        QTest::newRow("dishes") << "SELECT COUNT(*) FROM PRATO"
+                                << "500";
         QTest::newRow("three services per branch")
-                << "SELECT COUNT(*) FROM FILIAL F WHERE (SELECT COUNT(*) FROM SERVICO S"
-                   " WHERE S.CDFILIAL = F.CDFILIAL) <> 3" << "0";
+            << "SELECT COUNT(*) FROM FILIAL F WHERE (SELECT COUNT(*) FROM SERVICO S"
+               " WHERE S.CDFILIAL = F.CDFILIAL) <> 3"
+            << "0";
         QTest::newRow("a menu every day of every service")
-                << "SELECT COUNT(*) FROM (SELECT DISTINCT CDFILIAL, CDSERVFILI, DTCARDAPIO FROM CARDAPIO) M"
-                << "210";
-        QTest::newRow("planned diners every day of every service") << "SELECT COUNT(*) FROM PREVREFEICAO" << "210";
+            << "SELECT COUNT(*) FROM (SELECT DISTINCT CDFILIAL, CDSERVFILI, DTCARDAPIO FROM "
+               "CARDAPIO) M"
+            << "210";
+        QTest::newRow("planned diners every day of every service")
+            << "SELECT COUNT(*) FROM PREVREFEICAO"
+            << "210";
         QTest::newRow("menu period holds the processing date")
-                << "SELECT COUNT(*) FROM FILIAL F WHERE NOT EXISTS (SELECT 1 FROM CARDAPIO C"
-                   " WHERE C.CDFILIAL = F.CDFILIAL AND C.DTCARDAPIO = F.DTPROCESSO)" << "0";
+            << "SELECT COUNT(*) FROM FILIAL F WHERE NOT EXISTS (SELECT 1 FROM CARDAPIO C"
+               " WHERE C.CDFILIAL = F.CDFILIAL AND C.DTCARDAPIO = F.DTPROCESSO)"
+            << "0";
         QTest::newRow("processing dates near the base date")
-                << "SELECT MIN(DTPROCESSO) || ' ' || MAX(DTPROCESSO) FROM FILIAL" << "2026-03-02 2026-03-06";
-        QTest::newRow("rescinded and active branches") << "SELECT COUNT(DISTINCT IDCNTRRESC) FROM FILIAL" << "2";
+            << "SELECT MIN(DTPROCESSO) || ' ' || MAX(DTPROCESSO) FROM FILIAL"
+            << "2026-03-02 2026-03-06";
+        QTest::newRow("rescinded and active branches")
+            << "SELECT COUNT(DISTINCT IDCNTRRESC) FROM FILIAL"
+            << "2";
         QTest::newRow("about twelve products per recipe")
-                << "SELECT CAST(ROUND(COUNT(*) * 1.0 / COUNT(DISTINCT CDPRATO)) AS INTEGER) FROM FICHATEC"
-                << "12";
+            << "SELECT CAST(ROUND(COUNT(*) * 1.0 / COUNT(DISTINCT CDPRATO)) AS INTEGER) FROM "
+               "FICHATEC"
+            << "12";
         QTest::newRow("group codes at full width")
-                << "SELECT COUNT(*) FROM GRUPFILI WHERE LENGTH(CDGRUPFILI) <> 10 OR CDGRUPFILI NOT LIKE '00000000%'"
-                << "0";
+            << "SELECT COUNT(*) FROM GRUPFILI WHERE LENGTH(CDGRUPFILI) <> 10 OR CDGRUPFILI NOT "
+               "LIKE '00000000%'"
+            << "0";
         QTest::newRow("a group without branches")
-                << "SELECT COUNT(*) > 0 FROM GRUPFILI G WHERE NOT EXISTS"
-                   " (SELECT 1 FROM GRUPFILIITEM I WHERE I.CDGRUPFILI = G.CDGRUPFILI)" << "1";
-        QTest::newRow("per-capita norms") << "SELECT COUNT(DISTINCT CDFILIAL || CDSERVFILI) FROM PERCAPITA" << "15";
-        QTest::newRow("fixed consumption") << "SELECT COUNT(DISTINCT CDFILIAL || CDSERVFILI) FROM CONSFIXO" << "15";
+            << "SELECT COUNT(*) > 0 FROM GRUPFILI G WHERE NOT EXISTS"
+               " (SELECT 1 FROM GRUPFILIITEM I WHERE I.CDGRUPFILI = G.CDGRUPFILI)"
+            << "1";
+        QTest::newRow("per-capita norms")
+            << "SELECT COUNT(DISTINCT CDFILIAL || CDSERVFILI) FROM PERCAPITA"
+            << "15";
+        QTest::newRow("fixed consumption")
+            << "SELECT COUNT(DISTINCT CDFILIAL || CDSERVFILI) FROM CONSFIXO"
+            << "15";
     }
     void sizesOfTheSmallScale()
     {
@@ -248,8 +287,8 @@ private slots:
     {
         QTest::addColumn<QString>("op");
         QTest::addColumn<QStringList>("branches");
-        QTest::newRow("all branches") << "SUPERV"
-                                      << QStringList { "0001", "0002", "0003", "0004", "0005" };
+        QTest::newRow("all branches")
+            << "SUPERV" << QStringList { "0001", "0002", "0003", "0004", "0005" };
         QTest::newRow("part of the branches") << "REGSE" << QStringList { "0001", "0002", "0005" };
         QTest::newRow("one branch") << "NUTRI" << QStringList { "0001" };
         QTest::newRow("no branch") << "NOVATO" << QStringList {};
@@ -258,26 +297,32 @@ private slots:
     {
         QFETCH(QString, op);
         QFETCH(QStringList, branches);
-        QCOMPARE(column(QStringLiteral("SELECT F.CDFILIAL FROM FILIAL F, FILIOPER FO WHERE FO.CDOPERADOR = ?"
-                                       " AND F.CDFILIAL = FO.CDFILIAL ORDER BY F.CDFILIAL"),
-                        { op }),
-                 branches);
+        QCOMPARE(column(QStringLiteral(
+                            "SELECT F.CDFILIAL FROM FILIAL F, FILIOPER FO WHERE FO.CDOPERADOR = ?"
+                            " AND F.CDFILIAL = FO.CDFILIAL ORDER BY F.CDFILIAL"),
+                     { op }),
+            branches);
     }
 
     void demoPasswordsAreStoredHashed_data()
     {
         QTest::addColumn<QString>("op");
         QTest::addColumn<QString>("password");
-        QTest::newRow("SUPERV") << "SUPERV" << "supervisor";
-        QTest::newRow("REGSE") << "REGSE" << "regional";
-        QTest::newRow("NUTRI") << "NUTRI" << "nutricionista";
-        QTest::newRow("NOVATO") << "NOVATO" << "novato";
+        QTest::newRow("SUPERV") << "SUPERV"
+                                << "supervisor";
+        QTest::newRow("REGSE") << "REGSE"
+                               << "regional";
+        QTest::newRow("NUTRI") << "NUTRI"
+                               << "nutricionista";
+        QTest::newRow("NOVATO") << "NOVATO"
+                                << "novato";
     }
     void demoPasswordsAreStoredHashed()
     {
         QFETCH(QString, op);
         QFETCH(QString, password);
-        const QString stored = scalar(QStringLiteral("SELECT DSSENHAHASH FROM OPERADOR WHERE CDOPERADOR = ?"), { op });
+        const QString stored = scalar(
+            QStringLiteral("SELECT DSSENHAHASH FROM OPERADOR WHERE CDOPERADOR = ?"), { op });
         QVERIFY(!stored.contains(password));
         QVERIFY(Credentials::verify(password, stored));
         QVERIFY(!Credentials::verify(password + QLatin1Char('x'), stored));
@@ -286,8 +331,9 @@ private slots:
     void loadRefusesADatabaseThatIsNotEmpty()
     {
         QCOMPARE(loadFailure(m_demo),
-                 QStringLiteral("table PARAMGERAL already holds rows: demo data is loaded into an empty database "
-                                "only, nothing was changed"));
+            QStringLiteral(
+                "table PARAMGERAL already holds rows: demo data is loaded into an empty database "
+                "only, nothing was changed"));
     }
 
     void loadRefusesADatabaseWithoutSchema()
@@ -300,13 +346,16 @@ private slots:
             db.close();
         }
         QSqlDatabase::removeDatabase(QStringLiteral("bare"));
-        QCOMPARE(failure, QStringLiteral("the database schema is at version 0, not 2: create it with init or bring "
-                                         "it up with migrate before loading demo data"));
+        QCOMPARE(failure,
+            QStringLiteral(
+                "the database schema is at version 0, not 2: create it with init or bring "
+                "it up with migrate before loading demo data"));
     }
 
     void failedLoadLeavesNoRows()
     {
-        const QString url = QStringLiteral("sqlite:") + m_dir.filePath(QStringLiteral("failing.db"));
+        const QString url
+            = QStringLiteral("sqlite:") + m_dir.filePath(QStringLiteral("failing.db"));
         QString failure;
         QString branches;
         {

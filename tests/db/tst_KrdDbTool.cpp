@@ -1,8 +1,6 @@
+#include "DataChecksum.h"
 #include "DemoDatabase.h"
 #include "TestPaths.h"
-
-#include "DataChecksum.h"
-
 #include "platform/data/DatabaseUrl.h"
 
 #include <QProcess>
@@ -38,7 +36,10 @@ class TestKrdDbTool : public QObject
         return run;
     }
 
-    QString freshUrl(const QString &name) const { return QStringLiteral("sqlite:") + m_dir.filePath(name); }
+    QString freshUrl(const QString &name) const
+    {
+        return QStringLiteral("sqlite:") + m_dir.filePath(name);
+    }
 
 private slots:
     void init() { QVERIFY(m_dir.isValid()); }
@@ -48,25 +49,27 @@ private slots:
     {
         QTest::addColumn<QStringList>("arguments");
         QTest::addColumn<QString>("message");
-        const QString db = QStringLiteral("sqlite:") + QDir::tempPath() + QStringLiteral("/krd-never-made.db");
-        QTest::newRow("no command") << QStringList {}
-                                    << "krd-db: expected one command (init, migrate or checksum); see --help";
-        QTest::newRow("unknown command") << QStringList { "drop", "--db", db }
-                                         << "krd-db: unknown command \"drop\" (expected init, migrate or checksum)";
+        const QString db
+            = QStringLiteral("sqlite:") + QDir::tempPath() + QStringLiteral("/krd-never-made.db");
+        QTest::newRow("no command")
+            << QStringList {}
+            << "krd-db: expected one command (init, migrate or checksum); see --help";
+        QTest::newRow("unknown command") << QStringList { "drop", "--db",
+            db } << "krd-db: unknown command \"drop\" (expected init, migrate or checksum)";
         QTest::newRow("no database") << QStringList { "init" } << "krd-db: --db URL is required";
         QTest::newRow("unknown kind of URL")
-                << QStringList { "init", "--db", "mysql://x/y" }
-                << "krd-db: unknown database URL \"mysql://x/y\" (expected sqlite:PATH or "
-                   "postgresql://USER@HOST:PORT/DB)";
-        QTest::newRow("unknown scale") << QStringList { "init", "--db", db, "--demo", "huge" }
-                                       << "krd-db: unknown demo scale \"huge\" (expected small, medium, large)";
+            << QStringList { "init", "--db", "mysql://x/y" }
+            << "krd-db: unknown database URL \"mysql://x/y\" (expected sqlite:PATH or "
+               "postgresql://USER@HOST:PORT/DB)";
+        QTest::newRow("unknown scale") << QStringList { "init", "--db", db, "--demo",
+            "huge" } << "krd-db: unknown demo scale \"huge\" (expected small, medium, large)";
         QTest::newRow("seed that is no number")
-                << QStringList { "init", "--db", db, "--demo", "small", "--seed", "-3" }
-                << "krd-db: --seed expects a non-negative whole number, not \"-3\"";
+            << QStringList { "init", "--db", db, "--demo", "small", "--seed", "-3" }
+            << "krd-db: --seed expects a non-negative whole number, not \"-3\"";
         QTest::newRow("seed without demo") << QStringList { "init", "--db", db, "--seed", "2" }
                                            << "krd-db: --seed goes with --demo only";
-        QTest::newRow("demo with migrate") << QStringList { "migrate", "--db", db, "--demo", "small" }
-                                           << "krd-db: --demo goes with init only";
+        QTest::newRow("demo with migrate") << QStringList { "migrate", "--db", db, "--demo",
+            "small" } << "krd-db: --demo goes with init only";
     }
     void badUsageIsExplained()
     {
@@ -83,18 +86,20 @@ private slots:
         QCOMPARE(krdDb({ "init", "--db", db }).exitCode, 0);
         const Run second = krdDb({ "init", "--db", db, "--demo", "small" });
         QCOMPARE(second.exitCode, 1);
-        QCOMPARE(second.err, QStringLiteral("krd-db: the database already has a schema (version 2); init refused, "
-                                            "nothing was changed (use migrate to bring it up to date)"));
+        QCOMPARE(second.err,
+            QStringLiteral("krd-db: the database already has a schema (version 2); init refused, "
+                           "nothing was changed (use migrate to bring it up to date)"));
         QCOMPARE(krdDb({ "migrate", "--db", db }).out,
-                 QStringLiteral("Schema of %1 is up to date (version 2)").arg(db));
+            QStringLiteral("Schema of %1 is up to date (version 2)").arg(db));
     }
 
     void unreachableDatabaseFails()
     {
         const Run run = krdDb({ "init", "--db", "sqlite:/nonexistent-folder/x.db" });
         QCOMPARE(run.exitCode, 1);
-        QVERIFY2(run.err.startsWith(QLatin1String("krd-db: cannot open database sqlite:/nonexistent-folder/x.db: ")),
-                 qPrintable(run.err));
+        QVERIFY2(run.err.startsWith(QLatin1String(
+                     "krd-db: cannot open database sqlite:/nonexistent-folder/x.db: ")),
+            qPrintable(run.err));
     }
 
     void twoFreshSmallDatabasesHaveTheSameChecksum()
@@ -104,7 +109,8 @@ private slots:
             const QString db = freshUrl(name);
             const Run init = krdDb({ "init", "--db", db, "--demo", "small", "--seed", "1" });
             QCOMPARE(init.exitCode, 0);
-            QVERIFY2(init.out.contains(QLatin1String("Demo data \"small\" with seed 1 loaded in")), qPrintable(init.out));
+            QVERIFY2(init.out.contains(QLatin1String("Demo data \"small\" with seed 1 loaded in")),
+                qPrintable(init.out));
             const Run checksum = krdDb({ "checksum", "--db", db });
             QCOMPARE(checksum.exitCode, 0);
             sums << checksum.out;

@@ -1,6 +1,5 @@
-#include "FreshDatabase.h"
-
 #include "DbError.h"
+#include "FreshDatabase.h"
 #include "Migrations.h"
 #include "Schema.h"
 
@@ -17,7 +16,8 @@ private:
     static void exec(QSqlDatabase &db, const QString &sql)
     {
         QSqlQuery query(db);
-        QVERIFY2(query.exec(sql), qPrintable(sql + QStringLiteral(": ") + query.lastError().text()));
+        QVERIFY2(
+            query.exec(sql), qPrintable(sql + QStringLiteral(": ") + query.lastError().text()));
     }
 
     static int count(QSqlDatabase &db, const QString &sql)
@@ -72,21 +72,24 @@ private slots:
         for (const QString &table : Schema::allTables())
             QVERIFY2(hasTable(db(), table), qPrintable(table));
         QCOMPARE(count(db(), QStringLiteral("SELECT COUNT(*) FROM SCHEMAVERSAO")),
-                 int(Schema::migrations().size()));
-        QCOMPARE(count(db(), QStringLiteral("SELECT COUNT(*) FROM CONTADOR WHERE NRULTIMO = 0")), 2);
+            int(Schema::migrations().size()));
+        QCOMPARE(
+            count(db(), QStringLiteral("SELECT COUNT(*) FROM CONTADOR WHERE NRULTIMO = 0")), 2);
     }
 
     void secondInitIsRefusedAndKeepsTheData_data() { KRD_ENGINE_ROWS(); }
     void secondInitIsRefusedAndKeepsTheData()
     {
         Migrations::init(db());
-        exec(db(), QStringLiteral("INSERT INTO FILIAL (CDFILIAL, NMFILIAL, IDCNTRRESC, DTPROCESSO)"
-                                        " VALUES ('0001', 'Hospital São Lucas', 'N', '2026-03-02')"));
+        exec(db(),
+            QStringLiteral("INSERT INTO FILIAL (CDFILIAL, NMFILIAL, IDCNTRRESC, DTPROCESSO)"
+                           " VALUES ('0001', 'Hospital São Lucas', 'N', '2026-03-02')"));
 
         QCOMPARE(failureOf([&] { Migrations::init(db()); }),
-                 QStringLiteral("the database already has a schema (version %1); init refused, nothing was "
-                                "changed (use migrate to bring it up to date)")
-                         .arg(Schema::latestVersion()));
+            QStringLiteral(
+                "the database already has a schema (version %1); init refused, nothing was "
+                "changed (use migrate to bring it up to date)")
+                .arg(Schema::latestVersion()));
         QCOMPARE(count(db(), QStringLiteral("SELECT COUNT(*) FROM FILIAL")), 1);
     }
 
@@ -96,11 +99,13 @@ private slots:
         exec(db(), QStringLiteral("CREATE TABLE PRATO (CDPRATO VARCHAR(10))"));
 
         QCOMPARE(failureOf([&] { Migrations::init(db()); }),
-                 QStringLiteral("the database already holds table(s) PRATO without a schema version; init "
-                                "refused, nothing was changed"));
+            QStringLiteral(
+                "the database already holds table(s) PRATO without a schema version; init "
+                "refused, nothing was changed"));
         QCOMPARE(failureOf([&] { Migrations::migrate(db()); }),
-                 QStringLiteral("the database holds tables of ours without a schema version; migrate refused, "
-                                "nothing was changed"));
+            QStringLiteral(
+                "the database holds tables of ours without a schema version; migrate refused, "
+                "nothing was changed"));
         QVERIFY(!hasTable(db(), QStringLiteral("SCHEMAVERSAO")));
     }
 
@@ -110,8 +115,9 @@ private slots:
         QCOMPARE(Migrations::migrate(db(), 1), 1);
         QCOMPARE(Migrations::currentVersion(db()), 1);
         QVERIFY(!hasTable(db(), QStringLiteral("RELATORIO")));
-        exec(db(), QStringLiteral("INSERT INTO PRATO (CDPRATO, NMPRATO, CDFILAUXPRAT)"
-                                        " VALUES ('0080001', 'Carne assada', 'P')"));
+        exec(db(),
+            QStringLiteral("INSERT INTO PRATO (CDPRATO, NMPRATO, CDFILAUXPRAT)"
+                           " VALUES ('0080001', 'Carne assada', 'P')"));
 
         QCOMPARE(Migrations::migrate(db()), Schema::latestVersion() - 1);
 
@@ -130,8 +136,9 @@ private slots:
 
         const QString failure = failureOf([&] { Migrations::migrate(db()); });
 
-        QVERIFY2(failure.startsWith(QStringLiteral("migration to schema version 2 (stored reports) failed: ")),
-                 qPrintable(failure));
+        QVERIFY2(failure.startsWith(
+                     QStringLiteral("migration to schema version 2 (stored reports) failed: ")),
+            qPrintable(failure));
         QCOMPARE(Migrations::currentVersion(db()), 1);
         QVERIFY(!db().record(QStringLiteral("RELATORIO")).contains(QStringLiteral("CDCODREL")));
     }
@@ -140,13 +147,15 @@ private slots:
     void migrateRefusesANewerDatabase()
     {
         Migrations::init(db());
-        exec(db(), QStringLiteral("INSERT INTO SCHEMAVERSAO (NRVERSAO, DSVERSAO, DTAPLICACAO)"
-                                        " VALUES (99, 'from the future', CURRENT_TIMESTAMP)"));
+        exec(db(),
+            QStringLiteral("INSERT INTO SCHEMAVERSAO (NRVERSAO, DSVERSAO, DTAPLICACAO)"
+                           " VALUES (99, 'from the future', CURRENT_TIMESTAMP)"));
 
         QCOMPARE(failureOf([&] { Migrations::migrate(db()); }),
-                 QStringLiteral("the database has schema version 99, newer than this program knows (%1); "
-                                "use a newer krd-db")
-                         .arg(Schema::latestVersion()));
+            QStringLiteral(
+                "the database has schema version 99, newer than this program knows (%1); "
+                "use a newer krd-db")
+                .arg(Schema::latestVersion()));
     }
 
     void migrationsAreNumberedWithoutGaps()
