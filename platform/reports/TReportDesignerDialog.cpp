@@ -60,6 +60,11 @@ TReportDesignerDialog::TReportDesignerDialog(QObject *owner) : QObject(owner) { 
 
 TReportDesignerDialog::~TReportDesignerDialog() = default;
 
+ReportDesigner *TReportDesignerDialog::ActiveDesigner() const
+{
+    return m_designer;
+}
+
 QStringList TReportDesignerDialog::SaveFormats()
 {
     return { QStringLiteral("pdf"), QStringLiteral("csv"), QStringLiteral("txt") };

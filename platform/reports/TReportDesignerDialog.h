@@ -88,7 +88,7 @@ public:
     // Pages of the last paged output (print, preview, PDF).
     int LastPageCount() const { return m_lastPageCount; }
     // The designer while Edit() runs; null otherwise.
-    ReportDesigner *ActiveDesigner() const { return m_designer; }
+    ReportDesigner *ActiveDesigner() const;
 
 private:
     struct Run;

@@ -1,0 +1,511 @@
+#include "TfrmDadosGerRel.h"
+
+#include "ReportFormGlyphs.h"
+#include "TSaveDialog.h"
+
+#include "platform/help/HelpError.h"
+#include "platform/help/HelpViewer.h"
+#include "platform/reports/ReportDefinition.h"
+#include "platform/reports/ReportStore.h"
+#include "platform/reports/TReportDesignerDialog.h"
+#include "platform/widgets/TBevel.h"
+#include "platform/widgets/TPanel.h"
+#include "services/vrx/HandlerGuard.h"
+#include "services/vrx/MensErro.h"
+#include "services/vrx/SessionServices.h"
+#include "services/vrx/TButtonFlat.h"
+#include "services/vrx/TMessages.h"
+#include "services/vrx/TNetConnection.h"
+
+#include <QAction>
+#include <QCloseEvent>
+#include <QComboBox>
+#include <QFileInfo>
+#include <QGroupBox>
+#include <QLabel>
+#include <QLoggingCategory>
+#include <QMainWindow>
+#include <QMdiArea>
+#include <QMdiSubWindow>
+#include <QMenu>
+#include <QShortcut>
+
+#include <stdexcept>
+
+Q_LOGGING_CATEGORY(lcReportForm, "krd.dadosgerrel")
+
+namespace {
+
+// The base form's own messages, kept in msgMensagens.
+const QStringList baseMessages {
+    QStringLiteral("SEM_RELATORIO|Não há relatório cadastrado para o código %1."),
+    QStringLiteral("ESCOLHA_RELATORIO|Escolha um relatório na lista \"Relatório\"."),
+    QStringLiteral("SEM_CODIGO|Esta tela não tem código de relatório."),
+    QStringLiteral("SEM_AJUDA|Esta tela não tem tópico de ajuda."),
+    QStringLiteral("NOVO_RELATORIO|Novo relatório"),
+    QStringLiteral("SALVAR_COMO|Salvar relatório como"),
+};
+
+const QString saveFilter =
+        QStringLiteral("PDF (*.pdf);;CSV para planilhas (*.csv);;Texto (*.txt)");
+
+template<typename T>
+T *named(T *object, const char *name)
+{
+    object->setObjectName(QString::fromLatin1(name));
+    return object;
+}
+
+// Runs a function when its scope ends, however it ends.
+template<typename F>
+class OnExit
+{
+public:
+    explicit OnExit(F f) : m_f(std::move(f)) { }
+    ~OnExit() { m_f(); }
+    OnExit(const OnExit &) = delete;
+    OnExit &operator=(const OnExit &) = delete;
+
+private:
+    F m_f;
+};
+
+} // namespace
+
+TfrmDadosGerRel::TfrmDadosGerRel(QWidget *owner) : QWidget(owner)
+{
+    setObjectName(QStringLiteral("frmDadosGerRel"));
+    QFont::insertSubstitution(QStringLiteral("MS Sans Serif"), QStringLiteral("Liberation Sans"));
+    setFont(QFont(QStringLiteral("MS Sans Serif"), 8));
+    setFixedSize(499, 307);
+    buildComponents();
+    buildLayout();
+    connectHandlers();
+}
+
+TfrmDadosGerRel::~TfrmDadosGerRel() = default;
+
+void TfrmDadosGerRel::buildComponents()
+{
+    lblCodTela = named(new QLabel(this), "lblCodTela");
+    panMenu = named(new TPanel(this), "panMenu");
+    lblCodRel = named(new QLabel(panMenu), "lblCodRel");
+    panHelp = named(new TPanel(panMenu), "panHelp");
+    sbtHelp = named(new TButtonFlat(panHelp), "sbtHelp");
+    panBotoes = named(new TPanel(panMenu), "panBotoes");
+    sbtPrint = named(new TButtonFlat(panBotoes), "sbtPrint");
+    sbtPreview = named(new TButtonFlat(panBotoes), "sbtPreview");
+    sbtSalvarComo = named(new TButtonFlat(panBotoes), "sbtSalvarComo");
+    sbtReportEdit = named(new TButtonFlat(panBotoes), "sbtReportEdit");
+    sbtCancel = named(new TButtonFlat(panBotoes), "sbtCancel");
+    grbDadosRel = named(new QGroupBox(this), "grbDadosRel");
+    panRelat = named(new TPanel(grbDadosRel), "panRelat");
+    lblRelat = named(new QLabel(tr("Relatório"), panRelat), "lblRelat");
+    cbbReportNames = named(new QComboBox(panRelat), "cbbReportNames");
+    bvlSeparator = named(new TBevel(grbDadosRel), "bvlSeparator");
+
+    msgPadrao = named(new TMessages(this), "msgPadrao");
+    msgMensagens = named(new TMessages(this), "msgMensagens");
+    msgMensagens->SetLines(baseMessages);
+    rpddPadrao = named(new TReportDesignerDialog(this), "rpddPadrao");
+    svdSaveReport = named(new TSaveDialog(this), "svdSaveReport");
+    svdSaveReport->SetTitle(message("SALVAR_COMO"));
+    svdSaveReport->SetFilter(saveFilter);
+    netQRDesign = named(new TNetConnection(this), "netQRDesign");
+
+    ppmEditReport = named(new QMenu(this), "ppmEditReport");
+    actEditReport = named(ppmEditReport->addAction(tr("&Editar relatório\tCtrl+E")), "actEditReport");
+    actNewReport = named(ppmEditReport->addAction(tr("&Novo relatório\tCtrl+Shift+E")), "actNewReport");
+    ppmSalvarRelatorio = named(new QMenu(this), "ppmSalvarRelatorio");
+    actSalvarPdf = named(ppmSalvarRelatorio->addAction(tr("Salvar como &PDF...")), "actSalvarPdf");
+    actSalvarCsv = named(ppmSalvarRelatorio->addAction(tr("Salvar como &CSV (planilha)...")), "actSalvarCsv");
+    actSalvarTexto = named(ppmSalvarRelatorio->addAction(tr("Salvar como &texto...")), "actSalvarTexto");
+}
+
+void TfrmDadosGerRel::buildLayout()
+{
+    panMenu->setGeometry(0, 0, 499, 27);
+    lblCodTela->setGeometry(6, 7, 50, 13);
+    lblCodTela->raise(); // a form label that shows over the command bar
+    lblCodRel->setGeometry(62, 7, 38, 13);
+    panHelp->setGeometry(206, 0, 28, 27);
+    panHelp->SetBevelOuter(TPanel::Bevel::None);
+    sbtHelp->setGeometry(2, 1, 25, 25);
+    panBotoes->setGeometry(238, 0, 261, 27);
+    panBotoes->SetBevelOuter(TPanel::Bevel::None);
+    sbtPrint->setGeometry(1, 1, 44, 25);
+    sbtPreview->setGeometry(45, 1, 44, 25);
+    sbtSalvarComo->setGeometry(89, 1, 44, 25);
+    sbtReportEdit->setGeometry(133, 1, 44, 25);
+    sbtCancel->setGeometry(179, 1, 80, 25);
+    panMenu->installEventFilter(this);
+    panBotoes->installEventFilter(this);
+
+    grbDadosRel->setGeometry(0, 27, 499, 280);
+    panRelat->setGeometry(2, 15, 495, 22);
+    panRelat->SetBevelOuter(TPanel::Bevel::None);
+    lblRelat->setGeometry(6, 4, 57, 13);
+    cbbReportNames->setGeometry(66, 0, 427, 21);
+    cbbReportNames->setEditable(false);
+    lblRelat->setBuddy(cbbReportNames);
+    bvlSeparator->setGeometry(2, 37, 495, 4);
+    bvlSeparator->setShape(TBevel::Shape::TopLine);
+    setTabOrder(panMenu, grbDadosRel);
+
+    const struct
+    {
+        TButtonFlat *button;
+        QPixmap glyph;
+        QString hint;
+    } buttons[] = {
+        { sbtPrint, ReportFormGlyphs::print(), tr("Imprimir (Ctrl+P)") },
+        { sbtPreview, ReportFormGlyphs::preview(), tr("Visualizar (F8)") },
+        { sbtSalvarComo, ReportFormGlyphs::saveAs(),
+          tr("Salvar como (Ctrl+S); botão direito: escolher o formato") },
+        { sbtReportEdit, ReportFormGlyphs::editReport(),
+          tr("Editar relatório (Ctrl+E); botão direito: novo relatório") },
+        { sbtCancel, ReportFormGlyphs::cancel(), tr("Fechar a tela (Esc)") },
+        { sbtHelp, ReportFormGlyphs::help(), tr("Ajuda (F1)") },
+    };
+    for (const auto &entry : buttons) {
+        entry.button->SetGlyph(entry.glyph);
+        entry.button->SetHint(entry.hint);
+    }
+    sbtCancel->setText(tr("Cancelar"));
+    sbtCancel->setToolButtonStyle(Qt::ToolButtonTextBesideIcon);
+}
+
+void TfrmDadosGerRel::connectHandlers()
+{
+    sbtPrint->OnClick = [this](QObject *sender) { sbtPrintClick(sender); };
+    sbtPreview->OnClick = [this](QObject *sender) { sbtPreviewClick(sender); };
+    sbtSalvarComo->OnClick = [this](QObject *sender) { sbtSalvarComoClick(sender); };
+    sbtReportEdit->OnClick = [this](QObject *sender) { sbtReportEditClick(sender); };
+    sbtCancel->OnClick = [this](QObject *sender) { sbtCancelClick(sender); };
+    sbtHelp->OnClick = [this](QObject *sender) { sbtHelpClick(sender); };
+
+    for (QAction *action : { actEditReport, actNewReport })
+        connect(action, &QAction::triggered, this,
+                [this, action] { vrx::guard([&] { sbtReportEditClick(action); }); });
+    for (QAction *action : { actSalvarPdf, actSalvarCsv, actSalvarTexto })
+        connect(action, &QAction::triggered, this,
+                [this, action] { vrx::guard([&] { sbtSalvarComoClick(action); }); });
+    const auto popupOn = [this](TButtonFlat *button, QMenu *menu) {
+        button->setContextMenuPolicy(Qt::CustomContextMenu);
+        connect(button, &QWidget::customContextMenuRequested, menu,
+                [button, menu](const QPoint &at) { menu->popup(button->mapToGlobal(at)); });
+    };
+    popupOn(sbtReportEdit, ppmEditReport);
+    popupOn(sbtSalvarComo, ppmSalvarRelatorio);
+
+    addKey(QKeySequence(Qt::CTRL | Qt::Key_P), sbtPrint, &TfrmDadosGerRel::sbtPrintClick);
+    addKey(QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_P), sbtPreview, &TfrmDadosGerRel::sbtPreviewClick);
+    addKey(QKeySequence(Qt::Key_F8), sbtPreview, &TfrmDadosGerRel::sbtPreviewClick);
+    addKey(QKeySequence(Qt::CTRL | Qt::Key_S), sbtSalvarComo, &TfrmDadosGerRel::sbtSalvarComoClick);
+    addKey(QKeySequence(Qt::CTRL | Qt::Key_E), sbtReportEdit, &TfrmDadosGerRel::sbtReportEditClick);
+    addKey(QKeySequence(Qt::Key_Escape), sbtCancel, &TfrmDadosGerRel::sbtCancelClick);
+    addKey(QKeySequence(Qt::Key_F1), sbtHelp, &TfrmDadosGerRel::sbtHelpClick);
+    auto *newReport = new QShortcut(QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_E), this);
+    newReport->setContext(Qt::WidgetWithChildrenShortcut);
+    connect(newReport, &QShortcut::activated, this, [this] {
+        if (sbtReportEdit->isEnabled())
+            vrx::guard([this] { sbtReportEditClick(actNewReport); });
+    });
+}
+
+void TfrmDadosGerRel::addKey(const QKeySequence &keys, TButtonFlat *button,
+                             void (TfrmDadosGerRel::*handler)(QObject *))
+{
+    auto *shortcut = new QShortcut(keys, this);
+    shortcut->setContext(Qt::WidgetWithChildrenShortcut);
+    connect(shortcut, &QShortcut::activated, this, [this, button, handler] {
+        if (button->isEnabled())
+            vrx::guard([&] { (this->*handler)(button); });
+    });
+}
+
+QString TfrmDadosGerRel::message(const char *key) const
+{
+    return msgMensagens->Msg(QString::fromLatin1(key));
+}
+
+// The command bar keeps panBotoes against its right edge whatever width the
+// screen gives it.
+bool TfrmDadosGerRel::eventFilter(QObject *watched, QEvent *event)
+{
+    if ((watched == panMenu || watched == panBotoes) && event->type() == QEvent::Resize)
+        keepButtonsRight();
+    return QWidget::eventFilter(watched, event);
+}
+
+void TfrmDadosGerRel::keepButtonsRight()
+{
+    panBotoes->move(panMenu->width() - panBotoes->width(), panBotoes->y());
+}
+
+QMdiSubWindow *TfrmDadosGerRel::MdiChild() const
+{
+    return m_mdiChild;
+}
+
+QWidget *TfrmDadosGerRel::frame() const
+{
+    return m_mdiChild ? static_cast<QWidget *>(m_mdiChild.data()) : const_cast<TfrmDadosGerRel *>(this);
+}
+
+QMdiArea *TfrmDadosGerRel::mdiAreaFor(QWidget *mdiParentOrOwner) const
+{
+    QWidget *host = mdiParentOrOwner;
+    if (!host) {
+        try {
+            host = SessionServices::current().mainForm();
+        } catch (const std::logic_error &) {
+            host = nullptr; // no session: a top-level form
+        }
+    }
+    if (auto *area = qobject_cast<QMdiArea *>(host))
+        return area;
+    if (auto *main = qobject_cast<QMainWindow *>(host))
+        return qobject_cast<QMdiArea *>(main->centralWidget());
+    return nullptr;
+}
+
+void TfrmDadosGerRel::placeAndShow(QWidget *mdiParentOrOwner)
+{
+    if (QMdiArea *area = mdiAreaFor(mdiParentOrOwner)) {
+        m_mdiChild = area->addSubWindow(this);
+        m_mdiChild->setObjectName(objectName() + QStringLiteral("Window"));
+        connect(area, &QMdiArea::subWindowActivated, this, [this](QMdiSubWindow *window) {
+            // Only a change of the active child counts: the host's own
+            // activation going and coming (a message box) does not.
+            if (!window)
+                return;
+            const bool isThis = window == m_mdiChild;
+            const bool becameActive = isThis && !m_isActiveChild;
+            m_isActiveChild = isThis;
+            if (becameActive)
+                activated();
+        });
+    }
+    Show();
+}
+
+void TfrmDadosGerRel::Show()
+{
+    QWidget::show();
+    if (m_mdiChild) {
+        m_mdiChild->show();
+        m_mdiChild->raise();
+        if (QMdiArea *area = m_mdiChild->mdiArea())
+            area->setActiveSubWindow(m_mdiChild);
+    } else {
+        raise();
+        activateWindow();
+    }
+}
+
+TWindowState TfrmDadosGerRel::WindowState() const
+{
+    const Qt::WindowStates state = frame()->windowState();
+    if (state & Qt::WindowMinimized)
+        return wsMinimized;
+    if (state & Qt::WindowMaximized)
+        return wsMaximized;
+    return wsNormal;
+}
+
+void TfrmDadosGerRel::SetWindowState(TWindowState state)
+{
+    switch (state) {
+    case wsNormal:
+        frame()->showNormal();
+        break;
+    case wsMinimized:
+        frame()->showMinimized();
+        break;
+    case wsMaximized:
+        frame()->showMaximized();
+        break;
+    }
+}
+
+void TfrmDadosGerRel::changeEvent(QEvent *event)
+{
+    QWidget::changeEvent(event);
+    if (event->type() == QEvent::ActivationChange && !m_mdiChild && isActiveWindow())
+        activated();
+}
+
+void TfrmDadosGerRel::activated()
+{
+    if (m_activating || m_closing)
+        return; // a modal box of the handler itself gives no new activation
+    m_activating = true;
+    const OnExit reset([this] { m_activating = false; });
+    vrx::guard([this] { FormActivate(this); });
+}
+
+void TfrmDadosGerRel::closeEvent(QCloseEvent *event)
+{
+    if (m_closing) {
+        event->accept();
+        return;
+    }
+    bool canClose = true;
+    if (!vrx::guard([&] { FormCloseQuery(this, canClose); }) || !canClose) {
+        event->ignore();
+        return;
+    }
+    TCloseAction action = m_mdiChild ? caMinimize : caHide;
+    if (!vrx::guard([&] { FormClose(this, action); })) {
+        event->ignore();
+        return;
+    }
+    switch (action) {
+    case caNone:
+        event->ignore();
+        break;
+    case caHide:
+        event->ignore();
+        frame()->hide();
+        break;
+    case caMinimize:
+        event->ignore();
+        frame()->showMinimized();
+        break;
+    case caFree:
+        event->accept();
+        m_closing = true;
+        frame()->hide();
+        frame()->deleteLater();
+        break;
+    }
+}
+
+QSqlDatabase TfrmDadosGerRel::Database() const
+{
+    if (m_db.isValid())
+        return m_db;
+    try {
+        return SessionServices::current().database();
+    } catch (const std::logic_error &) {
+        return QSqlDatabase();
+    }
+}
+
+QString TfrmDadosGerRel::ReportCode() const
+{
+    return lblCodRel->text().trimmed();
+}
+
+void TfrmDadosGerRel::SetReportCode(const QString &code)
+{
+    lblCodRel->setText(code);
+    RefreshReportNames();
+}
+
+void TfrmDadosGerRel::RefreshReportNames()
+{
+    m_reportListFilled = true;
+    const QString chosen = cbbReportNames->currentText();
+    QStringList names;
+    const QSqlDatabase db = Database();
+    if (ReportCode().isEmpty()) {
+        // nothing to offer
+    } else if (!db.isValid() || !db.isOpen()) {
+        qCWarning(lcReportForm) << "no open database: the reports of" << ReportCode() << "are not listed";
+    } else {
+        names = ReportStore(db).names(ReportCode());
+    }
+    cbbReportNames->clear();
+    cbbReportNames->addItems(names);
+    const qsizetype kept = names.indexOf(chosen);
+    cbbReportNames->setCurrentIndex(kept >= 0 ? int(kept) : (names.isEmpty() ? -1 : 0));
+}
+
+void TfrmDadosGerRel::FormCreate(QObject *) { }
+
+void TfrmDadosGerRel::FormActivate(QObject *)
+{
+    if (!m_reportListFilled)
+        RefreshReportNames();
+}
+
+void TfrmDadosGerRel::FormCloseQuery(QObject *, bool &) { }
+
+void TfrmDadosGerRel::FormClose(QObject *, TCloseAction &Action)
+{
+    Action = caFree;
+}
+
+void TfrmDadosGerRel::prepareChosenReport()
+{
+    if (cbbReportNames->count() == 0)
+        MensErro(message("SEM_RELATORIO").arg(ReportCode()), true);
+    if (cbbReportNames->currentIndex() < 0)
+        MensErro(message("ESCOLHA_RELATORIO"), true);
+    rpddPadrao->SetDatabase(Database());
+    rpddPadrao->SetDialogParent(this);
+    rpddPadrao->LoadReport(ReportCode(), cbbReportNames->currentText());
+}
+
+void TfrmDadosGerRel::sbtPrintClick(QObject *)
+{
+    prepareChosenReport();
+    rpddPadrao->Print();
+}
+
+void TfrmDadosGerRel::sbtPreviewClick(QObject *)
+{
+    prepareChosenReport();
+    rpddPadrao->Preview();
+}
+
+void TfrmDadosGerRel::sbtSalvarComoClick(QObject *Sender)
+{
+    prepareChosenReport();
+    if (Sender == actSalvarPdf)
+        svdSaveReport->SetFilterIndex(1);
+    else if (Sender == actSalvarCsv)
+        svdSaveReport->SetFilterIndex(2);
+    else if (Sender == actSalvarTexto)
+        svdSaveReport->SetFilterIndex(3);
+    svdSaveReport->SetFileName(cbbReportNames->currentText() + u'.'
+                               + svdSaveReport->ExtensionOf(svdSaveReport->FilterIndex()));
+    if (!svdSaveReport->Execute())
+        return;
+    rpddPadrao->SaveAs(svdSaveReport->FileName());
+}
+
+void TfrmDadosGerRel::sbtReportEditClick(QObject *Sender)
+{
+    if (Sender == actNewReport) {
+        if (ReportCode().isEmpty())
+            MensErro(message("SEM_CODIGO"), true);
+        rpddPadrao->SetDatabase(Database());
+        rpddPadrao->SetDialogParent(this);
+        rpddPadrao->SetReport(ReportCode(), QString(), ReportDefinition::blank(message("NOVO_RELATORIO")));
+    } else {
+        prepareChosenReport();
+    }
+    if (!rpddPadrao->Edit())
+        return;
+    RefreshReportNames();
+    cbbReportNames->setCurrentIndex(cbbReportNames->findText(rpddPadrao->ReportName()));
+}
+
+void TfrmDadosGerRel::sbtCancelClick(QObject *)
+{
+    frame()->close();
+}
+
+void TfrmDadosGerRel::sbtHelpClick(QObject *)
+{
+    if (m_helpFile.trimmed().isEmpty() || m_helpContext == 0)
+        MensErro(message("SEM_AJUDA"), true);
+    try {
+        HelpViewer::showTopic(m_helpFile, m_helpContext);
+    } catch (const HelpError &error) {
+        MensErro(error.message(), true);
+    }
+}
