@@ -719,6 +719,57 @@ void checkEmpty(QSqlDatabase &db)
     }
 }
 
+// PostgreSQL checks a foreign key with a trigger per inserted row, which
+// more than doubles the load. Inside the load's transaction the reference
+// tables' foreign keys are dropped and re-created after the rows are in:
+// re-creating one checks all rows in a single join, and a failure rolls the
+// schema back with the rows.
+class DeferredForeignKeys
+{
+public:
+    explicit DeferredForeignKeys(QSqlDatabase &db)
+        : m_db(db)
+    {
+        QStringList tables;
+        for (const Schema::ReferenceTable &table : Schema::referenceTables())
+            tables << table.name.toLower();
+        QSqlQuery query(db);
+        query.prepare(QStringLiteral(
+            "SELECT c.conrelid::regclass::text, quote_ident(c.conname),"
+            " pg_get_constraintdef(c.oid) FROM pg_constraint c"
+            " WHERE c.contype = 'f' AND c.conrelid::regclass::text = ANY (CAST(? AS TEXT[]))"
+            " ORDER BY 1, 2"));
+        query.addBindValue(QStringLiteral("{") + tables.join(QLatin1Char(',')) + QLatin1Char('}'));
+        if (!query.exec())
+            throw DbError(
+                QStringLiteral("cannot read the foreign keys: %1").arg(query.lastError().text()));
+        while (query.next())
+            m_keys.push_back({ query.value(0).toString(), query.value(1).toString(),
+                query.value(2).toString() });
+        for (const Key &key : m_keys)
+            exec(
+                m_db, QStringLiteral("ALTER TABLE %1 DROP CONSTRAINT %2").arg(key.table, key.name));
+    }
+
+    void restore()
+    {
+        for (const Key &key : m_keys)
+            exec(m_db,
+                QStringLiteral("ALTER TABLE %1 ADD CONSTRAINT %2 %3")
+                    .arg(key.table, key.name, key.definition));
+    }
+
+private:
+    struct Key
+    {
+        QString table;
+        QString name; // quoted identifier
+        QString definition; // "FOREIGN KEY (...) REFERENCES ...", as the catalog gives it
+    };
+    QSqlDatabase &m_db;
+    std::vector<Key> m_keys;
+};
+
 } // namespace
 
 QDate DemoLoader::baseDate()
@@ -743,7 +794,12 @@ DemoLoader::Report DemoLoader::load(
         exec(db, QStringLiteral("BEGIN IMMEDIATE"));
     }
     try {
+        std::unique_ptr<DeferredForeignKeys> foreignKeys;
+        if (postgres)
+            foreignKeys = std::make_unique<DeferredForeignKeys>(db);
         report.rows = DemoWriter(db, scale, seed, method).writeAll();
+        if (foreignKeys)
+            foreignKeys->restore();
         if (postgres) {
             if (!db.commit())
                 throw DbError(QStringLiteral("commit of the demo data failed: %1")

@@ -4,6 +4,7 @@
 #include "DemoDatabase.h"
 #include "DemoLoader.h"
 #include "DemoScale.h"
+#include "FreshDatabase.h"
 #include "Migrations.h"
 #include "ParamKeys.h"
 #include "platform/data/DatabaseUrl.h"
@@ -326,6 +327,34 @@ private slots:
         QVERIFY(!stored.contains(password));
         QVERIFY(Credentials::verify(password, stored));
         QVERIFY(!Credentials::verify(password + QLatin1Char('x'), stored));
+    }
+
+    // The PostgreSQL load drops the foreign keys for speed and re-creates them.
+    void foreignKeysGuardTheLoadedData_data() { KRD_ENGINE_ROWS(); }
+    void foreignKeysGuardTheLoadedData()
+    {
+        QFETCH(QString, engine);
+        if (!FreshDatabase::available(engine))
+            QSKIP("no PostgreSQL server (KRD_TEST_PG_URL is empty)");
+        std::unique_ptr<PgTestDatabase> pg;
+        QString url = DemoDatabase::copyTo(m_dir.filePath(QStringLiteral("guarded.db")));
+        if (engine == QLatin1String("postgresql")) {
+            pg = std::make_unique<PgTestDatabase>(PgTestDatabase::Content::SmallDemo);
+            url = pg->url();
+        }
+        bool orphanAccepted = true;
+        {
+            QSqlDatabase db = DatabaseUrl::parse(url).open(QStringLiteral("guarded"));
+            QSqlQuery query(db);
+            orphanAccepted = query.exec(
+                QStringLiteral("INSERT INTO CARDAPIO (CDFILIAL, CDSERVFILI, DTCARDAPIO,"
+                               " CDPRATO, QTREFEICAO) VALUES ('0001', 'ALM', '2026-03-02',"
+                               " '9999999', 10)"));
+            query.finish();
+            db.close();
+        }
+        QSqlDatabase::removeDatabase(QStringLiteral("guarded"));
+        QVERIFY(!orphanAccepted);
     }
 
     void loadRefusesADatabaseThatIsNotEmpty()
