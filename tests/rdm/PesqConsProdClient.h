@@ -32,6 +32,14 @@ public:
         QString branches;
         bool allServices = true;
         QString services;
+
+        static Plan over(const QDate &initial, const QDate &final)
+        {
+            Plan plan;
+            plan.initial = initial;
+            plan.final = final;
+            return plan;
+        }
     };
 
     rpc::Value getGrupFili();
