@@ -83,7 +83,7 @@ bool ServerOptions::parse(const QStringList &arguments, ServerOptions *options, 
         *error = parser.errorText();
         return false;
     }
-    if (parser.isSet(help)) {
+    if (parser.isSet(help) || parser.isSet(QStringLiteral("help-all"))) {
         std::fputs(qPrintable(parser.helpText()), stdout);
         std::fflush(stdout);
         std::exit(0);

@@ -4,9 +4,14 @@
 #include <QString>
 #include <QTemporaryDir>
 
-// A database for a server under test, with the operator tables and one
-// operator: a temporary SQLite file, or a fresh database on the PostgreSQL
-// server of the run (dropped again by the destructor).
+#include <memory>
+
+class PgTestDatabase;
+
+// A database for a server under test: the schema at its latest version and
+// one operator with a known password, in a temporary SQLite file or in a
+// fresh database on the PostgreSQL server of the run (dropped again by the
+// destructor).
 class ServerDatabase
 {
 public:
@@ -24,12 +29,11 @@ public:
     QSqlDatabase connection();
 
 private:
-    bool createTables();
+    bool fill();
 
     QTemporaryDir m_dir;
+    std::unique_ptr<PgTestDatabase> m_postgres;
     QString m_url;
-    QString m_adminUrl;  // PostgreSQL: the server's maintenance database
-    QString m_database;  // PostgreSQL: the database made for this test
     QString m_connectionName;
     QString m_failure;
 };

@@ -1,0 +1,228 @@
+#include "ServerDatabase.h"
+#include "TestPaths.h"
+#include "TestServer.h"
+
+#include "platform/rpc/RpcClient.h"
+#include "platform/rpc/RpcError.h"
+
+#include <QCryptographicHash>
+#include <QDateTime>
+#include <QRegularExpression>
+#include <QSqlError>
+#include <QSqlQuery>
+#include <QTest>
+
+#include <memory>
+
+using rpc::RpcError;
+using rpc::Value;
+
+namespace {
+
+const QString invalidSession = QStringLiteral("Sessão inválida: faça login no servidor de aplicação.");
+const QString refused = QStringLiteral("Operador ou senha inválidos.");
+
+QString sha256(const QString &text)
+{
+    return QString::fromLatin1(QCryptographicHash::hash(text.toUtf8(), QCryptographicHash::Sha256).toHex());
+}
+
+} // namespace
+
+// Operator login and sessions of a real krd-server, on SQLite and on the
+// PostgreSQL server of the run.
+class tst_SessionAuthenticator : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void initTestCase_data();
+    void init();
+    void cleanup();
+
+    void loginGivesAToken();
+    void loginRefused_data();
+    void loginRefused();
+    void callWithoutAValidToken_data();
+    void callWithoutAValidToken();
+    void tokenCarriesTheOperator();
+    void sessionOutlivesTheServer();
+    void idleSessionExpires();
+    void secretsStayOutOfTheLog();
+
+private:
+    bool restartServer();
+    int sessionCount();
+    rpc::Client client() const { return rpc::Client(m_server->host(), m_server->port()); }
+
+    std::unique_ptr<ServerDatabase> m_database;
+    std::unique_ptr<TestServer> m_server;
+};
+
+void tst_SessionAuthenticator::initTestCase_data()
+{
+    QTest::addColumn<QString>("engine");
+    QTest::newRow("sqlite") << QStringLiteral("sqlite");
+    QTest::newRow("postgresql") << QStringLiteral("postgresql");
+}
+
+void tst_SessionAuthenticator::init()
+{
+    QFETCH_GLOBAL(QString, engine);
+    if (engine == QLatin1String("postgresql") && TestPaths::postgresUrl().isEmpty())
+        QSKIP("no PostgreSQL server for the tests (KRD_TEST_PG_URL is empty)");
+    m_database = std::make_unique<ServerDatabase>();
+    QVERIFY2(m_database->create(engine), qPrintable(m_database->failure()));
+    QVERIFY(restartServer());
+}
+
+void tst_SessionAuthenticator::cleanup()
+{
+    m_server.reset();
+    m_database.reset();
+}
+
+bool tst_SessionAuthenticator::restartServer()
+{
+    m_server.reset();
+    m_server = std::make_unique<TestServer>(m_database->url(), QStringList { QStringLiteral("--with-test-module") });
+    if (m_server->start())
+        return true;
+    qWarning("%s", qPrintable(m_server->failure()));
+    return false;
+}
+
+int tst_SessionAuthenticator::sessionCount()
+{
+    QSqlQuery query(m_database->connection());
+    if (!query.exec(QStringLiteral("SELECT COUNT(*) FROM SESSAOSERV")) || !query.next())
+        return -1;
+    return query.value(0).toInt();
+}
+
+void tst_SessionAuthenticator::loginGivesAToken()
+{
+    rpc::Client c = client();
+    const QString token = c.login(ServerDatabase::operatorCode(), ServerDatabase::password());
+    QVERIFY2(QRegularExpression(QStringLiteral("^[0-9a-f]{64}$")).match(token).hasMatch(), qPrintable(token));
+
+    QSqlQuery query(m_database->connection());
+    QVERIFY(query.exec(QStringLiteral("SELECT CDTOKENHASH, CDOPERADOR, DTCRIACAO, DTULTIMOUSO FROM SESSAOSERV")));
+    QVERIFY(query.next());
+    QCOMPARE(query.value(0).toString(), sha256(token)); // the table never holds the token itself
+    QCOMPARE(query.value(1).toString(), ServerDatabase::operatorCode());
+    QVERIFY(!query.value(2).isNull());
+    QVERIFY(!query.next());
+
+    const QString second = client().login(ServerDatabase::operatorCode(), ServerDatabase::password());
+    QVERIFY(second != token);
+    QCOMPARE(sessionCount(), 2);
+}
+
+void tst_SessionAuthenticator::loginRefused_data()
+{
+    QTest::addColumn<QString>("operatorCode");
+    QTest::addColumn<QString>("password");
+
+    QTest::newRow("wrong password") << ServerDatabase::operatorCode() << QStringLiteral("fogão a lenha 7");
+    QTest::newRow("empty password") << ServerDatabase::operatorCode() << QString();
+    QTest::newRow("unknown operator") << QStringLiteral("9999") << ServerDatabase::password();
+    QTest::newRow("operator code as an SQL trick") << QStringLiteral("' OR '1'='1") << QStringLiteral("' OR '1'='1");
+}
+
+void tst_SessionAuthenticator::loginRefused()
+{
+    QFETCH(QString, operatorCode);
+    QFETCH(QString, password);
+
+    rpc::Client c = client();
+    try {
+        c.login(operatorCode, password);
+        QFAIL("logged in");
+    } catch (const RpcError &e) {
+        QCOMPARE(e.code(), int(RpcError::LoginRefused));
+        QCOMPARE(e.message(), refused);
+    }
+    QCOMPARE(sessionCount(), 0);
+}
+
+void tst_SessionAuthenticator::callWithoutAValidToken_data()
+{
+    QTest::addColumn<QString>("token");
+    QTest::addColumn<bool>("hashOfASession"); // send the stored hash of a real session
+    QTest::newRow("no token") << QString() << false;
+    QTest::newRow("malformed token") << QStringLiteral("abc") << false;
+    QTest::newRow("unknown token") << QString(64, QLatin1Char('a')) << false;
+    QTest::newRow("hash of a session instead of its token") << QString() << true;
+}
+
+void tst_SessionAuthenticator::callWithoutAValidToken()
+{
+    QFETCH(QString, token);
+    QFETCH(bool, hashOfASession);
+    if (hashOfASession)
+        token = sha256(client().login(ServerDatabase::operatorCode(), ServerDatabase::password()));
+
+    rpc::Client c = client();
+    c.setBearerToken(token);
+    try {
+        c.call(QStringLiteral("Test.Echo.Operator"));
+        QFAIL("the call went through");
+    } catch (const RpcError &e) {
+        QCOMPARE(e.code(), int(RpcError::InvalidSession));
+        QCOMPARE(e.message(), invalidSession);
+    }
+    QCOMPARE(c.hostedModules().size(), 2); // the handshake needs no session
+}
+
+void tst_SessionAuthenticator::tokenCarriesTheOperator()
+{
+    rpc::Client c = client();
+    c.login(ServerDatabase::operatorCode(), ServerDatabase::password());
+    QVERIFY(c.call(QStringLiteral("Test.Echo.Operator")) == Value(ServerDatabase::operatorCode()));
+}
+
+void tst_SessionAuthenticator::sessionOutlivesTheServer()
+{
+    const QString token = client().login(ServerDatabase::operatorCode(), ServerDatabase::password());
+    QVERIFY(restartServer());
+    rpc::Client c = client();
+    c.setBearerToken(token);
+    QVERIFY(c.call(QStringLiteral("Test.Echo.Operator")) == Value(ServerDatabase::operatorCode()));
+}
+
+void tst_SessionAuthenticator::idleSessionExpires()
+{
+    const QString token = client().login(ServerDatabase::operatorCode(), ServerDatabase::password());
+    QSqlQuery age(m_database->connection());
+    age.prepare(QStringLiteral("UPDATE SESSAOSERV SET DTULTIMOUSO = :used"));
+    age.bindValue(QStringLiteral(":used"), QDateTime::currentDateTimeUtc().addSecs(-13 * 3600));
+    QVERIFY2(age.exec(), qPrintable(age.lastError().text()));
+    QVERIFY(restartServer()); // a fresh server has no cached sessions
+
+    rpc::Client c = client();
+    c.setBearerToken(token);
+    QVERIFY_THROWS_EXCEPTION(RpcError, c.call(QStringLiteral("Test.Echo.Operator")));
+}
+
+void tst_SessionAuthenticator::secretsStayOutOfTheLog()
+{
+    QString token;
+    {
+        rpc::Client c = client();
+        QVERIFY_THROWS_EXCEPTION(RpcError, c.login(ServerDatabase::operatorCode(), QStringLiteral("senha-errada-123")));
+        token = c.login(ServerDatabase::operatorCode(), ServerDatabase::password());
+        c.call(QStringLiteral("Test.Echo.Operator"));
+    } // its idle connection would hold the server's stop for the keep-alive time
+    QCOMPARE(m_server->stop(), 0);
+
+    const QString log = m_server->stderrText();
+    QVERIFY2(log.contains(QStringLiteral("login refused for operator 0001")), qPrintable(log));
+    QVERIFY(!log.contains(QStringLiteral("senha-errada-123")));
+    QVERIFY(!log.contains(ServerDatabase::password()));
+    QVERIFY(!log.contains(token));
+    QVERIFY(!log.contains(sha256(token)));
+}
+
+QTEST_GUILESS_MAIN(tst_SessionAuthenticator)
+#include "tst_SessionAuthenticator.moc"
