@@ -39,8 +39,17 @@ inline void pressKey(Qt::Key key, Qt::KeyboardModifiers modifiers = Qt::NoModifi
     QTest::keyClick(target ? target : QApplication::activeWindow(), key, modifiers);
 }
 
+// Types `text` where the keyboard focus is; accented letters arrive as the
+// key events of a keyboard that has them.
 inline void typeText(const QString &text)
 {
-    QWidget *target = QApplication::focusWidget();
-    QTest::keyClicks(target ? target : QApplication::activeWindow(), text);
+    for (const QChar c : text) {
+        QWidget *target = QApplication::focusWidget();
+        if (!target)
+            target = QApplication::activeWindow();
+        if (c.unicode() < 128)
+            QTest::keyClick(target, char(c.unicode()));
+        else
+            QTest::sendKeyEvent(QTest::Click, target, Qt::Key_unknown, QString(c), Qt::NoModifier);
+    }
 }

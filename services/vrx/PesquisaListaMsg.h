@@ -1,0 +1,35 @@
+#pragma once
+
+#include "vrx_export.h"
+
+#include <QString>
+
+class TDataSource;
+
+// The multi-select list picker over the rows of `dataSource`'s dataset (its
+// visible fields, opened when closed). `titleAndEmptyText` is "title|empty
+// text": the dialog's title, and the text shown (MensErro without abort) when
+// the dataset has no row, in which case it returns false.
+//
+// Rows start checked when their IDMARCADO field is "S" or "X", and when their
+// key (`keyField`, trimmed) is in the incoming `selection` ("T" checks every
+// row). A visible IDMARCADO column is shown as the check column itself;
+// without one a check column comes first.
+//
+// Keys: Space toggles the current row, Enter confirms, Esc cancels; the
+// filter box filters as you type. When KeyPressed is 117 (F6) or 120 (F9) the
+// dialog opens with the filter box focused, else on the rows; KeyPressed is
+// reset to 0 in every case.
+//
+// On confirmation `selection` receives "_k1_k2_..._" with the checked keys in
+// dataset order, or "" when none is checked, and it returns true. Cancel
+// returns false and leaves `selection` as it was.
+//
+// `single` true makes it a single choice (checking a row unchecks the others,
+// no "mark all"); the screen always passes false.
+//
+// Throws std::logic_error without a data source or dataset, and
+// std::runtime_error when the dataset has no field `keyField`.
+VRX_EXPORT bool PesquisaListaMsg(TDataSource *dataSource, const QString &keyField,
+                                 const QString &titleAndEmptyText, bool single,
+                                 QString &selection);

@@ -1,0 +1,53 @@
+#include "TBtnPesquisa.h"
+
+#include "Glyphs.h"
+#include "LookupDialog_p.h"
+#include "MensErro.h"
+
+#include "platform/data/TDataSet.h"
+#include "platform/data/TDataSource.h"
+
+#include <QLineEdit>
+
+#include <stdexcept>
+
+TBtnPesquisa::TBtnPesquisa(QWidget *parent) : TButtonFlat(parent)
+{
+    SetGlyph(Glyphs::pointingHand());
+    SetHint(QStringLiteral("Pesquisar"));
+    OnClick = [this](QObject *) { Execute(); };
+}
+
+bool TBtnPesquisa::Execute()
+{
+    bool allow = true;
+    if (OnBeforePesq)
+        OnBeforePesq(this, allow);
+    if (!allow)
+        return false;
+
+    TDataSet *dataSet = m_dataSource ? m_dataSource->DataSet() : nullptr;
+    if (!dataSet)
+        throw std::logic_error("lookup button " + objectName().toStdString()
+                               + ": no data source with a dataset");
+    if (!dataSet->Active())
+        dataSet->Open();
+    if (dataSet->IsEmpty()) {
+        MensErro(m_emptyError.isEmpty() ? QStringLiteral("Não há registros.") : m_emptyError, false);
+        return false;
+    }
+
+    LookupDialog dialog(dataSet, m_title, window());
+    const int result = dialog.exec();
+    // Without a window manager (offscreen, bare X servers) nothing gives the
+    // activation back to the form when the dialog closes.
+    window()->activateWindow();
+    if (result != QDialog::Accepted || dialog.pickedRow() < 0)
+        return false;
+    dataSet->SetRecNo(dialog.pickedRow() + 1);
+    if (OnAfterPesq)
+        OnAfterPesq(this);
+    if (m_associate && m_associate->isEnabled())
+        m_associate->setFocus();
+    return true;
+}
