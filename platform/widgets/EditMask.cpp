@@ -31,7 +31,8 @@ bool isQtMaskCharacter(QChar c)
 
 } // namespace
 
-EditMask::EditMask(const QString &definition) : m_definition(definition)
+EditMask::EditMask(const QString &definition)
+    : m_definition(definition)
 {
     const QStringList fields = splitFields(definition);
     if (fields.size() > 1)
@@ -43,40 +44,52 @@ EditMask::EditMask(const QString &definition) : m_definition(definition)
 
 void EditMask::parseMask(const QString &mask)
 {
+    struct InputCharacter
+    {
+        char character;
+        Kind kind;
+        bool required;
+    };
+    static constexpr InputCharacter inputCharacters[] = {
+        { '0', Kind::Digit, true },
+        { '9', Kind::Digit, false },
+        { '#', Kind::DigitOrSign, false },
+        { 'L', Kind::Letter, true },
+        { 'l', Kind::Letter, false },
+        { 'A', Kind::LetterOrDigit, true },
+        { 'a', Kind::LetterOrDigit, false },
+        { 'C', Kind::Any, true },
+        { 'c', Kind::Any, false },
+    };
+
     Case letterCase = Case::Keep;
     for (qsizetype i = 0; i < mask.size(); ++i) {
         const QChar c = mask.at(i);
         const QChar next = i + 1 < mask.size() ? mask.at(i + 1) : QChar();
+        if (c == QLatin1Char('>') || c == QLatin1Char('<')) {
+            const bool caseOff
+                = next == (c == QLatin1Char('>') ? QLatin1Char('<') : QLatin1Char('>'));
+            letterCase = caseOff ? Case::Keep : c == QLatin1Char('>') ? Case::Upper : Case::Lower;
+            i += caseOff ? 1 : 0;
+            continue;
+        }
+        if (c == QLatin1Char('!') || (c == QLatin1Char('\\') && next.isNull()))
+            continue;
+
         Position position;
         position.letterCase = letterCase;
-        switch (c.unicode()) {
-        case '>':
-            letterCase = next == QLatin1Char('<') ? Case::Keep : Case::Upper;
-            i += next == QLatin1Char('<') ? 1 : 0;
-            continue;
-        case '<':
-            letterCase = next == QLatin1Char('>') ? Case::Keep : Case::Lower;
-            i += next == QLatin1Char('>') ? 1 : 0;
-            continue;
-        case '!':
-            continue;
-        case '\\':
-            if (next.isNull())
-                continue;
+        position.literal = c == QLatin1Char('_') ? QLatin1Char(' ') : c;
+        if (c == QLatin1Char('\\')) {
             position.literal = next;
             ++i;
-            break;
-        case '_': position.literal = QLatin1Char(' '); break;
-        case '0': position = { Kind::Digit, true, letterCase, {} }; break;
-        case '9': position = { Kind::Digit, false, letterCase, {} }; break;
-        case '#': position = { Kind::DigitOrSign, false, letterCase, {} }; break;
-        case 'L': position = { Kind::Letter, true, letterCase, {} }; break;
-        case 'l': position = { Kind::Letter, false, letterCase, {} }; break;
-        case 'A': position = { Kind::LetterOrDigit, true, letterCase, {} }; break;
-        case 'a': position = { Kind::LetterOrDigit, false, letterCase, {} }; break;
-        case 'C': position = { Kind::Any, true, letterCase, {} }; break;
-        case 'c': position = { Kind::Any, false, letterCase, {} }; break;
-        default: position.literal = c; break;
+        } else {
+            for (const InputCharacter &input : inputCharacters) {
+                if (c == QLatin1Char(input.character)) {
+                    position.kind = input.kind;
+                    position.required = input.required;
+                    position.literal = QChar();
+                }
+            }
         }
         m_positions.append(position);
     }
@@ -101,11 +114,21 @@ QString EditMask::qtInputMask() const
                 qt += QLatin1Char('\\');
             qt += p.literal;
             break;
-        case Kind::Digit: qt += p.required ? QLatin1Char('9') : QLatin1Char('0'); break;
-        case Kind::DigitOrSign: qt += QLatin1Char('#'); break;
-        case Kind::Letter: qt += p.required ? QLatin1Char('A') : QLatin1Char('a'); break;
-        case Kind::LetterOrDigit: qt += p.required ? QLatin1Char('N') : QLatin1Char('n'); break;
-        case Kind::Any: qt += p.required ? QLatin1Char('X') : QLatin1Char('x'); break;
+        case Kind::Digit:
+            qt += p.required ? QLatin1Char('9') : QLatin1Char('0');
+            break;
+        case Kind::DigitOrSign:
+            qt += QLatin1Char('#');
+            break;
+        case Kind::Letter:
+            qt += p.required ? QLatin1Char('A') : QLatin1Char('a');
+            break;
+        case Kind::LetterOrDigit:
+            qt += p.required ? QLatin1Char('N') : QLatin1Char('n');
+            break;
+        case Kind::Any:
+            qt += p.required ? QLatin1Char('X') : QLatin1Char('x');
+            break;
         }
     }
     qt += QLatin1Char(';');
@@ -194,13 +217,18 @@ QString EditMask::displayFromText(const QString &text, bool textHasLiterals) con
 bool EditMask::accepts(const Position &position, QChar c)
 {
     switch (position.kind) {
-    case Kind::Literal: return false;
-    case Kind::Digit: return c.isDigit();
+    case Kind::Literal:
+        return false;
+    case Kind::Digit:
+        return c.isDigit();
     case Kind::DigitOrSign:
         return c.isDigit() || c == QLatin1Char('+') || c == QLatin1Char('-');
-    case Kind::Letter: return c.isLetter();
-    case Kind::LetterOrDigit: return c.isLetterOrNumber();
-    case Kind::Any: return c.isPrint();
+    case Kind::Letter:
+        return c.isLetter();
+    case Kind::LetterOrDigit:
+        return c.isLetterOrNumber();
+    case Kind::Any:
+        return c.isPrint();
     }
     return false;
 }
@@ -208,9 +236,12 @@ bool EditMask::accepts(const Position &position, QChar c)
 QChar EditMask::converted(const Position &position, QChar c)
 {
     switch (position.letterCase) {
-    case Case::Upper: return c.toUpper();
-    case Case::Lower: return c.toLower();
-    case Case::Keep: break;
+    case Case::Upper:
+        return c.toUpper();
+    case Case::Lower:
+        return c.toLower();
+    case Case::Keep:
+        break;
     }
     return c;
 }

@@ -2,7 +2,8 @@
 
 #include <QPainter>
 
-TBevel::TBevel(QWidget *parent) : QFrame(parent)
+TBevel::TBevel(QWidget *parent)
+    : QFrame(parent)
 {
     setFocusPolicy(Qt::NoFocus);
     setAttribute(Qt::WA_TransparentForMouseEvents);

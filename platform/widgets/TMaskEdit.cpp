@@ -4,7 +4,8 @@
 
 #include <QFocusEvent>
 
-TMaskEdit::TMaskEdit(QWidget *parent) : QLineEdit(parent)
+TMaskEdit::TMaskEdit(QWidget *parent)
+    : QLineEdit(parent)
 {
     connect(this, &QLineEdit::textChanged, this, &TMaskEdit::textChangedByUser);
 }

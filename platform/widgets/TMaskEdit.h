@@ -1,11 +1,9 @@
 #pragma once
 
+#include "EditMask.h"
 #include "krdwidgets_export.h"
 
-#include "EditMask.h"
-
 #include <QLineEdit>
-
 #include <functional>
 
 // A line edit with the screen's edit masks (see EditMask for the notation),

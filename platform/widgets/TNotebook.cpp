@@ -1,6 +1,8 @@
 #include "TNotebook.h"
 
-TNotebook::TNotebook(QWidget *parent) : QStackedWidget(parent) { }
+TNotebook::TNotebook(QWidget *parent)
+    : QStackedWidget(parent)
+{ }
 
 QWidget *TNotebook::AddPage(const QString &name)
 {

@@ -2,7 +2,8 @@
 
 #include <QPainter>
 
-TPanel::TPanel(QWidget *parent) : QFrame(parent)
+TPanel::TPanel(QWidget *parent)
+    : QFrame(parent)
 {
     setFrameShape(QFrame::NoFrame);
 }

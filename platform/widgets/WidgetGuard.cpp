@@ -1,7 +1,6 @@
 #include "WidgetGuard.h"
 
 #include <QLoggingCategory>
-
 #include <atomic>
 #include <exception>
 

@@ -19,8 +19,7 @@ KRDWIDGETS_EXPORT void reportException(std::exception_ptr error);
 // Runs a screen handler from an entry point that Qt calls (slot, event
 // override), so that no exception crosses Qt's event loop. Returns true when
 // the handler finished normally.
-template<typename Handler>
-bool guard(Handler &&handler) noexcept
+template <typename Handler> bool guard(Handler &&handler) noexcept
 {
     try {
         std::forward<Handler>(handler)();

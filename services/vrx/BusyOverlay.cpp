@@ -44,14 +44,15 @@ void paintMonitor(QPainter &painter, const QRectF &screen, const QColor &colour)
     painter.setBrush(colour.lighter(170));
     painter.drawRoundedRect(screen, 2, 2);
     painter.drawLine(QPointF(screen.center().x(), screen.bottom()),
-                     QPointF(screen.center().x(), screen.bottom() + 5));
+        QPointF(screen.center().x(), screen.bottom() + 5));
     painter.drawLine(QPointF(screen.center().x() - 6, screen.bottom() + 5),
-                     QPointF(screen.center().x() + 6, screen.bottom() + 5));
+        QPointF(screen.center().x() + 6, screen.bottom() + 5));
 }
 
 } // namespace
 
-BusyOverlay::BusyOverlay(QWidget *parent) : QWidget(parent)
+BusyOverlay::BusyOverlay(QWidget *parent)
+    : QWidget(parent)
 {
     setObjectName(QStringLiteral("vrxBusyOverlay"));
     setFocusPolicy(Qt::NoFocus);
@@ -133,9 +134,15 @@ void BusyOverlay::paintEvent(QPaintEvent *)
 
     const QRectF area = panel.adjusted(16, 10, -16, -50);
     switch (m_kind) {
-    case Connecting: paintConnecting(painter, area); break;
-    case Loading: paintLoading(painter, area); break;
-    default: paintProcessing(painter, area); break;
+    case Connecting:
+        paintConnecting(painter, area);
+        break;
+    case Loading:
+        paintLoading(painter, area);
+        break;
+    default:
+        paintProcessing(painter, area);
+        break;
     }
 
     const QRectF captionRect = panel.adjusted(10, panel.height() - 44, -10, -6);

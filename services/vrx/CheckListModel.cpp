@@ -1,16 +1,14 @@
 #include "CheckListModel_p.h"
-
 #include "platform/data/TDataSet.h"
 
-CheckListModel::CheckListModel(QAbstractItemModel *source, int markColumn, bool single,
-                               QObject *parent)
-    : QAbstractTableModel(parent),
-      m_source(source),
-      m_markColumn(markColumn),
-      m_single(single),
-      m_checked(source->rowCount(), false)
-{
-}
+CheckListModel::CheckListModel(
+    QAbstractItemModel *source, int markColumn, bool single, QObject *parent)
+    : QAbstractTableModel(parent)
+    , m_source(source)
+    , m_markColumn(markColumn)
+    , m_single(single)
+    , m_checked(source->rowCount(), false)
+{ }
 
 int CheckListModel::rowCount(const QModelIndex &parent) const
 {
@@ -95,8 +93,8 @@ void CheckListModel::setAllChecked(const QList<int> &dataSetRows, bool checked)
             m_checked[row] = checked;
     }
     if (!m_checked.isEmpty())
-        emit dataChanged(index(0, checkColumn()), index(rowCount() - 1, checkColumn()),
-                         { Qt::CheckStateRole });
+        emit dataChanged(
+            index(0, checkColumn()), index(rowCount() - 1, checkColumn()), { Qt::CheckStateRole });
 }
 
 int CheckListModel::checkedCount() const

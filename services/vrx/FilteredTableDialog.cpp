@@ -1,5 +1,4 @@
 #include "FilteredTableDialog_p.h"
-
 #include "platform/data/TDataSet.h"
 
 #include <QApplication>
@@ -15,14 +14,14 @@
 #include <QTableView>
 #include <QVBoxLayout>
 
-FilteredTableDialog::FilteredTableDialog(QAbstractItemModel *rows, const QString &title,
-                                         QWidget *parent)
-    : QDialog(parent),
-      m_filter(new QLineEdit(this)),
-      m_table(new QTableView(this)),
-      m_proxy(new QSortFilterProxyModel(this)),
-      m_buttonRow(new QHBoxLayout),
-      m_buttons(new QDialogButtonBox(QDialogButtonBox::Ok | QDialogButtonBox::Cancel, this))
+FilteredTableDialog::FilteredTableDialog(
+    QAbstractItemModel *rows, const QString &title, QWidget *parent)
+    : QDialog(parent)
+    , m_filter(new QLineEdit(this))
+    , m_table(new QTableView(this))
+    , m_proxy(new QSortFilterProxyModel(this))
+    , m_buttonRow(new QHBoxLayout)
+    , m_buttons(new QDialogButtonBox(QDialogButtonBox::Ok | QDialogButtonBox::Cancel, this))
 {
     setWindowTitle(title);
     setModal(true);
@@ -103,10 +102,12 @@ void FilteredTableDialog::sizeColumnsFromFields(int firstFieldColumn)
     for (int column = 0; column < m_proxy->columnCount(); ++column) {
         int width = 24;
         if (column >= firstFieldColumn) {
-            const int chars = m_proxy->headerData(column, Qt::Horizontal, TDataSet::DisplayWidthRole).toInt();
+            const int chars
+                = m_proxy->headerData(column, Qt::Horizontal, TDataSet::DisplayWidthRole).toInt();
             const QString label = m_proxy->headerData(column, Qt::Horizontal).toString();
             width = qMax(metrics.averageCharWidth() * qBound(3, chars, 60),
-                         metrics.horizontalAdvance(label)) + 16;
+                        metrics.horizontalAdvance(label))
+                + 16;
         }
         m_table->setColumnWidth(column, width);
         total += width;

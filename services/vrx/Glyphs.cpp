@@ -29,11 +29,16 @@ const char *const handRows[16] = {
 QColor handColor(char c)
 {
     switch (c) {
-    case 'K': return QColor(0, 0, 0);
-    case 'S': return QColor(240, 190, 130);
-    case 'W': return QColor(255, 228, 196);
-    case 'B': return QColor(32, 80, 192);
-    default: return Qt::transparent;
+    case 'K':
+        return QColor(0, 0, 0);
+    case 'S':
+        return QColor(240, 190, 130);
+    case 'W':
+        return QColor(255, 228, 196);
+    case 'B':
+        return QColor(32, 80, 192);
+    default:
+        return Qt::transparent;
     }
 }
 

@@ -1,6 +1,5 @@
-#include "ListPickerDialog_p.h"
-
 #include "CheckListModel_p.h"
+#include "ListPickerDialog_p.h"
 
 #include <QHBoxLayout>
 #include <QKeyEvent>
@@ -8,9 +7,11 @@
 #include <QPushButton>
 #include <QTableView>
 
-ListPickerDialog::ListPickerDialog(CheckListModel *marks, const QString &title, bool single,
-                                   QWidget *parent)
-    : FilteredTableDialog(marks, title, parent), m_marks(marks), m_count(new QLabel(this))
+ListPickerDialog::ListPickerDialog(
+    CheckListModel *marks, const QString &title, bool single, QWidget *parent)
+    : FilteredTableDialog(marks, title, parent)
+    , m_marks(marks)
+    , m_count(new QLabel(this))
 {
     setObjectName(QStringLiteral("vrxListPickerDialog"));
     marks->setParent(this);
@@ -30,9 +31,9 @@ ListPickerDialog::ListPickerDialog(CheckListModel *marks, const QString &title, 
     buttonRow()->insertWidget(2, m_count);
 
     connect(all, &QPushButton::clicked, this,
-            [this] { m_marks->setAllChecked(shownDataSetRows(), true); });
+        [this] { m_marks->setAllChecked(shownDataSetRows(), true); });
     connect(none, &QPushButton::clicked, this,
-            [this] { m_marks->setAllChecked(shownDataSetRows(), false); });
+        [this] { m_marks->setAllChecked(shownDataSetRows(), false); });
     connect(table(), &QTableView::doubleClicked, this, [this](const QModelIndex &index) {
         if (index.column() != m_marks->checkColumn())
             toggleCurrent();

@@ -1,5 +1,4 @@
 #include "LookupDialog_p.h"
-
 #include "platform/data/TDataSet.h"
 
 #include <QLineEdit>

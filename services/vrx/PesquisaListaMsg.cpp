@@ -4,7 +4,6 @@
 #include "KeyPressed.h"
 #include "ListPickerDialog_p.h"
 #include "MensErro.h"
-
 #include "platform/data/TDataSet.h"
 #include "platform/data/TDataSource.h"
 
@@ -13,7 +12,6 @@
 #include <QLineEdit>
 #include <QSet>
 #include <QTableView>
-
 #include <stdexcept>
 
 namespace {
@@ -24,8 +22,8 @@ const QString markFieldName = QStringLiteral("IDMARCADO");
 int modelColumnOf(const QAbstractItemModel *model, const QString &fieldName)
 {
     for (int column = 0; column < model->columnCount(); ++column) {
-        const QString name =
-            model->headerData(column, Qt::Horizontal, TDataSet::FieldNameRole).toString();
+        const QString name
+            = model->headerData(column, Qt::Horizontal, TDataSet::FieldNameRole).toString();
         if (name.compare(fieldName, Qt::CaseInsensitive) == 0)
             return column;
     }
@@ -42,16 +40,16 @@ QSet<QString> keysOf(const QString &selection)
     return keys;
 }
 
-void checkInitialRows(CheckListModel &marks, const TDataSet &dataSet, int keyIndex,
-                      const QString &selection)
+void checkInitialRows(
+    CheckListModel &marks, const TDataSet &dataSet, int keyIndex, const QString &selection)
 {
     const TField *markField = dataSet.FindField(markFieldName);
     const bool all = selection.trimmed() == QLatin1String("T");
     const QSet<QString> keys = keysOf(selection);
     for (int row = 0; row < dataSet.RecordCount(); ++row) {
-        const QString mark =
-            markField ? dataSet.value(row, markField->Index()).toString().trimmed().toUpper()
-                      : QString();
+        const QString mark = markField
+            ? dataSet.value(row, markField->Index()).toString().trimmed().toUpper()
+            : QString();
         const QString key = dataSet.value(row, keyIndex).toString().trimmed();
         if (all || mark == QLatin1String("S") || mark == QLatin1String("X") || keys.contains(key))
             marks.setChecked(row, true);
@@ -71,7 +69,7 @@ QString selectionOf(const CheckListModel &marks, const TDataSet &dataSet, int ke
 } // namespace
 
 bool PesquisaListaMsg(TDataSource *dataSource, const QString &keyField,
-                      const QString &titleAndEmptyText, bool single, QString &selection)
+    const QString &titleAndEmptyText, bool single, QString &selection)
 {
     const quint16 key = KeyPressed;
     KeyPressed = 0;
@@ -80,8 +78,8 @@ bool PesquisaListaMsg(TDataSource *dataSource, const QString &keyField,
 
     TDataSet *dataSet = dataSource ? dataSource->DataSet() : nullptr;
     if (!dataSet)
-        throw std::logic_error("list picker \"" + title.toStdString()
-                               + "\": no data source with a dataset");
+        throw std::logic_error(
+            "list picker \"" + title.toStdString() + "\": no data source with a dataset");
     if (!dataSet->Active())
         dataSet->Open();
     const int keyIndex = dataSet->FieldByName(keyField)->Index();

@@ -31,5 +31,4 @@ class TDataSource;
 // Throws std::logic_error without a data source or dataset, and
 // std::runtime_error when the dataset has no field `keyField`.
 VRX_EXPORT bool PesquisaListaMsg(TDataSource *dataSource, const QString &keyField,
-                                 const QString &titleAndEmptyText, bool single,
-                                 QString &selection);
+    const QString &titleAndEmptyText, bool single, QString &selection);

@@ -3,15 +3,14 @@
 #include "Glyphs.h"
 #include "LookupDialog_p.h"
 #include "MensErro.h"
-
 #include "platform/data/TDataSet.h"
 #include "platform/data/TDataSource.h"
 
 #include <QLineEdit>
-
 #include <stdexcept>
 
-TBtnPesquisa::TBtnPesquisa(QWidget *parent) : TButtonFlat(parent)
+TBtnPesquisa::TBtnPesquisa(QWidget *parent)
+    : TButtonFlat(parent)
 {
     SetGlyph(Glyphs::pointingHand());
     SetHint(QStringLiteral("Pesquisar"));
@@ -28,12 +27,13 @@ bool TBtnPesquisa::Execute()
 
     TDataSet *dataSet = m_dataSource ? m_dataSource->DataSet() : nullptr;
     if (!dataSet)
-        throw std::logic_error("lookup button " + objectName().toStdString()
-                               + ": no data source with a dataset");
+        throw std::logic_error(
+            "lookup button " + objectName().toStdString() + ": no data source with a dataset");
     if (!dataSet->Active())
         dataSet->Open();
     if (dataSet->IsEmpty()) {
-        MensErro(m_emptyError.isEmpty() ? QStringLiteral("Não há registros.") : m_emptyError, false);
+        MensErro(
+            m_emptyError.isEmpty() ? QStringLiteral("Não há registros.") : m_emptyError, false);
         return false;
     }
 

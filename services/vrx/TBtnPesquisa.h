@@ -1,16 +1,13 @@
 #pragma once
 
-#include "vrx_export.h"
-
 #include "TButtonFlat.h"
-
 #include "platform/data/TDataSet.h" // TDataSource.h needs the complete type
 #include "platform/data/TDataSource.h"
+#include "vrx_export.h"
 
 #include <QLineEdit>
 #include <QPointer>
 #include <QString>
-
 #include <functional>
 
 // A lookup button: lists the rows of its data source for one to be picked.

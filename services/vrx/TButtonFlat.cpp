@@ -5,7 +5,8 @@
 
 #include <QIcon>
 
-TButtonFlat::TButtonFlat(QWidget *parent) : QToolButton(parent)
+TButtonFlat::TButtonFlat(QWidget *parent)
+    : QToolButton(parent)
 {
     setFocusPolicy(Qt::NoFocus);
     setAutoRaise(true);
@@ -27,8 +28,8 @@ void TButtonFlat::SetGlyph(const QPixmap &glyph)
         const bool twoStates = glyph.width() == 2 * glyph.height();
         const int width = twoStates ? glyph.height() : glyph.width();
         const QPixmap enabled = glyph.copy(0, 0, width, glyph.height());
-        const QPixmap disabled = twoStates ? glyph.copy(width, 0, width, glyph.height())
-                                           : Glyphs::greyed(glyph);
+        const QPixmap disabled
+            = twoStates ? glyph.copy(width, 0, width, glyph.height()) : Glyphs::greyed(glyph);
         icon.addPixmap(enabled, QIcon::Normal);
         icon.addPixmap(enabled, QIcon::Active);
         icon.addPixmap(disabled, QIcon::Disabled);

@@ -5,7 +5,6 @@
 #include <QPixmap>
 #include <QString>
 #include <QToolButton>
-
 #include <functional>
 
 // A flat tool button that takes no focus, with a two-state glyph: the picture

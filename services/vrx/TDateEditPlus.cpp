@@ -3,7 +3,6 @@
 #include "Glyphs.h"
 #include "HandlerGuard.h"
 #include "MensErro.h"
-
 #include "platform/widgets/TMaskEdit.h"
 
 #include <QApplication>
@@ -21,13 +20,12 @@ const QString dateFormat = QStringLiteral("dd/MM/yyyy");
 } // namespace
 
 TDateEditPlus::TDateEditPlus(QWidget *parent)
-    : QWidget(parent),
-      m_edit(new TMaskEdit(this)),
-      m_button(new QToolButton(this)),
-      m_weekdayNames({ QStringLiteral("Domingo"), QStringLiteral("Segunda"),
-                       QStringLiteral("Terça"), QStringLiteral("Quarta"),
-                       QStringLiteral("Quinta"), QStringLiteral("Sexta"),
-                       QStringLiteral("Sábado") })
+    : QWidget(parent)
+    , m_edit(new TMaskEdit(this))
+    , m_button(new QToolButton(this))
+    , m_weekdayNames({ QStringLiteral("Domingo"), QStringLiteral("Segunda"),
+          QStringLiteral("Terça"), QStringLiteral("Quarta"), QStringLiteral("Quinta"),
+          QStringLiteral("Sexta"), QStringLiteral("Sábado") })
 {
     m_edit->setObjectName(QStringLiteral("edtData"));
     m_edit->SetEditMask(QStringLiteral("99/99/9999;1;_"));
@@ -52,7 +50,8 @@ TDateEditPlus::TDateEditPlus(QWidget *parent)
         if (OnExit)
             OnExit(this);
     };
-    connect(m_button, &QToolButton::clicked, this, [this] { vrx::guard([this] { openCalendar(); }); });
+    connect(
+        m_button, &QToolButton::clicked, this, [this] { vrx::guard([this] { openCalendar(); }); });
     updateLook();
 }
 
@@ -144,8 +143,8 @@ void TDateEditPlus::updateLook()
     const QDate date = Date();
     QPalette palette = m_edit->palette();
     palette.setColor(QPalette::Base, m_color);
-    palette.setColor(QPalette::Text, date.isValid() ? m_validDateColor
-                                                    : this->palette().color(QPalette::Text));
+    palette.setColor(
+        QPalette::Text, date.isValid() ? m_validDateColor : this->palette().color(QPalette::Text));
     m_edit->setPalette(palette);
     m_edit->setToolTip(date.isValid() ? m_weekdayNames.value(date.dayOfWeek() % 7) : QString());
 }
@@ -205,7 +204,8 @@ void TDateEditPlus::openCalendar()
         const QRect available = screen->availableGeometry();
         if (position.y() + m_calendar->height() > available.bottom())
             position.setY(mapToGlobal(QPoint(0, 0)).y() - m_calendar->height());
-        position.setX(qBound(available.left(), position.x(), available.right() - m_calendar->width()));
+        position.setX(
+            qBound(available.left(), position.x(), available.right() - m_calendar->width()));
     }
     m_calendar->move(position);
     m_calendar->show();

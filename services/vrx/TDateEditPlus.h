@@ -8,7 +8,6 @@
 #include <QStringList>
 #include <QTime>
 #include <QWidget>
-
 #include <functional>
 
 class QCalendarWidget;

@@ -1,5 +1,4 @@
 #include "HandlerGuard.h"
-
 #include "platform/widgets/WidgetGuard.h"
 
 // The platform's controls (mask edit, radio group) run the screen's handlers

@@ -13,10 +13,11 @@
 class DemoDatabase
 {
 public:
-    explicit DemoDatabase(const QString &connectionName) : m_connectionName(connectionName)
+    explicit DemoDatabase(const QString &connectionName)
+        : m_connectionName(connectionName)
     {
-        const DatabaseUrl url =
-            DatabaseUrl::parse(QStringLiteral("sqlite:") + m_dir.filePath(QStringLiteral("demo.sqlite")));
+        const DatabaseUrl url = DatabaseUrl::parse(
+            QStringLiteral("sqlite:") + m_dir.filePath(QStringLiteral("demo.sqlite")));
         QSqlDatabase db = url.open(connectionName);
         Migrations::init(db);
         DemoLoader::load(db, DemoScale::small(), 1);

@@ -9,7 +9,6 @@
 #include <QTest>
 #include <QTimer>
 #include <QVBoxLayout>
-
 #include <memory>
 
 class tst_BusyAnimation : public QObject
@@ -144,7 +143,8 @@ void tst_BusyAnimation::keepsMovingWhileALocalEventLoopWaits()
     DeactiveShowAvi();
 
     QVERIFY(visibleWhileWaiting);
-    QVERIFY2(lateFrame - earlyFrame >= 4, qPrintable(QStringLiteral("%1 -> %2").arg(earlyFrame).arg(lateFrame)));
+    QVERIFY2(lateFrame - earlyFrame >= 4,
+        qPrintable(QStringLiteral("%1 -> %2").arg(earlyFrame).arg(lateFrame)));
     QVERIFY(early != late);
     QTRY_COMPARE(overlay(), nullptr);
 }

@@ -1,15 +1,13 @@
 #include "DemoDatabase.h"
 #include "ModalDriver.h"
 #include "RecordingSink.h"
-
-#include "services/vrx/KeyPressed.h"
-#include "services/vrx/PesquisaListaMsg.h"
-
 #include "platform/data/TADOIBQuery.h"
 #include "platform/data/TClientDataSet.h"
 #include "platform/data/TDataSource.h"
 #include "platform/data/TField.h"
 #include "platform/data/TSqlQuery.h"
+#include "services/vrx/KeyPressed.h"
+#include "services/vrx/PesquisaListaMsg.h"
 
 #include <QFont>
 #include <QLabel>
@@ -17,7 +15,6 @@
 #include <QPushButton>
 #include <QTableView>
 #include <QTest>
-
 #include <memory>
 
 // The branch list as the screen opens it: the operator's branches from the
@@ -74,15 +71,15 @@ void tst_PesquisaListaMsg::init()
     qryFilialPesq = new TADOIBQuery(form.get());
     qryFilialPesq->SetDatabase(demo->db());
     qryFilialPesq->SQL() = QStringList { "SELECT", "   F.CDFILIAL,", "   F.NMFILIAL", "FROM",
-                                         "   FILIAL F,", "   FILIOPER FO", "WHERE",
-                                         "   (FO.CDOPERADOR = :P_CDOPERADOR) AND",
-                                         "   (F.CDFILIAL    = :P_CDFILIAL OR :P_TCDFILIAL = 'T') AND",
-                                         "   (F.CDFILIAL    = FO.CDFILIAL)", "ORDER BY",
-                                         "   F.CDFILIAL" };
+        "   FILIAL F,", "   FILIOPER FO", "WHERE", "   (FO.CDOPERADOR = :P_CDOPERADOR) AND",
+        "   (F.CDFILIAL    = :P_CDFILIAL OR :P_TCDFILIAL = 'T') AND",
+        "   (F.CDFILIAL    = FO.CDFILIAL)", "ORDER BY", "   F.CDFILIAL" };
     TField *code = qryFilialPesq->Query()->AddField(QStringLiteral("CDFILIAL"), 4);
     code->SetDisplayLabel(QStringLiteral("Código"));
     code->SetDisplayWidth(6);
-    qryFilialPesq->Query()->AddField(QStringLiteral("NMFILIAL"), 30)->SetDisplayLabel(QStringLiteral("Nome"));
+    qryFilialPesq->Query()
+        ->AddField(QStringLiteral("NMFILIAL"), 30)
+        ->SetDisplayLabel(QStringLiteral("Nome"));
 
     cdsFiliGrup = new TClientDataSet(form.get());
     TField *mark = cdsFiliGrup->AddField(QStringLiteral("IDMARCADO"), 1);
@@ -129,9 +126,14 @@ void tst_PesquisaListaMsg::emptyDataSetShowsEmptyText()
 {
     openBranches(QStringLiteral("NOVATO"));
     QString selection = QStringLiteral("_0001_");
-    whenModalShown([this](QWidget *) { dialogShown = true; pressKey(Qt::Key_Escape); }, 300);
+    whenModalShown(
+        [this](QWidget *) {
+            dialogShown = true;
+            pressKey(Qt::Key_Escape);
+        },
+        300);
     QVERIFY(!PesquisaListaMsg(dtsFilialPesq, QStringLiteral("CDFILIAL"),
-                              QStringLiteral("Filial|Não há filial cadastrada."), false, selection));
+        QStringLiteral("Filial|Não há filial cadastrada."), false, selection));
     QTest::qWait(350);
     QCOMPARE(sink->texts, QStringList { "Não há filial cadastrada." });
     QVERIFY(!dialogShown);
@@ -155,7 +157,7 @@ void tst_PesquisaListaMsg::checkedRowsGiveSelectionInDataSetOrder()
     });
     QString selection;
     QVERIFY(PesquisaListaMsg(dtsFilialPesq, QStringLiteral("CDFILIAL"),
-                             QStringLiteral("Filial|Não há filial cadastrada."), false, selection));
+        QStringLiteral("Filial|Não há filial cadastrada."), false, selection));
     QCOMPARE(title, QStringLiteral("Filial"));
     QCOMPARE(selection, QStringLiteral("_0001_0003_"));
     QVERIFY(sink->texts.isEmpty());
@@ -170,8 +172,8 @@ void tst_PesquisaListaMsg::confirmingWithNothingCheckedGivesEmpty()
         pressKey(Qt::Key_Return);
     });
     QString selection = QStringLiteral("_0002_");
-    QVERIFY(PesquisaListaMsg(dtsFilialPesq, QStringLiteral("CDFILIAL"), QStringLiteral("Filial|x"),
-                             false, selection));
+    QVERIFY(PesquisaListaMsg(
+        dtsFilialPesq, QStringLiteral("CDFILIAL"), QStringLiteral("Filial|x"), false, selection));
     QCOMPARE(selection, QString());
 }
 
@@ -183,8 +185,8 @@ void tst_PesquisaListaMsg::cancelLeavesTheSelection()
         pressKey(Qt::Key_Escape);
     });
     QString selection = QStringLiteral("_0004_");
-    QVERIFY(!PesquisaListaMsg(dtsFilialPesq, QStringLiteral("CDFILIAL"), QStringLiteral("Filial|x"),
-                              false, selection));
+    QVERIFY(!PesquisaListaMsg(
+        dtsFilialPesq, QStringLiteral("CDFILIAL"), QStringLiteral("Filial|x"), false, selection));
     QCOMPARE(selection, QStringLiteral("_0004_"));
 }
 
@@ -192,10 +194,14 @@ void tst_PesquisaListaMsg::startsWithMarksAndIncomingSelection_data()
 {
     QTest::addColumn<QString>("incoming");
     QTest::addColumn<QString>("confirmed");
-    QTest::newRow("IDMARCADO S and X start checked") << "" << "_0001_0003_";
-    QTest::newRow("keys of the incoming selection start checked") << "_0002_" << "_0001_0002_0003_";
-    QTest::newRow("keys are compared trimmed") << "_0005_" << "_0001_0003_0005_";
-    QTest::newRow("T checks every row") << "T" << "_0001_0002_0003_0004_0005_";
+    QTest::newRow("IDMARCADO S and X start checked") << ""
+                                                     << "_0001_0003_";
+    QTest::newRow("keys of the incoming selection start checked") << "_0002_"
+                                                                  << "_0001_0002_0003_";
+    QTest::newRow("keys are compared trimmed") << "_0005_"
+                                               << "_0001_0003_0005_";
+    QTest::newRow("T checks every row") << "T"
+                                        << "_0001_0002_0003_0004_0005_";
 }
 
 void tst_PesquisaListaMsg::startsWithMarksAndIncomingSelection()
@@ -203,10 +209,8 @@ void tst_PesquisaListaMsg::startsWithMarksAndIncomingSelection()
     QFETCH(QString, incoming);
     QFETCH(QString, confirmed);
     fillGroupBranches({ { "S", "0001", "Hospital São Lucas" },
-                        { " ", "0002", "Refinaria Paulínia" },
-                        { "X", "0003", "Metalúrgica Joinville" },
-                        { "N", "0004", "Escola Santa Rita" },
-                        { " ", "0005 ", "Usina Cubatão" } });
+        { " ", "0002", "Refinaria Paulínia" }, { "X", "0003", "Metalúrgica Joinville" },
+        { "N", "0004", "Escola Santa Rita" }, { " ", "0005 ", "Usina Cubatão" } });
     bool markIsCheckColumn = false;
     whenModalShown([&](QWidget *dialog) {
         auto *table = dialog->findChild<QTableView *>(QStringLiteral("grdRegistros"));
@@ -216,8 +220,8 @@ void tst_PesquisaListaMsg::startsWithMarksAndIncomingSelection()
         pressKey(Qt::Key_Return);
     });
     QString selection = incoming;
-    QVERIFY(PesquisaListaMsg(dtsFilialPesq, QStringLiteral("CDFILIAL"), QStringLiteral("Filial|x"),
-                             false, selection));
+    QVERIFY(PesquisaListaMsg(
+        dtsFilialPesq, QStringLiteral("CDFILIAL"), QStringLiteral("Filial|x"), false, selection));
     QVERIFY(markIsCheckColumn);
     QCOMPARE(selection, confirmed);
 }
@@ -235,8 +239,8 @@ void tst_PesquisaListaMsg::filterThenMarkAllMarksTheShownRows()
         pressKey(Qt::Key_Return);
     });
     QString selection;
-    QVERIFY(PesquisaListaMsg(dtsFilialPesq, QStringLiteral("CDFILIAL"), QStringLiteral("Filial|x"),
-                             false, selection));
+    QVERIFY(PesquisaListaMsg(
+        dtsFilialPesq, QStringLiteral("CDFILIAL"), QStringLiteral("Filial|x"), false, selection));
     // "Refinaria Paulínia" and "Escola Santa Rita" hold "ri".
     QCOMPARE(marked, QStringLiteral("2 de 5 marcados"));
     QCOMPARE(selection, QStringLiteral("_0002_0004_"));
@@ -263,8 +267,8 @@ void tst_PesquisaListaMsg::keyPressedChoosesTheFocus()
         pressKey(Qt::Key_Escape);
     });
     QString selection;
-    QVERIFY(!PesquisaListaMsg(dtsFilialPesq, QStringLiteral("CDFILIAL"), QStringLiteral("Filial|x"),
-                              false, selection));
+    QVERIFY(!PesquisaListaMsg(
+        dtsFilialPesq, QStringLiteral("CDFILIAL"), QStringLiteral("Filial|x"), false, selection));
     QCOMPARE(focusName, focused);
     QCOMPARE(KeyPressed, quint16(0));
 }

@@ -1,22 +1,19 @@
 #include "DemoDatabase.h"
 #include "ModalDriver.h"
 #include "RecordingSink.h"
-
-#include "services/vrx/TBtnPesquisa.h"
-
 #include "platform/data/TADOIBQuery.h"
 #include "platform/data/TClientDataSet.h"
 #include "platform/data/TDataSource.h"
 #include "platform/data/TField.h"
 #include "platform/data/TSqlQuery.h"
 #include "platform/widgets/TMaskEdit.h"
+#include "services/vrx/TBtnPesquisa.h"
 
 #include <QFont>
 #include <QHBoxLayout>
 #include <QLineEdit>
 #include <QTableView>
 #include <QTest>
-
 #include <memory>
 
 // The lookup of dishes as the screen makes it: the query of the branch's own
@@ -80,14 +77,15 @@ void tst_TBtnPesquisa::init()
 
     qryPrato = new TADOIBQuery(window.get());
     qryPrato->SetDatabase(demo->db());
-    qryPrato->SQL() = QStringList { "SELECT", "   CDPRATO,", "   NMPRATO", "FROM", "   PRATO", "WHERE",
-                                    "   CDFILAUXPRAT IN ('P', :P_CDFILIAL) AND",
-                                    "   (CDPRATO = :P_CDPRATO OR :P_TODOS = 'T')", "ORDER BY",
-                                    "   CDPRATO" };
+    qryPrato->SQL() = QStringList { "SELECT", "   CDPRATO,", "   NMPRATO", "FROM", "   PRATO",
+        "WHERE", "   CDFILAUXPRAT IN ('P', :P_CDFILIAL) AND",
+        "   (CDPRATO = :P_CDPRATO OR :P_TODOS = 'T')", "ORDER BY", "   CDPRATO" };
     TField *code = qryPrato->Query()->AddField(QStringLiteral("CDPRATO"), 10);
     code->SetDisplayLabel(QStringLiteral("Prato"));
     code->SetDisplayWidth(15);
-    qryPrato->Query()->AddField(QStringLiteral("NMPRATO"), 40)->SetDisplayLabel(QStringLiteral("Nome"));
+    qryPrato->Query()
+        ->AddField(QStringLiteral("NMPRATO"), 40)
+        ->SetDisplayLabel(QStringLiteral("Nome"));
     dtsPrato = new TDataSource(window.get());
     qryPrato->SetDataSource(dtsPrato);
 
@@ -140,7 +138,12 @@ void tst_TBtnPesquisa::refusedByBeforePesqShowsNothing()
         ++beforeCalls;
         allow = false;
     };
-    whenModalShown([this](QWidget *) { dialogShown = true; pressKey(Qt::Key_Escape); }, 300);
+    whenModalShown(
+        [this](QWidget *) {
+            dialogShown = true;
+            pressKey(Qt::Key_Escape);
+        },
+        300);
     QVERIFY(!button->Execute());
     QTest::qWait(350);
     QCOMPARE(beforeCalls, 1);
@@ -160,7 +163,12 @@ void tst_TBtnPesquisa::emptyDataSetShowsEmptyError()
     button->SetDataSource(&dtsGrupFili);
     button->SetEmptyError(QStringLiteral("Não há agrupamento de filiais cadastrado."));
     button->OnBeforePesq = nullptr;
-    whenModalShown([this](QWidget *) { dialogShown = true; pressKey(Qt::Key_Escape); }, 300);
+    whenModalShown(
+        [this](QWidget *) {
+            dialogShown = true;
+            pressKey(Qt::Key_Escape);
+        },
+        300);
     QVERIFY(!button->Execute());
     QTest::qWait(350);
     QCOMPARE(sink->texts, QStringList { "Não há agrupamento de filiais cadastrado." });

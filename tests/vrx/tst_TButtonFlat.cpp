@@ -1,5 +1,4 @@
 #include "RecordingSink.h"
-
 #include "services/vrx/Glyphs.h"
 #include "services/vrx/MensErro.h"
 #include "services/vrx/TButtonFlat.h"
@@ -8,7 +7,6 @@
 #include <QIcon>
 #include <QImage>
 #include <QTest>
-
 #include <memory>
 #include <stdexcept>
 
@@ -29,7 +27,10 @@ bool hasColouredPixel(const QImage &image)
 
 QImage stateImage(const TButtonFlat &button, QIcon::Mode mode)
 {
-    return button.icon().pixmap(QSize(16, 16), mode).toImage().convertToFormat(QImage::Format_ARGB32);
+    return button.icon()
+        .pixmap(QSize(16, 16), mode)
+        .toImage()
+        .convertToFormat(QImage::Format_ARGB32);
 }
 
 } // namespace
@@ -132,7 +133,8 @@ void tst_TButtonFlat::handlerErrorsAreReported_data()
 {
     QTest::addColumn<bool>("abort");
     QTest::addColumn<QStringList>("messages");
-    QTest::newRow("abort after a message stays silent") << true << QStringList { "Filial deve ser informada." };
+    QTest::newRow("abort after a message stays silent")
+        << true << QStringList { "Filial deve ser informada." };
     QTest::newRow("other error is reported") << false << QStringList { "falhou" };
 }
 

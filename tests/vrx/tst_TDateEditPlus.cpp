@@ -1,5 +1,4 @@
 #include "RecordingSink.h"
-
 #include "services/vrx/MensErro.h"
 #include "services/vrx/TDateEditPlus.h"
 
@@ -11,7 +10,6 @@
 #include <QScreen>
 #include <QTest>
 #include <QToolButton>
-
 #include <memory>
 
 class tst_TDateEditPlus : public QObject
@@ -183,7 +181,8 @@ void tst_TDateEditPlus::calendarPickFromKeyboard()
     events.clear();
     reportedDates.clear();
     editor->setFocus();
-    QTest::keyClick(QApplication::focusWidget(), Qt::Key(openKey), Qt::KeyboardModifiers(modifiers));
+    QTest::keyClick(
+        QApplication::focusWidget(), Qt::Key(openKey), Qt::KeyboardModifiers(modifiers));
     QCalendarWidget *calendar = editor->calendar();
     QVERIFY(calendar);
     QCOMPARE(QApplication::activePopupWidget(), calendar);
@@ -207,9 +206,10 @@ void tst_TDateEditPlus::calendarOpensFromButtonAndEscapeChangesNothing()
     QTest::mouseClick(editor->dropDownButton(), Qt::LeftButton);
     QCalendarWidget *calendar = editor->calendar();
     QVERIFY(calendar);
-    const QImage shot = calendar->screen()->grabWindow(0, calendar->x(), calendar->y(),
-                                                       calendar->width(), calendar->height())
-                            .toImage();
+    const QImage shot
+        = calendar->screen()
+              ->grabWindow(0, calendar->x(), calendar->y(), calendar->width(), calendar->height())
+              .toImage();
     QVERIFY(!shot.isNull());
     QVERIFY(shot.width() > 100);
     QTest::keyClick(QApplication::focusWidget(), Qt::Key_Right);

@@ -18,18 +18,26 @@ void tst_EditMask::qtInputMask_data()
 {
     QTest::addColumn<QString>("definition");
     QTest::addColumn<QString>("qtMask");
-    QTest::newRow("no mask") << "" << "";
-    QTest::newRow("code picture: 9 is an optional digit") << "99.99.999;0;_" << "00.00.000;_";
-    QTest::newRow("0 is a required digit") << "000;1;_" << "999;_";
-    QTest::newRow("letters, alphanumerics, any characters")
-        << "LlAaCc#;1;_" << "AaNnXx#;_";
-    QTest::newRow("upper case with a blank blank") << ">aaaa;0; " << ">nnnn; ";
-    QTest::newRow("lower case, then case unchanged") << "<ll<>ll" << "<aa!aa;_";
-    QTest::newRow("escaped mask character is a literal") << "\\0\\A-99" << "\\0\\A-00;_";
-    QTest::newRow("literals that mean something to Qt are escaped")
-        << "N#9;0;*" << "\\N#0;*";
-    QTest::newRow("underscore is a blank literal") << "99_99" << "00 00;_";
-    QTest::newRow("date") << "99/99/9999;1;_" << "00/00/0000;_";
+    QTest::newRow("no mask") << ""
+                             << "";
+    QTest::newRow("code picture: 9 is an optional digit") << "99.99.999;0;_"
+                                                          << "00.00.000;_";
+    QTest::newRow("0 is a required digit") << "000;1;_"
+                                           << "999;_";
+    QTest::newRow("letters, alphanumerics, any characters") << "LlAaCc#;1;_"
+                                                            << "AaNnXx#;_";
+    QTest::newRow("upper case with a blank blank") << ">aaaa;0; "
+                                                   << ">nnnn; ";
+    QTest::newRow("lower case, then case unchanged") << "<ll<>ll"
+                                                     << "<aa!aa;_";
+    QTest::newRow("escaped mask character is a literal") << "\\0\\A-99"
+                                                         << "\\0\\A-00;_";
+    QTest::newRow("literals that mean something to Qt are escaped") << "N#9;0;*"
+                                                                    << "\\N#0;*";
+    QTest::newRow("underscore is a blank literal") << "99_99"
+                                                   << "00 00;_";
+    QTest::newRow("date") << "99/99/9999;1;_"
+                          << "00/00/0000;_";
 }
 
 void tst_EditMask::qtInputMask()
@@ -71,21 +79,34 @@ void tst_EditMask::displayFromText_data()
     QTest::addColumn<bool>("textHasLiterals");
     QTest::addColumn<QString>("display");
     QTest::addColumn<QString>("textBack");
-    QTest::newRow("text without literals")
-        << "99.99.999;0;_" << "1234567" << false << "12.34.567" << "1234567";
+    QTest::newRow("text without literals") << "99.99.999;0;_"
+                                           << "1234567" << false << "12.34.567"
+                                           << "1234567";
     QTest::newRow("literals in a text for a mask that drops them")
-        << "99.99.999;0;_" << "12.34.567" << false << "12.34.567" << "1234567";
-    QTest::newRow("blank in the middle stays unfilled")
-        << "99.99.999;0;_" << "12 4" << false << "12._4.___" << "12 4";
-    QTest::newRow("date with its literals")
-        << "99/99/9999;1;_" << "12/03/2026" << true << "12/03/2026" << "12/03/2026";
-    QTest::newRow("date typed without literals")
-        << "99/99/9999;1;_" << "1203" << true << "12/03/____" << "12/03";
-    QTest::newRow("characters that fit nowhere are dropped")
-        << "99;0;_" << "a1b2" << false << "12" << "12";
-    QTest::newRow("too long a text is cut") << "99;0;_" << "1234" << false << "12" << "12";
-    QTest::newRow("upper case") << ">aaaa;0; " << "ab" << false << "AB  " << "AB";
-    QTest::newRow("empty text") << "99.99.999;0;_" << "" << false << "__.__.___" << "";
+        << "99.99.999;0;_"
+        << "12.34.567" << false << "12.34.567"
+        << "1234567";
+    QTest::newRow("blank in the middle stays unfilled") << "99.99.999;0;_"
+                                                        << "12 4" << false << "12._4.___"
+                                                        << "12 4";
+    QTest::newRow("date with its literals") << "99/99/9999;1;_"
+                                            << "12/03/2026" << true << "12/03/2026"
+                                            << "12/03/2026";
+    QTest::newRow("date typed without literals") << "99/99/9999;1;_"
+                                                 << "1203" << true << "12/03/____"
+                                                 << "12/03";
+    QTest::newRow("characters that fit nowhere are dropped") << "99;0;_"
+                                                             << "a1b2" << false << "12"
+                                                             << "12";
+    QTest::newRow("too long a text is cut") << "99;0;_"
+                                            << "1234" << false << "12"
+                                            << "12";
+    QTest::newRow("upper case") << ">aaaa;0; "
+                                << "ab" << false << "AB  "
+                                << "AB";
+    QTest::newRow("empty text") << "99.99.999;0;_"
+                                << "" << false << "__.__.___"
+                                << "";
 }
 
 void tst_EditMask::displayFromText()

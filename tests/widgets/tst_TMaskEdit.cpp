@@ -6,7 +6,6 @@
 #include <QLineEdit>
 #include <QTest>
 #include <QWidget>
-
 #include <memory>
 #include <stdexcept>
 
@@ -84,18 +83,42 @@ void tst_TMaskEdit::typedText_data()
     QTest::addColumn<QString>("mask");
     QTest::addColumn<QString>("typed");
     QTest::addColumn<QString>("text");
-    QTest::newRow("code picture, two digits typed") << "99.99.999;0;_" << "12" << "12";
-    QTest::newRow("code picture, all digits typed") << "99.99.999;0;_" << "1234567" << "1234567";
-    QTest::newRow("save flag 1 keeps the literals") << "99.99.999;1;_" << "1234567" << "12.34.567";
-    QTest::newRow("save flag 1, partly typed") << "99.99.999;1;_" << "123" << "12.3";
-    QTest::newRow("upper case") << ">aaaa;0; " << "ab1c" << "AB1C";
-    QTest::newRow("lower case") << "<LLL;0;_" << "ABC" << "abc";
-    QTest::newRow("letter position refuses a digit") << "LL;0;_" << "a1b" << "ab";
-    QTest::newRow("required digits") << "000;0;_" << "12" << "12";
-    QTest::newRow("escaped literal kept") << "\\A99;1;_" << "12" << "A12";
-    QTest::newRow("mask without save flag keeps literals") << "99-99" << "1234" << "12-34";
-    QTest::newRow("no mask") << "" << "12.34" << "12.34";
-    QTest::newRow("nothing typed") << "99.99.999;0;_" << "" << "";
+    QTest::newRow("code picture, two digits typed") << "99.99.999;0;_"
+                                                    << "12"
+                                                    << "12";
+    QTest::newRow("code picture, all digits typed") << "99.99.999;0;_"
+                                                    << "1234567"
+                                                    << "1234567";
+    QTest::newRow("save flag 1 keeps the literals") << "99.99.999;1;_"
+                                                    << "1234567"
+                                                    << "12.34.567";
+    QTest::newRow("save flag 1, partly typed") << "99.99.999;1;_"
+                                               << "123"
+                                               << "12.3";
+    QTest::newRow("upper case") << ">aaaa;0; "
+                                << "ab1c"
+                                << "AB1C";
+    QTest::newRow("lower case") << "<LLL;0;_"
+                                << "ABC"
+                                << "abc";
+    QTest::newRow("letter position refuses a digit") << "LL;0;_"
+                                                     << "a1b"
+                                                     << "ab";
+    QTest::newRow("required digits") << "000;0;_"
+                                     << "12"
+                                     << "12";
+    QTest::newRow("escaped literal kept") << "\\A99;1;_"
+                                          << "12"
+                                          << "A12";
+    QTest::newRow("mask without save flag keeps literals") << "99-99"
+                                                           << "1234"
+                                                           << "12-34";
+    QTest::newRow("no mask") << ""
+                             << "12.34"
+                             << "12.34";
+    QTest::newRow("nothing typed") << "99.99.999;0;_"
+                                   << ""
+                                   << "";
 }
 
 void tst_TMaskEdit::typedText()
@@ -116,13 +139,26 @@ void tst_TMaskEdit::setText_data()
     QTest::addColumn<QString>("text");
     QTest::addColumn<QString>("display");
     QTest::addColumn<QString>("textBack");
-    QTest::newRow("text without literals") << "99.99.999;0;_" << "1234567" << "12.34.567" << "1234567";
-    QTest::newRow("unfilled middle position is a blank")
-        << "99.99.999;0;_" << "12 4" << "12._4.___" << "12 4";
-    QTest::newRow("date with literals") << "99/99/9999;1;_" << "12/03/2026" << "12/03/2026"
+    QTest::newRow("text without literals") << "99.99.999;0;_"
+                                           << "1234567"
+                                           << "12.34.567"
+                                           << "1234567";
+    QTest::newRow("unfilled middle position is a blank") << "99.99.999;0;_"
+                                                         << "12 4"
+                                                         << "12._4.___"
+                                                         << "12 4";
+    QTest::newRow("date with literals") << "99/99/9999;1;_"
+                                        << "12/03/2026"
+                                        << "12/03/2026"
                                         << "12/03/2026";
-    QTest::newRow("upper-cased into the mask") << ">aaaa;0; " << "ab" << "AB  " << "AB";
-    QTest::newRow("no mask") << "" << "abc" << "abc" << "abc";
+    QTest::newRow("upper-cased into the mask") << ">aaaa;0; "
+                                               << "ab"
+                                               << "AB  "
+                                               << "AB";
+    QTest::newRow("no mask") << ""
+                             << "abc"
+                             << "abc"
+                             << "abc";
 }
 
 void tst_TMaskEdit::setText()
@@ -169,16 +205,31 @@ void tst_TMaskEdit::changeMaskKeepsTypedCharacters_data()
     QTest::addColumn<QString>("newMask");
     QTest::addColumn<QString>("display");
     QTest::addColumn<QString>("newText");
-    QTest::newRow("plain text into a code picture")
-        << "" << "1234567" << "99.99.999;0;_" << "12.34.567" << "1234567";
-    QTest::newRow("plain text with literals into a code picture")
-        << "" << "12.34.567" << "99.99.999;0;_" << "12.34.567" << "1234567";
-    QTest::newRow("one picture to another")
-        << "99.99.999;0;_" << "1234567" << "999.9999;0;_" << "123.4567" << "1234567";
-    QTest::newRow("a shorter picture cuts the code")
-        << "99.99.999;0;_" << "1234567" << "99;0;_" << "12" << "12";
-    QTest::newRow("removing the mask keeps the text")
-        << "99.99.999;0;_" << "1234567" << "" << "1234567" << "1234567";
+    QTest::newRow("plain text into a code picture") << ""
+                                                    << "1234567"
+                                                    << "99.99.999;0;_"
+                                                    << "12.34.567"
+                                                    << "1234567";
+    QTest::newRow("plain text with literals into a code picture") << ""
+                                                                  << "12.34.567"
+                                                                  << "99.99.999;0;_"
+                                                                  << "12.34.567"
+                                                                  << "1234567";
+    QTest::newRow("one picture to another") << "99.99.999;0;_"
+                                            << "1234567"
+                                            << "999.9999;0;_"
+                                            << "123.4567"
+                                            << "1234567";
+    QTest::newRow("a shorter picture cuts the code") << "99.99.999;0;_"
+                                                     << "1234567"
+                                                     << "99;0;_"
+                                                     << "12"
+                                                     << "12";
+    QTest::newRow("removing the mask keeps the text") << "99.99.999;0;_"
+                                                      << "1234567"
+                                                      << ""
+                                                      << "1234567"
+                                                      << "1234567";
 }
 
 void tst_TMaskEdit::changeMaskKeepsTypedCharacters()

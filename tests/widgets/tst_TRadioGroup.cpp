@@ -3,7 +3,6 @@
 #include <QFont>
 #include <QRadioButton>
 #include <QTest>
-
 #include <memory>
 
 class tst_TRadioGroup : public QObject
