@@ -11,6 +11,7 @@
 #include <QTest>
 #include <QToolButton>
 #include <memory>
+#include <stdexcept>
 
 class tst_TDateEditPlus : public QObject
 {
@@ -31,6 +32,7 @@ private slots:
     void calendarPickFromKeyboard();
     void calendarOpensFromButtonAndEscapeChangesNothing();
     void showsValidDateAndWeekday();
+    void handlerErrorWhileTypingIsReported();
 
 private:
     void typeIntoEditor(const QString &keys);
@@ -235,6 +237,14 @@ void tst_TDateEditPlus::showsValidDateAndWeekday()
     QCOMPARE(editor->DateTime(), QDateTime());
     editor->SetDateTime(QDateTime(QDate(2026, 3, 12), QTime(10, 30)));
     QCOMPARE(editor->DateTime(), QDateTime(QDate(2026, 3, 12), QTime(0, 0)));
+}
+
+void tst_TDateEditPlus::handlerErrorWhileTypingIsReported()
+{
+    editor->OnChange = [](QObject *) { throw std::runtime_error("Falha ao tratar a data."); };
+    typeIntoEditor(QStringLiteral("1"));
+    QCOMPARE(editor->Text(), QStringLiteral("1"));
+    QCOMPARE(sink->texts, QStringList { "Falha ao tratar a data." });
 }
 
 QTEST_MAIN(tst_TDateEditPlus)
