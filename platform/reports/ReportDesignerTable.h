@@ -1,5 +1,7 @@
 #pragma once
 
+#include "krdreports_export.h"
+
 #include <QList>
 #include <QString>
 #include <QStringList>
@@ -11,8 +13,9 @@ class QTableWidgetItem;
 // One editable table of the report designer with its row commands: Insert
 // (Ctrl+Ins), Delete (Ctrl+Del), Up (Ctrl+Up) and Down (Ctrl+Down), each with
 // its button. A cell is free text, a number, a choice from a list (edited
-// with a combo box) or a check box. Private to the designer.
-class ReportDesignerTable : public QWidget
+// with a combo box) or a check box. Part of ReportDesigner (exported for
+// keyboard-driven tests of the designer).
+class KRDREPORTS_EXPORT ReportDesignerTable : public QWidget
 {
     Q_OBJECT
 public:

@@ -2,6 +2,8 @@
 
 #include <QDateTime>
 
+#include <cmath>
+
 namespace {
 
 QString plainNumber(const QVariant &value, const QLocale &locale)
@@ -31,9 +33,11 @@ QString formattedNumber(double number, const QString &format, const QLocale &loc
     QLocale shown = locale;
     const bool grouped = format.left(point < 0 ? format.size() : point).contains(u',');
     shown.setNumberOptions(grouped ? QLocale::DefaultNumberOptions : QLocale::OmitGroupSeparator);
-    if (number == 0)
-        number = 0; // no "-0,000"
-    return shown.toString(number, 'f', decimals);
+    const double scale = std::pow(10.0, decimals);
+    double rounded = std::round(number * scale) / scale;
+    if (rounded == 0)
+        rounded = 0; // no "-0,000" for a small negative
+    return shown.toString(rounded, 'f', decimals);
 }
 
 QString formattedDate(const QVariant &value, const QString &format)

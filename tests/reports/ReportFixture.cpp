@@ -1,0 +1,97 @@
+#include "ReportFixture.h"
+
+#include "db/DemoReports.h"
+#include "db/Migrations.h"
+#include "platform/data/DatabaseUrl.h"
+
+#include <QSqlError>
+#include <QSqlQuery>
+
+#include <stdexcept>
+
+void ReportFixture::exec(QSqlDatabase db, const QString &sql)
+{
+    QSqlQuery query(db);
+    if (!query.exec(sql))
+        throw std::runtime_error((sql + QStringLiteral(": ") + query.lastError().text()).toStdString());
+}
+
+QSqlDatabase ReportFixture::openSqlite(const QString &path, const QString &connection)
+{
+    return DatabaseUrl::parse(QStringLiteral("sqlite:") + path).open(connection);
+}
+
+void ReportFixture::fill(QSqlDatabase db)
+{
+    Migrations::init(db);
+    const QStringList rows {
+        "INSERT INTO FILIAL VALUES ('0001', 'Hospital Central', 'N', '2025-03-03')",
+        "INSERT INTO FILIAL VALUES ('0002', 'Refinaria Norte', 'N', '2025-03-03')",
+        "INSERT INTO PRODUTO VALUES ('P01', '01', 'Carnes', 1, NULL)",
+        "INSERT INTO PRODUTO VALUES ('P02', '0101', 'Bovinas', 2, NULL)",
+        "INSERT INTO PRODUTO VALUES ('P03', '0101001', 'Alcatra em cubos', 3, 'kg')",
+        "INSERT INTO PRODUTO VALUES ('P04', '0101002', 'Patinho moído', 3, 'kg')",
+        "INSERT INTO PRODUTO VALUES ('P05', '02', 'Hortifrúti', 1, NULL)",
+        "INSERT INTO PRODUTO VALUES ('P06', '0201', 'Legumes', 2, NULL)",
+        "INSERT INTO PRODUTO VALUES ('P07', '0201001', 'Batata inglesa', 3, 'kg')",
+        "INSERT INTO PRODUTO VALUES ('P08', '0201002', 'Cenoura', 3, 'kg')",
+        "INSERT INTO PRODUTO VALUES ('P09', '03', 'Descartáveis', 1, NULL)",
+        "INSERT INTO PRODUTO VALUES ('P10', '0301', 'Copos', 2, NULL)",
+        "INSERT INTO PRODUTO VALUES ('P11', '0301001', 'Copo descartável 200 ml', 3, 'un')",
+        "INSERT INTO PRATO VALUES ('0010001', 'Carne de panela', 'P')",
+        "INSERT INTO PRATO VALUES ('0020001', 'Purê de batata', 'P')",
+        "INSERT INTO PRATO VALUES ('0020002', 'Salada de cenoura', 'P')",
+        "INSERT INTO CONSPLAN VALUES (7, '0001', 'C', '0010001', 'P03', 12.5)",
+        "INSERT INTO CONSPLAN VALUES (7, '0001', 'C', '0010001', 'P07', 4.25)",
+        "INSERT INTO CONSPLAN VALUES (7, '0001', 'C', '0020001', 'P07', 30)",
+        "INSERT INTO CONSPLAN VALUES (7, '0001', 'C', '0020002', 'P08', 6.1)",
+        "INSERT INTO CONSPLAN VALUES (7, '0001', 'P', '', 'P11', 1500)",
+        "INSERT INTO CONSPLAN VALUES (7, '0001', 'F', '', 'P08', 2)",
+        "INSERT INTO CONSPLAN VALUES (7, '0002', 'C', '0010001', 'P03', 8)",
+        "INSERT INTO CONSPLAN VALUES (7, '0002', 'C', '0020001', 'P07', 1234.5678)",
+        "INSERT INTO CONSPLAN VALUES (7, '0002', 'P', '', 'P04', 3.333)",
+        "INSERT INTO CONSPLAN VALUES (8, '0001', 'C', '0010001', 'P03', 999)",
+        "INSERT INTO LISTAPROD VALUES (3, 'P03')",
+        "INSERT INTO LISTAPROD VALUES (3, 'P04')",
+        "INSERT INTO LISTAPROD VALUES (3, 'P07')",
+        "INSERT INTO LISTAPROD VALUES (3, 'P08')",
+        "INSERT INTO LISTAPROD VALUES (3, 'P11')",
+        "INSERT INTO LISTAPROD VALUES (4, 'P03')",
+    };
+    for (const QString &row : rows)
+        exec(db, row);
+    installDemoReports(db);
+}
+
+void ReportFixture::addLargePlan(QSqlDatabase db, int plan, int list, int count)
+{
+    exec(db, QStringLiteral("INSERT INTO PRODUTO VALUES ('Q00', '04', 'Mercearia', 1, NULL)"));
+    exec(db, QStringLiteral("INSERT INTO PRODUTO VALUES ('Q01', '0401', 'Secos', 2, NULL)"));
+    for (int i = 1; i <= count; ++i) {
+        const QString code = QStringLiteral("Q%1").arg(i + 1, 4, 10, QLatin1Char('0'));
+        exec(db, QStringLiteral("INSERT INTO PRODUTO VALUES ('%1', '0401%2', 'Item seco %2', 3, 'kg')")
+                         .arg(code)
+                         .arg(i, 3, 10, QLatin1Char('0')));
+        exec(db, QStringLiteral("INSERT INTO CONSPLAN VALUES (%1, '0001', 'F', '', '%2', %3)").arg(plan).arg(code).arg(i));
+        exec(db, QStringLiteral("INSERT INTO LISTAPROD VALUES (%1, '%2')").arg(list).arg(code));
+    }
+}
+
+QHash<QString, QString> ReportFixture::screenValues()
+{
+    return {
+        { "P_DTINICIAL", "01/03/2025" }, { "P_DTFINAL", "31/03/2025" },  { "P_CDPRATINI", "000" },
+        { "P_CDPRATFIN", "zzzzzzz" },    { "P_TAMNIV", "3" },            { "P_NRLISTAPROD", "3" },
+        { "P_CDRECINICIALSEL", "" },     { "P_CDRECFINALSEL", "" },      { "P_ORDENA", "0" },
+        { "P_NRCONSPLAN", "7" },         { "P_CARDAPIO", "C" },          { "P_FIXO", "F" },
+        { "P_PERCAPITA", "P" },
+    };
+}
+
+void ReportFixture::apply(TParams &params, const QHash<QString, QString> &values)
+{
+    for (auto it = values.cbegin(); it != values.cend(); ++it) {
+        if (TParam *param = params.FindParam(it.key()))
+            param->SetAsString(it.value());
+    }
+}

@@ -1,0 +1,35 @@
+#pragma once
+
+#include "platform/data/TParams.h"
+
+#include <QHash>
+#include <QSqlDatabase>
+#include <QString>
+
+// A small database for the report tests: the schema, two branches, a product
+// tree of three levels (picture 99.99.999), three dishes, plans 7 and 8 with
+// product lists 3 and 4, and the demo reports of db/reports installed.
+// Plan 7 holds menu, per-capita and fixed rows of both branches; plan 8 one
+// row that no report of plan 7 may show.
+class ReportFixture
+{
+public:
+    // Creates the schema (Migrations::init) and the rows; throws on failure.
+    static void fill(QSqlDatabase db);
+
+    // Adds plan `plan` with list `list` holding `count` fixed-consumption
+    // products of branch 0001 (new products "0401001" ...), for page counts.
+    static void addLargePlan(QSqlDatabase db, int plan, int list, int count);
+
+    // The parameter values the screen sets for plan 7 and list 3: both
+    // periods' texts, every kind, all dishes, code order.
+    static QHash<QString, QString> screenValues();
+
+    // Sets each value of `values` on the parameter of that name, when declared.
+    static void apply(TParams &params, const QHash<QString, QString> &values);
+
+    // A temporary SQLite database at `path`, open under `connection`.
+    static QSqlDatabase openSqlite(const QString &path, const QString &connection);
+
+    static void exec(QSqlDatabase db, const QString &sql);
+};

@@ -1,0 +1,118 @@
+#include "TestPaths.h"
+
+#include "platform/reports/ReportDefinition.h"
+#include "platform/reports/ReportError.h"
+
+#include <QDir>
+#include <QFile>
+#include <QtTest>
+
+class tst_ReportDefinition : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void demoDefinitionsSurviveRoundTrip_data();
+    void demoDefinitionsSurviveRoundTrip();
+    void malformedDefinitionIsNamed_data();
+    void malformedDefinitionIsNamed();
+    void sqlOfOtherEngineWhenOwnIsBlank();
+    void declaredParamsAreTyped();
+};
+
+void tst_ReportDefinition::demoDefinitionsSurviveRoundTrip_data()
+{
+    QTest::addColumn<QString>("file");
+    const QDir folder(TestPaths::sourceDir() + QStringLiteral("/db/reports/KRD063"));
+    const QStringList files = folder.entryList({ QStringLiteral("*.json") }, QDir::Files);
+    QVERIFY(files.size() >= 2);
+    for (const QString &file : files)
+        QTest::newRow(qPrintable(file)) << folder.filePath(file);
+}
+
+void tst_ReportDefinition::demoDefinitionsSurviveRoundTrip()
+{
+    QFETCH(QString, file);
+    QFile in(file);
+    QVERIFY(in.open(QIODevice::ReadOnly));
+    const ReportDefinition def = ReportDefinition::fromJson(in.readAll());
+    QCOMPARE(def.parameters.size(), 13);
+    QVERIFY(!def.columns.isEmpty());
+    QVERIFY(!def.queries.first().sqlite.isEmpty());
+    QCOMPARE(def.queries.first().postgresql, def.queries.first().sqlite); // one portable "sql"
+    const QByteArray once = def.toJson();
+    QCOMPARE(ReportDefinition::fromJson(once).toJson(), once);
+}
+
+void tst_ReportDefinition::malformedDefinitionIsNamed_data()
+{
+    QTest::addColumn<QByteArray>("json");
+    QTest::addColumn<QString>("message");
+
+    QTest::newRow("not an object") << QByteArray("[1, 2]")
+                                   << "Definição de relatório inválida: o texto não é um objeto JSON.";
+    QTest::newRow("unknown format version")
+            << QByteArray(R"({"format": 2})")
+            << "Definição de relatório no formato 2, que esta versão não conhece (conhece o formato 1).";
+    QTest::newRow("unknown alignment")
+            << QByteArray(R"({"columns": [{"field": "A"}, {"field": "B", "align": "middle"}]})")
+            << "Definição de relatório inválida: relatório.columns[1].align deve ser left, center, right.";
+    QTest::newRow("negative width")
+            << QByteArray(R"({"columns": [{"field": "A", "width": -3}]})")
+            << "Definição de relatório inválida: relatório.columns[0].width deve ser uma medida entre 0 e 2000 mm.";
+    QTest::newRow("parameter without name")
+            << QByteArray(R"({"parameters": [{"type": "integer"}]})")
+            << "Definição de relatório inválida: relatório.parameters[0].name deve ser o nome do parâmetro.";
+    QTest::newRow("unknown parameter type")
+            << QByteArray(R"({"parameters": [{"name": "P", "type": "money"}]})")
+            << "Definição de relatório inválida: relatório.parameters[0].type deve ser string, integer, float, date.";
+    QTest::newRow("band item that is not an object")
+            << QByteArray(R"({"bands": {"title": ["x"]}})")
+            << "Definição de relatório inválida: bands.title[0] deve ser um objeto.";
+    QTest::newRow("unknown paper") << QByteArray(R"({"page": {"size": "B5"}})")
+                                   << "Definição de relatório inválida: page.size deve ser A4, A3, A5, Letter, Legal.";
+    QTest::newRow("sql that is a number") << QByteArray(R"({"queries": [{"sql": 5}]})")
+                                          << "Definição de relatório inválida: relatório.queries[0].sql deve ser um texto.";
+}
+
+void tst_ReportDefinition::malformedDefinitionIsNamed()
+{
+    QFETCH(QByteArray, json);
+    QFETCH(QString, message);
+    try {
+        ReportDefinition::fromJson(json);
+        QFAIL("the definition should have been refused");
+    } catch (const ReportError &error) {
+        QCOMPARE(error.message(), message);
+    }
+}
+
+void tst_ReportDefinition::sqlOfOtherEngineWhenOwnIsBlank()
+{
+    ReportQuery query;
+    query.sqlite = QStringLiteral("SELECT 1");
+    QCOMPARE(query.sqlFor(SqlDialect::Engine::PostgreSQL), QStringLiteral("SELECT 1"));
+    query.postgresql = QStringLiteral("SELECT 2");
+    QCOMPARE(query.sqlFor(SqlDialect::Engine::PostgreSQL), QStringLiteral("SELECT 2"));
+    QCOMPARE(query.sqlFor(SqlDialect::Engine::SQLite), QStringLiteral("SELECT 1"));
+}
+
+void tst_ReportDefinition::declaredParamsAreTyped()
+{
+    const ReportDefinition def = ReportDefinition::fromJson(R"({"parameters": [
+        {"name": "P_TEXTO", "default": " a "},
+        {"name": "P_NUMERO", "type": "integer", "default": "42"},
+        {"name": "P_VAZIO", "type": "integer", "default": ""},
+        {"name": "P_VALOR", "type": "float", "default": "2.5"},
+        {"name": "P_DATA", "type": "date", "default": "2025-03-01"}]})");
+    const TParams params = def.declaredParams();
+    QCOMPARE(params.Count(), 5);
+    QCOMPARE(params.ParamByName(QStringLiteral("P_TEXTO")).Value(), QVariant(QStringLiteral(" a ")));
+    QCOMPARE(params.ParamByName(QStringLiteral("P_NUMERO")).Value(), QVariant(qlonglong(42)));
+    QVERIFY(params.ParamByName(QStringLiteral("P_VAZIO")).IsNull());
+    QCOMPARE(params.ParamByName(QStringLiteral("P_VALOR")).Value(), QVariant(2.5));
+    QCOMPARE(params.ParamByName(QStringLiteral("P_DATA")).Value(), QVariant(QDate(2025, 3, 1)));
+}
+
+QTEST_GUILESS_MAIN(tst_ReportDefinition)
+#include "tst_ReportDefinition.moc"

@@ -1,0 +1,147 @@
+#include "PgTestDatabase.h"
+#include "ReportFixture.h"
+
+#include "db/Migrations.h"
+#include "platform/data/DatabaseUrl.h"
+#include "platform/reports/ReportError.h"
+#include "platform/reports/ReportStore.h"
+
+#include <QSqlQuery>
+#include <QTemporaryDir>
+#include <QtTest>
+
+#include <memory>
+
+// Runs every test on SQLite and, when the run has one, on PostgreSQL.
+class tst_ReportStore : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void initTestCase_data();
+    void init();
+    void cleanup();
+
+    void listsNewestVersionOfEachName();
+    void saveAddsVersionAndLoadTakesNewest();
+    void outsideTextIsStoredVerbatim();
+    void blankNameIsRefused();
+    void missingReportIsNamed();
+
+private:
+    int rowCount(const QString &where = QString());
+
+    std::unique_ptr<QTemporaryDir> m_dir;
+    std::unique_ptr<PgTestDatabase> m_pg;
+    QSqlDatabase m_db;
+};
+
+void tst_ReportStore::initTestCase_data()
+{
+    QTest::addColumn<QString>("engine");
+    QTest::newRow("sqlite") << QStringLiteral("sqlite");
+    QTest::newRow("postgresql") << QStringLiteral("postgresql");
+}
+
+void tst_ReportStore::init()
+{
+    QFETCH_GLOBAL(QString, engine);
+    if (engine == QLatin1String("postgresql")) {
+        if (!PgTestDatabase::available())
+            QSKIP("no PostgreSQL server (KRD_TEST_PG_URL is empty)");
+        m_pg = std::make_unique<PgTestDatabase>(PgTestDatabase::Content::Schema);
+        m_db = DatabaseUrl::parse(m_pg->url()).open(QStringLiteral("store"));
+    } else {
+        m_dir = std::make_unique<QTemporaryDir>();
+        m_db = ReportFixture::openSqlite(m_dir->filePath(QStringLiteral("store.db")), QStringLiteral("store"));
+        Migrations::init(m_db);
+    }
+}
+
+void tst_ReportStore::cleanup()
+{
+    if (m_db.isValid())
+        m_db.close();
+    m_db = QSqlDatabase();
+    QSqlDatabase::removeDatabase(QStringLiteral("store"));
+    m_pg.reset();
+    m_dir.reset();
+}
+
+int tst_ReportStore::rowCount(const QString &where)
+{
+    QSqlQuery query(m_db);
+    query.exec(QStringLiteral("SELECT COUNT(*) FROM RELATORIO ") + where);
+    return query.next() ? query.value(0).toInt() : -1;
+}
+
+void tst_ReportStore::listsNewestVersionOfEachName()
+{
+    ReportStore store(m_db);
+    const qint64 b1 = store.save(QStringLiteral("KRD063"), QStringLiteral("B"), ReportDefinition::blank(QStringLiteral("b1")));
+    const qint64 a = store.save(QStringLiteral("KRD063"), QStringLiteral("A"), ReportDefinition::blank(QStringLiteral("a")));
+    const qint64 b2 = store.save(QStringLiteral("KRD063"), QStringLiteral("B"), ReportDefinition::blank(QStringLiteral("b2")));
+    store.save(QStringLiteral("KRD099"), QStringLiteral("C"), ReportDefinition::blank(QStringLiteral("c")));
+
+    const QList<StoredReport> list = store.list(QStringLiteral("KRD063"));
+    QCOMPARE(list.size(), 2);
+    QCOMPARE(list.at(0).name, QStringLiteral("A"));
+    QCOMPARE(list.at(0).id, a);
+    QCOMPARE(list.at(1).name, QStringLiteral("B"));
+    QCOMPARE(list.at(1).id, b2);
+    QVERIFY(b2 > b1);
+    QVERIFY(list.at(1).changedAt.isValid());
+    QCOMPARE(store.names(QStringLiteral("KRD099")), QStringList { "C" });
+    QVERIFY(store.names(QStringLiteral("KRD000")).isEmpty());
+}
+
+void tst_ReportStore::saveAddsVersionAndLoadTakesNewest()
+{
+    ReportStore store(m_db);
+    const qint64 first = store.save(QStringLiteral("KRD063"), QStringLiteral(" Mensal "),
+                                    ReportDefinition::blank(QStringLiteral("primeira")));
+    store.save(QStringLiteral("KRD063"), QStringLiteral("Mensal"), ReportDefinition::blank(QStringLiteral("segunda")));
+
+    QCOMPARE(rowCount(), 2); // the older version is kept
+    QCOMPARE(store.load(QStringLiteral("KRD063"), QStringLiteral("Mensal")).title, QStringLiteral("segunda"));
+    QCOMPARE(store.loadVersion(first).title, QStringLiteral("primeira"));
+}
+
+void tst_ReportStore::outsideTextIsStoredVerbatim()
+{
+    const QString name = QStringLiteral("x'); DELETE FROM RELATORIO; --");
+    ReportDefinition def = ReportDefinition::blank(QStringLiteral("O'Brien \"aspas\""));
+    ReportStore store(m_db);
+    store.save(QStringLiteral("KRD063"), QStringLiteral("Outro"), ReportDefinition::blank(QStringLiteral("o")));
+    store.save(QStringLiteral("KRD063"), name, def);
+
+    QCOMPARE(rowCount(), 2);
+    QCOMPARE(store.names(QStringLiteral("KRD063")), QStringList({ "Outro", name }));
+    QCOMPARE(store.load(QStringLiteral("KRD063"), name).title, def.title);
+    QCOMPARE(store.names(QStringLiteral("' OR '1'='1")), QStringList());
+}
+
+void tst_ReportStore::blankNameIsRefused()
+{
+    ReportStore store(m_db);
+    try {
+        store.save(QStringLiteral("KRD063"), QStringLiteral("   "), ReportDefinition::blank(QStringLiteral("t")));
+        QFAIL("a blank name should be refused");
+    } catch (const ReportError &error) {
+        QCOMPARE(error.message(), QStringLiteral("Informe o nome do relatório."));
+    }
+    QCOMPARE(rowCount(), 0);
+}
+
+void tst_ReportStore::missingReportIsNamed()
+{
+    try {
+        ReportStore(m_db).load(QStringLiteral("KRD063"), QStringLiteral("Inexistente"));
+        QFAIL("loading should fail");
+    } catch (const ReportError &error) {
+        QCOMPARE(error.message(), QStringLiteral("O relatório \"Inexistente\" (KRD063) não está cadastrado."));
+    }
+}
+
+QTEST_GUILESS_MAIN(tst_ReportStore)
+#include "tst_ReportStore.moc"

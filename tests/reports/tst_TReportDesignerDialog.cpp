@@ -1,0 +1,376 @@
+#include "DialogAnswerer.h"
+#include "ReportFixture.h"
+#include "TestPaths.h"
+
+#include "platform/data/DatabaseUrl.h"
+#include "platform/reports/ExistParam.h"
+#include "platform/reports/ReportError.h"
+#include "platform/reports/TReportDesignerDialog.h"
+#include "PgTestDatabase.h"
+
+#include <QFile>
+#include <QFileDialog>
+#include <QPrintPreviewDialog>
+#include <QPrintPreviewWidget>
+#include <QProcess>
+#include <QProcessEnvironment>
+#include <QSqlDatabase>
+#include <QTemporaryDir>
+#include <QtTest>
+
+#include <memory>
+
+namespace {
+
+const QString byProduct = QStringLiteral("Consumo planejado por produto");
+const QString byBranchAndDish = QStringLiteral("Consumo planejado por filial e prato");
+
+QByteArray readAll(const QString &path)
+{
+    QFile file(path);
+    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+}
+
+QString goldenPath(const QString &name)
+{
+    return TestPaths::sourceDir() + QStringLiteral("/tests/reports/golden/") + name;
+}
+
+// Compares an output with its committed reference; with KRD_UPDATE_GOLDEN set
+// the reference is rewritten instead.
+void compareWithGolden(const QString &actualFile, const QString &goldenName)
+{
+    const QByteArray actual = readAll(actualFile);
+    QVERIFY2(!actual.isEmpty(), qPrintable(actualFile));
+    if (QProcessEnvironment::systemEnvironment().contains(QStringLiteral("KRD_UPDATE_GOLDEN"))) {
+        QFile golden(goldenPath(goldenName));
+        QVERIFY(golden.open(QIODevice::WriteOnly));
+        golden.write(actual);
+        qWarning("golden file %s rewritten", qPrintable(goldenName));
+        return;
+    }
+    const QByteArray expected = readAll(goldenPath(goldenName));
+    QVERIFY2(!expected.isEmpty(), qPrintable(QStringLiteral("missing golden file ") + goldenName));
+    QCOMPARE(QString::fromUtf8(actual), QString::fromUtf8(expected));
+}
+
+QString run(const QString &program, const QStringList &arguments)
+{
+    QProcess process;
+    process.start(program, arguments);
+    if (!process.waitForFinished(30000) || process.exitCode() != 0)
+        return QString();
+    return QString::fromUtf8(process.readAllStandardOutput());
+}
+
+int pdfPages(const QString &file)
+{
+    const QString info = run(QStringLiteral("pdfinfo"), { file });
+    const QRegularExpressionMatch match = QRegularExpression(QStringLiteral("Pages:\\s+(\\d+)")).match(info);
+    return match.hasMatch() ? match.captured(1).toInt() : -1;
+}
+
+} // namespace
+
+class tst_TReportDesignerDialog : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void initTestCase();
+    void init();
+    void cleanup();
+
+    void outputsMatchGoldenFiles_data();
+    void outputsMatchGoldenFiles();
+    void eventReceivesDeclaredParametersWithDefaults();
+    void falseValueEndsCommandQuietly();
+    void exceptionFromEventStopsCommand();
+    void undeclaredPlaceholderIsReported();
+    void unsupportedExtensionIsRefusedBeforeEvent();
+    void pdfHasExpectedPageCount();
+    void printWithoutPrinterWritesChosenPdf();
+    void previewClosedRaisesAfterPreview();
+    void postgresGivesSameOutput();
+
+private:
+    void runOnce(TReportDesignerDialog &dialog, const QString &report, const QVariantMap &overrides,
+                 const QString &file);
+
+    QTemporaryDir m_dir;
+    QSqlDatabase m_db;
+    std::unique_ptr<TReportDesignerDialog> m_dialog;
+    QStringList m_events;
+};
+
+void tst_TReportDesignerDialog::initTestCase()
+{
+    QVERIFY(m_dir.isValid());
+    m_db = ReportFixture::openSqlite(m_dir.filePath(QStringLiteral("fixture.db")), QStringLiteral("fixture"));
+    ReportFixture::fill(m_db);
+}
+
+void tst_TReportDesignerDialog::init()
+{
+    m_events.clear();
+    m_dialog = std::make_unique<TReportDesignerDialog>();
+    m_dialog->SetDatabase(m_db);
+    m_dialog->BeforeGetQueryParams = [this](TParams &params, bool &) {
+        m_events << QStringLiteral("BeforeGetQueryParams");
+        ReportFixture::apply(params, ReportFixture::screenValues());
+    };
+    m_dialog->QRPAfterPrint = [this](QObject *sender) {
+        QCOMPARE(sender, m_dialog.get());
+        m_events << QStringLiteral("QRPAfterPrint");
+    };
+    m_dialog->QRPAfterPreview = [this](QObject *) { m_events << QStringLiteral("QRPAfterPreview"); };
+}
+
+void tst_TReportDesignerDialog::cleanup()
+{
+    m_dialog.reset();
+}
+
+void tst_TReportDesignerDialog::runOnce(TReportDesignerDialog &dialog, const QString &report,
+                                        const QVariantMap &overrides, const QString &file)
+{
+    dialog.LoadReport(QStringLiteral("KRD063"), report);
+    dialog.BeforeGetQueryParams = [this, overrides](TParams &params, bool &) {
+        m_events << QStringLiteral("BeforeGetQueryParams");
+        QHash<QString, QString> values = ReportFixture::screenValues();
+        for (auto it = overrides.cbegin(); it != overrides.cend(); ++it)
+            values.insert(it.key(), it.value().toString());
+        ReportFixture::apply(params, values);
+    };
+    dialog.SaveAs(file);
+}
+
+void tst_TReportDesignerDialog::outputsMatchGoldenFiles_data()
+{
+    QTest::addColumn<QString>("report");
+    QTest::addColumn<QVariantMap>("overrides");
+    QTest::addColumn<QString>("golden");
+
+    QTest::newRow("by product in code order") << byProduct << QVariantMap() << "por-produto";
+    QTest::newRow("by product alphabetical without fixed kind")
+            << byProduct << QVariantMap { { "P_ORDENA", "1" }, { "P_FIXO", "X" } }
+            << "por-produto-alfabetica-sem-fixo";
+    QTest::newRow("product list narrows the rows")
+            << byProduct << QVariantMap { { "P_NRLISTAPROD", "4" } } << "por-produto-lista-4";
+    QTest::newRow("blank plan number shows no rows")
+            << byProduct << QVariantMap { { "P_NRCONSPLAN", "" } } << "por-produto-sem-plano";
+    QTest::newRow("by branch and dish") << byBranchAndDish << QVariantMap() << "por-filial-e-prato";
+    QTest::newRow("dish range keeps per-capita and fixed rows")
+            << byBranchAndDish
+            << QVariantMap { { "P_CDPRATINI", "002" }, { "P_CDPRATFIN", "002zzzz" },
+                             { "P_CDRECINICIALSEL", "002" }, { "P_CDRECFINALSEL", "002" } }
+            << "por-filial-e-prato-pratos-002";
+}
+
+void tst_TReportDesignerDialog::outputsMatchGoldenFiles()
+{
+    QFETCH(QString, report);
+    QFETCH(QVariantMap, overrides);
+    QFETCH(QString, golden);
+
+    for (const QString &suffix : { QStringLiteral("txt"), QStringLiteral("csv") }) {
+        const QString file = m_dir.filePath(golden + u'.' + suffix);
+        runOnce(*m_dialog, report, overrides, file);
+        compareWithGolden(file, golden + u'.' + suffix);
+    }
+    QCOMPARE(m_events, QStringList({ "BeforeGetQueryParams", "QRPAfterPrint", "BeforeGetQueryParams", "QRPAfterPrint" }));
+}
+
+void tst_TReportDesignerDialog::eventReceivesDeclaredParametersWithDefaults()
+{
+    m_dialog->LoadReport(QStringLiteral("KRD063"), byProduct);
+    QStringList names;
+    QVariantList defaults;
+    bool valueSeen = false;
+    m_dialog->BeforeGetQueryParams = [&](TParams &params, bool &value) {
+        valueSeen = value;
+        for (int i = 0; i < params.Count(); ++i) {
+            names << params.Items(i).Name();
+            defaults << params.Items(i).Value();
+        }
+        QVERIFY(ExistParam(params, QStringLiteral("p_nrconsplan")));
+        QVERIFY(!ExistParam(params, QStringLiteral("P_NAO_DECLARADO")));
+    };
+    m_dialog->SaveAs(m_dir.filePath(QStringLiteral("defaults.txt")));
+
+    QVERIFY(valueSeen);
+    QCOMPARE(names, QStringList({ "P_DTINICIAL", "P_DTFINAL", "P_CDPRATINI", "P_CDPRATFIN", "P_TAMNIV",
+                                  "P_NRLISTAPROD", "P_CDRECINICIALSEL", "P_CDRECFINALSEL", "P_ORDENA",
+                                  "P_NRCONSPLAN", "P_CARDAPIO", "P_FIXO", "P_PERCAPITA" }));
+    QCOMPARE(defaults.at(3), QVariant(QStringLiteral("zzzzzzzzzz")));
+    QCOMPARE(defaults.at(4), QVariant(qlonglong(3)));
+    QVERIFY(defaults.at(9).isNull()); // an integer without default is null
+    QCOMPARE(defaults.at(10), QVariant(QStringLiteral("C")));
+}
+
+void tst_TReportDesignerDialog::falseValueEndsCommandQuietly()
+{
+    m_dialog->LoadReport(QStringLiteral("KRD063"), byProduct);
+    m_dialog->BeforeGetQueryParams = [this](TParams &, bool &value) {
+        m_events << QStringLiteral("BeforeGetQueryParams");
+        value = false;
+    };
+    const QString file = m_dir.filePath(QStringLiteral("cancelled.txt"));
+    m_dialog->SaveAs(file);
+    QCOMPARE(m_events, QStringList { "BeforeGetQueryParams" });
+    QVERIFY(!QFile::exists(file));
+}
+
+void tst_TReportDesignerDialog::exceptionFromEventStopsCommand()
+{
+    m_dialog->LoadReport(QStringLiteral("KRD063"), byProduct);
+    m_dialog->BeforeGetQueryParams = [](TParams &, bool &) { throw std::runtime_error("plano recusado"); };
+    const QString file = m_dir.filePath(QStringLiteral("refused.csv"));
+    QVERIFY_THROWS_EXCEPTION(std::runtime_error, m_dialog->SaveAs(file));
+    QVERIFY(m_events.isEmpty());
+    QVERIFY(!QFile::exists(file));
+}
+
+void tst_TReportDesignerDialog::undeclaredPlaceholderIsReported()
+{
+    ReportDefinition def = ReportDefinition::blank(QStringLiteral("Teste"));
+    def.queries.first().sqlite = QStringLiteral("SELECT CDFILIAL FROM FILIAL WHERE CDFILIAL = :P_FILIAL");
+    m_dialog->SetReport(QStringLiteral("KRD063"), QStringLiteral("Teste"), def);
+    try {
+        m_dialog->SaveAs(m_dir.filePath(QStringLiteral("undeclared.txt")));
+        QFAIL("the run should have failed");
+    } catch (const ReportError &error) {
+        QCOMPARE(error.message(),
+                 QStringLiteral("A consulta \"main\" usa o parâmetro :P_FILIAL, que o relatório não declara."));
+    }
+    QCOMPARE(m_events, QStringList { "BeforeGetQueryParams" });
+}
+
+void tst_TReportDesignerDialog::unsupportedExtensionIsRefusedBeforeEvent()
+{
+    m_dialog->LoadReport(QStringLiteral("KRD063"), byProduct);
+    try {
+        m_dialog->SaveAs(m_dir.filePath(QStringLiteral("relatorio.docx")));
+        QFAIL("the save should have been refused");
+    } catch (const ReportError &error) {
+        QCOMPARE(error.message(), QStringLiteral("O relatório não pode ser gravado como \"relatorio.docx\": "
+                                                 "use um arquivo .pdf, .csv ou .txt."));
+    }
+    QVERIFY(m_events.isEmpty());
+}
+
+void tst_TReportDesignerDialog::pdfHasExpectedPageCount()
+{
+    QSqlDatabase big = ReportFixture::openSqlite(m_dir.filePath(QStringLiteral("big.db")), QStringLiteral("big"));
+    ReportFixture::fill(big);
+    ReportFixture::addLargePlan(big, 9, 5, 250);
+    {
+        TReportDesignerDialog dialog;
+        dialog.SetDatabase(big);
+        dialog.LoadReport(QStringLiteral("KRD063"), byProduct);
+        dialog.BeforeGetQueryParams = [](TParams &params, bool &) {
+            QHash<QString, QString> values = ReportFixture::screenValues();
+            values.insert(QStringLiteral("P_NRCONSPLAN"), QStringLiteral("9"));
+            values.insert(QStringLiteral("P_NRLISTAPROD"), QStringLiteral("5"));
+            ReportFixture::apply(params, values);
+        };
+        const QString file = m_dir.filePath(QStringLiteral("big.pdf"));
+        dialog.SaveAs(file);
+
+        // 250 lines under one group header, then its totals line and the
+        // report's: 57 lines on the first page (under the title band and the
+        // group header), 62 on each next one, 7 and the totals on the fifth.
+        QCOMPARE(dialog.LastPageCount(), 5);
+        QCOMPARE(pdfPages(file), 5);
+        const QString second = run(QStringLiteral("pdftotext"),
+                                   { QStringLiteral("-f"), QStringLiteral("2"), QStringLiteral("-l"), QStringLiteral("2"),
+                                     QStringLiteral("-layout"), file, QStringLiteral("-") });
+        QVERIFY2(second.contains(QStringLiteral("Página 2 de 5")), qPrintable(second));
+        QVERIFY(second.contains(QStringLiteral("Per Capita"))); // the column captions repeat
+        QVERIFY(!second.contains(byProduct));                  // the title band does not
+    }
+    big = QSqlDatabase();
+    QSqlDatabase::removeDatabase(QStringLiteral("big"));
+}
+
+void tst_TReportDesignerDialog::printWithoutPrinterWritesChosenPdf()
+{
+    m_dialog->LoadReport(QStringLiteral("KRD063"), byBranchAndDish);
+    const QString file = m_dir.filePath(QStringLiteral("printed.pdf"));
+    QString title;
+    answerNextDialog<QFileDialog>([&](QFileDialog *dialog) {
+        title = dialog->windowTitle();
+        dialog->selectFile(file);
+        QMetaObject::invokeMethod(dialog, "accept");
+    });
+    m_dialog->Print();
+
+    QCOMPARE(title, QStringLiteral("Não há impressora configurada: imprimir em PDF"));
+    QCOMPARE(m_events, QStringList({ "BeforeGetQueryParams", "QRPAfterPrint" }));
+    QCOMPARE(pdfPages(file), 1);
+    const QString text = run(QStringLiteral("pdftotext"), { QStringLiteral("-layout"), file, QStringLiteral("-") });
+    QVERIFY(text.contains(QStringLiteral("Filial 0002 - Refinaria Norte")));
+}
+
+void tst_TReportDesignerDialog::previewClosedRaisesAfterPreview()
+{
+    m_dialog->LoadReport(QStringLiteral("KRD063"), byProduct);
+    int previewPages = -1;
+    bool previewOpenAtEvent = true;
+    QPointer<QPrintPreviewDialog> shown;
+    answerNextDialog<QPrintPreviewDialog>([&](QPrintPreviewDialog *dialog) {
+        shown = dialog;
+        QTimer::singleShot(100, dialog, [&, dialog] {
+            previewPages = dialog->findChild<QPrintPreviewWidget *>()->pageCount();
+            dialog->close();
+        });
+    });
+    m_dialog->QRPAfterPreview = [&](QObject *) {
+        previewOpenAtEvent = shown && shown->isVisible();
+        m_events << QStringLiteral("QRPAfterPreview");
+    };
+    m_dialog->Preview();
+
+    QCOMPARE(m_events, QStringList({ "BeforeGetQueryParams", "QRPAfterPreview" }));
+    QVERIFY(!previewOpenAtEvent);
+    QCOMPARE(previewPages, 1);
+}
+
+void tst_TReportDesignerDialog::postgresGivesSameOutput()
+{
+    if (!PgTestDatabase::available())
+        QSKIP("no PostgreSQL server (KRD_TEST_PG_URL is empty)");
+    PgTestDatabase pg(PgTestDatabase::Content::Empty);
+    {
+        QSqlDatabase db = DatabaseUrl::parse(pg.url()).open(QStringLiteral("pg"));
+        ReportFixture::fill(db);
+        TReportDesignerDialog dialog;
+        dialog.SetDatabase(db);
+        const struct
+        {
+            QString report;
+            QVariantMap overrides;
+            QString golden;
+        } cases[] = {
+            { byProduct, {}, QStringLiteral("por-produto") },
+            { byProduct, { { "P_ORDENA", "1" }, { "P_FIXO", "X" } }, QStringLiteral("por-produto-alfabetica-sem-fixo") },
+            { byProduct, { { "P_NRCONSPLAN", "" } }, QStringLiteral("por-produto-sem-plano") },
+            { byBranchAndDish,
+              { { "P_CDPRATINI", "002" }, { "P_CDPRATFIN", "002zzzz" }, { "P_CDRECINICIALSEL", "002" },
+                { "P_CDRECFINALSEL", "002" } },
+              QStringLiteral("por-filial-e-prato-pratos-002") },
+        };
+        for (const auto &c : cases) {
+            for (const QString &suffix : { QStringLiteral("txt"), QStringLiteral("csv") }) {
+                const QString file = m_dir.filePath(QStringLiteral("pg-") + c.golden + u'.' + suffix);
+                runOnce(dialog, c.report, c.overrides, file);
+                compareWithGolden(file, c.golden + u'.' + suffix);
+            }
+        }
+        db.close();
+    }
+    QSqlDatabase::removeDatabase(QStringLiteral("pg"));
+}
+
+QTEST_MAIN(tst_TReportDesignerDialog)
+#include "tst_TReportDesignerDialog.moc"
