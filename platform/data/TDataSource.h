@@ -2,10 +2,11 @@
 
 #include "krddata_export.h"
 
+#include "TDataSet.h"
+
 #include <QObject>
 #include <QPointer>
 
-class TDataSet;
 class QAbstractItemModel;
 
 // Points at one dataset at a time; views and lookups read the dataset through
