@@ -17,9 +17,10 @@ void checkRequest(const QByteArray &body)
     } catch (const rpc::RpcError &) {
         return;
     }
-    const rpc::Request again = rpc::JsonCodec::decodeRequest(rpc::JsonCodec::encodeRequest(request));
-    if (again.id != request.id || again.method != request.method || !(again.params == request.params)
-        || again.byRef != request.byRef)
+    const rpc::Request again
+        = rpc::JsonCodec::decodeRequest(rpc::JsonCodec::encodeRequest(request));
+    if (again.id != request.id || again.method != request.method
+        || !(again.params == request.params) || again.byRef != request.byRef)
         std::abort();
 }
 
@@ -33,8 +34,10 @@ void checkAnswer(const QByteArray &body)
     }
     if (reply.error)
         return;
-    const rpc::Reply again = rpc::JsonCodec::decodeAnswer(rpc::JsonCodec::encodeAnswer(reply.id, reply.answer));
-    if (again.error || !(again.answer.value == reply.answer.value) || again.answer.byRef.keys() != reply.answer.byRef.keys())
+    const rpc::Reply again
+        = rpc::JsonCodec::decodeAnswer(rpc::JsonCodec::encodeAnswer(reply.id, reply.answer));
+    if (again.error || !(again.answer.value == reply.answer.value)
+        || again.answer.byRef.keys() != reply.answer.byRef.keys())
         std::abort();
     for (auto it = reply.answer.byRef.begin(); it != reply.answer.byRef.end(); ++it) {
         if (!(again.answer.byRef.value(it.key()) == it.value()))

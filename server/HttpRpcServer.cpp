@@ -2,17 +2,15 @@
 
 #include "ServerLog.h"
 #include "WorkerDatabase.h"
-
 #include "platform/rpc/JsonCodec.h"
 #include "platform/rpc/RpcError.h"
 
 #include <httplib.h>
-
 #include <netinet/in.h>
 #include <netinet/tcp.h>
 #include <stdexcept>
-#include <thread>
 #include <sys/socket.h>
+#include <thread>
 
 using rpc::RpcError;
 
@@ -28,7 +26,8 @@ bool isJsonContentType(const std::string &header)
 
 QString bearerToken(const httplib::Request &request)
 {
-    const QString header = QString::fromStdString(request.get_header_value("Authorization")).trimmed();
+    const QString header
+        = QString::fromStdString(request.get_header_value("Authorization")).trimmed();
     if (!header.startsWith(QLatin1String("Bearer "), Qt::CaseInsensitive))
         return QString();
     return header.mid(7).trimmed();
@@ -36,7 +35,9 @@ QString bearerToken(const httplib::Request &request)
 
 QString peerOf(const httplib::Request &request)
 {
-    return QStringLiteral("%1:%2").arg(QString::fromStdString(request.remote_addr)).arg(request.remote_port);
+    return QStringLiteral("%1:%2")
+        .arg(QString::fromStdString(request.remote_addr))
+        .arg(request.remote_port);
 }
 
 // Only SO_REUSEADDR: the library's default also sets SO_REUSEPORT, which
@@ -49,8 +50,12 @@ void socketOptions(socket_t sock)
 
 } // namespace
 
-HttpRpcServer::HttpRpcServer(const rpc::Dispatcher &dispatcher, const DatabaseUrl &database, const Settings &settings)
-    : m_dispatcher(dispatcher), m_database(database), m_settings(settings), m_http(std::make_unique<httplib::Server>())
+HttpRpcServer::HttpRpcServer(
+    const rpc::Dispatcher &dispatcher, const DatabaseUrl &database, const Settings &settings)
+    : m_dispatcher(dispatcher)
+    , m_database(database)
+    , m_settings(settings)
+    , m_http(std::make_unique<httplib::Server>())
 {
     const size_t workers = size_t(qMax(1, settings.workers));
     m_http->new_task_queue = [workers] { return new httplib::ThreadPool(workers); };
@@ -62,8 +67,9 @@ HttpRpcServer::HttpRpcServer(const rpc::Dispatcher &dispatcher, const DatabaseUr
     m_http->set_write_timeout(10, 0);
     m_http->set_payload_max_length(size_t(settings.bodyLimit));
 
-    m_http->Post("/rpc", [this](const httplib::Request &request, httplib::Response &response,
-                                const httplib::ContentReader &reader) { handleRpc(request, response, reader); });
+    m_http->Post("/rpc",
+        [this](const httplib::Request &request, httplib::Response &response,
+            const httplib::ContentReader &reader) { handleRpc(request, response, reader); });
     const auto notAllowed = [](const httplib::Request &, httplib::Response &response) {
         response.status = 405;
         response.set_header("Allow", "POST");
@@ -74,10 +80,13 @@ HttpRpcServer::HttpRpcServer(const rpc::Dispatcher &dispatcher, const DatabaseUr
     m_http->Patch("/rpc", notAllowed);
     m_http->Delete("/rpc", notAllowed);
     m_http->Options("/rpc", notAllowed);
-    m_http->set_exception_handler([](const httplib::Request &request, httplib::Response &response, std::exception_ptr) {
-        qCWarning(lcServer).noquote() << "request from" << peerOf(request) << "failed inside the HTTP layer";
-        answerError(response, 500, RpcError::InternalError, QStringLiteral("the request could not be served"));
-    });
+    m_http->set_exception_handler(
+        [](const httplib::Request &request, httplib::Response &response, std::exception_ptr) {
+            qCWarning(lcServer).noquote()
+                << "request from" << peerOf(request) << "failed inside the HTTP layer";
+            answerError(response, 500, RpcError::InternalError,
+                QStringLiteral("the request could not be served"));
+        });
 }
 
 HttpRpcServer::~HttpRpcServer()
@@ -94,10 +103,11 @@ quint16 HttpRpcServer::bind(const QString &host, quint16 port)
     else if (!m_http->bind_to_port(address, port))
         bound = -1;
     if (bound <= 0)
-        throw std::runtime_error(QStringLiteral("cannot listen on %1:%2 (address in use or not local?)")
-                                         .arg(host)
-                                         .arg(port)
-                                         .toStdString());
+        throw std::runtime_error(
+            QStringLiteral("cannot listen on %1:%2 (address in use or not local?)")
+                .arg(host)
+                .arg(port)
+                .toStdString());
     return quint16(bound);
 }
 
@@ -123,15 +133,17 @@ void HttpRpcServer::stop()
         m_http->stop();
 }
 
-void HttpRpcServer::answerError(httplib::Response &response, int httpStatus, int code, const QString &message)
+void HttpRpcServer::answerError(
+    httplib::Response &response, int httpStatus, int code, const QString &message)
 {
     response.status = httpStatus;
-    response.set_content(rpc::JsonCodec::encodeError(QJsonValue(QJsonValue::Null), code, message).toStdString(),
-                         jsonType);
+    response.set_content(
+        rpc::JsonCodec::encodeError(QJsonValue(QJsonValue::Null), code, message).toStdString(),
+        jsonType);
 }
 
 void HttpRpcServer::handleRpc(const httplib::Request &request, httplib::Response &response,
-                              const httplib::ContentReader &reader) const
+    const httplib::ContentReader &reader) const
 {
     const QString peer = peerOf(request);
     const bool isJson = isJsonContentType(request.get_header_value("Content-Type"));
@@ -155,23 +167,28 @@ void HttpRpcServer::handleRpc(const httplib::Request &request, httplib::Response
         read = reader(keep);
 
     if (received > limit || response.status == 413) {
-        qCInfo(lcServer).noquote() << "refused a request body over" << limit << "bytes from" << peer;
+        qCInfo(lcServer).noquote()
+            << "refused a request body over" << limit << "bytes from" << peer;
         answerError(response, 413, RpcError::PayloadTooLarge,
-                    QStringLiteral("the request body is larger than the limit of %1 bytes").arg(limit));
+            QStringLiteral("the request body is larger than the limit of %1 bytes").arg(limit));
         return;
     }
     if (!read) {
         qCInfo(lcServer).noquote() << "could not read a request body from" << peer;
-        answerError(response, 400, RpcError::ParseError, QStringLiteral("the request body could not be read"));
+        answerError(response, 400, RpcError::ParseError,
+            QStringLiteral("the request body could not be read"));
         return;
     }
     if (!isJson) {
-        const QString given = QString::fromStdString(request.get_header_value("Content-Type")).left(80);
-        qCInfo(lcServer).noquote() << "refused a request of type" << (given.isEmpty() ? QStringLiteral("(none)") : given)
-                                   << "from" << peer;
+        const QString given
+            = QString::fromStdString(request.get_header_value("Content-Type")).left(80);
+        qCInfo(lcServer).noquote()
+            << "refused a request of type" << (given.isEmpty() ? QStringLiteral("(none)") : given)
+            << "from" << peer;
         answerError(response, 415, RpcError::WrongContentType,
-                    QStringLiteral("the request body must be application/json, got %1")
-                            .arg(given.isEmpty() ? QStringLiteral("no Content-Type") : QStringLiteral("\"%1\"").arg(given)));
+            QStringLiteral("the request body must be application/json, got %1")
+                .arg(given.isEmpty() ? QStringLiteral("no Content-Type")
+                                     : QStringLiteral("\"%1\"").arg(given)));
         return;
     }
 
@@ -183,7 +200,8 @@ void HttpRpcServer::handleRpc(const httplib::Request &request, httplib::Response
     } catch (const std::exception &e) {
         qCWarning(lcServer).noquote() << e.what();
         answerError(response, 200, RpcError::InternalError,
-                    QStringLiteral("the application server cannot reach its database: %1").arg(QString::fromUtf8(e.what())));
+            QStringLiteral("the application server cannot reach its database: %1")
+                .arg(QString::fromUtf8(e.what())));
         return;
     }
     const QByteArray answer = m_dispatcher.handle(QByteArray::fromStdString(body), context);

@@ -30,7 +30,8 @@ public:
     };
 
     // `dispatcher` must outlive the server.
-    HttpRpcServer(const rpc::Dispatcher &dispatcher, const DatabaseUrl &database, const Settings &settings);
+    HttpRpcServer(
+        const rpc::Dispatcher &dispatcher, const DatabaseUrl &database, const Settings &settings);
     ~HttpRpcServer();
 
     // Binds the listening socket and returns its port (a free one when `port`
@@ -43,8 +44,9 @@ public:
 
 private:
     void handleRpc(const httplib::Request &request, httplib::Response &response,
-                   const httplib::ContentReader &reader) const;
-    static void answerError(httplib::Response &response, int httpStatus, int code, const QString &message);
+        const httplib::ContentReader &reader) const;
+    static void answerError(
+        httplib::Response &response, int httpStatus, int code, const QString &message);
 
     const rpc::Dispatcher &m_dispatcher;
     const DatabaseUrl m_database;

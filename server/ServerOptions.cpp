@@ -2,14 +2,13 @@
 
 #include <QCommandLineParser>
 #include <QThread>
-
 #include <cstdio>
 #include <cstdlib>
 
 namespace {
 
 bool readNumber(const QCommandLineParser &parser, const QString &name, qint64 low, qint64 high,
-                qint64 *value, QString *error)
+    qint64 *value, QString *error)
 {
     if (!parser.isSet(name))
         return true;
@@ -17,10 +16,10 @@ bool readNumber(const QCommandLineParser &parser, const QString &name, qint64 lo
     const qint64 number = parser.value(name).toLongLong(&ok);
     if (!ok || number < low || number > high) {
         *error = QStringLiteral("--%1 must be a whole number from %2 to %3, got \"%4\"")
-                         .arg(name)
-                         .arg(low)
-                         .arg(high)
-                         .arg(parser.value(name));
+                     .arg(name)
+                     .arg(low)
+                     .arg(high)
+                     .arg(parser.value(name));
         return false;
     }
     *value = number;
@@ -52,31 +51,40 @@ bool ServerOptions::parse(const QStringList &arguments, ServerOptions *options, 
 {
     QCommandLineParser parser;
     parser.setApplicationDescription(QStringLiteral(
-            "Application server: hosts the remote data modules and answers JSON-RPC 2.0 calls "
-            "at POST http://HOST:PORT/rpc.\n"
-            "Stops cleanly on SIGINT or SIGTERM. Prints \"krd-server listening on HOST:PORT\" "
-            "once it accepts calls."));
+        "Application server: hosts the remote data modules and answers JSON-RPC 2.0 calls "
+        "at POST http://HOST:PORT/rpc.\n"
+        "Stops cleanly on SIGINT or SIGTERM. Prints \"krd-server listening on HOST:PORT\" "
+        "once it accepts calls."));
     const QCommandLineOption help = parser.addHelpOption();
     const int cores = QThread::idealThreadCount();
     parser.addOptions({
-            { QStringLiteral("db"), QStringLiteral("Database: sqlite:PATH or postgresql://USER@HOST:PORT/DB (required)."),
-              QStringLiteral("URL") },
-            { QStringLiteral("listen"), QStringLiteral("Address to listen on; port 0 picks a free port (default 127.0.0.1:8063)."),
-              QStringLiteral("HOST:PORT") },
-            { QStringLiteral("workers"),
-              QStringLiteral("Worker threads, each with its own database connection (default %1: the cores, at least 4).")
-                      .arg(qMax(cores, 4)),
-              QStringLiteral("N") },
-            { QStringLiteral("body-limit"), QStringLiteral("Largest request body accepted (default 16777216)."),
-              QStringLiteral("BYTES") },
-            { QStringLiteral("keep-alive"), QStringLiteral("Seconds an idle client connection is kept open (default 2)."),
-              QStringLiteral("SECONDS") },
-            { QStringLiteral("purge-hours"), QStringLiteral("Age after which abandoned plans are removed (default 24)."),
-              QStringLiteral("H") },
-            { QStringLiteral("session-idle-hours"),
-              QStringLiteral("An operator session unused for this long must log in again (default 12)."),
-              QStringLiteral("H") },
-            { QStringLiteral("with-test-module"), QStringLiteral("Also host the module \"Test.Echo\" (for tests only).") },
+        { QStringLiteral("db"),
+            QStringLiteral("Database: sqlite:PATH or postgresql://USER@HOST:PORT/DB (required)."),
+            QStringLiteral("URL") },
+        { QStringLiteral("listen"),
+            QStringLiteral(
+                "Address to listen on; port 0 picks a free port (default 127.0.0.1:8063)."),
+            QStringLiteral("HOST:PORT") },
+        { QStringLiteral("workers"),
+            QStringLiteral("Worker threads, each with its own database connection (default %1: the "
+                           "cores, at least 4).")
+                .arg(qMax(cores, 4)),
+            QStringLiteral("N") },
+        { QStringLiteral("body-limit"),
+            QStringLiteral("Largest request body accepted (default 16777216)."),
+            QStringLiteral("BYTES") },
+        { QStringLiteral("keep-alive"),
+            QStringLiteral("Seconds an idle client connection is kept open (default 2)."),
+            QStringLiteral("SECONDS") },
+        { QStringLiteral("purge-hours"),
+            QStringLiteral("Age after which abandoned plans are removed (default 24)."),
+            QStringLiteral("H") },
+        { QStringLiteral("session-idle-hours"),
+            QStringLiteral(
+                "An operator session unused for this long must log in again (default 12)."),
+            QStringLiteral("H") },
+        { QStringLiteral("with-test-module"),
+            QStringLiteral("Also host the module \"Test.Echo\" (for tests only).") },
     });
 
     if (!parser.parse(arguments)) {
@@ -89,18 +97,22 @@ bool ServerOptions::parse(const QStringList &arguments, ServerOptions *options, 
         std::exit(0);
     }
     if (!parser.positionalArguments().isEmpty()) {
-        *error = QStringLiteral("unexpected argument \"%1\"").arg(parser.positionalArguments().first());
+        *error = QStringLiteral("unexpected argument \"%1\"")
+                     .arg(parser.positionalArguments().first());
         return false;
     }
 
     options->databaseUrl = parser.value(QStringLiteral("db"));
     if (options->databaseUrl.isEmpty()) {
-        *error = QStringLiteral("--db URL is required (sqlite:PATH or postgresql://USER@HOST:PORT/DB)");
+        *error = QStringLiteral(
+            "--db URL is required (sqlite:PATH or postgresql://USER@HOST:PORT/DB)");
         return false;
     }
     if (parser.isSet(QStringLiteral("listen"))
-        && !parseListen(parser.value(QStringLiteral("listen")), &options->listenHost, &options->listenPort)) {
-        *error = QStringLiteral("--listen must be HOST:PORT, got \"%1\"").arg(parser.value(QStringLiteral("listen")));
+        && !parseListen(
+            parser.value(QStringLiteral("listen")), &options->listenHost, &options->listenPort)) {
+        *error = QStringLiteral("--listen must be HOST:PORT, got \"%1\"")
+                     .arg(parser.value(QStringLiteral("listen")));
         return false;
     }
 
@@ -110,10 +122,12 @@ bool ServerOptions::parse(const QStringList &arguments, ServerOptions *options, 
     qint64 purgeHours = options->purgeHours;
     qint64 idleHours = options->sessionIdleHours;
     if (!readNumber(parser, QStringLiteral("workers"), 1, 1024, &workers, error)
-        || !readNumber(parser, QStringLiteral("body-limit"), 1024, qint64(1) << 31, &bodyLimit, error)
+        || !readNumber(
+            parser, QStringLiteral("body-limit"), 1024, qint64(1) << 31, &bodyLimit, error)
         || !readNumber(parser, QStringLiteral("keep-alive"), 0, 3600, &keepAlive, error)
         || !readNumber(parser, QStringLiteral("purge-hours"), 1, 24 * 365, &purgeHours, error)
-        || !readNumber(parser, QStringLiteral("session-idle-hours"), 1, 24 * 365, &idleHours, error))
+        || !readNumber(
+            parser, QStringLiteral("session-idle-hours"), 1, 24 * 365, &idleHours, error))
         return false;
     options->workers = int(workers);
     options->bodyLimit = bodyLimit;

@@ -6,15 +6,15 @@
 // The application server's settings, from its command line (krd-server --help).
 struct ServerOptions
 {
-    QString databaseUrl;                       // --db URL (required)
+    QString databaseUrl; // --db URL (required)
     QString listenHost = QStringLiteral("127.0.0.1");
-    quint16 listenPort = 8063;                 // --listen HOST:PORT; port 0 picks a free one
-    int workers = 4;                           // --workers N; default: the cores, at least 4
-    qint64 bodyLimit = 16 * 1024 * 1024;       // --body-limit BYTES
-    int keepAliveSeconds = 2;                  // --keep-alive SECONDS an idle connection is kept
-    int purgeHours = 24;                       // --purge-hours H: age of abandoned plans to remove
-    int sessionIdleHours = 12;                 // --session-idle-hours H: an unused session expires
-    bool withTestModule = false;               // --with-test-module: also host "Test.Echo"
+    quint16 listenPort = 8063; // --listen HOST:PORT; port 0 picks a free one
+    int workers = 4; // --workers N; default: the cores, at least 4
+    qint64 bodyLimit = 16 * 1024 * 1024; // --body-limit BYTES
+    int keepAliveSeconds = 2; // --keep-alive SECONDS an idle connection is kept
+    int purgeHours = 24; // --purge-hours H: age of abandoned plans to remove
+    int sessionIdleHours = 12; // --session-idle-hours H: an unused session expires
+    bool withTestModule = false; // --with-test-module: also host "Test.Echo"
 
     // Reads `arguments` (argv as a list). Prints the help and exits 0 for
     // --help. Returns false with *error set for a missing or bad option.

@@ -1,7 +1,6 @@
 #include "SessionAuthenticator.h"
 
 #include "ServerLog.h"
-
 #include "db/Credentials.h"
 #include "platform/rpc/RpcError.h"
 
@@ -10,7 +9,6 @@
 #include <QRandomGenerator>
 #include <QSqlError>
 #include <QSqlQuery>
-
 #include <stdexcept>
 
 namespace {
@@ -20,7 +18,8 @@ constexpr int tokenBytes = 32;
 QString newToken()
 {
     QByteArray bytes(tokenBytes, Qt::Uninitialized);
-    QRandomGenerator::system()->fillRange(reinterpret_cast<quint32 *>(bytes.data()), tokenBytes / 4);
+    QRandomGenerator::system()->fillRange(
+        reinterpret_cast<quint32 *>(bytes.data()), tokenBytes / 4);
     return QString::fromLatin1(bytes.toHex());
 }
 
@@ -29,7 +28,8 @@ bool looksLikeToken(const QString &token)
     if (token.size() != tokenBytes * 2)
         return false;
     for (QChar c : token) {
-        if (!((c >= QLatin1Char('0') && c <= QLatin1Char('9')) || (c >= QLatin1Char('a') && c <= QLatin1Char('f'))))
+        if (!((c >= QLatin1Char('0') && c <= QLatin1Char('9'))
+                || (c >= QLatin1Char('a') && c <= QLatin1Char('f'))))
             return false;
     }
     return true;
@@ -39,7 +39,8 @@ bool looksLikeToken(const QString &token)
 // as a wrong password, so the answer time does not tell which was wrong.
 const QString &decoyHash()
 {
-    static const QString stored = Credentials::hash(QStringLiteral("no operator has this password"));
+    static const QString stored
+        = Credentials::hash(QStringLiteral("no operator has this password"));
     return stored;
 }
 
@@ -56,8 +57,8 @@ QString printable(const QString &text)
 [[noreturn]] void failQuery(const QSqlQuery &query, const char *what)
 {
     throw std::runtime_error(QStringLiteral("cannot %1 operator sessions: %2")
-                                     .arg(QLatin1String(what), query.lastError().text())
-                                     .toStdString());
+                                 .arg(QLatin1String(what), query.lastError().text())
+                                 .toStdString());
 }
 
 // DTULTIMOUSO as either engine gives it back: a timestamp, or the text that
@@ -71,14 +72,18 @@ QDateTime readTime(const QVariant &value)
 
 } // namespace
 
-SessionAuthenticator::SessionAuthenticator(int idleHours) : m_idleMsecs(qint64(idleHours) * 3600 * 1000) { }
+SessionAuthenticator::SessionAuthenticator(int idleHours)
+    : m_idleMsecs(qint64(idleHours) * 3600 * 1000)
+{ }
 
 QString SessionAuthenticator::tokenHash(const QString &token)
 {
-    return QString::fromLatin1(QCryptographicHash::hash(token.toUtf8(), QCryptographicHash::Sha256).toHex());
+    return QString::fromLatin1(
+        QCryptographicHash::hash(token.toUtf8(), QCryptographicHash::Sha256).toHex());
 }
 
-QString SessionAuthenticator::login(rpc::CallContext &context, const QString &operatorCode, const QString &password)
+QString SessionAuthenticator::login(
+    rpc::CallContext &context, const QString &operatorCode, const QString &password)
 {
     QSqlQuery query(context.database);
     query.prepare(QStringLiteral("SELECT DSSENHAHASH FROM OPERADOR WHERE CDOPERADOR = :operator"));
@@ -89,15 +94,17 @@ QString SessionAuthenticator::login(rpc::CallContext &context, const QString &op
     const QString stored = known ? query.value(0).toString() : decoyHash();
     query.finish();
     if (!Credentials::verify(password, stored) || !known) {
-        qCInfo(lcServer).noquote() << "login refused for operator" << printable(operatorCode) << "from" << context.peer;
+        qCInfo(lcServer).noquote()
+            << "login refused for operator" << printable(operatorCode) << "from" << context.peer;
         throw rpc::RpcError(rpc::RpcError::LoginRefused, loginRefusedMessage());
     }
 
     const QString token = newToken();
     const QDateTime now = QDateTime::currentDateTimeUtc();
     QSqlQuery insert(context.database);
-    insert.prepare(QStringLiteral("INSERT INTO SESSAOSERV (CDTOKENHASH, CDOPERADOR, DTCRIACAO, DTULTIMOUSO) "
-                                  "VALUES (:hash, :operator, :created, :used)"));
+    insert.prepare(
+        QStringLiteral("INSERT INTO SESSAOSERV (CDTOKENHASH, CDOPERADOR, DTCRIACAO, DTULTIMOUSO) "
+                       "VALUES (:hash, :operator, :created, :used)"));
     insert.bindValue(QStringLiteral(":hash"), tokenHash(token));
     insert.bindValue(QStringLiteral(":operator"), operatorCode);
     insert.bindValue(QStringLiteral(":created"), now);
@@ -133,7 +140,8 @@ QString SessionAuthenticator::operatorOf(rpc::CallContext &context, const QStrin
 QString SessionAuthenticator::lookUp(rpc::CallContext &context, const QString &hash) const
 {
     QSqlQuery query(context.database);
-    query.prepare(QStringLiteral("SELECT CDOPERADOR, DTULTIMOUSO FROM SESSAOSERV WHERE CDTOKENHASH = :hash"));
+    query.prepare(
+        QStringLiteral("SELECT CDOPERADOR, DTULTIMOUSO FROM SESSAOSERV WHERE CDTOKENHASH = :hash"));
     query.bindValue(QStringLiteral(":hash"), hash);
     if (!query.exec())
         failQuery(query, "read");
@@ -147,7 +155,8 @@ QString SessionAuthenticator::lookUp(rpc::CallContext &context, const QString &h
         return QString();
 
     QSqlQuery touch(context.database);
-    touch.prepare(QStringLiteral("UPDATE SESSAOSERV SET DTULTIMOUSO = :used WHERE CDTOKENHASH = :hash"));
+    touch.prepare(
+        QStringLiteral("UPDATE SESSAOSERV SET DTULTIMOUSO = :used WHERE CDTOKENHASH = :hash"));
     touch.bindValue(QStringLiteral(":used"), now);
     touch.bindValue(QStringLiteral(":hash"), hash);
     if (!touch.exec())
@@ -159,7 +168,9 @@ void SessionAuthenticator::remember(const QString &hash, const QString &operator
 {
     QMutexLocker lock(&m_mutex);
     if (m_cache.size() >= cacheCapacity) {
-        m_cache.removeIf([now](const auto &entry) { return now - entry.value().checkedAt >= qint64(cacheSeconds) * 1000; });
+        m_cache.removeIf([now](const auto &entry) {
+            return now - entry.value().checkedAt >= qint64(cacheSeconds) * 1000;
+        });
         if (m_cache.size() >= cacheCapacity)
             m_cache.clear();
     }

@@ -18,7 +18,8 @@ public:
 
     explicit SessionAuthenticator(int idleHours);
 
-    QString login(rpc::CallContext &context, const QString &operatorCode, const QString &password) override;
+    QString login(
+        rpc::CallContext &context, const QString &operatorCode, const QString &password) override;
     QString operatorOf(rpc::CallContext &context, const QString &token) override;
 
     static QString loginRefusedMessage() { return QStringLiteral("Operador ou senha inválidos."); }

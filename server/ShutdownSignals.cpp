@@ -1,7 +1,6 @@
 #include "ShutdownSignals.h"
 
 #include <QSocketNotifier>
-
 #include <cerrno>
 #include <csignal>
 #include <cstring>
@@ -33,10 +32,12 @@ void setHandler(int signalNumber, void (*handler)(int))
 
 } // namespace
 
-ShutdownSignals::ShutdownSignals(QObject *parent) : QObject(parent)
+ShutdownSignals::ShutdownSignals(QObject *parent)
+    : QObject(parent)
 {
     if (::pipe2(signalPipe, O_CLOEXEC | O_NONBLOCK) != 0)
-        throw std::runtime_error(std::string("cannot create the signal pipe: ") + std::strerror(errno));
+        throw std::runtime_error(
+            std::string("cannot create the signal pipe: ") + std::strerror(errno));
     m_notifier = new QSocketNotifier(signalPipe[0], QSocketNotifier::Read, this);
     connect(m_notifier, &QSocketNotifier::activated, this, &ShutdownSignals::readPipe);
     setHandler(SIGINT, onSignal);

@@ -11,7 +11,8 @@ class ShutdownSignals : public QObject
 {
     Q_OBJECT
 public:
-    explicit ShutdownSignals(QObject *parent = nullptr); // throws std::runtime_error when the pipe cannot be made
+    explicit ShutdownSignals(
+        QObject *parent = nullptr); // throws std::runtime_error when the pipe cannot be made
     ~ShutdownSignals() override;
 
 signals:

@@ -8,13 +8,11 @@
 #include "SessionAuthenticator.h"
 #include "ShutdownSignals.h"
 #include "TestEchoModule.h"
-
 #include "platform/data/DatabaseUrl.h"
 
 #include <QCoreApplication>
 #include <QFileInfo>
 #include <QSqlDatabase>
-
 #include <atomic>
 #include <cstdio>
 #include <thread>
@@ -32,7 +30,8 @@ int failStart(const QString &message, int code)
 QString checkDatabase(const DatabaseUrl &url)
 {
     if (url.engine() == DatabaseUrl::Engine::SQLite && !QFileInfo::exists(url.path()))
-        return QStringLiteral("the database file %1 does not exist (create it with krd-db init)").arg(url.path());
+        return QStringLiteral("the database file %1 does not exist (create it with krd-db init)")
+            .arg(url.path());
     const QString name = QStringLiteral("krd-server-check");
     try {
         url.open(name).close();
@@ -98,12 +97,14 @@ int main(int argc, char *argv[])
     });
     std::thread serving([&] {
         const bool served = server.serve();
-        QMetaObject::invokeMethod(&app, [&, served] { QCoreApplication::exit(served && stopping ? 0 : 1); },
-                                  Qt::QueuedConnection);
+        QMetaObject::invokeMethod(
+            &app, [&, served] { QCoreApplication::exit(served && stopping ? 0 : 1); },
+            Qt::QueuedConnection);
     });
 
     const QString address = listenAddress(options.listenHost, port);
-    qCInfo(lcServer).noquote() << "serving" << url.redacted() << "with" << options.workers << "workers on" << address
+    qCInfo(lcServer).noquote() << "serving" << url.redacted() << "with" << options.workers
+                               << "workers on" << address
                                << "modules:" << dispatcher.moduleNames().join(QStringLiteral(", "));
     std::printf("krd-server listening on %s\n", qPrintable(address));
     std::fflush(stdout);

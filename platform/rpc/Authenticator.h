@@ -1,8 +1,7 @@
 #pragma once
 
-#include "krdrpc_export.h"
-
 #include "RemoteDataModule.h"
+#include "krdrpc_export.h"
 
 #include <QString>
 
@@ -19,7 +18,9 @@ public:
     // A new session token for the operator. Throws RpcError(LoginRefused,
     // "Operador ou senha inválidos.") for an unknown operator or a wrong
     // password, without saying which.
-    virtual QString login(CallContext &context, const QString &operatorCode, const QString &password) = 0;
+    virtual QString login(
+        CallContext &context, const QString &operatorCode, const QString &password)
+        = 0;
 
     // The operator whose session `token` opens; empty for an unknown or
     // expired token.

@@ -4,7 +4,6 @@
 
 #include <QElapsedTimer>
 #include <QLoggingCategory>
-
 #include <stdexcept>
 
 Q_LOGGING_CATEGORY(lcRpc, "krd.rpc", QtInfoMsg)
@@ -20,21 +19,24 @@ QString argumentsText(qsizetype count)
     return count == 1 ? QStringLiteral("1 argument") : QStringLiteral("%1 arguments").arg(count);
 }
 
-void checkArguments(const QString &fullName, const QList<Value::Type> &parameters, const Request &request)
+void checkArguments(
+    const QString &fullName, const QList<Value::Type> &parameters, const Request &request)
 {
     if (request.params.size() != parameters.size())
-        throw RpcError(RpcError::InvalidParams, QStringLiteral("%1: expected %2, got %3")
-                                                        .arg(fullName, argumentsText(parameters.size()))
-                                                        .arg(request.params.size()));
+        throw RpcError(RpcError::InvalidParams,
+            QStringLiteral("%1: expected %2, got %3")
+                .arg(fullName, argumentsText(parameters.size()))
+                .arg(request.params.size()));
     for (qsizetype i = 0; i < parameters.size(); ++i) {
         const Value::Type wanted = parameters.at(i);
         const Value::Type given = request.params.at(i).type();
         const bool emptyText = wanted == Value::Type::BStr && given == Value::Type::Null;
         if (given != wanted && !emptyText)
-            throw RpcError(RpcError::InvalidParams, QStringLiteral("%1: argument %2 must be %3, got %4")
-                                                            .arg(fullName)
-                                                            .arg(i + 1)
-                                                            .arg(Value::typeName(wanted), Value::typeName(given)));
+            throw RpcError(RpcError::InvalidParams,
+                QStringLiteral("%1: argument %2 must be %3, got %4")
+                    .arg(fullName)
+                    .arg(i + 1)
+                    .arg(Value::typeName(wanted), Value::typeName(given)));
     }
 }
 
@@ -60,10 +62,10 @@ void Dispatcher::registerModule(std::shared_ptr<RemoteDataModule> module)
 {
     if (!module || module->name().isEmpty() || module->name() == reservedModule
         || moduleNames().contains(module->name()))
-        throw std::invalid_argument(
-                QStringLiteral("cannot register the remote data module \"%1\": the name is empty, reserved or taken")
-                        .arg(module ? module->name() : QString())
-                        .toStdString());
+        throw std::invalid_argument(QStringLiteral(
+            "cannot register the remote data module \"%1\": the name is empty, reserved or taken")
+                                        .arg(module ? module->name() : QString())
+                                        .toStdString());
     m_modules.append(std::move(module));
 }
 
@@ -90,25 +92,26 @@ QByteArray Dispatcher::handle(const QByteArray &body, CallContext &context) cons
         const Request request = JsonCodec::decodeRequest(body, &id);
         call = printable(request.method);
         const QByteArray answer = JsonCodec::encodeAnswer(request.id, dispatch(request, context));
-        qCDebug(lcRpc, "%s from %s done in %lld ms", qUtf8Printable(call), qUtf8Printable(context.peer),
-                clock.elapsed());
+        qCDebug(lcRpc, "%s from %s done in %lld ms", qUtf8Printable(call),
+            qUtf8Printable(context.peer), clock.elapsed());
         return answer;
     } catch (const RpcError &e) {
         if (e.code() == RpcError::InternalError)
-            qCWarning(lcRpc, "%s from %s failed: %s", qUtf8Printable(call), qUtf8Printable(context.peer),
-                      qUtf8Printable(e.message()));
+            qCWarning(lcRpc, "%s from %s failed: %s", qUtf8Printable(call),
+                qUtf8Printable(context.peer), qUtf8Printable(e.message()));
         else
-            qCInfo(lcRpc, "%s from %s refused (%d): %s", qUtf8Printable(call), qUtf8Printable(context.peer),
-                   e.code(), qUtf8Printable(e.message()));
+            qCInfo(lcRpc, "%s from %s refused (%d): %s", qUtf8Printable(call),
+                qUtf8Printable(context.peer), e.code(), qUtf8Printable(e.message()));
         return JsonCodec::encodeError(id, e.code(), e.message());
     } catch (const std::exception &e) {
-        qCWarning(lcRpc, "%s from %s failed: %s", qUtf8Printable(call), qUtf8Printable(context.peer), e.what());
+        qCWarning(lcRpc, "%s from %s failed: %s", qUtf8Printable(call),
+            qUtf8Printable(context.peer), e.what());
         return JsonCodec::encodeError(id, RpcError::InternalError, QString::fromUtf8(e.what()));
     } catch (...) {
         qCWarning(lcRpc, "%s from %s failed with an unknown exception", qUtf8Printable(call),
-                  qUtf8Printable(context.peer));
+            qUtf8Printable(context.peer));
         return JsonCodec::encodeError(id, RpcError::InternalError,
-                                      QStringLiteral("%1 failed with an unknown exception").arg(call));
+            QStringLiteral("%1 failed with an unknown exception").arg(call));
     }
 }
 
@@ -125,12 +128,14 @@ Answer Dispatcher::dispatch(const Request &request, CallContext &context) const
     }
     if (request.method == loginMethod()) {
         if (!m_authenticator)
-            throw RpcError(RpcError::MethodNotFound, QStringLiteral("this server does not take logins"));
+            throw RpcError(
+                RpcError::MethodNotFound, QStringLiteral("this server does not take logins"));
         checkArguments(request.method, { Value::Type::BStr, Value::Type::BStr }, request);
         const QString operatorCode = request.params.at(0).toString();
-        answer.value = Value(m_authenticator->login(context, operatorCode, request.params.at(1).toString()));
+        answer.value
+            = Value(m_authenticator->login(context, operatorCode, request.params.at(1).toString()));
         qCInfo(lcRpc, "operator %s logged in from %s", qUtf8Printable(printable(operatorCode)),
-               qUtf8Printable(context.peer));
+            qUtf8Printable(context.peer));
         return answer;
     }
     authenticate(context);
@@ -151,7 +156,8 @@ Answer Dispatcher::callModule(const Request &request, CallContext &context) cons
     const qsizetype dot = request.method.lastIndexOf(QLatin1Char('.'));
     if (dot <= 0 || dot == request.method.size() - 1)
         throw RpcError(RpcError::MethodNotFound,
-                       QStringLiteral("\"%1\" is not a method name of the form MODULE.METHOD").arg(printable(request.method)));
+            QStringLiteral("\"%1\" is not a method name of the form MODULE.METHOD")
+                .arg(printable(request.method)));
     const QString moduleName = request.method.left(dot);
     const QString methodName = request.method.mid(dot + 1);
 
@@ -162,11 +168,11 @@ Answer Dispatcher::callModule(const Request &request, CallContext &context) cons
     }
     if (!module)
         throw RpcError(RpcError::MethodNotFound,
-                       QStringLiteral("unknown remote data module \"%1\"").arg(printable(moduleName)));
+            QStringLiteral("unknown remote data module \"%1\"").arg(printable(moduleName)));
     const RemoteDataModule::Signature *signature = module->method(methodName);
     if (!signature)
         throw RpcError(RpcError::MethodNotFound,
-                       QStringLiteral("%1 has no method \"%2\"").arg(moduleName, printable(methodName)));
+            QStringLiteral("%1 has no method \"%2\"").arg(moduleName, printable(methodName)));
     if (!signature->variadic)
         checkArguments(request.method, signature->parameters, request);
 
@@ -176,7 +182,7 @@ Answer Dispatcher::callModule(const Request &request, CallContext &context) cons
     answer.value = signature->method(context, args);
     if (args.size() != request.params.size())
         throw RpcError(RpcError::InternalError,
-                       QStringLiteral("%1 changed the number of its arguments").arg(request.method));
+            QStringLiteral("%1 changed the number of its arguments").arg(request.method));
     for (qsizetype i = 0; i < args.size(); ++i) {
         if (request.byRef.at(i) && !(args.at(i) == request.params.at(i)))
             answer.byRef.insert(int(i + 1), args.at(i));

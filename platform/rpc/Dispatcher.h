@@ -1,14 +1,12 @@
 #pragma once
 
-#include "krdrpc_export.h"
-
 #include "Authenticator.h"
 #include "JsonCodec.h"
 #include "RemoteDataModule.h"
+#include "krdrpc_export.h"
 
 #include <QByteArray>
 #include <QStringList>
-
 #include <memory>
 
 namespace rpc {
@@ -40,7 +38,10 @@ public:
     static QString handshakeMethod() { return QStringLiteral("Server.Modules"); }
     // "Server.Login" (bstr operator, bstr password) returns a bstr session token.
     static QString loginMethod() { return QStringLiteral("Server.Login"); }
-    static QString invalidSessionMessage() { return QStringLiteral("Sessão inválida: faça login no servidor de aplicação."); }
+    static QString invalidSessionMessage()
+    {
+        return QStringLiteral("Sessão inválida: faça login no servidor de aplicação.");
+    }
 
     QByteArray handle(const QByteArray &body, CallContext &context) const;
 

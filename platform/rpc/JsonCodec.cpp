@@ -5,7 +5,6 @@
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QSet>
-
 #include <cmath>
 #include <limits>
 
@@ -13,7 +12,8 @@ namespace rpc {
 
 namespace {
 
-constexpr double maxExactInteger = 9007199254740992.0; // 2^53: JSON numbers hold integers exactly up to here
+constexpr double maxExactInteger
+    = 9007199254740992.0; // 2^53: JSON numbers hold integers exactly up to here
 
 // Where a piece of a document sits, spelled out only when an error needs it.
 struct Path
@@ -105,10 +105,9 @@ QString dateTimeText(const QDateTime &when)
 [[noreturn]] void badCell(const DataPacket::Column &column, qsizetype row, const QVariant &cell)
 {
     throw RpcError(RpcError::InternalError,
-                   QStringLiteral("data packet row %1, column %2 (%3): cannot write the value \"%4\"")
-                           .arg(row)
-                           .arg(column.name, DataPacket::typeName(column.type),
-                                cell.toString().left(80)));
+        QStringLiteral("data packet row %1, column %2 (%3): cannot write the value \"%4\"")
+            .arg(row)
+            .arg(column.name, DataPacket::typeName(column.type), cell.toString().left(80)));
 }
 
 QJsonValue encodeCell(const DataPacket::Column &column, qsizetype row, const QVariant &cell)
@@ -186,9 +185,10 @@ QVariant decodeCell(const DataPacket::Column &column, const QJsonValue &json, co
         const QVariant day = json.isString() ? parseCellDate(json.toString()) : QVariant();
         if (!day.isValid())
             failParam(where,
-                      columnText + QStringLiteral("dates (\"yyyy-MM-dd\" or \"yyyy-MM-ddTHH:mm:ss\"), got ")
-                              + (json.isString() ? QStringLiteral("\"%1\"").arg(json.toString().left(40))
-                                                 : kindOf(json)));
+                columnText
+                    + QStringLiteral("dates (\"yyyy-MM-dd\" or \"yyyy-MM-ddTHH:mm:ss\"), got ")
+                    + (json.isString() ? QStringLiteral("\"%1\"").arg(json.toString().left(40))
+                                       : kindOf(json)));
         return day;
     }
     case DataPacket::ColumnType::Boolean:
@@ -201,8 +201,8 @@ QVariant decodeCell(const DataPacket::Column &column, const QJsonValue &json, co
 
 // ---- Data packets -------------------------------------------------------
 
-void requireKeys(const QJsonObject &object, const Path &where, std::initializer_list<const char *> allowed,
-                 std::initializer_list<const char *> required)
+void requireKeys(const QJsonObject &object, const Path &where,
+    std::initializer_list<const char *> allowed, std::initializer_list<const char *> required)
 {
     for (auto it = object.begin(); it != object.end(); ++it) {
         bool known = false;
@@ -220,27 +220,35 @@ void requireKeys(const QJsonObject &object, const Path &where, std::initializer_
 DataPacket::Column decodeColumn(const QJsonValue &json, const Path &where)
 {
     if (!json.isObject())
-        failParam(where, QStringLiteral("a column must be an object like {\"name\":\"CDFILIAL\",\"type\":\"string\",\"size\":4}, got ")
-                                 + kindOf(json));
+        failParam(where,
+            QStringLiteral("a column must be an object like "
+                           "{\"name\":\"CDFILIAL\",\"type\":\"string\",\"size\":4}, got ")
+                + kindOf(json));
     const QJsonObject object = json.toObject();
     requireKeys(object, where, { "name", "type", "size" }, { "name", "type" });
 
     DataPacket::Column column;
     const QJsonValue name = object.value(QLatin1String("name"));
-    if (!name.isString() || name.toString().trimmed().isEmpty() || name.toString().size() > JsonCodec::maxNameLength)
-        failParam(where.child("name"), QStringLiteral("must be a non-blank text of at most %1 characters").arg(JsonCodec::maxNameLength));
+    if (!name.isString() || name.toString().trimmed().isEmpty()
+        || name.toString().size() > JsonCodec::maxNameLength)
+        failParam(where.child("name"),
+            QStringLiteral("must be a non-blank text of at most %1 characters")
+                .arg(JsonCodec::maxNameLength));
     column.name = name.toString();
 
     const QJsonValue type = object.value(QLatin1String("type"));
     if (!type.isString() || !DataPacket::typeFromName(type.toString(), &column.type))
         failParam(where.child("type"),
-                  QStringLiteral("must be one of \"string\", \"integer\", \"float\", \"date\", \"boolean\""));
+            QStringLiteral(
+                "must be one of \"string\", \"integer\", \"float\", \"date\", \"boolean\""));
 
     if (object.contains(QLatin1String("size"))) {
         const QJsonValue size = object.value(QLatin1String("size"));
         if (!isWholeNumber(size, 0, JsonCodec::maxColumnSize))
             failParam(where.child("size"),
-                      QStringLiteral("must be a whole number from 0 to %1, got %2").arg(JsonCodec::maxColumnSize).arg(kindOf(size)));
+                QStringLiteral("must be a whole number from 0 to %1, got %2")
+                    .arg(JsonCodec::maxColumnSize)
+                    .arg(kindOf(size)));
         column.size = int(size.toDouble());
     }
     return column;
@@ -249,8 +257,9 @@ DataPacket::Column decodeColumn(const QJsonValue &json, const Path &where)
 DataPacket decodePacketAt(const QJsonValue &json, const Path &where)
 {
     if (!json.isObject())
-        failParam(where, QStringLiteral("a data packet must be an object with \"columns\" and \"rows\", got ")
-                                 + kindOf(json));
+        failParam(where,
+            QStringLiteral("a data packet must be an object with \"columns\" and \"rows\", got ")
+                + kindOf(json));
     const QJsonObject object = json.toObject();
     requireKeys(object, where, { "columns", "rows" }, { "columns", "rows" });
 
@@ -269,7 +278,8 @@ DataPacket decodePacketAt(const QJsonValue &json, const Path &where)
         packet.columns.append(decodeColumn(columnArray.at(i), columnPath));
         const QString folded = packet.columns.last().name.toUpper();
         if (names.contains(folded))
-            failParam(columnPath, QStringLiteral("column %1 appears twice").arg(packet.columns.last().name));
+            failParam(columnPath,
+                QStringLiteral("column %1 appears twice").arg(packet.columns.last().name));
         names.insert(folded);
     }
 
@@ -283,10 +293,14 @@ DataPacket decodePacketAt(const QJsonValue &json, const Path &where)
         const Path rowPath = rowsPath.item(r);
         const QJsonValue row = rowArray.at(r);
         if (!row.isArray())
-            failParam(rowPath, QStringLiteral("a row must be an array of values, got ") + kindOf(row));
+            failParam(
+                rowPath, QStringLiteral("a row must be an array of values, got ") + kindOf(row));
         const QJsonArray cells = row.toArray();
         if (cells.size() != packet.columns.size())
-            failParam(rowPath, QStringLiteral("%1 values for %2 columns").arg(cells.size()).arg(packet.columns.size()));
+            failParam(rowPath,
+                QStringLiteral("%1 values for %2 columns")
+                    .arg(cells.size())
+                    .arg(packet.columns.size()));
         QVariantList values;
         values.reserve(cells.size());
         for (qsizetype c = 0; c < cells.size(); ++c)
@@ -314,25 +328,30 @@ const char *typeKeyOf(const QJsonObject &object, const Path &where, bool allowBy
         if (!match)
             failParam(where, QStringLiteral("unexpected key \"%1\"").arg(it.key().left(40)));
         if (found)
-            failParam(where, QStringLiteral("two type keys, \"%1\" and \"%2\"")
-                                     .arg(QLatin1String(found), QLatin1String(match)));
+            failParam(where,
+                QStringLiteral("two type keys, \"%1\" and \"%2\"")
+                    .arg(QLatin1String(found), QLatin1String(match)));
         found = match;
     }
     if (!found)
-        failParam(where, QStringLiteral("no type key (bstr, bool, i4, date, null, array or packet)"));
+        failParam(
+            where, QStringLiteral("no type key (bstr, bool, i4, date, null, array or packet)"));
     return found;
 }
 
 Value decodeValueAt(const QJsonValue &json, const Path &where, int depth, bool *byRef)
 {
     if (!json.isObject())
-        failParam(where, QStringLiteral("a value must be an object like {\"bstr\":\"text\"}, got ") + kindOf(json));
+        failParam(where,
+            QStringLiteral("a value must be an object like {\"bstr\":\"text\"}, got ")
+                + kindOf(json));
     const QJsonObject object = json.toObject();
     const char *key = typeKeyOf(object, where, byRef != nullptr);
     if (byRef) {
         const QJsonValue flag = object.value(QLatin1String("byref"));
         if (!flag.isUndefined() && !flag.isBool())
-            failParam(where.child("byref"), QStringLiteral("must be true or false, got ") + kindOf(flag));
+            failParam(
+                where.child("byref"), QStringLiteral("must be true or false, got ") + kindOf(flag));
         *byRef = flag.toBool(false);
     }
     const QJsonValue inner = object.value(QLatin1String(key));
@@ -350,15 +369,19 @@ Value decodeValueAt(const QJsonValue &json, const Path &where, int depth, bool *
         return Value(inner.toBool());
     }
     if (type == QLatin1String("i4")) {
-        if (!isWholeNumber(inner, std::numeric_limits<qint32>::min(), std::numeric_limits<qint32>::max()))
-            failParam(innerPath, QStringLiteral("must be a whole number from -2147483648 to 2147483647, got ")
-                                         + kindOf(inner));
+        if (!isWholeNumber(
+                inner, std::numeric_limits<qint32>::min(), std::numeric_limits<qint32>::max()))
+            failParam(innerPath,
+                QStringLiteral("must be a whole number from -2147483648 to 2147483647, got ")
+                    + kindOf(inner));
         return Value(qint32(inner.toDouble()));
     }
     if (type == QLatin1String("date")) {
         if (!inner.isDouble() || !Value::dateTimeFromOleDays(inner.toDouble()).isValid())
-            failParam(innerPath, QStringLiteral("must be a day count from 1899-12-30 within the years 100 to 9999, got ")
-                                         + kindOf(inner));
+            failParam(innerPath,
+                QStringLiteral(
+                    "must be a day count from 1899-12-30 within the years 100 to 9999, got ")
+                    + kindOf(inner));
         return Value::fromDate(inner.toDouble());
     }
     if (type == QLatin1String("null")) {
@@ -392,12 +415,14 @@ QJsonObject parseObject(const QByteArray &body, const QString &what)
     QJsonParseError error;
     const QJsonDocument document = QJsonDocument::fromJson(body, &error);
     if (error.error != QJsonParseError::NoError)
-        throw RpcError(RpcError::ParseError, QStringLiteral("malformed JSON in the %1 at offset %2: %3")
-                                                     .arg(what)
-                                                     .arg(error.offset)
-                                                     .arg(error.errorString()));
+        throw RpcError(RpcError::ParseError,
+            QStringLiteral("malformed JSON in the %1 at offset %2: %3")
+                .arg(what)
+                .arg(error.offset)
+                .arg(error.errorString()));
     if (!document.isObject())
-        throw RpcError(RpcError::InvalidRequest, QStringLiteral("the %1 must be a JSON object").arg(what));
+        throw RpcError(
+            RpcError::InvalidRequest, QStringLiteral("the %1 must be a JSON object").arg(what));
     return document.object();
 }
 
@@ -406,22 +431,25 @@ QJsonObject parseObject(const QByteArray &body, const QString &what)
     throw RpcError(RpcError::InvalidRequest, what);
 }
 
-void checkEnvelope(const QJsonObject &object, std::initializer_list<const char *> allowed, const QString &what)
+void checkEnvelope(
+    const QJsonObject &object, std::initializer_list<const char *> allowed, const QString &what)
 {
     for (auto it = object.begin(); it != object.end(); ++it) {
         bool known = false;
         for (const char *key : allowed)
             known = known || it.key() == QLatin1String(key);
         if (!known)
-            badRequest(QStringLiteral("unexpected key \"%1\" in the %2").arg(it.key().left(40), what));
+            badRequest(
+                QStringLiteral("unexpected key \"%1\" in the %2").arg(it.key().left(40), what));
     }
     const QJsonValue version = object.value(QLatin1String("jsonrpc"));
     if (version.isUndefined())
         badRequest(QStringLiteral("the %1 has no \"jsonrpc\" member").arg(what));
     if (version.toString() != jsonRpcVersion)
-        badRequest(QStringLiteral("\"jsonrpc\" must be \"2.0\", got %1")
-                           .arg(version.isString() ? QStringLiteral("\"%1\"").arg(version.toString().left(20))
-                                                   : kindOf(version)));
+        badRequest(
+            QStringLiteral("\"jsonrpc\" must be \"2.0\", got %1")
+                .arg(version.isString() ? QStringLiteral("\"%1\"").arg(version.toString().left(20))
+                                        : kindOf(version)));
 }
 
 bool isValidId(const QJsonValue &id)
@@ -463,17 +491,20 @@ Answer decodeResult(const QJsonValue &json)
     requireKeys(object, root, { "value", "byref" }, { "value" });
 
     Answer answer;
-    answer.value = decodeValueAt(object.value(QLatin1String("value")), root.child("value"), 0, nullptr);
+    answer.value
+        = decodeValueAt(object.value(QLatin1String("value")), root.child("value"), 0, nullptr);
     const QJsonValue byRef = object.value(QLatin1String("byref"));
     if (byRef.isUndefined())
         return answer;
     if (!byRef.isObject())
-        failParam(root.child("byref"), QStringLiteral("must be an object keyed by argument position, got ") + kindOf(byRef));
+        failParam(root.child("byref"),
+            QStringLiteral("must be an object keyed by argument position, got ") + kindOf(byRef));
     const QJsonObject written = byRef.toObject();
     for (auto it = written.begin(); it != written.end(); ++it) {
         int position = 0;
         if (!parsePosition(it.key(), &position))
-            failParam(root.child("byref"), QStringLiteral("\"%1\" is not an argument position").arg(it.key().left(20)));
+            failParam(root.child("byref"),
+                QStringLiteral("\"%1\" is not an argument position").arg(it.key().left(20)));
         const Path where { nullptr, QStringLiteral("result.byref argument %1").arg(position) };
         answer.byRef.insert(position, decodeValueAt(it.value(), where, 0, nullptr));
     }
@@ -492,7 +523,8 @@ std::optional<RpcError> decodeErrorObject(const QJsonValue &json)
     }
     const QJsonValue code = object.value(QLatin1String("code"));
     const QJsonValue message = object.value(QLatin1String("message"));
-    if (!isWholeNumber(code, std::numeric_limits<qint32>::min(), std::numeric_limits<qint32>::max()))
+    if (!isWholeNumber(
+            code, std::numeric_limits<qint32>::min(), std::numeric_limits<qint32>::max()))
         badRequest(QStringLiteral("\"error.code\" must be a whole number, got ") + kindOf(code));
     if (!message.isString())
         badRequest(QStringLiteral("\"error.message\" must be a string, got ") + kindOf(message));
@@ -522,7 +554,8 @@ QJsonObject JsonCodec::encodeValue(const Value &value)
     case Value::Type::Date:
         if (!Value::dateTimeFromOleDays(value.toOleDate()).isValid())
             throw RpcError(RpcError::InternalError,
-                           QStringLiteral("cannot write the date %1: outside the years 100 to 9999").arg(value.toOleDate()));
+                QStringLiteral("cannot write the date %1: outside the years 100 to 9999")
+                    .arg(value.toOleDate()));
         object.insert(QStringLiteral("date"), value.toOleDate());
         break;
     case Value::Type::Array: {
@@ -559,10 +592,11 @@ QJsonObject JsonCodec::encodePacket(const DataPacket &packet)
     for (qsizetype r = 0; r < packet.rows.size(); ++r) {
         const QVariantList &row = packet.rows.at(r);
         if (row.size() != packet.columns.size())
-            throw RpcError(RpcError::InternalError, QStringLiteral("data packet row %1 has %2 values for %3 columns")
-                                                            .arg(r)
-                                                            .arg(row.size())
-                                                            .arg(packet.columns.size()));
+            throw RpcError(RpcError::InternalError,
+                QStringLiteral("data packet row %1 has %2 values for %3 columns")
+                    .arg(r)
+                    .arg(row.size())
+                    .arg(packet.columns.size()));
         QJsonArray cells;
         for (qsizetype c = 0; c < row.size(); ++c)
             cells.append(encodeCell(packet.columns.at(c), r, row.at(c)));
@@ -602,22 +636,26 @@ Request JsonCodec::decodeRequest(const QByteArray &body, QJsonValue *id)
     if (requestId.isUndefined())
         badRequest(QStringLiteral("the request has no \"id\" (notifications are not served)"));
     if (!isValidId(requestId))
-        badRequest(QStringLiteral("\"id\" must be a string or a whole number, got ") + kindOf(requestId));
+        badRequest(
+            QStringLiteral("\"id\" must be a string or a whole number, got ") + kindOf(requestId));
     request.id = requestId;
     if (id)
         *id = requestId;
     checkEnvelope(object, { "jsonrpc", "id", "method", "params" }, QStringLiteral("request"));
 
     const QJsonValue method = object.value(QLatin1String("method"));
-    if (!method.isString() || method.toString().isEmpty() || method.toString().size() > maxNameLength)
-        badRequest(QStringLiteral("\"method\" must be a non-empty string of at most %1 characters").arg(JsonCodec::maxNameLength));
+    if (!method.isString() || method.toString().isEmpty()
+        || method.toString().size() > maxNameLength)
+        badRequest(QStringLiteral("\"method\" must be a non-empty string of at most %1 characters")
+                       .arg(JsonCodec::maxNameLength));
     request.method = method.toString();
 
     const QJsonValue params = object.value(QLatin1String("params"));
     if (params.isUndefined())
         return request;
     if (!params.isArray())
-        badRequest(QStringLiteral("\"params\" must be an array (arguments are positional), got ") + kindOf(params));
+        badRequest(QStringLiteral("\"params\" must be an array (arguments are positional), got ")
+            + kindOf(params));
     const QJsonArray items = params.toArray();
     if (items.size() > maxParams)
         badRequest(QStringLiteral("more than %1 arguments").arg(maxParams));
@@ -663,7 +701,8 @@ Reply JsonCodec::decodeAnswer(const QByteArray &body)
         Reply reply;
         reply.id = object.value(QLatin1String("id"));
         if (!reply.id.isNull() && !isValidId(reply.id))
-            badRequest(QStringLiteral("\"id\" must be null, a string or a whole number, got ") + kindOf(reply.id));
+            badRequest(QStringLiteral("\"id\" must be null, a string or a whole number, got ")
+                + kindOf(reply.id));
         const bool hasResult = object.contains(QLatin1String("result"));
         const bool hasError = object.contains(QLatin1String("error"));
         if (hasResult == hasError)

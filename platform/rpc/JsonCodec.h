@@ -1,16 +1,14 @@
 #pragma once
 
-#include "krdrpc_export.h"
-
 #include "RpcError.h"
 #include "Value.h"
+#include "krdrpc_export.h"
 
 #include <QByteArray>
 #include <QJsonObject>
 #include <QJsonValue>
 #include <QList>
 #include <QMap>
-
 #include <optional>
 
 namespace rpc {
@@ -50,25 +48,27 @@ struct Reply
 class KRDRPC_EXPORT JsonCodec
 {
 public:
-    static constexpr int maxDepth = 32;            // arrays and packets inside each other
-    static constexpr int maxParams = 1024;         // arguments of one call
-    static constexpr int maxColumns = 1024;        // columns of one data packet
-    static constexpr int maxColumnSize = 1048576;  // declared width of a string column
-    static constexpr int maxNameLength = 256;      // column and method names
+    static constexpr int maxDepth = 32; // arrays and packets inside each other
+    static constexpr int maxParams = 1024; // arguments of one call
+    static constexpr int maxColumns = 1024; // columns of one data packet
+    static constexpr int maxColumnSize = 1048576; // declared width of a string column
+    static constexpr int maxNameLength = 256; // column and method names
 
     // {"bstr":..}, {"i4":..}, ... Throws RpcError(InternalError) for what
     // cannot be written: a non-finite date, a packet cell that does not fit
     // its column type, a row with the wrong number of values.
     static QJsonObject encodeValue(const Value &value);
     // Throws RpcError(InvalidParams) naming `where`.
-    static Value decodeValue(const QJsonValue &json, const QString &where = QStringLiteral("value"));
+    static Value decodeValue(
+        const QJsonValue &json, const QString &where = QStringLiteral("value"));
 
     // {"columns":[{"name":..,"type":"string","size":10}],"rows":[[..]]}.
     // Cells: strings, whole numbers (within 2^53), numbers, Booleans, dates as
     // "yyyy-MM-dd" (a QDate) or "yyyy-MM-ddTHH:mm:ss[.zzz]" (a QDateTime),
     // null for SQL null.
     static QJsonObject encodePacket(const DataPacket &packet);
-    static DataPacket decodePacket(const QJsonValue &json, const QString &where = QStringLiteral("packet"));
+    static DataPacket decodePacket(
+        const QJsonValue &json, const QString &where = QStringLiteral("packet"));
 
     static QByteArray encodeRequest(const Request &request);
     // Throws RpcError: ParseError for text that is not JSON, InvalidRequest

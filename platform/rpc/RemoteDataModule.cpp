@@ -4,15 +4,20 @@
 
 namespace rpc {
 
-RemoteDataModule::RemoteDataModule(const QString &name) : m_name(name) { }
+RemoteDataModule::RemoteDataModule(const QString &name)
+    : m_name(name)
+{ }
 
 RemoteDataModule::~RemoteDataModule() = default;
 
-void RemoteDataModule::addMethod(const QString &methodName, const QList<Value::Type> &parameters, Method method)
+void RemoteDataModule::addMethod(
+    const QString &methodName, const QList<Value::Type> &parameters, Method method)
 {
-    if (methodName.isEmpty() || methodName.contains(QLatin1Char('.')) || m_methods.contains(methodName))
-        throw std::invalid_argument(
-                QStringLiteral("%1: bad or repeated method name \"%2\"").arg(m_name, methodName).toStdString());
+    if (methodName.isEmpty() || methodName.contains(QLatin1Char('.'))
+        || m_methods.contains(methodName))
+        throw std::invalid_argument(QStringLiteral("%1: bad or repeated method name \"%2\"")
+                                        .arg(m_name, methodName)
+                                        .toStdString());
     m_methods.insert(methodName, Signature { parameters, std::move(method), false });
 }
 

@@ -1,14 +1,12 @@
 #pragma once
 
-#include "krdrpc_export.h"
-
 #include "Value.h"
+#include "krdrpc_export.h"
 
 #include <QHash>
 #include <QList>
 #include <QSqlDatabase>
 #include <QString>
-
 #include <functional>
 
 namespace rpc {

@@ -14,7 +14,6 @@
 #include <QThread>
 #include <QTimer>
 #include <QUrl>
-
 #include <memory>
 
 namespace rpc {
@@ -71,19 +70,22 @@ struct Client::Private
         url.setPort(port);
         url.setPath(QStringLiteral("/rpc"));
         QNetworkRequest request(url);
-        request.setHeader(QNetworkRequest::ContentTypeHeader, QByteArrayLiteral("application/json"));
+        request.setHeader(
+            QNetworkRequest::ContentTypeHeader, QByteArrayLiteral("application/json"));
         request.setRawHeader("Accept", "application/json");
         // Small JSON answers: compressing them costs more than it saves.
         request.setRawHeader("Accept-Encoding", "identity");
         if (!token.isEmpty())
             request.setRawHeader("Authorization", "Bearer " + token.toLatin1());
         request.setAttribute(QNetworkRequest::Http2AllowedAttribute, false);
-        request.setAttribute(QNetworkRequest::RedirectPolicyAttribute, QNetworkRequest::ManualRedirectPolicy);
+        request.setAttribute(
+            QNetworkRequest::RedirectPolicyAttribute, QNetworkRequest::ManualRedirectPolicy);
         return request;
     }
 
     QByteArray post(const QString &method, const QByteArray &body);
-    [[noreturn]] void failHttp(const QString &method, QNetworkReply *reply, const QByteArray &answer);
+    [[noreturn]] void failHttp(
+        const QString &method, QNetworkReply *reply, const QByteArray &answer);
 };
 
 QByteArray Client::Private::post(const QString &method, const QByteArray &body)
@@ -99,12 +101,13 @@ QByteArray Client::Private::post(const QString &method, const QByteArray &body)
         timedOut = true;
         reply->abort();
     });
-    QObject::connect(reply.get(), &QNetworkReply::downloadProgress, &loop, [&](qint64 received, qint64) {
-        if (received > maxAnswerBytes) {
-            tooLarge = true;
-            reply->abort();
-        }
-    });
+    QObject::connect(
+        reply.get(), &QNetworkReply::downloadProgress, &loop, [&](qint64 received, qint64) {
+            if (received > maxAnswerBytes) {
+                tooLarge = true;
+                reply->abort();
+            }
+        });
     timer.start(timeout);
     if (!reply->isFinished()) {
         WaitingFlag waiting;
@@ -113,14 +116,15 @@ QByteArray Client::Private::post(const QString &method, const QByteArray &body)
 
     if (timedOut)
         throw RpcError(RpcError::TransportError,
-                       QStringLiteral("the application server at %1 did not answer %2 within %3 s")
-                               .arg(address(), method)
-                               .arg(timeout / 1000.0));
+            QStringLiteral("the application server at %1 did not answer %2 within %3 s")
+                .arg(address(), method)
+                .arg(timeout / 1000.0));
     if (tooLarge)
         throw RpcError(RpcError::TransportError,
-                       QStringLiteral("the answer of the application server at %1 to %2 is larger than %3 bytes")
-                               .arg(address(), method)
-                               .arg(maxAnswerBytes));
+            QStringLiteral(
+                "the answer of the application server at %1 to %2 is larger than %3 bytes")
+                .arg(address(), method)
+                .arg(maxAnswerBytes));
     const QByteArray answer = reply->readAll();
     const int status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt();
     if (reply->error() != QNetworkReply::NoError || status != 200)
@@ -128,31 +132,34 @@ QByteArray Client::Private::post(const QString &method, const QByteArray &body)
     return answer;
 }
 
-void Client::Private::failHttp(const QString &method, QNetworkReply *reply, const QByteArray &answer)
+void Client::Private::failHttp(
+    const QString &method, QNetworkReply *reply, const QByteArray &answer)
 {
     const int status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt();
     if (status == 0)
-        throw RpcError(RpcError::TransportError, QStringLiteral("cannot reach the application server at %1: %2")
-                                                          .arg(address(), reply->errorString()));
+        throw RpcError(RpcError::TransportError,
+            QStringLiteral("cannot reach the application server at %1: %2")
+                .arg(address(), reply->errorString()));
     // The server answers a refused request (too large, wrong type) with a
     // JSON-RPC error under an HTTP error status: report the server's words.
     std::optional<RpcError> serverError;
     try {
         serverError = JsonCodec::decodeAnswer(answer).error;
-    } catch (const RpcError &) {
-    }
+    } catch (const RpcError &) { }
     if (serverError)
         throw *serverError;
     if (status == 200)
         throw RpcError(RpcError::TransportError,
-                       QStringLiteral("the answer of the application server at %1 to %2 was cut short: %3")
-                               .arg(address(), method, reply->errorString()));
-    throw RpcError(RpcError::TransportError, QStringLiteral("the application server at %1 answered %2 with HTTP %3")
-                                                      .arg(address(), method)
-                                                      .arg(status));
+            QStringLiteral("the answer of the application server at %1 to %2 was cut short: %3")
+                .arg(address(), method, reply->errorString()));
+    throw RpcError(RpcError::TransportError,
+        QStringLiteral("the application server at %1 answered %2 with HTTP %3")
+            .arg(address(), method)
+            .arg(status));
 }
 
-Client::Client(const QString &host, quint16 port) : d(new Private)
+Client::Client(const QString &host, quint16 port)
+    : d(new Private)
 {
     d->host = host;
     d->port = port;
@@ -193,10 +200,11 @@ Value Client::call(const QString &method, QList<Argument> &args)
 {
     if (!QCoreApplication::instance())
         throw RpcError(RpcError::TransportError,
-                       QStringLiteral("cannot call %1: remote calls need a QCoreApplication").arg(method));
+            QStringLiteral("cannot call %1: remote calls need a QCoreApplication").arg(method));
     if (callWaiting)
         throw RpcError(RpcError::CallInProgress,
-                       QStringLiteral("cannot call %1 while another remote call waits for its answer").arg(method));
+            QStringLiteral("cannot call %1 while another remote call waits for its answer")
+                .arg(method));
 
     Request request;
     request.id = QJsonValue(d->nextId++);
@@ -211,24 +219,25 @@ Value Client::call(const QString &method, QList<Argument> &args)
     try {
         reply = JsonCodec::decodeAnswer(answer);
     } catch (const RpcError &e) {
-        throw RpcError(e.code(), QStringLiteral("%1 from the application server at %2 to %3")
-                                         .arg(e.message(), d->address(), method));
+        throw RpcError(e.code(),
+            QStringLiteral("%1 from the application server at %2 to %3")
+                .arg(e.message(), d->address(), method));
     }
     if (reply.error)
         throw *reply.error;
     if (reply.id != request.id)
         throw RpcError(RpcError::ParseError,
-                       QStringLiteral("the application server at %1 answered %2 with the id of another call")
-                               .arg(d->address(), method));
+            QStringLiteral("the application server at %1 answered %2 with the id of another call")
+                .arg(d->address(), method));
     for (auto it = reply.answer.byRef.begin(); it != reply.answer.byRef.end(); ++it) {
         const qsizetype index = it.key() - 1;
         if (index >= args.size() || !args.at(index).byRef)
             throw RpcError(RpcError::ParseError,
-                           QStringLiteral("the application server at %1 wrote into argument %2 of %3, "
-                                          "which was not passed by reference")
-                                   .arg(d->address())
-                                   .arg(it.key())
-                                   .arg(method));
+                QStringLiteral("the application server at %1 wrote into argument %2 of %3, "
+                               "which was not passed by reference")
+                    .arg(d->address())
+                    .arg(it.key())
+                    .arg(method));
     }
     for (auto it = reply.answer.byRef.begin(); it != reply.answer.byRef.end(); ++it)
         args[it.key() - 1].value = it.value();

@@ -1,8 +1,7 @@
 #pragma once
 
-#include "krdrpc_export.h"
-
 #include "Value.h"
+#include "krdrpc_export.h"
 
 #include <QList>
 #include <QString>

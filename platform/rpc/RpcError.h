@@ -3,7 +3,6 @@
 #include "krdrpc_export.h"
 
 #include <QString>
-
 #include <stdexcept>
 
 namespace rpc {
@@ -23,15 +22,16 @@ public:
         PayloadTooLarge = -32001,
         WrongContentType = -32002,
         InvalidSession = -32003, // no, unknown or expired bearer token
-        LoginRefused = -32004,   // wrong operator or password (never says which)
+        LoginRefused = -32004, // wrong operator or password (never says which)
         CallInProgress = -32098, // a call was made while another waits on the same thread
         TransportError = -32099,
     };
 
     RpcError(int code, const QString &message)
-        : std::runtime_error(message.toStdString()), m_code(code), m_message(message)
-    {
-    }
+        : std::runtime_error(message.toStdString())
+        , m_code(code)
+        , m_message(message)
+    { }
     int code() const { return m_code; }
     QString message() const { return m_message; }
 
@@ -44,7 +44,9 @@ private:
 class KRDRPC_EXPORT TypeError : public RpcError
 {
 public:
-    explicit TypeError(const QString &message) : RpcError(InvalidParams, message) { }
+    explicit TypeError(const QString &message)
+        : RpcError(InvalidParams, message)
+    { }
 };
 
 } // namespace rpc

@@ -9,8 +9,9 @@ namespace {
 const QList<Value> &elements(const Value &result)
 {
     if (!ServerResult::isServerResult(result))
-        throw TypeError(QStringLiteral("a server result must be an array of an error text and a payload, got %1")
-                                .arg(Value::typeName(result.type())));
+        throw TypeError(QStringLiteral(
+            "a server result must be an array of an error text and a payload, got %1")
+                            .arg(Value::typeName(result.type())));
     return result.toArray();
 }
 

@@ -24,7 +24,7 @@ QString article(Value::Type type)
 [[noreturn]] void cannotRead(Value::Type type, const QString &as)
 {
     throw TypeError(QStringLiteral("cannot read %1 %2 value as %3")
-                            .arg(article(type), Value::typeName(type), as));
+                        .arg(article(type), Value::typeName(type), as));
 }
 
 [[noreturn]] void cannotReadText(const QString &text, const QString &as)
@@ -36,8 +36,12 @@ QDateTime parseDateText(const QString &text)
 {
     const QString trimmed = text.trimmed();
     static const char *const formats[] = {
-        "yyyy-MM-ddTHH:mm:ss.zzz", "yyyy-MM-ddTHH:mm:ss", "yyyy-MM-dd",
-        "dd/MM/yyyy HH:mm:ss",     "dd/MM/yyyy HH:mm",    "dd/MM/yyyy",
+        "yyyy-MM-ddTHH:mm:ss.zzz",
+        "yyyy-MM-ddTHH:mm:ss",
+        "yyyy-MM-dd",
+        "dd/MM/yyyy HH:mm:ss",
+        "dd/MM/yyyy HH:mm",
+        "dd/MM/yyyy",
     };
     for (const char *format : formats) {
         const QString f = QString::fromLatin1(format);
@@ -56,11 +60,20 @@ QDateTime parseDateText(const QString &text)
 
 } // namespace
 
-Value::Value(const QString &text) : m_type(Type::BStr), m_text(text) { }
+Value::Value(const QString &text)
+    : m_type(Type::BStr)
+    , m_text(text)
+{ }
 
-Value::Value(bool flag) : m_type(Type::Bool), m_bool(flag) { }
+Value::Value(bool flag)
+    : m_type(Type::Bool)
+    , m_bool(flag)
+{ }
 
-Value::Value(qint32 number) : m_type(Type::I4), m_int(number) { }
+Value::Value(qint32 number)
+    : m_type(Type::I4)
+    , m_int(number)
+{ }
 
 Value Value::fromDate(double oleDays)
 {
@@ -85,14 +98,14 @@ Value Value::fromDate(const QDate &day)
 }
 
 Value::Value(const QList<Value> &items)
-    : m_type(Type::Array), m_array(std::make_shared<const QList<Value>>(items))
-{
-}
+    : m_type(Type::Array)
+    , m_array(std::make_shared<const QList<Value>>(items))
+{ }
 
 Value::Value(const DataPacket &packet)
-    : m_type(Type::Packet), m_packet(std::make_shared<const DataPacket>(packet))
-{
-}
+    : m_type(Type::Packet)
+    , m_packet(std::make_shared<const DataPacket>(packet))
+{ }
 
 QString Value::typeName(Type type)
 {
@@ -117,8 +130,8 @@ QString Value::typeName(Type type)
 
 bool Value::typeFromName(const QString &name, Type *type)
 {
-    for (Type t : { Type::Null, Type::BStr, Type::Bool, Type::I4, Type::Date, Type::Array,
-                    Type::Packet }) {
+    for (Type t :
+        { Type::Null, Type::BStr, Type::Bool, Type::I4, Type::Date, Type::Array, Type::Packet }) {
         if (typeName(t) == name) {
             *type = t;
             return true;

@@ -1,13 +1,11 @@
 #pragma once
 
 #include "krdrpc_export.h"
-
 #include "platform/data/DataPacket.h"
 
 #include <QDateTime>
 #include <QList>
 #include <QString>
-
 #include <memory>
 
 namespace rpc {
@@ -27,7 +25,7 @@ public:
     Value(qint32 number);
     static Value fromDate(double oleDays); // days from 1899-12-30, time as fraction
     static Value fromDateTime(const QDateTime &when); // Null for an invalid one
-    static Value fromDate(const QDate &day);          // Null for an invalid one
+    static Value fromDate(const QDate &day); // Null for an invalid one
     Value(const QList<Value> &items);
     Value(const DataPacket &packet);
 

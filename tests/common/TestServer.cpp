@@ -11,9 +11,9 @@ const QByteArray listeningPrefix = "krd-server listening on ";
 }
 
 TestServer::TestServer(const QString &databaseUrl, const QStringList &extraArguments)
-    : m_databaseUrl(databaseUrl), m_extraArguments(extraArguments)
-{
-}
+    : m_databaseUrl(databaseUrl)
+    , m_extraArguments(extraArguments)
+{ }
 
 TestServer::~TestServer()
 {
@@ -33,7 +33,7 @@ bool TestServer::start(int waitMsecs)
 {
     const QString program = QDir(TestPaths::binDir()).filePath(QStringLiteral("krd-server"));
     QStringList arguments { QStringLiteral("--db"), m_databaseUrl, QStringLiteral("--listen"),
-                            QStringLiteral("127.0.0.1:0") };
+        QStringLiteral("127.0.0.1:0") };
     arguments += m_extraArguments;
     // A file, not a pipe: a test that does not spin an event loop must not
     // block the server on a full stderr pipe.
@@ -53,8 +53,8 @@ bool TestServer::start(int waitMsecs)
         const qsizetype end = start < 0 ? -1 : output.indexOf('\n', start);
         if (end < 0)
             continue;
-        const QString address = QString::fromUtf8(output.mid(start + listeningPrefix.size(),
-                                                              end - start - listeningPrefix.size()));
+        const QString address = QString::fromUtf8(
+            output.mid(start + listeningPrefix.size(), end - start - listeningPrefix.size()));
         const qsizetype colon = address.lastIndexOf(QLatin1Char(':'));
         m_host = address.left(colon);
         m_port = quint16(address.mid(colon + 1).toUInt());
@@ -64,9 +64,9 @@ bool TestServer::start(int waitMsecs)
     if (running)
         stop();
     m_failure = QStringLiteral("krd-server %1 (%2); its stdout:\n%3\nits stderr:\n%4")
-                        .arg(running ? QStringLiteral("did not report listening in time")
-                                     : QStringLiteral("ended with code %1").arg(m_process.exitCode()),
-                             arguments.join(QLatin1Char(' ')), QString::fromUtf8(output), stderrText());
+                    .arg(running ? QStringLiteral("did not report listening in time")
+                                 : QStringLiteral("ended with code %1").arg(m_process.exitCode()),
+                        arguments.join(QLatin1Char(' ')), QString::fromUtf8(output), stderrText());
     return false;
 }
 

@@ -3,7 +3,6 @@
 
 #include <QTest>
 #include <QThread>
-
 #include <atomic>
 #include <stdexcept>
 
@@ -36,13 +35,14 @@ public:
 QList<Value::Type> proConsPlanParameters()
 {
     using T = Value::Type;
-    return { T::Date, T::Date, T::BStr, T::BStr, T::I4, T::BStr, T::BStr, T::BStr,
-             T::BStr, T::BStr, T::Bool, T::BStr, T::BStr, T::Bool, T::BStr };
+    return { T::Date, T::Date, T::BStr, T::BStr, T::I4, T::BStr, T::BStr, T::BStr, T::BStr, T::BStr,
+        T::Bool, T::BStr, T::BStr, T::Bool, T::BStr };
 }
 
 QByteArray call(const char *method, const QByteArray &params = "[]")
 {
-    return QByteArray(R"({"jsonrpc":"2.0","id":1,"method":")") + method + R"(","params":)" + params + "}";
+    return QByteArray(R"({"jsonrpc":"2.0","id":1,"method":")") + method + R"(","params":)" + params
+        + "}";
 }
 
 QByteArray proConsPlanParams(const char *fifth, int count = 15)
@@ -96,23 +96,28 @@ void tst_Dispatcher::init()
 {
     m_dispatcher = std::make_unique<Dispatcher>();
     m_dispatcher->setAuthenticator(std::make_shared<OneSession>());
-    auto module = std::make_shared<rpc::RemoteDataModule>(QStringLiteral("KRD06300.rdmPesqConsProd"));
-    module->addMethod(QStringLiteral("ProConsPlan"), proConsPlanParameters(), [](CallContext &, QList<Value> &args) {
-        args[14] = Value(QStringLiteral("_0001001_"));
-        return Value(QList<Value> { Value(QStringLiteral("_17")), Value(QStringLiteral("4")) });
-    });
-    module->addMethod(QStringLiteral("DelConsPlan"), { Value::Type::BStr }, [this](CallContext &, QList<Value> &args) {
-        m_lastArgs = args;
-        return Value(QString());
-    });
-    module->addMethod(QStringLiteral("Touch"), { Value::Type::BStr, Value::Type::BStr, Value::Type::BStr, Value::Type::BStr },
-                      [](CallContext &, QList<Value> &args) {
-                          args[1] = Value(QStringLiteral("changed"));
-                          args[2] = Value(QStringLiteral("changed"));
-                          args[3] = Value(args.at(3).toString()); // the same value again
-                          return Value();
-                      });
-    module->addMethod(QStringLiteral("Who"), {}, [](CallContext &context, QList<Value> &) { return Value(context.operatorCode); });
+    auto module
+        = std::make_shared<rpc::RemoteDataModule>(QStringLiteral("KRD06300.rdmPesqConsProd"));
+    module->addMethod(QStringLiteral("ProConsPlan"), proConsPlanParameters(),
+        [](CallContext &, QList<Value> &args) {
+            args[14] = Value(QStringLiteral("_0001001_"));
+            return Value(QList<Value> { Value(QStringLiteral("_17")), Value(QStringLiteral("4")) });
+        });
+    module->addMethod(QStringLiteral("DelConsPlan"), { Value::Type::BStr },
+        [this](CallContext &, QList<Value> &args) {
+            m_lastArgs = args;
+            return Value(QString());
+        });
+    module->addMethod(QStringLiteral("Touch"),
+        { Value::Type::BStr, Value::Type::BStr, Value::Type::BStr, Value::Type::BStr },
+        [](CallContext &, QList<Value> &args) {
+            args[1] = Value(QStringLiteral("changed"));
+            args[2] = Value(QStringLiteral("changed"));
+            args[3] = Value(args.at(3).toString()); // the same value again
+            return Value();
+        });
+    module->addMethod(QStringLiteral("Who"), {},
+        [](CallContext &context, QList<Value> &) { return Value(context.operatorCode); });
     module->addMethod(QStringLiteral("Boom"), {}, [](CallContext &, QList<Value> &) -> Value {
         throw std::runtime_error("tabela CONSPLAN inacessível");
     });
@@ -137,7 +142,8 @@ void tst_Dispatcher::handshake()
 {
     const rpc::Reply reply = handle(call("Server.Modules"), QString());
     QVERIFY(!reply.error);
-    QVERIFY(reply.answer.value == Value(QList<Value> { Value(QStringLiteral("KRD06300.rdmPesqConsProd")) }));
+    QVERIFY(reply.answer.value
+        == Value(QList<Value> { Value(QStringLiteral("KRD06300.rdmPesqConsProd")) }));
 }
 
 void tst_Dispatcher::refusedCall_data()
@@ -150,32 +156,44 @@ void tst_Dispatcher::refusedCall_data()
     const QString session = QStringLiteral("Sessão inválida: faça login no servidor de aplicação.");
     QTest::newRow("garbage") << QByteArray("%%%") << goodToken << int(RpcError::ParseError)
                              << "malformed JSON in the request at offset 1: illegal value";
-    QTest::newRow("no token") << call("KRD06300.rdmPesqConsProd.Who") << QString() << int(RpcError::InvalidSession) << session;
-    QTest::newRow("unknown token") << call("KRD06300.rdmPesqConsProd.Who") << "forged" << int(RpcError::InvalidSession) << session;
+    QTest::newRow("no token") << call("KRD06300.rdmPesqConsProd.Who") << QString()
+                              << int(RpcError::InvalidSession) << session;
+    QTest::newRow("unknown token") << call("KRD06300.rdmPesqConsProd.Who") << "forged"
+                                   << int(RpcError::InvalidSession) << session;
     QTest::newRow("unknown method without a token")
-            << call("KRD06300.rdmPesqConsProd.Nope") << QString() << int(RpcError::InvalidSession) << session;
-    QTest::newRow("unknown module") << call("KRD06300.rdmOutro.Who") << goodToken << int(RpcError::MethodNotFound)
-                                    << R"(unknown remote data module "KRD06300.rdmOutro")";
-    QTest::newRow("unknown method") << call("KRD06300.rdmPesqConsProd.GetTudo") << goodToken << int(RpcError::MethodNotFound)
-                                    << R"(KRD06300.rdmPesqConsProd has no method "GetTudo")";
-    QTest::newRow("method name without a module") << call("Who") << goodToken << int(RpcError::MethodNotFound)
-                                                  << R"("Who" is not a method name of the form MODULE.METHOD)";
+        << call("KRD06300.rdmPesqConsProd.Nope") << QString() << int(RpcError::InvalidSession)
+        << session;
+    QTest::newRow("unknown module")
+        << call("KRD06300.rdmOutro.Who") << goodToken << int(RpcError::MethodNotFound)
+        << R"(unknown remote data module "KRD06300.rdmOutro")";
+    QTest::newRow("unknown method")
+        << call("KRD06300.rdmPesqConsProd.GetTudo") << goodToken << int(RpcError::MethodNotFound)
+        << R"(KRD06300.rdmPesqConsProd has no method "GetTudo")";
+    QTest::newRow("method name without a module")
+        << call("Who") << goodToken << int(RpcError::MethodNotFound)
+        << R"("Who" is not a method name of the form MODULE.METHOD)";
     QTest::newRow("one argument too few")
-            << call("KRD06300.rdmPesqConsProd.ProConsPlan", proConsPlanParams(R"({"i4":0})", 14)) << goodToken
-            << int(RpcError::InvalidParams) << "KRD06300.rdmPesqConsProd.ProConsPlan: expected 15 arguments, got 14";
+        << call("KRD06300.rdmPesqConsProd.ProConsPlan", proConsPlanParams(R"({"i4":0})", 14))
+        << goodToken << int(RpcError::InvalidParams)
+        << "KRD06300.rdmPesqConsProd.ProConsPlan: expected 15 arguments, got 14";
     QTest::newRow("text where an i4 is declared")
-            << call("KRD06300.rdmPesqConsProd.ProConsPlan", proConsPlanParams(R"({"bstr":"0"})")) << goodToken
-            << int(RpcError::InvalidParams) << "KRD06300.rdmPesqConsProd.ProConsPlan: argument 5 must be i4, got bstr";
+        << call("KRD06300.rdmPesqConsProd.ProConsPlan", proConsPlanParams(R"({"bstr":"0"})"))
+        << goodToken << int(RpcError::InvalidParams)
+        << "KRD06300.rdmPesqConsProd.ProConsPlan: argument 5 must be i4, got bstr";
     QTest::newRow("null where an i4 is declared")
-            << call("KRD06300.rdmPesqConsProd.ProConsPlan", proConsPlanParams(R"({"null":null})")) << goodToken
-            << int(RpcError::InvalidParams) << "KRD06300.rdmPesqConsProd.ProConsPlan: argument 5 must be i4, got null";
+        << call("KRD06300.rdmPesqConsProd.ProConsPlan", proConsPlanParams(R"({"null":null})"))
+        << goodToken << int(RpcError::InvalidParams)
+        << "KRD06300.rdmPesqConsProd.ProConsPlan: argument 5 must be i4, got null";
     QTest::newRow("argument to a method without parameters")
-            << call("KRD06300.rdmPesqConsProd.Who", R"([{"i4":1}])") << goodToken << int(RpcError::InvalidParams)
-            << "KRD06300.rdmPesqConsProd.Who: expected 0 arguments, got 1";
-    QTest::newRow("argument to the handshake") << call("Server.Modules", R"([{"i4":1}])") << QString()
-                                               << int(RpcError::InvalidParams) << "Server.Modules: expected 0 arguments, got 1";
-    QTest::newRow("exception inside the method") << call("KRD06300.rdmPesqConsProd.Boom") << goodToken
-                                                 << int(RpcError::InternalError) << "tabela CONSPLAN inacessível";
+        << call("KRD06300.rdmPesqConsProd.Who", R"([{"i4":1}])") << goodToken
+        << int(RpcError::InvalidParams)
+        << "KRD06300.rdmPesqConsProd.Who: expected 0 arguments, got 1";
+    QTest::newRow("argument to the handshake")
+        << call("Server.Modules", R"([{"i4":1}])") << QString() << int(RpcError::InvalidParams)
+        << "Server.Modules: expected 0 arguments, got 1";
+    QTest::newRow("exception inside the method")
+        << call("KRD06300.rdmPesqConsProd.Boom") << goodToken << int(RpcError::InternalError)
+        << "tabela CONSPLAN inacessível";
 }
 
 void tst_Dispatcher::refusedCall()
@@ -193,7 +211,8 @@ void tst_Dispatcher::refusedCall()
 
 void tst_Dispatcher::nullIsAnEmptyText()
 {
-    const rpc::Reply reply = handle(call("KRD06300.rdmPesqConsProd.DelConsPlan", R"([{"null":null,"byref":true}])"));
+    const rpc::Reply reply
+        = handle(call("KRD06300.rdmPesqConsProd.DelConsPlan", R"([{"null":null,"byref":true}])"));
     QVERIFY(!reply.error);
     QCOMPARE(m_lastArgs.size(), 1);
     QCOMPARE(m_lastArgs.at(0).toString(), QString());
@@ -201,15 +220,17 @@ void tst_Dispatcher::nullIsAnEmptyText()
 
 void tst_Dispatcher::writeBackOfChangedByRefArguments()
 {
-    const rpc::Reply plan = handle(call("KRD06300.rdmPesqConsProd.ProConsPlan", proConsPlanParams(R"({"i4":0})")));
+    const rpc::Reply plan
+        = handle(call("KRD06300.rdmPesqConsProd.ProConsPlan", proConsPlanParams(R"({"i4":0})")));
     QVERIFY(!plan.error);
     QCOMPARE(plan.answer.byRef.keys(), QList<int>({ 15 }));
     QVERIFY(plan.answer.byRef.value(15) == Value(QStringLiteral("_0001001_")));
 
-    // 2 by reference and changed; 3 changed but passed by value; 4 by reference, rewritten with its own value.
+    // 2 by reference and changed; 3 changed but passed by value; 4 by reference, rewritten with its
+    // own value.
     const rpc::Reply touch = handle(call("KRD06300.rdmPesqConsProd.Touch",
-                                         R"([{"bstr":"a","byref":true},{"bstr":"b","byref":true},{"bstr":"c"},)"
-                                         R"({"bstr":"d","byref":true}])"));
+        R"([{"bstr":"a","byref":true},{"bstr":"b","byref":true},{"bstr":"c"},)"
+        R"({"bstr":"d","byref":true}])"));
     QVERIFY(!touch.error);
     QCOMPARE(touch.answer.byRef.keys(), QList<int>({ 2 }));
     QVERIFY(touch.answer.byRef.value(2) == Value(QStringLiteral("changed")));
@@ -228,7 +249,8 @@ void tst_Dispatcher::login_data()
     QTest::addColumn<QString>("token");
     QTest::addColumn<QString>("error");
 
-    QTest::newRow("right password") << QByteArray(R"([{"bstr":"0001"},{"bstr":"s"}])") << goodToken << QString();
+    QTest::newRow("right password")
+        << QByteArray(R"([{"bstr":"0001"},{"bstr":"s"}])") << goodToken << QString();
     QTest::newRow("wrong password") << QByteArray(R"([{"bstr":"0001"},{"bstr":"x"}])") << QString()
                                     << "Operador ou senha inválidos.";
     QTest::newRow("password missing") << QByteArray(R"([{"bstr":"0001"}])") << QString()
@@ -259,7 +281,7 @@ void tst_Dispatcher::moduleNamesAreUnique()
 {
     QFETCH(QString, name);
     QVERIFY_THROWS_EXCEPTION(std::invalid_argument,
-                             m_dispatcher->registerModule(std::make_shared<rpc::RemoteDataModule>(name)));
+        m_dispatcher->registerModule(std::make_shared<rpc::RemoteDataModule>(name)));
 }
 
 void tst_Dispatcher::handleFromManyThreads()
@@ -279,8 +301,10 @@ void tst_Dispatcher::handleFromManyThreads()
                 request.method = QStringLiteral("KRD06300.rdmPesqConsProd.Touch");
                 request.params = { Value(text), Value(text), Value(text), Value(text) };
                 request.byRef = { true, true, true, true };
-                const rpc::Reply reply = JsonCodec::decodeAnswer(m_dispatcher->handle(JsonCodec::encodeRequest(request), context));
-                if (reply.error || reply.id != QJsonValue(i) || context.operatorCode != QLatin1String("0001")
+                const rpc::Reply reply = JsonCodec::decodeAnswer(
+                    m_dispatcher->handle(JsonCodec::encodeRequest(request), context));
+                if (reply.error || reply.id != QJsonValue(i)
+                    || context.operatorCode != QLatin1String("0001")
                     || reply.answer.byRef.keys() != QList<int>({ 2, 3 }))
                     ++wrong;
             }

@@ -1,6 +1,5 @@
 #include "ServerDatabase.h"
 #include "TestServer.h"
-
 #include "platform/rpc/RpcClient.h"
 #include "platform/rpc/RpcError.h"
 
@@ -8,7 +7,6 @@
 #include <QTcpServer>
 #include <QTest>
 #include <QTimer>
-
 #include <memory>
 
 using rpc::Argument;
@@ -49,7 +47,8 @@ void tst_RpcClient::init()
 {
     m_database = std::make_unique<ServerDatabase>();
     QVERIFY2(m_database->create(QStringLiteral("sqlite")), qPrintable(m_database->failure()));
-    m_server = std::make_unique<TestServer>(m_database->url(), QStringList { QStringLiteral("--with-test-module") });
+    m_server = std::make_unique<TestServer>(
+        m_database->url(), QStringList { QStringLiteral("--with-test-module") });
     QVERIFY2(m_server->start(), qPrintable(m_server->failure()));
 }
 
@@ -69,7 +68,8 @@ std::unique_ptr<rpc::Client> tst_RpcClient::loggedInClient()
 void tst_RpcClient::handshake()
 {
     rpc::Client client(m_server->host(), m_server->port());
-    QCOMPARE(client.hostedModules(), QStringList({ QStringLiteral("KRD06300.rdmPesqConsProd"), QStringLiteral("Test.Echo") }));
+    QCOMPARE(client.hostedModules(),
+        QStringList({ QStringLiteral("KRD06300.rdmPesqConsProd"), QStringLiteral("Test.Echo") }));
 }
 
 void tst_RpcClient::valuesTravelUnchanged_data()
@@ -78,17 +78,19 @@ void tst_RpcClient::valuesTravelUnchanged_data()
 
     DataPacket services;
     services.columns = { { QStringLiteral("IDMARCADO"), DataPacket::ColumnType::String, 1 },
-                         { QStringLiteral("CDCHAVE"), DataPacket::ColumnType::String, 9 },
-                         { QStringLiteral("NMSERVICO"), DataPacket::ColumnType::String, 40 } };
-    services.rows = { { QStringLiteral("N"), QStringLiteral("000100001"), QStringLiteral("Almoço") },
-                      { QVariant(), QStringLiteral("000100002"), QStringLiteral("Jantar") } };
+        { QStringLiteral("CDCHAVE"), DataPacket::ColumnType::String, 9 },
+        { QStringLiteral("NMSERVICO"), DataPacket::ColumnType::String, 40 } };
+    services.rows
+        = { { QStringLiteral("N"), QStringLiteral("000100001"), QStringLiteral("Almoço") },
+              { QVariant(), QStringLiteral("000100002"), QStringLiteral("Jantar") } };
 
     QTest::newRow("null") << Value();
     QTest::newRow("text") << Value(QStringLiteral("Pão de queijo"));
     QTest::newRow("false") << Value(false);
     QTest::newRow("i4") << Value(-7);
     QTest::newRow("date") << Value::fromDateTime(QDateTime(QDate(2024, 12, 25), QTime(18, 30)));
-    QTest::newRow("server result with a packet") << Value(QList<Value> { Value(QString()), Value(services) });
+    QTest::newRow("server result with a packet")
+        << Value(QList<Value> { Value(QString()), Value(services) });
 }
 
 void tst_RpcClient::valuesTravelUnchanged()
@@ -104,8 +106,7 @@ void tst_RpcClient::writeBackReachesOnlyByRefArguments()
 {
     auto client = loggedInClient();
     QList<Argument> args { { Value(QStringLiteral("17")), true },
-                           { Value(QStringLiteral("by value")), false },
-                           { Value(5), true } };
+        { Value(QStringLiteral("by value")), false }, { Value(5), true } };
     const Value result = client->call(QStringLiteral("Test.Echo.WriteBack"), args);
     QVERIFY(result == Value(QString()));
     QCOMPARE(args.at(0).value.toString(), QStringLiteral("W17"));
@@ -147,11 +148,13 @@ void tst_RpcClient::callsNeedALogin()
         QFAIL("no exception");
     } catch (const RpcError &e) {
         QCOMPARE(e.code(), int(RpcError::InvalidSession));
-        QCOMPARE(e.message(), QStringLiteral("Sessão inválida: faça login no servidor de aplicação."));
+        QCOMPARE(
+            e.message(), QStringLiteral("Sessão inválida: faça login no servidor de aplicação."));
     }
     const QString token = client.login(ServerDatabase::operatorCode(), ServerDatabase::password());
     QCOMPARE(token.size(), 64);
-    QVERIFY(client.call(QStringLiteral("Test.Echo.Operator")) == Value(ServerDatabase::operatorCode()));
+    QVERIFY(
+        client.call(QStringLiteral("Test.Echo.Operator")) == Value(ServerDatabase::operatorCode()));
 }
 
 void tst_RpcClient::serverDown()
@@ -164,7 +167,8 @@ void tst_RpcClient::serverDown()
         QFAIL("no exception");
     } catch (const RpcError &e) {
         QCOMPARE(e.code(), int(RpcError::TransportError));
-        const QString expected = QStringLiteral("cannot reach the application server at 127.0.0.1:%1: ").arg(port);
+        const QString expected
+            = QStringLiteral("cannot reach the application server at 127.0.0.1:%1: ").arg(port);
         QVERIFY2(e.message().startsWith(expected), qPrintable(e.message()));
     }
 }
@@ -180,8 +184,10 @@ void tst_RpcClient::silentServerTimesOut()
         QFAIL("no exception");
     } catch (const RpcError &e) {
         QCOMPARE(e.code(), int(RpcError::TransportError));
-        QCOMPARE(e.message(), QStringLiteral("the application server at 127.0.0.1:%1 did not answer Test.Echo.Echo within 0.3 s")
-                                      .arg(silent.serverPort()));
+        QCOMPARE(e.message(),
+            QStringLiteral(
+                "the application server at 127.0.0.1:%1 did not answer Test.Echo.Echo within 0.3 s")
+                .arg(silent.serverPort()));
     }
 }
 
@@ -213,8 +219,10 @@ void tst_RpcClient::timersRunButCallsDoNotNest()
     timer.stop();
 
     QVERIFY2(ticks >= 2, qPrintable(QString::number(ticks)));
-    QCOMPARE(nested, QStringLiteral("%1 cannot call Server.Modules while another remote call waits for its answer")
-                             .arg(int(RpcError::CallInProgress)));
+    QCOMPARE(nested,
+        QStringLiteral(
+            "%1 cannot call Server.Modules while another remote call waits for its answer")
+            .arg(int(RpcError::CallInProgress)));
     QCOMPARE(other->hostedModules().size(), 2); // and once nothing waits, it may call again
 }
 

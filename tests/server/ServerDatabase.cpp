@@ -1,21 +1,21 @@
 #include "ServerDatabase.h"
 
 #include "PgTestDatabase.h"
-
 #include "db/Credentials.h"
 #include "db/Migrations.h"
 #include "platform/data/DatabaseUrl.h"
 
 #include <QSqlError>
 #include <QSqlQuery>
-
 #include <atomic>
 
 namespace {
 std::atomic<int> instances { 0 };
 }
 
-ServerDatabase::ServerDatabase() : m_connectionName(QStringLiteral("server-database-%1").arg(++instances)) { }
+ServerDatabase::ServerDatabase()
+    : m_connectionName(QStringLiteral("server-database-%1").arg(++instances))
+{ }
 
 ServerDatabase::~ServerDatabase()
 {
@@ -54,7 +54,8 @@ bool ServerDatabase::fill()
     QSqlDatabase db = connection();
     Migrations::init(db);
     QSqlQuery insert(db);
-    insert.prepare(QStringLiteral("INSERT INTO OPERADOR (CDOPERADOR, NMOPERADOR, DSSENHAHASH) VALUES (:code, :name, :hash)"));
+    insert.prepare(QStringLiteral(
+        "INSERT INTO OPERADOR (CDOPERADOR, NMOPERADOR, DSSENHAHASH) VALUES (:code, :name, :hash)"));
     insert.bindValue(QStringLiteral(":code"), operatorCode());
     insert.bindValue(QStringLiteral(":name"), QStringLiteral("Maria Aparecida"));
     insert.bindValue(QStringLiteral(":hash"), Credentials::hash(password()));

@@ -3,7 +3,6 @@
 #include <QSqlDatabase>
 #include <QString>
 #include <QTemporaryDir>
-
 #include <memory>
 
 class PgTestDatabase;

@@ -1,6 +1,5 @@
 #include "ServerDatabase.h"
 #include "TestServer.h"
-
 #include "platform/rpc/JsonCodec.h"
 #include "platform/rpc/RpcClient.h"
 
@@ -11,7 +10,6 @@
 #include <QNetworkReply>
 #include <QTest>
 #include <QThread>
-
 #include <atomic>
 #include <csignal>
 #include <memory>
@@ -30,8 +28,8 @@ struct HttpAnswer
     QByteArray body;
 };
 
-HttpAnswer send(const QByteArray &verb, const QUrl &url, const QByteArray &contentType, const QByteArray &body,
-                const QString &token)
+HttpAnswer send(const QByteArray &verb, const QUrl &url, const QByteArray &contentType,
+    const QByteArray &body, const QString &token, const QByteArray &contentEncoding = QByteArray())
 {
     QNetworkAccessManager manager;
     manager.setProxy(QNetworkProxy::NoProxy);
@@ -41,6 +39,8 @@ HttpAnswer send(const QByteArray &verb, const QUrl &url, const QByteArray &conte
     request.setRawHeader("Accept-Encoding", "identity");
     if (!token.isEmpty())
         request.setRawHeader("Authorization", "Bearer " + token.toLatin1());
+    if (!contentEncoding.isEmpty())
+        request.setRawHeader("Content-Encoding", contentEncoding);
     std::unique_ptr<QNetworkReply> reply(manager.sendCustomRequest(request, verb, body));
     QEventLoop loop;
     QObject::connect(reply.get(), &QNetworkReply::finished, &loop, &QEventLoop::quit);
@@ -50,7 +50,15 @@ HttpAnswer send(const QByteArray &verb, const QUrl &url, const QByteArray &conte
 
 QByteArray call(const char *method, const QByteArray &params = "[]")
 {
-    return QByteArray(R"({"jsonrpc":"2.0","id":1,"method":")") + method + R"(","params":)" + params + "}";
+    return QByteArray(R"({"jsonrpc":"2.0","id":1,"method":")") + method + R"(","params":)" + params
+        + "}";
+}
+
+// A zlib stream (qCompress without its length prefix), which the server
+// takes under "Content-Encoding: gzip".
+QByteArray deflated(const QByteArray &data)
+{
+    return qCompress(data, 9).mid(4);
 }
 
 } // namespace
@@ -86,9 +94,9 @@ void tst_HttpRpcServer::init()
 {
     m_database = std::make_unique<ServerDatabase>();
     QVERIFY2(m_database->create(QStringLiteral("sqlite")), qPrintable(m_database->failure()));
-    m_server = std::make_unique<TestServer>(
-            m_database->url(), QStringList { QStringLiteral("--with-test-module"), QStringLiteral("--workers"),
-                                             QStringLiteral("4"), QStringLiteral("--body-limit"), QString::number(bodyLimit) });
+    m_server = std::make_unique<TestServer>(m_database->url(),
+        QStringList { QStringLiteral("--with-test-module"), QStringLiteral("--workers"),
+            QStringLiteral("4"), QStringLiteral("--body-limit"), QString::number(bodyLimit) });
     QVERIFY2(m_server->start(), qPrintable(m_server->failure()));
     rpc::Client client(m_server->host(), m_server->port());
     m_token = client.login(ServerDatabase::operatorCode(), ServerDatabase::password());
@@ -111,39 +119,70 @@ void tst_HttpRpcServer::refusedRequest_data()
     QTest::addColumn<QString>("path");
     QTest::addColumn<QByteArray>("contentType");
     QTest::addColumn<QByteArray>("body");
+    QTest::addColumn<QByteArray>("encoding");
     QTest::addColumn<int>("httpStatus");
     QTest::addColumn<int>("code"); // 0: no JSON-RPC answer expected
     QTest::addColumn<QString>("message");
 
     const QByteArray json = "application/json";
-    const QByteArray oversize = call("Test.Echo.Echo", R"([{"bstr":")" + QByteArray(bodyLimit, 'x') + R"("}])");
+    const QByteArray oversize
+        = call("Test.Echo.Echo", R"([{"bstr":")" + QByteArray(bodyLimit, 'x') + R"("}])");
 
-    QTest::newRow("garbage body") << QByteArray("POST") << "/rpc" << json << QByteArray("\x01\x02garbage") << 200
-                                  << int(RpcError::ParseError) << "malformed JSON in the request at offset 1: illegal value";
-    QTest::newRow("empty body") << QByteArray("POST") << "/rpc" << json << QByteArray() << 200 << int(RpcError::ParseError)
+    QTest::newRow("garbage body") << QByteArray("POST") << "/rpc" << json
+                                  << QByteArray("\x01\x02garbage") << QByteArray() << 200
+                                  << int(RpcError::ParseError)
+                                  << "malformed JSON in the request at offset 1: illegal value";
+    QTest::newRow("empty body") << QByteArray("POST") << "/rpc" << json << QByteArray()
+                                << QByteArray() << 200 << int(RpcError::ParseError)
                                 << "empty request";
-    QTest::newRow("JSON that is not a request") << QByteArray("POST") << "/rpc" << json << QByteArray("[1,2]") << 200
-                                                << int(RpcError::InvalidRequest) << "the request must be a JSON object";
-    QTest::newRow("wrong content type") << QByteArray("POST") << "/rpc" << QByteArray("text/plain") << call("Server.Modules")
-                                        << 415 << int(RpcError::WrongContentType)
-                                        << R"(the request body must be application/json, got "text/plain")";
-    QTest::newRow("form content type") << QByteArray("POST") << "/rpc" << QByteArray("application/x-www-form-urlencoded")
-                                       << QByteArray("a=1") << 415 << int(RpcError::WrongContentType)
-                                       << R"(the request body must be application/json, got "application/x-www-form-urlencoded")";
-    QTest::newRow("body over the limit") << QByteArray("POST") << "/rpc" << json << oversize << 413 << int(RpcError::PayloadTooLarge)
-                                         << QStringLiteral("the request body is larger than the limit of %1 bytes").arg(bodyLimit);
-    QTest::newRow("unknown module") << QByteArray("POST") << "/rpc" << json << call("KRD99999.rdmNada.Get") << 200
-                                    << int(RpcError::MethodNotFound) << R"(unknown remote data module "KRD99999.rdmNada")";
-    QTest::newRow("unknown method") << QByteArray("POST") << "/rpc" << json << call("KRD06300.rdmPesqConsProd.GetTudo") << 200
-                                    << int(RpcError::MethodNotFound) << R"(KRD06300.rdmPesqConsProd has no method "GetTudo")";
-    QTest::newRow("wrong argument count") << QByteArray("POST") << "/rpc" << json << call("Test.Echo.Operator", R"([{"i4":1}])")
-                                          << 200 << int(RpcError::InvalidParams) << "Test.Echo.Operator: expected 0 arguments, got 1";
-    QTest::newRow("wrong argument type") << QByteArray("POST") << "/rpc" << json << call("Test.Echo.Fail", R"([{"i4":1}])")
-                                         << 200 << int(RpcError::InvalidParams) << "Test.Echo.Fail: argument 1 must be bstr, got i4";
-    QTest::newRow("exception in a method") << QByteArray("POST") << "/rpc" << json << call("Test.Echo.Fail", R"([{"bstr":"sem estoque"}])")
-                                           << 200 << int(RpcError::InternalError) << "sem estoque";
-    QTest::newRow("GET on /rpc") << QByteArray("GET") << "/rpc" << QByteArray() << QByteArray() << 405 << 0 << QString();
-    QTest::newRow("POST elsewhere") << QByteArray("POST") << "/other" << json << call("Server.Modules") << 404 << 0 << QString();
+    QTest::newRow("JSON that is not a request")
+        << QByteArray("POST") << "/rpc" << json << QByteArray("[1,2]") << QByteArray() << 200
+        << int(RpcError::InvalidRequest) << "the request must be a JSON object";
+    QTest::newRow("wrong content type")
+        << QByteArray("POST") << "/rpc" << QByteArray("text/plain") << call("Server.Modules")
+        << QByteArray() << 415 << int(RpcError::WrongContentType)
+        << R"(the request body must be application/json, got "text/plain")";
+    QTest::newRow("form content type")
+        << QByteArray("POST") << "/rpc" << QByteArray("application/x-www-form-urlencoded")
+        << QByteArray("a=1") << QByteArray() << 415 << int(RpcError::WrongContentType)
+        << R"(the request body must be application/json, got "application/x-www-form-urlencoded")";
+    QTest::newRow("body over the limit")
+        << QByteArray("POST") << "/rpc" << json << oversize << QByteArray() << 413
+        << int(RpcError::PayloadTooLarge)
+        << QStringLiteral("the request body is larger than the limit of %1 bytes").arg(bodyLimit);
+    QTest::newRow("unknown module")
+        << QByteArray("POST") << "/rpc" << json << call("KRD99999.rdmNada.Get") << QByteArray()
+        << 200 << int(RpcError::MethodNotFound)
+        << R"(unknown remote data module "KRD99999.rdmNada")";
+    QTest::newRow("unknown method")
+        << QByteArray("POST") << "/rpc" << json << call("KRD06300.rdmPesqConsProd.GetTudo")
+        << QByteArray() << 200 << int(RpcError::MethodNotFound)
+        << R"(KRD06300.rdmPesqConsProd has no method "GetTudo")";
+    QTest::newRow("wrong argument count")
+        << QByteArray("POST") << "/rpc" << json << call("Test.Echo.Operator", R"([{"i4":1}])")
+        << QByteArray() << 200 << int(RpcError::InvalidParams)
+        << "Test.Echo.Operator: expected 0 arguments, got 1";
+    QTest::newRow("wrong argument type")
+        << QByteArray("POST") << "/rpc" << json << call("Test.Echo.Fail", R"([{"i4":1}])")
+        << QByteArray() << 200 << int(RpcError::InvalidParams)
+        << "Test.Echo.Fail: argument 1 must be bstr, got i4";
+    QTest::newRow("exception in a method")
+        << QByteArray("POST") << "/rpc" << json
+        << call("Test.Echo.Fail", R"([{"bstr":"sem estoque"}])") << QByteArray() << 200
+        << int(RpcError::InternalError) << "sem estoque";
+    QTest::newRow("compressed body that grows past the limit")
+        << QByteArray("POST") << "/rpc" << json << deflated(oversize + QByteArray(1 << 20, ' '))
+        << QByteArray("gzip") << 413 << int(RpcError::PayloadTooLarge)
+        << QStringLiteral("the request body is larger than the limit of %1 bytes").arg(bodyLimit);
+    QTest::newRow("compressed call within the limit")
+        << QByteArray("POST") << "/rpc" << json
+        << deflated(call("Test.Echo.Operator", R"([{"i4":1}])")) << QByteArray("gzip") << 200
+        << int(RpcError::InvalidParams) << "Test.Echo.Operator: expected 0 arguments, got 1";
+    QTest::newRow("GET on /rpc") << QByteArray("GET") << "/rpc" << QByteArray() << QByteArray()
+                                 << QByteArray() << 405 << 0 << QString();
+    QTest::newRow("POST elsewhere")
+        << QByteArray("POST") << "/other" << json << call("Server.Modules") << QByteArray() << 404
+        << 0 << QString();
 }
 
 void tst_HttpRpcServer::refusedRequest()
@@ -152,11 +191,12 @@ void tst_HttpRpcServer::refusedRequest()
     QFETCH(QString, path);
     QFETCH(QByteArray, contentType);
     QFETCH(QByteArray, body);
+    QFETCH(QByteArray, encoding);
     QFETCH(int, httpStatus);
     QFETCH(int, code);
     QFETCH(QString, message);
 
-    const HttpAnswer answer = send(verb, url(path), contentType, body, m_token);
+    const HttpAnswer answer = send(verb, url(path), contentType, body, m_token, encoding);
     QCOMPARE(answer.status, httpStatus);
     if (code != 0) {
         const rpc::Reply reply = rpc::JsonCodec::decodeAnswer(answer.body);
@@ -220,20 +260,24 @@ void tst_HttpRpcServer::stopsCleanlyOnSignal()
     QFETCH(int, signalNumber);
     rpc::Client client(m_server->host(), m_server->port());
     client.setBearerToken(m_token);
-    QVERIFY(client.call(QStringLiteral("Test.Echo.Operator")) == Value(ServerDatabase::operatorCode()));
+    QVERIFY(
+        client.call(QStringLiteral("Test.Echo.Operator")) == Value(ServerDatabase::operatorCode()));
 
     QCOMPARE(::kill(pid_t(m_server->processId()), signalNumber), 0);
     QCOMPARE(m_server->waitForExit(), 0);
-    QVERIFY2(m_server->stderrText().contains(QStringLiteral("krd.server: stopped")), qPrintable(m_server->stderrText()));
+    QVERIFY2(m_server->stderrText().contains(QStringLiteral("krd.server: stopped")),
+        qPrintable(m_server->stderrText()));
 }
 
 void tst_HttpRpcServer::portAlreadyServed()
 {
     TestServer second(m_database->url(), { QStringLiteral("--listen"), m_server->address() });
     QVERIFY(!second.start());
-    QVERIFY2(second.failure().contains(QStringLiteral("krd-server: cannot listen on %1").arg(m_server->address())),
-             qPrintable(second.failure()));
-    QVERIFY2(second.failure().contains(QStringLiteral("ended with code 1")), qPrintable(second.failure()));
+    QVERIFY2(second.failure().contains(
+                 QStringLiteral("krd-server: cannot listen on %1").arg(m_server->address())),
+        qPrintable(second.failure()));
+    QVERIFY2(second.failure().contains(QStringLiteral("ended with code 1")),
+        qPrintable(second.failure()));
 }
 
 void tst_HttpRpcServer::badStart_data()
@@ -243,14 +287,17 @@ void tst_HttpRpcServer::badStart_data()
     QTest::addColumn<QString>("message");
 
     QTest::newRow("missing database file")
-            << QStringLiteral("sqlite:/nonexistent/krd.db") << QStringList()
-            << "krd-server: the database file /nonexistent/krd.db does not exist (create it with krd-db init)";
+        << QStringLiteral("sqlite:/nonexistent/krd.db") << QStringList()
+        << "krd-server: the database file /nonexistent/krd.db does not exist (create it with "
+           "krd-db init)";
     QTest::newRow("unknown database kind") << QStringLiteral("mysql://x@y/z") << QStringList()
                                            << R"(krd-server: unknown database URL "mysql://x@y/z")";
-    QTest::newRow("no workers") << QString() << QStringList { QStringLiteral("--workers"), QStringLiteral("0") }
-                                << R"(krd-server: --workers must be a whole number from 1 to 1024, got "0" (see --help))";
-    QTest::newRow("listen without a port") << QString() << QStringList { QStringLiteral("--listen"), QStringLiteral("localhost") }
-                                           << R"(krd-server: --listen must be HOST:PORT, got "localhost" (see --help))";
+    QTest::newRow("no workers")
+        << QString() << QStringList { QStringLiteral("--workers"), QStringLiteral("0") }
+        << R"(krd-server: --workers must be a whole number from 1 to 1024, got "0" (see --help))";
+    QTest::newRow("listen without a port")
+        << QString() << QStringList { QStringLiteral("--listen"), QStringLiteral("localhost") }
+        << R"(krd-server: --listen must be HOST:PORT, got "localhost" (see --help))";
 }
 
 void tst_HttpRpcServer::badStart()

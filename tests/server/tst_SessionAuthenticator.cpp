@@ -1,7 +1,6 @@
 #include "ServerDatabase.h"
 #include "TestPaths.h"
 #include "TestServer.h"
-
 #include "platform/rpc/RpcClient.h"
 #include "platform/rpc/RpcError.h"
 
@@ -11,7 +10,6 @@
 #include <QSqlError>
 #include <QSqlQuery>
 #include <QTest>
-
 #include <memory>
 
 using rpc::RpcError;
@@ -19,12 +17,14 @@ using rpc::Value;
 
 namespace {
 
-const QString invalidSession = QStringLiteral("Sessão inválida: faça login no servidor de aplicação.");
+const QString invalidSession
+    = QStringLiteral("Sessão inválida: faça login no servidor de aplicação.");
 const QString refused = QStringLiteral("Operador ou senha inválidos.");
 
 QString sha256(const QString &text)
 {
-    return QString::fromLatin1(QCryptographicHash::hash(text.toUtf8(), QCryptographicHash::Sha256).toHex());
+    return QString::fromLatin1(
+        QCryptographicHash::hash(text.toUtf8(), QCryptographicHash::Sha256).toHex());
 }
 
 } // namespace
@@ -85,7 +85,8 @@ void tst_SessionAuthenticator::cleanup()
 bool tst_SessionAuthenticator::restartServer()
 {
     m_server.reset();
-    m_server = std::make_unique<TestServer>(m_database->url(), QStringList { QStringLiteral("--with-test-module") });
+    m_server = std::make_unique<TestServer>(
+        m_database->url(), QStringList { QStringLiteral("--with-test-module") });
     if (m_server->start())
         return true;
     qWarning("%s", qPrintable(m_server->failure()));
@@ -104,17 +105,20 @@ void tst_SessionAuthenticator::loginGivesAToken()
 {
     rpc::Client c = client();
     const QString token = c.login(ServerDatabase::operatorCode(), ServerDatabase::password());
-    QVERIFY2(QRegularExpression(QStringLiteral("^[0-9a-f]{64}$")).match(token).hasMatch(), qPrintable(token));
+    QVERIFY2(QRegularExpression(QStringLiteral("^[0-9a-f]{64}$")).match(token).hasMatch(),
+        qPrintable(token));
 
     QSqlQuery query(m_database->connection());
-    QVERIFY(query.exec(QStringLiteral("SELECT CDTOKENHASH, CDOPERADOR, DTCRIACAO, DTULTIMOUSO FROM SESSAOSERV")));
+    QVERIFY(query.exec(
+        QStringLiteral("SELECT CDTOKENHASH, CDOPERADOR, DTCRIACAO, DTULTIMOUSO FROM SESSAOSERV")));
     QVERIFY(query.next());
     QCOMPARE(query.value(0).toString(), sha256(token)); // the table never holds the token itself
     QCOMPARE(query.value(1).toString(), ServerDatabase::operatorCode());
     QVERIFY(!query.value(2).isNull());
     QVERIFY(!query.next());
 
-    const QString second = client().login(ServerDatabase::operatorCode(), ServerDatabase::password());
+    const QString second
+        = client().login(ServerDatabase::operatorCode(), ServerDatabase::password());
     QVERIFY(second != token);
     QCOMPARE(sessionCount(), 2);
 }
@@ -124,10 +128,12 @@ void tst_SessionAuthenticator::loginRefused_data()
     QTest::addColumn<QString>("operatorCode");
     QTest::addColumn<QString>("password");
 
-    QTest::newRow("wrong password") << ServerDatabase::operatorCode() << QStringLiteral("fogão a lenha 7");
+    QTest::newRow("wrong password")
+        << ServerDatabase::operatorCode() << QStringLiteral("fogão a lenha 7");
     QTest::newRow("empty password") << ServerDatabase::operatorCode() << QString();
     QTest::newRow("unknown operator") << QStringLiteral("9999") << ServerDatabase::password();
-    QTest::newRow("operator code as an SQL trick") << QStringLiteral("' OR '1'='1") << QStringLiteral("' OR '1'='1");
+    QTest::newRow("operator code as an SQL trick")
+        << QStringLiteral("' OR '1'='1") << QStringLiteral("' OR '1'='1");
 }
 
 void tst_SessionAuthenticator::loginRefused()
@@ -184,7 +190,8 @@ void tst_SessionAuthenticator::tokenCarriesTheOperator()
 
 void tst_SessionAuthenticator::sessionOutlivesTheServer()
 {
-    const QString token = client().login(ServerDatabase::operatorCode(), ServerDatabase::password());
+    const QString token
+        = client().login(ServerDatabase::operatorCode(), ServerDatabase::password());
     QVERIFY(restartServer());
     rpc::Client c = client();
     c.setBearerToken(token);
@@ -193,7 +200,8 @@ void tst_SessionAuthenticator::sessionOutlivesTheServer()
 
 void tst_SessionAuthenticator::idleSessionExpires()
 {
-    const QString token = client().login(ServerDatabase::operatorCode(), ServerDatabase::password());
+    const QString token
+        = client().login(ServerDatabase::operatorCode(), ServerDatabase::password());
     QSqlQuery age(m_database->connection());
     age.prepare(QStringLiteral("UPDATE SESSAOSERV SET DTULTIMOUSO = :used"));
     age.bindValue(QStringLiteral(":used"), QDateTime::currentDateTimeUtc().addSecs(-13 * 3600));
@@ -210,7 +218,8 @@ void tst_SessionAuthenticator::secretsStayOutOfTheLog()
     QString token;
     {
         rpc::Client c = client();
-        QVERIFY_THROWS_EXCEPTION(RpcError, c.login(ServerDatabase::operatorCode(), QStringLiteral("senha-errada-123")));
+        QVERIFY_THROWS_EXCEPTION(
+            RpcError, c.login(ServerDatabase::operatorCode(), QStringLiteral("senha-errada-123")));
         token = c.login(ServerDatabase::operatorCode(), ServerDatabase::password());
         c.call(QStringLiteral("Test.Echo.Operator"));
     } // its idle connection would hold the server's stop for the keep-alive time
