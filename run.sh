@@ -5,7 +5,9 @@
 # is built). The server is stopped when the host exits.
 #
 # Arguments are passed on to krd-host. The demo session can be changed with
-# KRD_DEMO_OPERATOR, KRD_DEMO_BRANCH and KRD_DEMO_PASSWORD.
+# KRD_DEMO_OPERATOR, KRD_DEMO_BRANCH and KRD_DEMO_PASSWORD (demo operators and
+# their passwords: db/README.md). KRD_BUILD_DIR runs the programs of another
+# configured build folder, building only them (and the screen package) there.
 set -euo pipefail
 cd "$(dirname "$0")"
 root=$PWD
@@ -22,20 +24,33 @@ MSG
 fi
 
 scripts/install-deps.sh
-scripts/build.sh
+build_dir=$(realpath -m "${KRD_BUILD_DIR:-$root/build}")
+if [ "$build_dir" = "$root/build" ]; then
+    scripts/build.sh
+else
+    targets=(krd-db krd-server krd-host)
+    if cmake --build "$build_dir" --target help 2>/dev/null | grep -q '^PKG_KRD06300:'; then
+        targets+=(PKG_KRD06300)
+    fi
+    cmake --build "$build_dir" -j "$(nproc)" --target "${targets[@]}"
+fi
 
-bin=$root/build/bin
+bin=$build_dir/bin
+modules=$build_dir/modules
 db_file=$root/var/krd.db
 db_url="sqlite:$db_file"
-# The demo session: an operator who sees every branch (see db/README.md).
-operator=${KRD_DEMO_OPERATOR:-ADMIN}
-branch=${KRD_DEMO_BRANCH:-}
-password=${KRD_DEMO_PASSWORD:-demo}
+# The demo session: the supervisor, who sees every branch, at branch 0001.
+operator=${KRD_DEMO_OPERATOR:-SUPERV}
+branch=${KRD_DEMO_BRANCH:-0001}
+password=${KRD_DEMO_PASSWORD:-supervisor}
 
 mkdir -p "$root/var"
 if [ ! -f "$db_file" ]; then
     echo "Creating the small demo database in var/krd.db"
     "$bin/krd-db" init --db "$db_url" --demo small --seed 1
+else
+    # A database made by an older build gets the newer migrations (a no-op when current).
+    "$bin/krd-db" migrate --db "$db_url"
 fi
 
 if [ -z "${XDG_RUNTIME_DIR:-}" ]; then
@@ -96,11 +111,11 @@ if [ -z "$address" ]; then
 fi
 echo "krd-server is listening on $address"
 
-host_args=(--db "$db_url" --server "$address" --operator "$operator" --modules "$root/build/modules")
+host_args=(--db "$db_url" --server "$address" --operator "$operator" --modules "$modules")
 if [ -n "$branch" ]; then
     host_args+=(--branch "$branch")
 fi
-if [ -f "$root/build/modules/PKG_KRD06300.so" ]; then
+if [ -f "$modules/PKG_KRD06300.so" ]; then
     host_args+=(--open KRD06300)
 fi
 

@@ -10,6 +10,7 @@
 #include <QApplication>
 #include <QFile>
 #include <QLoggingCategory>
+#include <QScreen>
 #include <stdexcept>
 
 Q_LOGGING_CATEGORY(lcHost, "krd.host")
@@ -176,7 +177,11 @@ void HostApplication::showMainWindow()
 {
     if (!m_mainWindow)
         return;
-    m_mainWindow->show();
+    // Without a window manager (a virtual display) "maximized" means nothing,
+    // so the window is also given the screen's size itself.
+    if (const QScreen *screen = m_mainWindow->screen())
+        m_mainWindow->setGeometry(screen->availableGeometry());
+    m_mainWindow->showMaximized();
     if (!m_options.openScreen.isEmpty())
         m_loader->openGuarded(m_options.openScreen);
 }

@@ -35,7 +35,9 @@ int main(int argc, char *argv[])
     }
 
     SignalQuitter quitter;
-    QObject::connect(&quitter, &SignalQuitter::quitRequested, &app, [] { QApplication::quit(); });
+    // exit(), not quit(): a signal ends the host even when a window would refuse to close.
+    QObject::connect(
+        &quitter, &SignalQuitter::quitRequested, &app, [] { QCoreApplication::exit(0); });
 
     int status = 0;
     {

@@ -1,9 +1,6 @@
 #pragma once
 
-#include <DemoLoader.h>
-#include <DemoScale.h>
-#include <Migrations.h>
-#include <QFile>
+#include <DemoDatabase.h>
 #include <QSqlDatabase>
 #include <QSqlError>
 #include <QSqlQuery>
@@ -11,23 +8,18 @@
 #include <QUuid>
 #include <stdexcept>
 
-// A fresh copy of the small demo database (seed 1) for one test. The demo
-// loader runs once per test process; every DemoDb copies its file, so a test
-// may change the data freely.
+// A private copy of the small demo database (seed 1) for one test, so that
+// the test may change the data freely.
 class DemoDb
 {
 public:
     DemoDb()
-    {
-        m_path = m_dir.filePath(QStringLiteral("demo.db"));
-        if (!QFile::copy(templatePath(), m_path))
-            throw std::runtime_error("cannot copy the demo database");
-        QFile::setPermissions(m_path, QFile::ReadOwner | QFile::WriteOwner);
-    }
+        : m_path(m_dir.filePath(QStringLiteral("demo.db")))
+        , m_url(DemoDatabase::copyTo(m_path))
+    { }
 
     QString path() const { return m_path; }
-    QString url() const { return QStringLiteral("sqlite:") + m_path; }
-
+    QString url() const { return m_url; }
     // Runs `sql` on the copy through a connection of its own.
     void exec(const QString &sql, const QVariantList &values = {}) const
     {
@@ -47,26 +39,7 @@ public:
     }
 
 private:
-    static QString templatePath()
-    {
-        static QTemporaryDir dir;
-        static const QString path = [] {
-            const QString file = dir.filePath(QStringLiteral("template.db"));
-            const QString name = QStringLiteral("demo-template");
-            {
-                QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), name);
-                db.setDatabaseName(file);
-                db.open();
-                Migrations::init(db);
-                DemoLoader::load(db, DemoScale::small(), 1);
-                db.close();
-            }
-            QSqlDatabase::removeDatabase(name);
-            return file;
-        }();
-        return path;
-    }
-
     QTemporaryDir m_dir;
     QString m_path;
+    QString m_url;
 };

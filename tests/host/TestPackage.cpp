@@ -103,6 +103,7 @@ void createForm(bool refuseClose)
         throw std::runtime_error("a janela principal não tem área MDI");
     auto *form = new TfrmTeste(refuseClose);
     QMdiSubWindow *window = area->addSubWindow(form);
+    window->resize(320, 240);
     frmTeste = form;
     boIdCriado = true;
     window->show();

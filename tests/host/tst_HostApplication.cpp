@@ -5,10 +5,14 @@
 #include <HostApplication.h>
 #include <HostSession.h>
 #include <MainWindow.h>
+#include <PgTestDatabase.h>
 #include <QApplication>
+#include <QLineEdit>
 #include <QMdiArea>
 #include <QtTest>
 #include <memory>
+
+Q_DECLARE_METATYPE(HostApplication::StartResult)
 
 class tst_HostApplication : public QObject
 {
@@ -21,9 +25,12 @@ private slots:
     void startsTheSessionWithThePasswordFromTheEnvironment();
     void readsThePasswordFile();
     void singleBranchMode();
+    void asksInTheLoginDialogWhenNoPasswordIsGiven_data();
+    void asksInTheLoginDialogWhenNoPasswordIsGiven();
     void startFailuresLeaveNothingOpen_data();
     void startFailuresLeaveNothingOpen();
     void opensTheScreenAtStartAndFinalizesAfterItsFormsAreGone();
+    void startsOnPostgreSQL();
 
 private:
     HostOptions demoOptions() const;
@@ -76,6 +83,7 @@ QString tst_HostApplication::writeFile(const QString &name, const QByteArray &co
     QFile file(path);
     if (file.open(QIODevice::WriteOnly))
         file.write(content);
+    file.setPermissions(QFile::ReadOwner | QFile::WriteOwner);
     return path;
 }
 
@@ -132,6 +140,56 @@ void tst_HostApplication::singleBranchMode()
     QCOMPARE(host.mainWindow()->windowTitle(),
         QStringLiteral("KRD - Operador NUTRI (Ana Beatriz Lima) - Filial 0001 (Hospital São Lucas)"
                        " - módulo de uma filial"));
+}
+
+void tst_HostApplication::asksInTheLoginDialogWhenNoPasswordIsGiven_data()
+{
+    QTest::addColumn<QStringList>(
+        "typed"); // one password per attempt; "<cancel>" leaves the dialog
+    QTest::addColumn<HostApplication::StartResult>("result");
+    QTest::addColumn<QString>("error");
+    QTest::newRow("right password")
+        << QStringList { "supervisor" } << HostApplication::StartResult::Started << "";
+    QTest::newRow("second attempt")
+        << QStringList { "errada", "supervisor" } << HostApplication::StartResult::Started << "";
+    QTest::newRow("three wrong attempts")
+        << QStringList { "a", "b", "c" } << HostApplication::StartResult::Failed
+        << "Operador ou senha inválidos.";
+    QTest::newRow("cancelled") << QStringList { "<cancel>" }
+                               << HostApplication::StartResult::Cancelled << "";
+}
+
+void tst_HostApplication::asksInTheLoginDialogWhenNoPasswordIsGiven()
+{
+    QFETCH(QStringList, typed);
+    QFETCH(HostApplication::StartResult, result);
+    QFETCH(QString, error);
+
+    // Answers the dialog as a person would, once it is up.
+    QTimer answer;
+    connect(&answer, &QTimer::timeout, this, [&] {
+        QWidget *dialog = QApplication::activeModalWidget();
+        auto *password
+            = dialog ? dialog->findChild<QLineEdit *>(QStringLiteral("edtSenha")) : nullptr;
+        if (!password || typed.isEmpty())
+            return;
+        const QString next = typed.takeFirst();
+        if (next == QLatin1String("<cancel>")) {
+            QTest::keyClick(dialog, Qt::Key_Escape);
+            return;
+        }
+        QTest::keyClicks(password, next);
+        QTest::keyClick(password, Qt::Key_Return);
+    });
+    answer.start(10);
+
+    HostApplication host(demoOptions());
+    QString message;
+    QCOMPARE(host.start(&message), result);
+    QCOMPARE(message, error);
+    QVERIFY(typed.isEmpty());
+    if (result == HostApplication::StartResult::Started)
+        QCOMPARE(SessionServices::current().serverPassword(), QStringLiteral("supervisor"));
 }
 
 void tst_HostApplication::startFailuresLeaveNothingOpen_data()
@@ -214,6 +272,30 @@ void tst_HostApplication::opensTheScreenAtStartAndFinalizesAfterItsFormsAreGone(
     QCOMPARE(m_log->lines(),
         QStringList({ "PKG_TEST01 Initialize", "PKG_TEST01 IniProc", "PKG_TEST01 form destroyed",
             "PKG_TEST01 Finalize" }));
+}
+
+void tst_HostApplication::startsOnPostgreSQL()
+{
+    if (!PgTestDatabase::available())
+        QSKIP("no PostgreSQL server (KRD_TEST_PG_URL is empty)");
+    PgTestDatabase pg(PgTestDatabase::Content::SmallDemo);
+    qputenv("KRD_PASSWORD", "regional");
+    HostOptions options = demoOptions();
+    options.databaseUrl = pg.url();
+    options.operatorCode = QStringLiteral("REGSE");
+    options.branchCode = QStringLiteral("0005");
+    {
+        HostApplication host(options);
+        QString error;
+        QCOMPARE(host.start(&error), HostApplication::StartResult::Started);
+        SessionServices &session = SessionServices::current();
+        QCOMPARE(session.database().driverName(), QStringLiteral("QPSQL"));
+        QCOMPARE(session.dataProc(QStringLiteral("0005")), QDate(2026, 3, 6));
+        QCOMPARE(session.codePicture(0), QStringLiteral("99.99.999"));
+        session.refreshLocalCache({ QStringLiteral("FILIAL"), QStringLiteral("SERVICO") });
+        QCOMPARE(session.dataProc(QStringLiteral("0001")), QDate(2026, 3, 2));
+    }
+    QCOMPARE(QSqlDatabase::connectionNames(), QStringList());
 }
 
 QTEST_MAIN(tst_HostApplication)
