@@ -1,0 +1,258 @@
+#include "PlanBench.h"
+
+#include "ServerProcess.h"
+
+#include "BulkInserter.h"
+#include "Credentials.h"
+#include "DbError.h"
+#include "DemoLoader.h"
+#include "platform/data/SqlDialect.h"
+#include "platform/rpc/Value.h"
+
+#include <QElapsedTimer>
+#include <QRandomGenerator>
+#include <QSqlError>
+#include <QSqlQuery>
+
+#include <algorithm>
+#include <tuple>
+#include <vector>
+
+using rpc::Argument;
+using rpc::Value;
+
+namespace {
+
+constexpr int periodDays = 31;
+const QString operatorCode = QString::fromLatin1(DemoLoader::operatorAll);
+
+QSqlQuery exec(QSqlDatabase db, const QString &sql, const QVariantList &values = {})
+{
+    QSqlQuery query(db);
+    query.setForwardOnly(true);
+    // PostgreSQL cannot prepare DDL: statements without values run as they are.
+    const bool done = values.isEmpty() ? query.exec(sql) : query.prepare(sql);
+    if (!done)
+        throw DbError(QStringLiteral("%1: %2").arg(sql, query.lastError().text()));
+    for (const QVariant &value : values)
+        query.addBindValue(value);
+    if (!values.isEmpty() && !query.exec())
+        throw DbError(QStringLiteral("%1: %2").arg(sql, query.lastError().text()));
+    return query;
+}
+
+qint64 count(QSqlDatabase db, const QString &sql, const QVariantList &values = {})
+{
+    QSqlQuery query = exec(db, sql, values);
+    return query.next() ? query.value(0).toLongLong() : 0;
+}
+
+double seconds(const QElapsedTimer &timer)
+{
+    return timer.nsecsElapsed() / 1e9;
+}
+
+// The scratch tables of the side-by-side measurements, in a database made
+// for the benchmark.
+void createScratchTables(QSqlDatabase db)
+{
+    exec(db, QStringLiteral("CREATE TABLE BENCHDIARIO (NRCONSPLAN INTEGER NOT NULL, CDFILIAL VARCHAR(4) NOT NULL,"
+                            " CDSERVFILI VARCHAR(5) NOT NULL, DTCONSUMO DATE NOT NULL, IDTIPOCONS VARCHAR(1) NOT NULL,"
+                            " CDPRATO VARCHAR(10) NOT NULL, CDPRODUTO VARCHAR(10) NOT NULL,"
+                            " QTCONSUMO NUMERIC(15, 4) NOT NULL, PRIMARY KEY (NRCONSPLAN, CDFILIAL, CDSERVFILI,"
+                            " DTCONSUMO, IDTIPOCONS, CDPRATO, CDPRODUTO))"));
+    exec(db, QStringLiteral("CREATE TABLE BENCHPLANO (NRCONSPLAN INTEGER NOT NULL, CDFILIAL VARCHAR(4) NOT NULL,"
+                            " IDTIPOCONS VARCHAR(1) NOT NULL, CDPRATO VARCHAR(10) NOT NULL,"
+                            " CDPRODUTO VARCHAR(10) NOT NULL, QTCONSUMO NUMERIC(15, 4) NOT NULL,"
+                            " PRIMARY KEY (NRCONSPLAN, CDFILIAL, IDTIPOCONS, CDPRATO, CDPRODUTO))"));
+    exec(db, QStringLiteral("CREATE TABLE BENCHDIA (DTDIA DATE NOT NULL PRIMARY KEY)"));
+}
+
+void dropScratchTables(QSqlDatabase db)
+{
+    for (const char *table : { "BENCHDIARIO", "BENCHPLANO", "BENCHDIA" })
+        exec(db, QStringLiteral("DROP TABLE %1").arg(QLatin1String(table)));
+}
+
+class Transaction
+{
+public:
+    explicit Transaction(QSqlDatabase db) : m_db(db)
+    {
+        exec(m_db, SqlDialect::forDatabase(m_db)->beginWriteTransaction());
+    }
+    void commit() { exec(m_db, QStringLiteral("COMMIT")); }
+
+private:
+    QSqlDatabase m_db;
+};
+
+} // namespace
+
+PlanBench::PlanBench(const QString &serverProgram, QSqlDatabase db, const QString &url, const DemoScale &scale,
+                     int runs)
+    : m_serverProgram(serverProgram), m_db(db), m_url(url), m_scale(scale), m_runs(std::max(1, runs))
+{
+    // From the first menu day of the first branch: the demo menus start a
+    // quarter of their days before each branch's processing date.
+    m_first = DemoLoader::baseDate().addDays(-(scale.days / 4));
+    m_last = m_first.addDays(periodDays - 1);
+}
+
+QString PlanBench::grantPassword()
+{
+    const QString password = QString::number(QRandomGenerator::system()->generate64(), 36);
+    exec(m_db, QStringLiteral("UPDATE OPERADOR SET DSSENHAHASH = ? WHERE CDOPERADOR = ?"),
+         { Credentials::hash(password), operatorCode });
+    return password;
+}
+
+PlanBench::Figures PlanBench::run()
+{
+    createScratchTables(m_db);
+    const QString password = grantPassword();
+    ServerProcess server(m_serverProgram, m_url);
+    server.start();
+    rpc::Client client(server.host(), server.port());
+    client.setTimeout(30 * 60 * 1000);
+    client.login(operatorCode, password);
+
+    Figures figures;
+    qint64 plan = 0;
+    qint64 list = 0;
+    for (int i = 0; i < m_runs; ++i) {
+        if (plan)
+            deletePlan(client, plan, list);
+        const double time = timePlan(client, &plan, &list);
+        figures.planSeconds = i == 0 ? time : std::min(figures.planSeconds, time);
+    }
+    figures.planRows = count(m_db, QStringLiteral("SELECT COUNT(*) FROM CONSPLAN WHERE NRCONSPLAN = ?"), { plan });
+    for (int i = 0; i < m_runs; ++i) {
+        const double time = timeReference(&figures.referenceRows);
+        figures.referenceSeconds = i == 0 ? time : std::min(figures.referenceSeconds, time);
+    }
+    for (int i = 0; i < m_runs; ++i) {
+        const double time = timeBulkWrite(plan);
+        figures.bulkSeconds = i == 0 ? time : std::min(figures.bulkSeconds, time);
+    }
+    deletePlan(client, plan, list);
+    server.stop();
+    dropScratchTables(m_db);
+    return figures;
+}
+
+double PlanBench::timePlan(rpc::Client &client, qint64 *plan, qint64 *list)
+{
+    QList<Argument> args {
+        { Value::fromDate(m_first), false },
+        { Value::fromDate(m_last), false },
+        { Value(QStringLiteral("CFP")), false },
+        { Value(QStringLiteral("P")), false },
+        { Value(qint32(0)), false },
+        { Value(QStringLiteral("N")), false },
+        { Value(QStringLiteral("T")), true },
+        { Value(operatorCode), false },
+        { Value(m_first.toString(QStringLiteral("yyyyMMdd"))), false },
+        { Value(m_last.toString(QStringLiteral("yyyyMMdd"))), false },
+        { Value(true), false },
+        { Value(QString()), false },
+        { Value(QString()), true },
+        { Value(true), false },
+        { Value(QString()), true },
+    };
+    QElapsedTimer timer;
+    timer.start();
+    const Value answer = client.call(QStringLiteral("KRD06300.rdmPesqConsProd.ProConsPlan"), args);
+    const double time = seconds(timer);
+    const QString planText = answer.toArray().value(0).toString();
+    if (!planText.startsWith(QLatin1Char('_')))
+        throw std::runtime_error(QStringLiteral("the server refused the plan: %1").arg(planText).toStdString());
+    *plan = planText.mid(1).toLongLong();
+    *list = answer.toArray().value(1).toString().toLongLong();
+    return time;
+}
+
+void PlanBench::deletePlan(rpc::Client &client, qint64 plan, qint64 list)
+{
+    QList<Argument> planArg { { Value(QStringLiteral("_%1").arg(plan)), true } };
+    client.call(QStringLiteral("KRD06300.rdmPesqConsProd.DelConsPlan"), planArg);
+    QList<Argument> listArg { { Value(QString::number(list)), true } };
+    client.call(QStringLiteral("KRD06300.rdmPesqConsProd.DelLista"), listArg);
+}
+
+// What a straightforward implementation writes: every menu dish and recipe
+// line, every planned diner count and per-capita product, every fixed product
+// on every day, for the operator's branches and the leaf products.
+double PlanBench::timeReference(qint64 *rows)
+{
+    exec(m_db, QStringLiteral("DELETE FROM BENCHDIARIO"));
+    exec(m_db, QStringLiteral("DELETE FROM BENCHDIA"));
+    for (QDate day = m_first; day <= m_last; day = day.addDays(1))
+        exec(m_db, QStringLiteral("INSERT INTO BENCHDIA (DTDIA) VALUES (?)"), { day });
+    const QString branches = QStringLiteral("IN (SELECT CDFILIAL FROM FILIOPER WHERE CDOPERADOR = ?)");
+    const QString insert = QStringLiteral("INSERT INTO BENCHDIARIO (NRCONSPLAN, CDFILIAL, CDSERVFILI, DTCONSUMO,"
+                                          " IDTIPOCONS, CDPRATO, CDPRODUTO, QTCONSUMO) ");
+    QElapsedTimer timer;
+    timer.start();
+    Transaction transaction(m_db);
+    exec(m_db,
+         insert
+                 + QStringLiteral("SELECT 1, C.CDFILIAL, C.CDSERVFILI, C.DTCARDAPIO, 'C', C.CDPRATO, FT.CDPRODUTO,"
+                                  " C.QTREFEICAO * FT.QTPORCAO"
+                                  " FROM CARDAPIO C JOIN FICHATEC FT ON FT.CDPRATO = C.CDPRATO"
+                                  " JOIN PRODUTO P ON P.CDPRODUTO = FT.CDPRODUTO AND P.CDNVPRODUTO = 3"
+                                  " WHERE C.DTCARDAPIO BETWEEN ? AND ? AND C.CDFILIAL ")
+                 + branches,
+         { m_first, m_last, operatorCode });
+    exec(m_db,
+         insert
+                 + QStringLiteral("SELECT 1, R.CDFILIAL, R.CDSERVFILI, R.DTREFEICAO, 'P', '', PC.CDPRODUTO,"
+                                  " R.QTREFEICAO * PC.QTPERCAPITA"
+                                  " FROM PREVREFEICAO R JOIN PERCAPITA PC"
+                                  " ON PC.CDFILIAL = R.CDFILIAL AND PC.CDSERVFILI = R.CDSERVFILI"
+                                  " JOIN PRODUTO P ON P.CDPRODUTO = PC.CDPRODUTO AND P.CDNVPRODUTO = 3"
+                                  " WHERE R.DTREFEICAO BETWEEN ? AND ? AND R.CDFILIAL ")
+                 + branches,
+         { m_first, m_last, operatorCode });
+    exec(m_db,
+         insert
+                 + QStringLiteral("SELECT 1, CF.CDFILIAL, CF.CDSERVFILI, D.DTDIA, 'F', '', CF.CDPRODUTO, CF.QTDIARIA"
+                                  " FROM CONSFIXO CF CROSS JOIN BENCHDIA D"
+                                  " JOIN PRODUTO P ON P.CDPRODUTO = CF.CDPRODUTO AND P.CDNVPRODUTO = 3"
+                                  " WHERE CF.CDFILIAL ")
+                 + branches,
+         { operatorCode });
+    transaction.commit();
+    const double time = seconds(timer);
+    *rows = count(m_db, QStringLiteral("SELECT COUNT(*) FROM BENCHDIARIO"));
+    return time;
+}
+
+double PlanBench::timeBulkWrite(qint64 plan)
+{
+    exec(m_db, QStringLiteral("DELETE FROM BENCHPLANO"));
+    std::vector<std::tuple<QString, QString, QString, QString, double>> rows;
+    QSqlQuery read = exec(m_db, QStringLiteral("SELECT CDFILIAL, IDTIPOCONS, CDPRATO, CDPRODUTO, QTCONSUMO FROM CONSPLAN"
+                                               " WHERE NRCONSPLAN = ?"),
+                          { plan });
+    while (read.next())
+        rows.emplace_back(read.value(0).toString(), read.value(1).toString(), read.value(2).toString(),
+                          read.value(3).toString(), read.value(4).toDouble());
+    read.finish();
+
+    const bool postgres = SqlDialect::forDatabase(m_db)->engine() == SqlDialect::Engine::PostgreSQL;
+    using Type = BulkInserter::Type;
+    QElapsedTimer timer;
+    timer.start();
+    Transaction transaction(m_db);
+    BulkInserter inserter(m_db, QStringLiteral("BENCHPLANO"),
+                          { { QStringLiteral("NRCONSPLAN"), Type::Integer }, { QStringLiteral("CDFILIAL"), Type::Text },
+                            { QStringLiteral("IDTIPOCONS"), Type::Text }, { QStringLiteral("CDPRATO"), Type::Text },
+                            { QStringLiteral("CDPRODUTO"), Type::Text }, { QStringLiteral("QTCONSUMO"), Type::Decimal } },
+                          postgres ? BulkInserter::Method::ArrayUnnest : BulkInserter::Method::MultiRow);
+    for (const auto &[branch, kind, dish, product, quantity] : rows)
+        inserter.add({ plan, branch, kind, dish, product, quantity });
+    inserter.finish();
+    transaction.commit();
+    return seconds(timer);
+}
