@@ -12,6 +12,9 @@ set -euo pipefail
 cd "$(dirname "$0")"
 root=$PWD
 
+# First, so that xvfb-run is there for the advice below.
+scripts/install-deps.sh
+
 if [ -z "${DISPLAY:-}" ] && [ -z "${WAYLAND_DISPLAY:-}" ]; then
     cat >&2 <<'MSG'
 run.sh: no display (neither DISPLAY nor WAYLAND_DISPLAY is set), so the host window cannot open.
@@ -23,7 +26,6 @@ MSG
     exit 1
 fi
 
-scripts/install-deps.sh
 build_dir=$(realpath -m "${KRD_BUILD_DIR:-$root/build}")
 if [ "$build_dir" = "$root/build" ]; then
     scripts/build.sh
