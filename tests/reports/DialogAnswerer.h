@@ -2,6 +2,8 @@
 
 #include <QApplication>
 #include <QElapsedTimer>
+#include <QFileDialog>
+#include <QLineEdit>
 #include <QTimer>
 #include <QWidget>
 
@@ -33,4 +35,15 @@ void answerNextDialog(std::function<void(T *)> answer, int timeoutMs = 20000)
         }
     });
     timer->start();
+}
+
+// Types `path` into a file dialog's name field and confirms, as a person does.
+inline void typeFileNameAndAccept(QFileDialog *dialog, const QString &path)
+{
+    auto *name = dialog->findChild<QLineEdit *>(QStringLiteral("fileNameEdit"));
+    if (name)
+        name->setText(path);
+    else
+        dialog->selectFile(path);
+    QMetaObject::invokeMethod(dialog, "accept");
 }

@@ -300,8 +300,7 @@ void tst_TReportDesignerDialog::printWithoutPrinterWritesChosenPdf()
     QString title;
     answerNextDialog<QFileDialog>([&](QFileDialog *dialog) {
         title = dialog->windowTitle();
-        dialog->selectFile(file);
-        QMetaObject::invokeMethod(dialog, "accept");
+        typeFileNameAndAccept(dialog, file);
     });
     m_dialog->Print();
 
