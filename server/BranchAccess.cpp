@@ -17,18 +17,21 @@ QStringList firstColumn(SqlStatement &statement)
 
 QStringList BranchAccess::operatorBranches(QSqlDatabase db, const QString &operatorCode)
 {
-    SqlStatement statement(db, QStringLiteral("SELECT CDFILIAL FROM FILIOPER WHERE CDOPERADOR = ? ORDER BY CDFILIAL"));
+    SqlStatement statement(
+        db, QStringLiteral("SELECT CDFILIAL FROM FILIOPER WHERE CDOPERADOR = ? ORDER BY CDFILIAL"));
     statement.bind(operatorCode);
     return firstColumn(statement);
 }
 
-QStringList BranchAccess::groupBranches(QSqlDatabase db, const QString &operatorCode, const QString &group)
+QStringList BranchAccess::groupBranches(
+    QSqlDatabase db, const QString &operatorCode, const QString &group)
 {
-    SqlStatement statement(db, QStringLiteral("SELECT GI.CDFILIAL"
-                                              "  FROM GRUPFILIITEM GI"
-                                              "  JOIN FILIOPER FO ON FO.CDFILIAL = GI.CDFILIAL AND FO.CDOPERADOR = ?"
-                                              " WHERE GI.CDGRUPFILI = ?"
-                                              " ORDER BY GI.CDFILIAL"));
+    SqlStatement statement(db,
+        QStringLiteral("SELECT GI.CDFILIAL"
+                       "  FROM GRUPFILIITEM GI"
+                       "  JOIN FILIOPER FO ON FO.CDFILIAL = GI.CDFILIAL AND FO.CDOPERADOR = ?"
+                       " WHERE GI.CDGRUPFILI = ?"
+                       " ORDER BY GI.CDFILIAL"));
     statement.bind(operatorCode).bind(group);
     return firstColumn(statement);
 }

@@ -3,7 +3,6 @@
 #include "BranchAccess.h"
 #include "SqlStatement.h"
 #include "WriteTransaction.h"
-
 #include "db/Counters.h"
 #include "db/ParamKeys.h"
 
@@ -12,7 +11,6 @@
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QSet>
-
 #include <memory>
 
 namespace {
@@ -21,50 +19,58 @@ namespace {
 // that the request's filters apply to.
 struct KindSource
 {
-    QString kind;        // IDTIPOCONS
-    QString dish;        // CDPRATO expression
-    QString quantity;    // what is summed
-    QString from;        // tables and joins
-    QString branch;      // branch column
-    QString service;     // service column
-    QString product;     // product column
-    QString day;         // date column; empty when the source has no days
+    QString kind; // IDTIPOCONS
+    QString dish; // CDPRATO expression
+    QString quantity; // what is summed
+    QString from; // tables and joins
+    QString branch; // branch column
+    QString service; // service column
+    QString product; // product column
+    QString day; // date column; empty when the source has no days
     QString groupBy;
     bool timesDays = false; // the sum is a daily quantity: multiply by the days of the period
 };
 
 KindSource menuSource()
 {
-    return { QStringLiteral("C"), QStringLiteral("C.CDPRATO"), QStringLiteral("C.QTREFEICAO * FT.QTPORCAO"),
-             QStringLiteral("CARDAPIO C JOIN FICHATEC FT ON FT.CDPRATO = C.CDPRATO"), QStringLiteral("C.CDFILIAL"),
-             QStringLiteral("C.CDSERVFILI"), QStringLiteral("FT.CDPRODUTO"), QStringLiteral("C.DTCARDAPIO"),
-             QStringLiteral("C.CDFILIAL, C.CDPRATO, FT.CDPRODUTO"), false };
+    return { QStringLiteral("C"), QStringLiteral("C.CDPRATO"),
+        QStringLiteral("C.QTREFEICAO * FT.QTPORCAO"),
+        QStringLiteral("CARDAPIO C JOIN FICHATEC FT ON FT.CDPRATO = C.CDPRATO"),
+        QStringLiteral("C.CDFILIAL"), QStringLiteral("C.CDSERVFILI"),
+        QStringLiteral("FT.CDPRODUTO"), QStringLiteral("C.DTCARDAPIO"),
+        QStringLiteral("C.CDFILIAL, C.CDPRATO, FT.CDPRODUTO"), false };
 }
 
 KindSource perCapitaSource()
 {
-    return { QStringLiteral("P"), QStringLiteral("''"), QStringLiteral("R.QTREFEICAO * PC.QTPERCAPITA"),
-             QStringLiteral("PREVREFEICAO R JOIN PERCAPITA PC"
-                            " ON PC.CDFILIAL = R.CDFILIAL AND PC.CDSERVFILI = R.CDSERVFILI"),
-             QStringLiteral("R.CDFILIAL"), QStringLiteral("R.CDSERVFILI"), QStringLiteral("PC.CDPRODUTO"),
-             QStringLiteral("R.DTREFEICAO"), QStringLiteral("R.CDFILIAL, PC.CDPRODUTO"), false };
+    return { QStringLiteral("P"), QStringLiteral("''"),
+        QStringLiteral("R.QTREFEICAO * PC.QTPERCAPITA"),
+        QStringLiteral("PREVREFEICAO R JOIN PERCAPITA PC"
+                       " ON PC.CDFILIAL = R.CDFILIAL AND PC.CDSERVFILI = R.CDSERVFILI"),
+        QStringLiteral("R.CDFILIAL"), QStringLiteral("R.CDSERVFILI"),
+        QStringLiteral("PC.CDPRODUTO"), QStringLiteral("R.DTREFEICAO"),
+        QStringLiteral("R.CDFILIAL, PC.CDPRODUTO"), false };
 }
 
 KindSource fixedSource()
 {
-    return { QStringLiteral("F"), QStringLiteral("''"), QStringLiteral("CF.QTDIARIA"), QStringLiteral("CONSFIXO CF"),
-             QStringLiteral("CF.CDFILIAL"), QStringLiteral("CF.CDSERVFILI"), QStringLiteral("CF.CDPRODUTO"),
-             QString(), QStringLiteral("CF.CDFILIAL, CF.CDPRODUTO"), true };
+    return { QStringLiteral("F"), QStringLiteral("''"), QStringLiteral("CF.QTDIARIA"),
+        QStringLiteral("CONSFIXO CF"), QStringLiteral("CF.CDFILIAL"),
+        QStringLiteral("CF.CDSERVFILI"), QStringLiteral("CF.CDPRODUTO"), QString(),
+        QStringLiteral("CF.CDFILIAL, CF.CDPRODUTO"), true };
 }
 
 class PlanWriter
 {
 public:
-    PlanWriter(QSqlDatabase db, const PlanRequest &request, const QStringList &branches, int leafLevel)
-        : m_db(db), m_request(request), m_branches(SelectionString::listOf(branches)), m_leafLevel(leafLevel),
-          m_dialect(SqlDialect::forDatabase(db))
-    {
-    }
+    PlanWriter(
+        QSqlDatabase db, const PlanRequest &request, const QStringList &branches, int leafLevel)
+        : m_db(db)
+        , m_request(request)
+        , m_branches(SelectionString::listOf(branches))
+        , m_leafLevel(leafLevel)
+        , m_dialect(SqlDialect::forDatabase(db))
+    { }
 
     qint64 write(qint64 plan, qint64 list)
     {
@@ -91,8 +97,9 @@ private:
 
     void writeProductList(qint64 list, const QDateTime &now)
     {
-        SqlStatement header(m_db, QStringLiteral("INSERT INTO LISTAPRODCAB (NRLISTAPROD, CDOPERADOR, DTCRIACAO)"
-                                                 " VALUES (?, ?, ?)"));
+        SqlStatement header(m_db,
+            QStringLiteral("INSERT INTO LISTAPRODCAB (NRLISTAPROD, CDOPERADOR, DTCRIACAO)"
+                           " VALUES (?, ?, ?)"));
         header.bind(list).bind(m_request.operatorCode).bind(now).exec();
         QString sql = QStringLiteral("INSERT INTO LISTAPROD (NRLISTAPROD, CDPRODUTO)"
                                      " SELECT CAST(? AS INTEGER), CDPRODUTO FROM PRODUTO WHERE ");
@@ -109,10 +116,15 @@ private:
 
     void writeHeader(qint64 plan, qint64 list, const QDateTime &now)
     {
-        SqlStatement header(m_db, QStringLiteral("INSERT INTO CONSPLANCAB (NRCONSPLAN, CDOPERADOR, DTCRIACAO, DTINICIAL,"
-                                                 " DTFINAL, CDTIPOCONS, NRLISTAPROD, DSARGUMENTOS)"
-                                                 " VALUES (?, ?, ?, ?, ?, ?, ?, ?)"));
-        header.bind(plan).bind(m_request.operatorCode).bind(now).bind(m_request.initialDate).bind(m_request.finalDate);
+        SqlStatement header(m_db,
+            QStringLiteral("INSERT INTO CONSPLANCAB (NRCONSPLAN, CDOPERADOR, DTCRIACAO, DTINICIAL,"
+                           " DTFINAL, CDTIPOCONS, NRLISTAPROD, DSARGUMENTOS)"
+                           " VALUES (?, ?, ?, ?, ?, ?, ?, ?)"));
+        header.bind(plan)
+            .bind(m_request.operatorCode)
+            .bind(now)
+            .bind(m_request.initialDate)
+            .bind(m_request.finalDate);
         header.bind(m_request.kindCode()).bind(list).bind(argumentsJson()).exec();
     }
 
@@ -126,13 +138,15 @@ private:
         const QJsonObject arguments {
             { QStringLiteral("base"), QStringLiteral("P") },
             { QStringLiteral("percentual"), m_request.percentage },
-            { QStringLiteral("arredondamento"), m_request.roundUp ? QStringLiteral("S") : QStringLiteral("N") },
+            { QStringLiteral("arredondamento"),
+                m_request.roundUp ? QStringLiteral("S") : QStringLiteral("N") },
             { QStringLiteral("produtos"), selection(m_request.products) },
             { QStringLiteral("todasFiliais"), m_request.allBranches },
             { QStringLiteral("grupo"), m_request.group },
             { QStringLiteral("filiais"), QJsonArray::fromStringList(m_branches.keys()) },
             { QStringLiteral("todosServicos"), allServices() },
-            { QStringLiteral("servicos"), allServices() ? QJsonValue(QStringLiteral("T")) : selection(m_request.services) },
+            { QStringLiteral("servicos"),
+                allServices() ? QJsonValue(QStringLiteral("T")) : selection(m_request.services) },
         };
         return QString::fromUtf8(QJsonDocument(arguments).toJson(QJsonDocument::Compact));
     }
@@ -148,12 +162,15 @@ private:
             values << m_request.days();
         }
         values << m_request.percentage;
-        QString sql = QStringLiteral("INSERT INTO CONSPLAN (NRCONSPLAN, CDFILIAL, IDTIPOCONS, CDPRATO, CDPRODUTO, QTCONSUMO)"
-                                     " SELECT CAST(? AS INTEGER), %1, '%2', %3, %4,"
-                                     " ROUND(%5 * (100 + CAST(? AS INTEGER)) / 100.0, 4) FROM %6")
-                              .arg(source.branch, source.kind, source.dish, source.product, quantity, source.from);
+        QString sql = QStringLiteral(
+            "INSERT INTO CONSPLAN (NRCONSPLAN, CDFILIAL, IDTIPOCONS, CDPRATO, CDPRODUTO, QTCONSUMO)"
+            " SELECT CAST(? AS INTEGER), %1, '%2', %3, %4,"
+            " ROUND(%5 * (100 + CAST(? AS INTEGER)) / 100.0, 4) FROM %6")
+                          .arg(source.branch, source.kind, source.dish, source.product, quantity,
+                              source.from);
         if (m_request.products.isAll()) {
-            sql += QStringLiteral(" JOIN PRODUTO P ON P.CDPRODUTO = %1 AND P.CDNVPRODUTO = ?").arg(source.product);
+            sql += QStringLiteral(" JOIN PRODUTO P ON P.CDPRODUTO = %1 AND P.CDNVPRODUTO = ?")
+                       .arg(source.product);
             values << m_leafLevel;
         }
         sql += QStringLiteral(" WHERE %1 IN (%2)").arg(source.branch, keyTable());
@@ -163,14 +180,15 @@ private:
             values << m_request.initialDate << m_request.finalDate;
         }
         if (!allServices()) {
-            sql += QStringLiteral(" AND %1 IN (%2)").arg(m_dialect->concat(source.branch, source.service), keyTable());
+            sql += QStringLiteral(" AND %1 IN (%2)")
+                       .arg(m_dialect->concat(source.branch, source.service), keyTable());
             values << m_request.services.keysJson();
         }
         if (!m_request.products.isAll()) {
             // The concatenation keeps SQLite from probing the product key's
             // index once per listed product for every recipe row.
-            sql += QStringLiteral(" AND %1 IN (%2)").arg(m_dialect->concat(source.product, QStringLiteral("''")),
-                                                          keyTable());
+            sql += QStringLiteral(" AND %1 IN (%2)")
+                       .arg(m_dialect->concat(source.product, QStringLiteral("''")), keyTable());
             values << m_request.products.keysJson();
         }
         sql += QStringLiteral(" GROUP BY %1").arg(source.groupBy);
@@ -183,10 +201,11 @@ private:
 
     void roundUp(qint64 plan)
     {
-        SqlStatement statement(m_db, QStringLiteral("UPDATE CONSPLAN SET QTCONSUMO ="
-                                                    " CASE WHEN QTCONSUMO = ROUND(QTCONSUMO, 0) THEN QTCONSUMO"
-                                                    " ELSE ROUND(QTCONSUMO + 0.5, 0) END"
-                                                    " WHERE NRCONSPLAN = ?"));
+        SqlStatement statement(m_db,
+            QStringLiteral("UPDATE CONSPLAN SET QTCONSUMO ="
+                           " CASE WHEN QTCONSUMO = ROUND(QTCONSUMO, 0) THEN QTCONSUMO"
+                           " ELSE ROUND(QTCONSUMO + 0.5, 0) END"
+                           " WHERE NRCONSPLAN = ?"));
         statement.bind(plan).exec();
     }
 
@@ -222,7 +241,8 @@ int pictureLevels(const QString &picture)
 
 } // namespace
 
-QStringList ConsumptionPlan::resolveBranches(QSqlDatabase db, const PlanRequest &request, QString *refusal)
+QStringList ConsumptionPlan::resolveBranches(
+    QSqlDatabase db, const PlanRequest &request, QString *refusal)
 {
     if (request.allBranches && !request.group.isEmpty()) {
         if (!BranchAccess::groupExists(db, request.group)) {
@@ -237,7 +257,8 @@ QStringList ConsumptionPlan::resolveBranches(QSqlDatabase db, const PlanRequest 
     const QSet<QString> allowedSet(allowed.begin(), allowed.end());
     for (const QString &branch : request.branches.keys()) {
         if (!allowedSet.contains(branch)) {
-            *refusal = QStringLiteral("Filial %1 não permitida para o operador.").arg(branch.left(20));
+            *refusal
+                = QStringLiteral("Filial %1 não permitida para o operador.").arg(branch.left(20));
             return {};
         }
     }
@@ -267,6 +288,7 @@ ConsumptionPlan::Outcome ConsumptionPlan::compute(QSqlDatabase db, const PlanReq
     const int level = request.products.isAll() ? leafLevel(db) : 0;
     outcome.planNumber = Counters::takeNext(db, Counters::consPlan);
     outcome.listNumber = Counters::takeNext(db, Counters::listaProd);
-    outcome.rows = PlanWriter(db, request, branches, level).write(outcome.planNumber, outcome.listNumber);
+    outcome.rows
+        = PlanWriter(db, request, branches, level).write(outcome.planNumber, outcome.listNumber);
     return outcome;
 }

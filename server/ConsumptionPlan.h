@@ -30,7 +30,8 @@ class ConsumptionPlan
 public:
     struct Outcome
     {
-        QString refusal; // the text for the user when the plan was refused; then nothing was written
+        QString
+            refusal; // the text for the user when the plan was refused; then nothing was written
         qint64 planNumber = 0;
         qint64 listNumber = 0;
         qint64 rows = 0; // CONSPLAN rows written
@@ -41,7 +42,8 @@ public:
 
     // The branches of the request, or a refusal: a listed branch the operator
     // may not use, or a group that does not exist.
-    static QStringList resolveBranches(QSqlDatabase db, const PlanRequest &request, QString *refusal);
+    static QStringList resolveBranches(
+        QSqlDatabase db, const PlanRequest &request, QString *refusal);
 
     // The level of leaf products: the number of levels of the product picture
     // in PARAMGERAL, else the deepest level in PRODUTO.

@@ -24,7 +24,8 @@ DataPacket packetOf(SqlStatement &statement, const QList<DataPacket::Column> &co
         row.reserve(columns.size());
         for (int i = 0; i < columns.size(); ++i) {
             const QVariant value = query.value(i);
-            row.append(value.isNull() ? QVariant() : QVariant(value.toString().left(columns.at(i).size)));
+            row.append(
+                value.isNull() ? QVariant() : QVariant(value.toString().left(columns.at(i).size)));
         }
         packet.rows.append(row);
     }
@@ -35,18 +36,20 @@ DataPacket packetOf(SqlStatement &statement, const QList<DataPacket::Column> &co
 
 DataPacket LookupPackets::groups(QSqlDatabase db)
 {
-    SqlStatement statement(db, QStringLiteral("SELECT CDGRUPFILI, NMGRUPFILI FROM GRUPFILI ORDER BY CDGRUPFILI"));
+    SqlStatement statement(
+        db, QStringLiteral("SELECT CDGRUPFILI, NMGRUPFILI FROM GRUPFILI ORDER BY CDGRUPFILI"));
     return packetOf(statement, { text("CDGRUPFILI", 10), text("NMGRUPFILI", 40) });
 }
 
-DataPacket LookupPackets::groupBranches(QSqlDatabase db, const QString &operatorCode, const QString &group,
-                                        const QString &branch, bool all)
+DataPacket LookupPackets::groupBranches(QSqlDatabase db, const QString &operatorCode,
+    const QString &group, const QString &branch, bool all)
 {
-    QString sql = QStringLiteral("SELECT 'N', F.CDFILIAL, F.NMFILIAL, F.IDCNTRRESC"
-                                 "  FROM GRUPFILIITEM GI"
-                                 "  JOIN FILIAL F ON F.CDFILIAL = GI.CDFILIAL"
-                                 "  JOIN FILIOPER FO ON FO.CDFILIAL = GI.CDFILIAL AND FO.CDOPERADOR = ?"
-                                 " WHERE GI.CDGRUPFILI = ?");
+    QString sql
+        = QStringLiteral("SELECT 'N', F.CDFILIAL, F.NMFILIAL, F.IDCNTRRESC"
+                         "  FROM GRUPFILIITEM GI"
+                         "  JOIN FILIAL F ON F.CDFILIAL = GI.CDFILIAL"
+                         "  JOIN FILIOPER FO ON FO.CDFILIAL = GI.CDFILIAL AND FO.CDOPERADOR = ?"
+                         " WHERE GI.CDGRUPFILI = ?");
     if (!all)
         sql += QStringLiteral(" AND F.CDFILIAL = ?");
     sql += QStringLiteral(" ORDER BY F.CDFILIAL");
@@ -54,26 +57,27 @@ DataPacket LookupPackets::groupBranches(QSqlDatabase db, const QString &operator
     statement.bind(operatorCode).bind(group);
     if (!all)
         statement.bind(branch);
-    return packetOf(statement, { text("IDMARCADO", 1), text("CDFILIAL", 4), text("NMFILIAL", 30),
-                                 text("IDCNTRRESC", 1) });
+    return packetOf(statement,
+        { text("IDMARCADO", 1), text("CDFILIAL", 4), text("NMFILIAL", 30), text("IDCNTRRESC", 1) });
 }
 
-DataPacket LookupPackets::services(QSqlDatabase db, const QString &operatorCode, const SelectionString &branches)
+DataPacket LookupPackets::services(
+    QSqlDatabase db, const QString &operatorCode, const SelectionString &branches)
 {
-    const QList<DataPacket::Column> columns = { text("IDMARCADO", 1),  text("CDCHAVE", 9),
-                                                text("CDFILIAL", 4),   text("NOMEFILIAL", 30),
-                                                text("CDSERVFILI", 5), text("NMSERVICO", 40) };
+    const QList<DataPacket::Column> columns = { text("IDMARCADO", 1), text("CDCHAVE", 9),
+        text("CDFILIAL", 4), text("NOMEFILIAL", 30), text("CDSERVFILI", 5), text("NMSERVICO", 40) };
     if (branches.isEmpty()) {
         DataPacket none;
         none.columns = columns;
         return none;
     }
     const std::unique_ptr<SqlDialect> dialect = SqlDialect::forDatabase(db);
-    QString sql = QStringLiteral("SELECT 'N', %1, S.CDFILIAL, F.NMFILIAL, S.CDSERVFILI, S.NMSERVICO"
-                                 "  FROM SERVICO S"
-                                 "  JOIN FILIAL F ON F.CDFILIAL = S.CDFILIAL"
-                                 "  JOIN FILIOPER FO ON FO.CDFILIAL = S.CDFILIAL AND FO.CDOPERADOR = ?")
-                          .arg(dialect->concat(QStringLiteral("S.CDFILIAL"), QStringLiteral("S.CDSERVFILI")));
+    QString sql
+        = QStringLiteral("SELECT 'N', %1, S.CDFILIAL, F.NMFILIAL, S.CDSERVFILI, S.NMSERVICO"
+                         "  FROM SERVICO S"
+                         "  JOIN FILIAL F ON F.CDFILIAL = S.CDFILIAL"
+                         "  JOIN FILIOPER FO ON FO.CDFILIAL = S.CDFILIAL AND FO.CDOPERADOR = ?")
+              .arg(dialect->concat(QStringLiteral("S.CDFILIAL"), QStringLiteral("S.CDSERVFILI")));
     if (!branches.isAll())
         sql += QStringLiteral(" WHERE S.CDFILIAL IN (%1)").arg(SelectionString::keyTable(*dialect));
     sql += QStringLiteral(" ORDER BY S.CDFILIAL, S.CDSERVFILI");

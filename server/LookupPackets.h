@@ -1,7 +1,6 @@
 #pragma once
 
 #include "SelectionString.h"
-
 #include "platform/data/DataPacket.h"
 
 #include <QSqlDatabase>
@@ -20,8 +19,8 @@ DataPacket groups(QSqlDatabase db);
 // IDMARCADO (1), CDFILIAL (4), NMFILIAL (30), IDCNTRRESC (1): the operator's
 // branches in group `group`, by branch code; with `all` false only branch
 // `branch` among them.
-DataPacket groupBranches(QSqlDatabase db, const QString &operatorCode, const QString &group, const QString &branch,
-                         bool all);
+DataPacket groupBranches(QSqlDatabase db, const QString &operatorCode, const QString &group,
+    const QString &branch, bool all);
 
 // IDMARCADO (1), CDCHAVE (9), CDFILIAL (4), NOMEFILIAL (30), CDSERVFILI (5),
 // NMSERVICO (40): the services of the selected branches that the operator may

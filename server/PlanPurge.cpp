@@ -4,18 +4,18 @@
 #include "WriteTransaction.h"
 
 #include <QDateTime>
-
 #include <algorithm>
 
 namespace {
 
 // Deletes the header of table `header` and the rows of table `rows` that
 // share number `number` in column `key`, when the header belongs to the operator.
-bool deleteOwned(QSqlDatabase db, const QString &header, const QString &rows, const QString &key, qint64 number,
-                 const QString &operatorCode)
+bool deleteOwned(QSqlDatabase db, const QString &header, const QString &rows, const QString &key,
+    qint64 number, const QString &operatorCode)
 {
     WriteTransaction transaction(db);
-    SqlStatement owner(db, QStringLiteral("DELETE FROM %1 WHERE %2 = ? AND CDOPERADOR = ?").arg(header, key));
+    SqlStatement owner(
+        db, QStringLiteral("DELETE FROM %1 WHERE %2 = ? AND CDOPERADOR = ?").arg(header, key));
     owner.bind(number).bind(operatorCode).exec();
     if (owner.rowsAffected() <= 0)
         return false; // the transaction rolls back: nothing was changed
@@ -26,10 +26,11 @@ bool deleteOwned(QSqlDatabase db, const QString &header, const QString &rows, co
 }
 
 int deleteOlder(QSqlDatabase db, const QString &header, const QString &rows, const QString &key,
-                const QDateTime &cutoff)
+    const QDateTime &cutoff)
 {
-    SqlStatement detail(db, QStringLiteral("DELETE FROM %1 WHERE %2 IN (SELECT %2 FROM %3 WHERE DTCRIACAO < ?)")
-                                    .arg(rows, key, header));
+    SqlStatement detail(db,
+        QStringLiteral("DELETE FROM %1 WHERE %2 IN (SELECT %2 FROM %3 WHERE DTCRIACAO < ?)")
+            .arg(rows, key, header));
     detail.bind(cutoff).exec();
     SqlStatement headers(db, QStringLiteral("DELETE FROM %1 WHERE DTCRIACAO < ?").arg(header));
     headers.bind(cutoff).exec();
@@ -40,23 +41,25 @@ int deleteOlder(QSqlDatabase db, const QString &header, const QString &rows, con
 
 bool PlanPurge::deletePlan(QSqlDatabase db, qint64 planNumber, const QString &operatorCode)
 {
-    return deleteOwned(db, QStringLiteral("CONSPLANCAB"), QStringLiteral("CONSPLAN"), QStringLiteral("NRCONSPLAN"),
-                       planNumber, operatorCode);
+    return deleteOwned(db, QStringLiteral("CONSPLANCAB"), QStringLiteral("CONSPLAN"),
+        QStringLiteral("NRCONSPLAN"), planNumber, operatorCode);
 }
 
 bool PlanPurge::deleteProductList(QSqlDatabase db, qint64 listNumber, const QString &operatorCode)
 {
-    return deleteOwned(db, QStringLiteral("LISTAPRODCAB"), QStringLiteral("LISTAPROD"), QStringLiteral("NRLISTAPROD"),
-                       listNumber, operatorCode);
+    return deleteOwned(db, QStringLiteral("LISTAPRODCAB"), QStringLiteral("LISTAPROD"),
+        QStringLiteral("NRLISTAPROD"), listNumber, operatorCode);
 }
 
 int purgeAbandonedPlans(QSqlDatabase db, int hours)
 {
-    const QDateTime cutoff = QDateTime::currentDateTimeUtc().addSecs(-3600 * qint64(std::max(hours, 1)));
+    const QDateTime cutoff
+        = QDateTime::currentDateTimeUtc().addSecs(-3600 * qint64(std::max(hours, 1)));
     WriteTransaction transaction(db);
     const int plans = deleteOlder(db, QStringLiteral("CONSPLANCAB"), QStringLiteral("CONSPLAN"),
-                                  QStringLiteral("NRCONSPLAN"), cutoff);
-    deleteOlder(db, QStringLiteral("LISTAPRODCAB"), QStringLiteral("LISTAPROD"), QStringLiteral("NRLISTAPROD"), cutoff);
+        QStringLiteral("NRCONSPLAN"), cutoff);
+    deleteOlder(db, QStringLiteral("LISTAPRODCAB"), QStringLiteral("LISTAPROD"),
+        QStringLiteral("NRLISTAPROD"), cutoff);
     transaction.commit();
     return plans;
 }

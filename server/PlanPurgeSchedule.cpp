@@ -5,8 +5,12 @@
 
 #include <QSqlDatabase>
 
-PlanPurgeSchedule::PlanPurgeSchedule(const DatabaseUrl &url, int hours, int intervalMinutes, QObject *parent)
-    : QObject(parent), m_url(url), m_hours(hours), m_connectionName(QStringLiteral("krd-server-purge"))
+PlanPurgeSchedule::PlanPurgeSchedule(
+    const DatabaseUrl &url, int hours, int intervalMinutes, QObject *parent)
+    : QObject(parent)
+    , m_url(url)
+    , m_hours(hours)
+    , m_connectionName(QStringLiteral("krd-server-purge"))
 {
     m_timer.setInterval(intervalMinutes * 60 * 1000);
     connect(&m_timer, &QTimer::timeout, this, &PlanPurgeSchedule::purge);
@@ -31,7 +35,8 @@ void PlanPurgeSchedule::purge()
     try {
         const int plans = purgeAbandonedPlans(connection(), m_hours);
         if (plans > 0)
-            qCInfo(lcServer) << "purged" << plans << "abandoned plans older than" << m_hours << "hours";
+            qCInfo(lcServer) << "purged" << plans << "abandoned plans older than" << m_hours
+                             << "hours";
     } catch (const std::exception &e) {
         qCWarning(lcServer).noquote() << "purge of abandoned plans failed:" << e.what();
     }

@@ -16,8 +16,8 @@ class PlanPurgeSchedule : public QObject
 public:
     static constexpr int defaultIntervalMinutes = 10;
 
-    PlanPurgeSchedule(const DatabaseUrl &url, int hours, int intervalMinutes = defaultIntervalMinutes,
-                      QObject *parent = nullptr);
+    PlanPurgeSchedule(const DatabaseUrl &url, int hours,
+        int intervalMinutes = defaultIntervalMinutes, QObject *parent = nullptr);
     ~PlanPurgeSchedule() override;
 
     // Purges now and starts the timer.

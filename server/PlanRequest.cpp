@@ -7,18 +7,31 @@ namespace {
 using rpc::Value;
 
 enum Argument {
-    InitialDate, FinalDate, KindCode, Basis, Percentage, Rounding, Products, Operator,
-    InitialText, FinalText, AllBranches, Group, Branches, AllServices, Services
+    InitialDate,
+    FinalDate,
+    KindCode,
+    Basis,
+    Percentage,
+    Rounding,
+    Products,
+    Operator,
+    InitialText,
+    FinalText,
+    AllBranches,
+    Group,
+    Branches,
+    AllServices,
+    Services
 };
 
 // Reads one date argument and checks it against its "yyyymmdd" text.
-std::optional<QDate> checkedDate(const Value &value, const Value &text, const QString &which, QString *refusal)
+std::optional<QDate> checkedDate(
+    const Value &value, const Value &text, const QString &which, QString *refusal)
 {
     QDate date;
     try {
         date = value.toDate();
-    } catch (const rpc::RpcError &) {
-    }
+    } catch (const rpc::RpcError &) { }
     if (!date.isValid()) {
         *refusal = QStringLiteral("Data %1 inválida.").arg(which);
         return std::nullopt;
@@ -26,12 +39,13 @@ std::optional<QDate> checkedDate(const Value &value, const Value &text, const QS
     const QString written = text.toString();
     const QDate fromText = QDate::fromString(written, QStringLiteral("yyyyMMdd"));
     if (written.size() != 8 || !fromText.isValid()) {
-        *refusal = QStringLiteral("Texto da data %1 inválido: \"%2\" (esperado aaaammdd).").arg(which, written.left(20));
+        *refusal = QStringLiteral("Texto da data %1 inválido: \"%2\" (esperado aaaammdd).")
+                       .arg(which, written.left(20));
         return std::nullopt;
     }
     if (fromText != date) {
         *refusal = QStringLiteral("Data %1 %2 não confere com o texto \"%3\".")
-                           .arg(which, date.toString(QStringLiteral("dd/MM/yyyy")), written);
+                       .arg(which, date.toString(QStringLiteral("dd/MM/yyyy")), written);
         return std::nullopt;
     }
     return date;
@@ -39,11 +53,14 @@ std::optional<QDate> checkedDate(const Value &value, const Value &text, const QS
 
 bool readKinds(const QString &code, PlanRequest &request, QString *refusal)
 {
-    const bool wellFormed = code.size() == 3 && (code[0] == QLatin1Char('C') || code[0] == QLatin1Char('X'))
-            && (code[1] == QLatin1Char('F') || code[1] == QLatin1Char('X'))
-            && (code[2] == QLatin1Char('P') || code[2] == QLatin1Char('X'));
+    const bool wellFormed = code.size() == 3
+        && (code[0] == QLatin1Char('C') || code[0] == QLatin1Char('X'))
+        && (code[1] == QLatin1Char('F') || code[1] == QLatin1Char('X'))
+        && (code[2] == QLatin1Char('P') || code[2] == QLatin1Char('X'));
     if (!wellFormed) {
-        *refusal = QStringLiteral("Tipo de consumo inválido: \"%1\" (esperado C ou X, F ou X, P ou X).").arg(code.left(20));
+        *refusal
+            = QStringLiteral("Tipo de consumo inválido: \"%1\" (esperado C ou X, F ou X, P ou X).")
+                  .arg(code.left(20));
         return false;
     }
     request.menu = code[0] == QLatin1Char('C');
@@ -60,7 +77,9 @@ bool readFixedArguments(const QList<Value> &args, PlanRequest &request, QString 
 {
     const QString basis = args.at(Basis).toString();
     if (basis != QLatin1String("P")) {
-        *refusal = QStringLiteral("Base de cálculo inválida: \"%1\" (use \"P\", quantidades planejadas).").arg(basis.left(20));
+        *refusal = QStringLiteral(
+            "Base de cálculo inválida: \"%1\" (use \"P\", quantidades planejadas).")
+                       .arg(basis.left(20));
         return false;
     }
     request.percentage = args.at(Percentage).toInt();
@@ -69,12 +88,14 @@ bool readFixedArguments(const QList<Value> &args, PlanRequest &request, QString 
         return false;
     }
     if (request.percentage > PlanRequest::maxPercentage) {
-        *refusal = QStringLiteral("Percentual de acréscimo deve ser menor ou igual a %1.").arg(PlanRequest::maxPercentage);
+        *refusal = QStringLiteral("Percentual de acréscimo deve ser menor ou igual a %1.")
+                       .arg(PlanRequest::maxPercentage);
         return false;
     }
     const QString rounding = args.at(Rounding).toString();
     if (rounding != QLatin1String("N") && rounding != QLatin1String("S")) {
-        *refusal = QStringLiteral("Arredondamento inválido: \"%1\" (use \"N\" ou \"S\").").arg(rounding.left(20));
+        *refusal = QStringLiteral("Arredondamento inválido: \"%1\" (use \"N\" ou \"S\").")
+                       .arg(rounding.left(20));
         return false;
     }
     request.roundUp = rounding == QLatin1String("S");
@@ -83,12 +104,12 @@ bool readFixedArguments(const QList<Value> &args, PlanRequest &request, QString 
 
 bool readPeriod(const QList<Value> &args, PlanRequest &request, QString *refusal)
 {
-    const std::optional<QDate> initial = checkedDate(args.at(InitialDate), args.at(InitialText),
-                                                     QStringLiteral("inicial"), refusal);
+    const std::optional<QDate> initial = checkedDate(
+        args.at(InitialDate), args.at(InitialText), QStringLiteral("inicial"), refusal);
     if (!initial)
         return false;
-    const std::optional<QDate> final = checkedDate(args.at(FinalDate), args.at(FinalText), QStringLiteral("final"),
-                                                   refusal);
+    const std::optional<QDate> final
+        = checkedDate(args.at(FinalDate), args.at(FinalText), QStringLiteral("final"), refusal);
     if (!final)
         return false;
     request.initialDate = *initial;
@@ -98,7 +119,8 @@ bool readPeriod(const QList<Value> &args, PlanRequest &request, QString *refusal
         return false;
     }
     if (request.days() > PlanRequest::maxPeriodDays) {
-        *refusal = QStringLiteral("Período deve ter no máximo %1 dias.").arg(PlanRequest::maxPeriodDays);
+        *refusal
+            = QStringLiteral("Período deve ter no máximo %1 dias.").arg(PlanRequest::maxPeriodDays);
         return false;
     }
     return true;
@@ -138,8 +160,8 @@ QString PlanRequest::kindCode() const
     return code;
 }
 
-std::optional<PlanRequest> PlanRequest::fromArguments(const QList<Value> &args, const QString &sessionOperator,
-                                                      QString *refusal)
+std::optional<PlanRequest> PlanRequest::fromArguments(
+    const QList<Value> &args, const QString &sessionOperator, QString *refusal)
 {
     PlanRequest request;
     request.operatorCode = args.at(Operator).toString();
@@ -147,7 +169,8 @@ std::optional<PlanRequest> PlanRequest::fromArguments(const QList<Value> &args, 
         *refusal = QStringLiteral("Operador não corresponde à sessão.");
         return std::nullopt;
     }
-    if (!readPeriod(args, request, refusal) || !readKinds(args.at(KindCode).toString(), request, refusal)
+    if (!readPeriod(args, request, refusal)
+        || !readKinds(args.at(KindCode).toString(), request, refusal)
         || !readFixedArguments(args, request, refusal) || !readSelections(args, request, refusal))
         return std::nullopt;
     return request;

@@ -1,13 +1,11 @@
 #pragma once
 
 #include "SelectionString.h"
-
 #include "platform/rpc/Value.h"
 
 #include <QDate>
 #include <QList>
 #include <QString>
-
 #include <optional>
 
 // The fifteen arguments of ProConsPlan, read and checked. In order:
@@ -37,8 +35,8 @@ struct PlanRequest
 {
     QDate initialDate;
     QDate finalDate;
-    bool menu = false;      // "C"
-    bool fixed = false;     // "F"
+    bool menu = false; // "C"
+    bool fixed = false; // "F"
     bool perCapita = false; // "P"
     int percentage = 0;
     bool roundUp = false;
@@ -60,6 +58,6 @@ struct PlanRequest
     // Reads the arguments (types already checked by the dispatcher) and
     // checks them against the session's operator. Returns nothing and sets
     // *refusal to the text for the user when the request cannot be planned.
-    static std::optional<PlanRequest> fromArguments(const QList<rpc::Value> &args, const QString &sessionOperator,
-                                                    QString *refusal);
+    static std::optional<PlanRequest> fromArguments(
+        const QList<rpc::Value> &args, const QString &sessionOperator, QString *refusal);
 };

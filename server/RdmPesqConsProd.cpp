@@ -5,7 +5,6 @@
 #include "PlanPurge.h"
 #include "PlanRequest.h"
 #include "ServerLog.h"
-
 #include "platform/rpc/ServerResult.h"
 
 #include <optional>
@@ -32,9 +31,10 @@ bool isSessionOperator(const CallContext &context, const Value &operatorArgument
 // The user reads this; the details go to the server's log.
 QString failure(const char *method, const char *action, const std::exception &e)
 {
-    qCWarning(lcServer).noquote() << moduleName + QLatin1Char('.') + QLatin1String(method) << "failed:" << e.what();
+    qCWarning(lcServer).noquote() << moduleName + QLatin1Char('.') + QLatin1String(method)
+                                  << "failed:" << e.what();
     return QStringLiteral("Falha no servidor de aplicação ao %1. Detalhes no registro do servidor.")
-            .arg(QString::fromUtf8(action));
+        .arg(QString::fromUtf8(action));
 }
 
 // A whole positive number written in digits only.
@@ -65,8 +65,8 @@ Value getFiliGrup(CallContext &context, QList<Value> &args)
         return ServerResult::error(wrongOperator());
     try {
         const bool all = args.at(2).toString() == QLatin1String("T");
-        return ServerResult::ok(Value(LookupPackets::groupBranches(
-                context.database, context.operatorCode, args.at(0).toString().trimmed(), args.at(1).toString(), all)));
+        return ServerResult::ok(Value(LookupPackets::groupBranches(context.database,
+            context.operatorCode, args.at(0).toString().trimmed(), args.at(1).toString(), all)));
     } catch (const std::exception &e) {
         return ServerResult::error(failure("GetFiliGrup", "ler as filiais do grupo", e));
     }
@@ -78,7 +78,8 @@ Value getServico(CallContext &context, QList<Value> &args)
         return ServerResult::error(wrongOperator());
     try {
         const SelectionString branches = SelectionString::parse(args.at(0).toString());
-        return ServerResult::ok(Value(LookupPackets::services(context.database, context.operatorCode, branches)));
+        return ServerResult::ok(
+            Value(LookupPackets::services(context.database, context.operatorCode, branches)));
     } catch (const std::exception &e) {
         return ServerResult::error(failure("GetServico", "ler os serviços", e));
     }
@@ -92,16 +93,19 @@ Value planAnswer(const QString &planText, const QString &listText)
 Value proConsPlan(CallContext &context, QList<Value> &args)
 {
     QString refusal;
-    const std::optional<PlanRequest> request = PlanRequest::fromArguments(args, context.operatorCode, &refusal);
+    const std::optional<PlanRequest> request
+        = PlanRequest::fromArguments(args, context.operatorCode, &refusal);
     if (!request)
         return planAnswer(refusal, QString());
     try {
-        const ConsumptionPlan::Outcome outcome = ConsumptionPlan::compute(context.database, *request);
+        const ConsumptionPlan::Outcome outcome
+            = ConsumptionPlan::compute(context.database, *request);
         if (!outcome.refusal.isEmpty())
             return planAnswer(outcome.refusal, QString());
         qCDebug(lcServer) << "plan" << outcome.planNumber << "with" << outcome.rows << "rows, list"
                           << outcome.listNumber;
-        return planAnswer(QStringLiteral("_%1").arg(outcome.planNumber), QString::number(outcome.listNumber));
+        return planAnswer(
+            QStringLiteral("_%1").arg(outcome.planNumber), QString::number(outcome.listNumber));
     } catch (const std::exception &e) {
         return planAnswer(failure("ProConsPlan", "calcular o plano de consumo", e), QString());
     }
@@ -130,7 +134,8 @@ Value delLista(CallContext &context, QList<Value> &args)
         return ServerResult::ok(Value());
     const std::optional<qint64> list = wholeNumber(text);
     if (!list)
-        return ServerResult::error(QStringLiteral("Número de lista de produtos inválido: \"%1\".").arg(text.left(20)));
+        return ServerResult::error(
+            QStringLiteral("Número de lista de produtos inválido: \"%1\".").arg(text.left(20)));
     try {
         PlanPurge::deleteProductList(context.database, *list, context.operatorCode);
         return ServerResult::ok(Value());
@@ -145,12 +150,14 @@ void registerPesqConsProd(rpc::Dispatcher &dispatcher)
 {
     auto module = std::make_shared<rpc::RemoteDataModule>(moduleName);
     module->addMethod(QStringLiteral("GetGrupFili"), {}, getGrupFili);
-    module->addMethod(QStringLiteral("GetFiliGrup"), { Type::BStr, Type::BStr, Type::BStr, Type::BStr }, getFiliGrup);
+    module->addMethod(QStringLiteral("GetFiliGrup"),
+        { Type::BStr, Type::BStr, Type::BStr, Type::BStr }, getFiliGrup);
     module->addMethod(QStringLiteral("GetServico"), { Type::BStr, Type::BStr }, getServico);
     module->addMethod(QStringLiteral("ProConsPlan"),
-                      { Type::Date, Type::Date, Type::BStr, Type::BStr, Type::I4, Type::BStr, Type::BStr, Type::BStr,
-                        Type::BStr, Type::BStr, Type::Bool, Type::BStr, Type::BStr, Type::Bool, Type::BStr },
-                      proConsPlan);
+        { Type::Date, Type::Date, Type::BStr, Type::BStr, Type::I4, Type::BStr, Type::BStr,
+            Type::BStr, Type::BStr, Type::BStr, Type::Bool, Type::BStr, Type::BStr, Type::Bool,
+            Type::BStr },
+        proConsPlan);
     module->addMethod(QStringLiteral("DelConsPlan"), { Type::BStr }, delConsPlan);
     module->addMethod(QStringLiteral("DelLista"), { Type::BStr }, delLista);
     dispatcher.registerModule(module);

@@ -31,7 +31,8 @@ SelectionString SelectionString::listOf(const QStringList &keys)
 
 QString SelectionString::keysJson() const
 {
-    return QString::fromUtf8(QJsonDocument(QJsonArray::fromStringList(m_keys)).toJson(QJsonDocument::Compact));
+    return QString::fromUtf8(
+        QJsonDocument(QJsonArray::fromStringList(m_keys)).toJson(QJsonDocument::Compact));
 }
 
 QString SelectionString::keyTable(const SqlDialect &dialect)
@@ -40,7 +41,8 @@ QString SelectionString::keyTable(const SqlDialect &dialect)
     case SqlDialect::Engine::SQLite:
         return QStringLiteral("SELECT value AS KEYVALUE FROM json_each(?)");
     case SqlDialect::Engine::PostgreSQL:
-        return QStringLiteral("SELECT KEYVALUE FROM json_array_elements_text(CAST(? AS json)) AS K(KEYVALUE)");
+        return QStringLiteral(
+            "SELECT KEYVALUE FROM json_array_elements_text(CAST(? AS json)) AS K(KEYVALUE)");
     }
     return QString();
 }

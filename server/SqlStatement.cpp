@@ -14,11 +14,14 @@ QString shortened(const QString &sql)
 
 } // namespace
 
-SqlStatement::SqlStatement(QSqlDatabase db, const QString &sql) : m_sql(sql), m_query(db)
+SqlStatement::SqlStatement(QSqlDatabase db, const QString &sql)
+    : m_sql(sql)
+    , m_query(db)
 {
     m_query.setForwardOnly(true);
     if (!m_query.prepare(sql))
-        throw DbError(QStringLiteral("cannot prepare \"%1\": %2").arg(shortened(sql), m_query.lastError().text()));
+        throw DbError(QStringLiteral("cannot prepare \"%1\": %2")
+                          .arg(shortened(sql), m_query.lastError().text()));
 }
 
 SqlStatement &SqlStatement::bind(const QVariant &value)
@@ -30,7 +33,8 @@ SqlStatement &SqlStatement::bind(const QVariant &value)
 QSqlQuery &SqlStatement::exec()
 {
     if (!m_query.exec())
-        throw DbError(QStringLiteral("\"%1\" failed: %2").arg(shortened(m_sql), m_query.lastError().text()));
+        throw DbError(
+            QStringLiteral("\"%1\" failed: %2").arg(shortened(m_sql), m_query.lastError().text()));
     return m_query;
 }
 
@@ -38,5 +42,6 @@ void SqlStatement::run(QSqlDatabase db, const QString &sql)
 {
     QSqlQuery query(db);
     if (!query.exec(sql))
-        throw DbError(QStringLiteral("\"%1\" failed: %2").arg(shortened(sql), query.lastError().text()));
+        throw DbError(
+            QStringLiteral("\"%1\" failed: %2").arg(shortened(sql), query.lastError().text()));
 }

@@ -1,12 +1,12 @@
 #include "WriteTransaction.h"
 
 #include "SqlStatement.h"
-
 #include "platform/data/SqlDialect.h"
 
 #include <QSqlQuery>
 
-WriteTransaction::WriteTransaction(QSqlDatabase db) : m_db(db)
+WriteTransaction::WriteTransaction(QSqlDatabase db)
+    : m_db(db)
 {
     SqlStatement::run(m_db, SqlDialect::forDatabase(m_db)->beginWriteTransaction());
     m_open = true;

@@ -1,11 +1,10 @@
 #include "PlanBench.h"
 
-#include "ServerProcess.h"
-
 #include "BulkInserter.h"
 #include "Credentials.h"
 #include "DbError.h"
 #include "DemoLoader.h"
+#include "ServerProcess.h"
 #include "platform/data/SqlDialect.h"
 #include "platform/rpc/Value.h"
 
@@ -13,7 +12,6 @@
 #include <QRandomGenerator>
 #include <QSqlError>
 #include <QSqlQuery>
-
 #include <algorithm>
 #include <tuple>
 #include <vector>
@@ -56,15 +54,20 @@ double seconds(const QElapsedTimer &timer)
 // for the benchmark.
 void createScratchTables(QSqlDatabase db)
 {
-    exec(db, QStringLiteral("CREATE TABLE BENCHDIARIO (NRCONSPLAN INTEGER NOT NULL, CDFILIAL VARCHAR(4) NOT NULL,"
-                            " CDSERVFILI VARCHAR(5) NOT NULL, DTCONSUMO DATE NOT NULL, IDTIPOCONS VARCHAR(1) NOT NULL,"
-                            " CDPRATO VARCHAR(10) NOT NULL, CDPRODUTO VARCHAR(10) NOT NULL,"
-                            " QTCONSUMO NUMERIC(15, 4) NOT NULL, PRIMARY KEY (NRCONSPLAN, CDFILIAL, CDSERVFILI,"
-                            " DTCONSUMO, IDTIPOCONS, CDPRATO, CDPRODUTO))"));
-    exec(db, QStringLiteral("CREATE TABLE BENCHPLANO (NRCONSPLAN INTEGER NOT NULL, CDFILIAL VARCHAR(4) NOT NULL,"
-                            " IDTIPOCONS VARCHAR(1) NOT NULL, CDPRATO VARCHAR(10) NOT NULL,"
-                            " CDPRODUTO VARCHAR(10) NOT NULL, QTCONSUMO NUMERIC(15, 4) NOT NULL,"
-                            " PRIMARY KEY (NRCONSPLAN, CDFILIAL, IDTIPOCONS, CDPRATO, CDPRODUTO))"));
+    exec(db,
+        QStringLiteral(
+            "CREATE TABLE BENCHDIARIO (NRCONSPLAN INTEGER NOT NULL, CDFILIAL VARCHAR(4) NOT NULL,"
+            " CDSERVFILI VARCHAR(5) NOT NULL, DTCONSUMO DATE NOT NULL, IDTIPOCONS VARCHAR(1) NOT "
+            "NULL,"
+            " CDPRATO VARCHAR(10) NOT NULL, CDPRODUTO VARCHAR(10) NOT NULL,"
+            " QTCONSUMO NUMERIC(15, 4) NOT NULL, PRIMARY KEY (NRCONSPLAN, CDFILIAL, CDSERVFILI,"
+            " DTCONSUMO, IDTIPOCONS, CDPRATO, CDPRODUTO))"));
+    exec(db,
+        QStringLiteral(
+            "CREATE TABLE BENCHPLANO (NRCONSPLAN INTEGER NOT NULL, CDFILIAL VARCHAR(4) NOT NULL,"
+            " IDTIPOCONS VARCHAR(1) NOT NULL, CDPRATO VARCHAR(10) NOT NULL,"
+            " CDPRODUTO VARCHAR(10) NOT NULL, QTCONSUMO NUMERIC(15, 4) NOT NULL,"
+            " PRIMARY KEY (NRCONSPLAN, CDFILIAL, IDTIPOCONS, CDPRATO, CDPRODUTO))"));
     exec(db, QStringLiteral("CREATE TABLE BENCHDIA (DTDIA DATE NOT NULL PRIMARY KEY)"));
 }
 
@@ -77,7 +80,8 @@ void dropScratchTables(QSqlDatabase db)
 class Transaction
 {
 public:
-    explicit Transaction(QSqlDatabase db) : m_db(db)
+    explicit Transaction(QSqlDatabase db)
+        : m_db(db)
     {
         exec(m_db, SqlDialect::forDatabase(m_db)->beginWriteTransaction());
     }
@@ -89,9 +93,13 @@ private:
 
 } // namespace
 
-PlanBench::PlanBench(const QString &serverProgram, QSqlDatabase db, const QString &url, const DemoScale &scale,
-                     int runs)
-    : m_serverProgram(serverProgram), m_db(db), m_url(url), m_scale(scale), m_runs(std::max(1, runs))
+PlanBench::PlanBench(const QString &serverProgram, QSqlDatabase db, const QString &url,
+    const DemoScale &scale, int runs)
+    : m_serverProgram(serverProgram)
+    , m_db(db)
+    , m_url(url)
+    , m_scale(scale)
+    , m_runs(std::max(1, runs))
 {
     // From the first menu day of the first branch: the demo menus start a
     // quarter of their days before each branch's processing date.
@@ -103,7 +111,7 @@ QString PlanBench::grantPassword()
 {
     const QString password = QString::number(QRandomGenerator::system()->generate64(), 36);
     exec(m_db, QStringLiteral("UPDATE OPERADOR SET DSSENHAHASH = ? WHERE CDOPERADOR = ?"),
-         { Credentials::hash(password), operatorCode });
+        { Credentials::hash(password), operatorCode });
     return password;
 }
 
@@ -126,7 +134,8 @@ PlanBench::Figures PlanBench::run()
         const double time = timePlan(client, &plan, &list);
         figures.planSeconds = i == 0 ? time : std::min(figures.planSeconds, time);
     }
-    figures.planRows = count(m_db, QStringLiteral("SELECT COUNT(*) FROM CONSPLAN WHERE NRCONSPLAN = ?"), { plan });
+    figures.planRows = count(
+        m_db, QStringLiteral("SELECT COUNT(*) FROM CONSPLAN WHERE NRCONSPLAN = ?"), { plan });
     for (int i = 0; i < m_runs; ++i) {
         const double time = timeReference(&figures.referenceRows);
         figures.referenceSeconds = i == 0 ? time : std::min(figures.referenceSeconds, time);
@@ -166,7 +175,8 @@ double PlanBench::timePlan(rpc::Client &client, qint64 *plan, qint64 *list)
     const double time = seconds(timer);
     const QString planText = answer.toArray().value(0).toString();
     if (!planText.startsWith(QLatin1Char('_')))
-        throw std::runtime_error(QStringLiteral("the server refused the plan: %1").arg(planText).toStdString());
+        throw std::runtime_error(
+            QStringLiteral("the server refused the plan: %1").arg(planText).toStdString());
     *plan = planText.mid(1).toLongLong();
     *list = answer.toArray().value(1).toString().toLongLong();
     return time;
@@ -189,39 +199,44 @@ double PlanBench::timeReference(qint64 *rows)
     exec(m_db, QStringLiteral("DELETE FROM BENCHDIA"));
     for (QDate day = m_first; day <= m_last; day = day.addDays(1))
         exec(m_db, QStringLiteral("INSERT INTO BENCHDIA (DTDIA) VALUES (?)"), { day });
-    const QString branches = QStringLiteral("IN (SELECT CDFILIAL FROM FILIOPER WHERE CDOPERADOR = ?)");
-    const QString insert = QStringLiteral("INSERT INTO BENCHDIARIO (NRCONSPLAN, CDFILIAL, CDSERVFILI, DTCONSUMO,"
-                                          " IDTIPOCONS, CDPRATO, CDPRODUTO, QTCONSUMO) ");
+    const QString branches
+        = QStringLiteral("IN (SELECT CDFILIAL FROM FILIOPER WHERE CDOPERADOR = ?)");
+    const QString insert
+        = QStringLiteral("INSERT INTO BENCHDIARIO (NRCONSPLAN, CDFILIAL, CDSERVFILI, DTCONSUMO,"
+                         " IDTIPOCONS, CDPRATO, CDPRODUTO, QTCONSUMO) ");
     QElapsedTimer timer;
     timer.start();
     Transaction transaction(m_db);
     exec(m_db,
-         insert
-                 + QStringLiteral("SELECT 1, C.CDFILIAL, C.CDSERVFILI, C.DTCARDAPIO, 'C', C.CDPRATO, FT.CDPRODUTO,"
-                                  " C.QTREFEICAO * FT.QTPORCAO"
-                                  " FROM CARDAPIO C JOIN FICHATEC FT ON FT.CDPRATO = C.CDPRATO"
-                                  " JOIN PRODUTO P ON P.CDPRODUTO = FT.CDPRODUTO AND P.CDNVPRODUTO = 3"
-                                  " WHERE C.DTCARDAPIO BETWEEN ? AND ? AND C.CDFILIAL ")
-                 + branches,
-         { m_first, m_last, operatorCode });
+        insert
+            + QStringLiteral(
+                "SELECT 1, C.CDFILIAL, C.CDSERVFILI, C.DTCARDAPIO, 'C', C.CDPRATO, FT.CDPRODUTO,"
+                " C.QTREFEICAO * FT.QTPORCAO"
+                " FROM CARDAPIO C JOIN FICHATEC FT ON FT.CDPRATO = C.CDPRATO"
+                " JOIN PRODUTO P ON P.CDPRODUTO = FT.CDPRODUTO AND P.CDNVPRODUTO = 3"
+                " WHERE C.DTCARDAPIO BETWEEN ? AND ? AND C.CDFILIAL ")
+            + branches,
+        { m_first, m_last, operatorCode });
     exec(m_db,
-         insert
-                 + QStringLiteral("SELECT 1, R.CDFILIAL, R.CDSERVFILI, R.DTREFEICAO, 'P', '', PC.CDPRODUTO,"
-                                  " R.QTREFEICAO * PC.QTPERCAPITA"
-                                  " FROM PREVREFEICAO R JOIN PERCAPITA PC"
-                                  " ON PC.CDFILIAL = R.CDFILIAL AND PC.CDSERVFILI = R.CDSERVFILI"
-                                  " JOIN PRODUTO P ON P.CDPRODUTO = PC.CDPRODUTO AND P.CDNVPRODUTO = 3"
-                                  " WHERE R.DTREFEICAO BETWEEN ? AND ? AND R.CDFILIAL ")
-                 + branches,
-         { m_first, m_last, operatorCode });
+        insert
+            + QStringLiteral(
+                "SELECT 1, R.CDFILIAL, R.CDSERVFILI, R.DTREFEICAO, 'P', '', PC.CDPRODUTO,"
+                " R.QTREFEICAO * PC.QTPERCAPITA"
+                " FROM PREVREFEICAO R JOIN PERCAPITA PC"
+                " ON PC.CDFILIAL = R.CDFILIAL AND PC.CDSERVFILI = R.CDSERVFILI"
+                " JOIN PRODUTO P ON P.CDPRODUTO = PC.CDPRODUTO AND P.CDNVPRODUTO = 3"
+                " WHERE R.DTREFEICAO BETWEEN ? AND ? AND R.CDFILIAL ")
+            + branches,
+        { m_first, m_last, operatorCode });
     exec(m_db,
-         insert
-                 + QStringLiteral("SELECT 1, CF.CDFILIAL, CF.CDSERVFILI, D.DTDIA, 'F', '', CF.CDPRODUTO, CF.QTDIARIA"
-                                  " FROM CONSFIXO CF CROSS JOIN BENCHDIA D"
-                                  " JOIN PRODUTO P ON P.CDPRODUTO = CF.CDPRODUTO AND P.CDNVPRODUTO = 3"
-                                  " WHERE CF.CDFILIAL ")
-                 + branches,
-         { operatorCode });
+        insert
+            + QStringLiteral(
+                "SELECT 1, CF.CDFILIAL, CF.CDSERVFILI, D.DTDIA, 'F', '', CF.CDPRODUTO, CF.QTDIARIA"
+                " FROM CONSFIXO CF CROSS JOIN BENCHDIA D"
+                " JOIN PRODUTO P ON P.CDPRODUTO = CF.CDPRODUTO AND P.CDNVPRODUTO = 3"
+                " WHERE CF.CDFILIAL ")
+            + branches,
+        { operatorCode });
     transaction.commit();
     const double time = seconds(timer);
     *rows = count(m_db, QStringLiteral("SELECT COUNT(*) FROM BENCHDIARIO"));
@@ -232,12 +247,13 @@ double PlanBench::timeBulkWrite(qint64 plan)
 {
     exec(m_db, QStringLiteral("DELETE FROM BENCHPLANO"));
     std::vector<std::tuple<QString, QString, QString, QString, double>> rows;
-    QSqlQuery read = exec(m_db, QStringLiteral("SELECT CDFILIAL, IDTIPOCONS, CDPRATO, CDPRODUTO, QTCONSUMO FROM CONSPLAN"
-                                               " WHERE NRCONSPLAN = ?"),
-                          { plan });
+    QSqlQuery read = exec(m_db,
+        QStringLiteral("SELECT CDFILIAL, IDTIPOCONS, CDPRATO, CDPRODUTO, QTCONSUMO FROM CONSPLAN"
+                       " WHERE NRCONSPLAN = ?"),
+        { plan });
     while (read.next())
-        rows.emplace_back(read.value(0).toString(), read.value(1).toString(), read.value(2).toString(),
-                          read.value(3).toString(), read.value(4).toDouble());
+        rows.emplace_back(read.value(0).toString(), read.value(1).toString(),
+            read.value(2).toString(), read.value(3).toString(), read.value(4).toDouble());
     read.finish();
 
     const bool postgres = SqlDialect::forDatabase(m_db)->engine() == SqlDialect::Engine::PostgreSQL;
@@ -246,10 +262,12 @@ double PlanBench::timeBulkWrite(qint64 plan)
     timer.start();
     Transaction transaction(m_db);
     BulkInserter inserter(m_db, QStringLiteral("BENCHPLANO"),
-                          { { QStringLiteral("NRCONSPLAN"), Type::Integer }, { QStringLiteral("CDFILIAL"), Type::Text },
-                            { QStringLiteral("IDTIPOCONS"), Type::Text }, { QStringLiteral("CDPRATO"), Type::Text },
-                            { QStringLiteral("CDPRODUTO"), Type::Text }, { QStringLiteral("QTCONSUMO"), Type::Decimal } },
-                          postgres ? BulkInserter::Method::ArrayUnnest : BulkInserter::Method::MultiRow);
+        { { QStringLiteral("NRCONSPLAN"), Type::Integer },
+            { QStringLiteral("CDFILIAL"), Type::Text },
+            { QStringLiteral("IDTIPOCONS"), Type::Text }, { QStringLiteral("CDPRATO"), Type::Text },
+            { QStringLiteral("CDPRODUTO"), Type::Text },
+            { QStringLiteral("QTCONSUMO"), Type::Decimal } },
+        postgres ? BulkInserter::Method::ArrayUnnest : BulkInserter::Method::MultiRow);
     for (const auto &[branch, kind, dish, product, quantity] : rows)
         inserter.add({ plan, branch, kind, dish, product, quantity });
     inserter.finish();

@@ -1,7 +1,6 @@
 #pragma once
 
 #include "DemoScale.h"
-
 #include "platform/rpc/RpcClient.h"
 
 #include <QDate>
@@ -29,7 +28,8 @@ public:
         double bulkSeconds = 0;
     };
 
-    PlanBench(const QString &serverProgram, QSqlDatabase db, const QString &url, const DemoScale &scale, int runs);
+    PlanBench(const QString &serverProgram, QSqlDatabase db, const QString &url,
+        const DemoScale &scale, int runs);
 
     // Throws std::exception subclasses with a clear message.
     Figures run();

@@ -2,13 +2,12 @@
 
 #include <QDeadlineTimer>
 #include <QFile>
-
 #include <stdexcept>
 
 ServerProcess::ServerProcess(const QString &program, const QString &databaseUrl)
-    : m_program(program), m_databaseUrl(databaseUrl)
-{
-}
+    : m_program(program)
+    , m_databaseUrl(databaseUrl)
+{ }
 
 ServerProcess::~ServerProcess()
 {
@@ -19,19 +18,22 @@ void ServerProcess::start(int waitMsecs)
 {
     const QString log = m_logDir.filePath(QStringLiteral("stderr.log"));
     m_process.setStandardErrorFile(log);
-    m_process.start(m_program, { QStringLiteral("--db"), m_databaseUrl, QStringLiteral("--listen"),
-                                 QStringLiteral("127.0.0.1:0") });
+    m_process.start(m_program,
+        { QStringLiteral("--db"), m_databaseUrl, QStringLiteral("--listen"),
+            QStringLiteral("127.0.0.1:0") });
     const QByteArray prefix = "krd-server listening on ";
     QByteArray output;
     QDeadlineTimer deadline(waitMsecs);
-    while (m_process.waitForStarted(1000) && !deadline.hasExpired() && m_process.state() == QProcess::Running) {
+    while (m_process.waitForStarted(1000) && !deadline.hasExpired()
+        && m_process.state() == QProcess::Running) {
         m_process.waitForReadyRead(int(qMax<qint64>(1, deadline.remainingTime())));
         output += m_process.readAllStandardOutput();
         const qsizetype at = output.indexOf(prefix);
         const qsizetype end = at < 0 ? -1 : output.indexOf('\n', at);
         if (end < 0)
             continue;
-        const QString address = QString::fromUtf8(output.mid(at + prefix.size(), end - at - prefix.size()));
+        const QString address
+            = QString::fromUtf8(output.mid(at + prefix.size(), end - at - prefix.size()));
         m_host = address.section(QLatin1Char(':'), 0, 0);
         m_port = quint16(address.section(QLatin1Char(':'), 1).toUInt());
         return;
@@ -39,9 +41,10 @@ void ServerProcess::start(int waitMsecs)
     stop();
     QFile errors(log);
     errors.open(QIODevice::ReadOnly);
-    throw std::runtime_error(QStringLiteral("%1 did not come up: %2 %3")
-                                     .arg(m_program, m_process.errorString(), QString::fromUtf8(errors.readAll()))
-                                     .toStdString());
+    throw std::runtime_error(
+        QStringLiteral("%1 did not come up: %2 %3")
+            .arg(m_program, m_process.errorString(), QString::fromUtf8(errors.readAll()))
+            .toStdString());
 }
 
 void ServerProcess::stop()

@@ -9,12 +9,11 @@
 // file and, when a PostgreSQL server URL is given with --pg, into a fresh
 // database on that server, dropped afterwards. The default scales are small
 // and medium; the large one takes a few minutes to load.
-#include "PlanBench.h"
-
 #include "DemoLoader.h"
 #include "DemoScale.h"
 #include "Migrations.h"
 #include "PgDatabaseAdmin.h"
+#include "PlanBench.h"
 #include "platform/data/DatabaseUrl.h"
 
 #include <QCommandLineParser>
@@ -34,34 +33,35 @@ QTextStream &out()
 void printHeader()
 {
     out() << QStringLiteral("%1 %2 %3 %4 %5 %6 %7 %8 %9")
-                     .arg(QStringLiteral("scale"), -7)
-                     .arg(QStringLiteral("engine"), -11)
-                     .arg(QStringLiteral("plan s"), 8)
-                     .arg(QStringLiteral("plan rows"), 10)
-                     .arg(QStringLiteral("ref s"), 8)
-                     .arg(QStringLiteral("ref rows"), 10)
-                     .arg(QStringLiteral("bulk s"), 8)
-                     .arg(QStringLiteral("plan/ref"), 9)
-                     .arg(QStringLiteral("plan/bulk"), 9)
+                 .arg(QStringLiteral("scale"), -7)
+                 .arg(QStringLiteral("engine"), -11)
+                 .arg(QStringLiteral("plan s"), 8)
+                 .arg(QStringLiteral("plan rows"), 10)
+                 .arg(QStringLiteral("ref s"), 8)
+                 .arg(QStringLiteral("ref rows"), 10)
+                 .arg(QStringLiteral("bulk s"), 8)
+                 .arg(QStringLiteral("plan/ref"), 9)
+                 .arg(QStringLiteral("plan/bulk"), 9)
           << Qt::endl;
 }
 
 void printFigures(const DemoScale &scale, const QString &engine, const PlanBench::Figures &f)
 {
     out() << QStringLiteral("%1 %2 %3 %4 %5 %6 %7 %8 %9")
-                     .arg(scale.name, -7)
-                     .arg(engine, -11)
-                     .arg(f.planSeconds, 8, 'f', 3)
-                     .arg(f.planRows, 10)
-                     .arg(f.referenceSeconds, 8, 'f', 3)
-                     .arg(f.referenceRows, 10)
-                     .arg(f.bulkSeconds, 8, 'f', 3)
-                     .arg(f.planSeconds / f.referenceSeconds, 9, 'f', 2)
-                     .arg(f.planSeconds / f.bulkSeconds, 9, 'f', 2)
+                 .arg(scale.name, -7)
+                 .arg(engine, -11)
+                 .arg(f.planSeconds, 8, 'f', 3)
+                 .arg(f.planRows, 10)
+                 .arg(f.referenceSeconds, 8, 'f', 3)
+                 .arg(f.referenceRows, 10)
+                 .arg(f.bulkSeconds, 8, 'f', 3)
+                 .arg(f.planSeconds / f.referenceSeconds, 9, 'f', 2)
+                 .arg(f.planSeconds / f.bulkSeconds, 9, 'f', 2)
           << Qt::endl;
 }
 
-void measure(const QString &server, const QString &url, const DemoScale &scale, const QString &engine, int runs)
+void measure(const QString &server, const QString &url, const DemoScale &scale,
+    const QString &engine, int runs)
 {
     const QString connection = QStringLiteral("krd-bench-plan");
     {
@@ -82,17 +82,20 @@ int main(int argc, char *argv[])
 {
     QCoreApplication app(argc, argv);
     QCommandLineParser parser;
-    parser.setApplicationDescription(QStringLiteral("Cost of a 31-day consumption plan per demo scale."));
+    parser.setApplicationDescription(
+        QStringLiteral("Cost of a 31-day consumption plan per demo scale."));
     parser.addHelpOption();
-    const QCommandLineOption scalesOption(QStringLiteral("scales"), QStringLiteral("Scales to measure."),
-                                          QStringLiteral("LIST"), QStringLiteral("small,medium"));
-    const QCommandLineOption runsOption(QStringLiteral("runs"), QStringLiteral("Runs of each measurement (best counts)."),
-                                        QStringLiteral("N"), QStringLiteral("3"));
-    const QCommandLineOption pgOption(QStringLiteral("pg"), QStringLiteral("Also on this PostgreSQL server."),
-                                      QStringLiteral("URL"));
-    const QCommandLineOption serverOption(QStringLiteral("server"), QStringLiteral("The krd-server program."),
-                                          QStringLiteral("PROGRAM"),
-                                          QDir(QCoreApplication::applicationDirPath()).filePath(QStringLiteral("krd-server")));
+    const QCommandLineOption scalesOption(QStringLiteral("scales"),
+        QStringLiteral("Scales to measure."), QStringLiteral("LIST"),
+        QStringLiteral("small,medium"));
+    const QCommandLineOption runsOption(QStringLiteral("runs"),
+        QStringLiteral("Runs of each measurement (best counts)."), QStringLiteral("N"),
+        QStringLiteral("3"));
+    const QCommandLineOption pgOption(QStringLiteral("pg"),
+        QStringLiteral("Also on this PostgreSQL server."), QStringLiteral("URL"));
+    const QCommandLineOption serverOption(QStringLiteral("server"),
+        QStringLiteral("The krd-server program."), QStringLiteral("PROGRAM"),
+        QDir(QCoreApplication::applicationDirPath()).filePath(QStringLiteral("krd-server")));
     parser.addOptions({ scalesOption, runsOption, pgOption, serverOption });
     parser.process(app);
 
@@ -101,18 +104,22 @@ int main(int argc, char *argv[])
         for (const QString &name : parser.value(scalesOption).split(QLatin1Char(','))) {
             const std::optional<DemoScale> scale = DemoScale::byName(name.trimmed());
             if (!scale) {
-                QTextStream(stderr) << "unknown scale " << name << " (small, medium or large)" << Qt::endl;
+                QTextStream(stderr)
+                    << "unknown scale " << name << " (small, medium or large)" << Qt::endl;
                 return 2;
             }
             const int runs = parser.value(runsOption).toInt();
             QTemporaryDir dir;
-            measure(parser.value(serverOption), QStringLiteral("sqlite:") + dir.filePath(QStringLiteral("plan.db")),
-                    *scale, QStringLiteral("SQLite"), runs);
+            measure(parser.value(serverOption),
+                QStringLiteral("sqlite:") + dir.filePath(QStringLiteral("plan.db")), *scale,
+                QStringLiteral("SQLite"), runs);
             if (!parser.isSet(pgOption))
                 continue;
-            const QString url = PgDatabaseAdmin::createDatabase(parser.value(pgOption), QStringLiteral("krd_bench_plan"));
+            const QString url = PgDatabaseAdmin::createDatabase(
+                parser.value(pgOption), QStringLiteral("krd_bench_plan"));
             try {
-                measure(parser.value(serverOption), url, *scale, QStringLiteral("PostgreSQL"), runs);
+                measure(
+                    parser.value(serverOption), url, *scale, QStringLiteral("PostgreSQL"), runs);
             } catch (...) {
                 PgDatabaseAdmin::dropDatabase(url);
                 throw;

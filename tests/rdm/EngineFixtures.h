@@ -1,11 +1,9 @@
 #pragma once
 
+#include "PgTestDatabase.h"
 #include "PlanFixture.h"
 
-#include "PgTestDatabase.h"
-
 #include <QString>
-
 #include <map>
 #include <memory>
 

@@ -34,8 +34,8 @@ Value PesqConsProdClient::getGrupFili()
 
 Value PesqConsProdClient::getFiliGrup(const QString &group, const QString &operatorCode)
 {
-    QList<Argument> args { byValue(Value(group)), byValue(Value(QString())), byValue(Value(QStringLiteral("T"))),
-                           byValue(Value(operatorCode)) };
+    QList<Argument> args { byValue(Value(group)), byValue(Value(QString())),
+        byValue(Value(QStringLiteral("T"))), byValue(Value(operatorCode)) };
     return m_client.call(method("GetFiliGrup"), args);
 }
 

@@ -11,7 +11,9 @@
 class PesqConsProdClient
 {
 public:
-    explicit PesqConsProdClient(rpc::Client &client) : m_client(client) { }
+    explicit PesqConsProdClient(rpc::Client &client)
+        : m_client(client)
+    { }
 
     // The fifteen values of ProConsPlan; the defaults are what the screen
     // sends for "all" everywhere. Empty date texts are derived from the dates.

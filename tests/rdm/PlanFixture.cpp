@@ -1,7 +1,6 @@
 #include "PlanFixture.h"
 
 #include "DemoDatabase.h"
-
 #include "db/Credentials.h"
 #include "db/DemoLoader.h"
 #include "platform/data/DatabaseUrl.h"
@@ -10,7 +9,6 @@
 #include <QSqlError>
 #include <QSqlQuery>
 #include <QVariant>
-
 #include <stdexcept>
 
 namespace {
@@ -21,22 +19,26 @@ void exec(QSqlDatabase db, const QString &sql, const QVariantList &values)
 {
     QSqlQuery query(db);
     if (!query.prepare(sql))
-        throw std::runtime_error(QStringLiteral("%1: %2").arg(sql, query.lastError().text()).toStdString());
+        throw std::runtime_error(
+            QStringLiteral("%1: %2").arg(sql, query.lastError().text()).toStdString());
     for (const QVariant &value : values)
         query.addBindValue(value);
     if (!query.exec())
-        throw std::runtime_error(QStringLiteral("%1: %2").arg(sql, query.lastError().text()).toStdString());
+        throw std::runtime_error(
+            QStringLiteral("%1: %2").arg(sql, query.lastError().text()).toStdString());
 }
 
 QString randomPassword()
 {
     return QString::number(QRandomGenerator::system()->generate64(), 36)
-            + QString::number(QRandomGenerator::system()->generate64(), 36);
+        + QString::number(QRandomGenerator::system()->generate64(), 36);
 }
 
 } // namespace
 
-PlanFixture::PlanFixture() : m_connectionName(QStringLiteral("plan-fixture-%1").arg(++fixtureCount)) { }
+PlanFixture::PlanFixture()
+    : m_connectionName(QStringLiteral("plan-fixture-%1").arg(++fixtureCount))
+{ }
 
 PlanFixture::~PlanFixture()
 {
@@ -50,7 +52,9 @@ PlanFixture::~PlanFixture()
 bool PlanFixture::start(const QString &postgresUrl, const QStringList &serverArguments)
 {
     try {
-        m_url = postgresUrl.isEmpty() ? DemoDatabase::copyTo(m_dir.filePath(QStringLiteral("plan.db"))) : postgresUrl;
+        m_url = postgresUrl.isEmpty()
+            ? DemoDatabase::copyTo(m_dir.filePath(QStringLiteral("plan.db")))
+            : postgresUrl;
         DatabaseUrl::parse(m_url).open(m_connectionName);
         setPasswords();
         addPilotKitchen();
@@ -80,12 +84,12 @@ std::unique_ptr<rpc::Client> PlanFixture::client(const QString &operatorCode) co
 
 void PlanFixture::setPasswords()
 {
-    for (const char *code : { DemoLoader::operatorAll, DemoLoader::operatorRegional, DemoLoader::operatorOneBranch,
-                              DemoLoader::operatorNoBranch }) {
+    for (const char *code : { DemoLoader::operatorAll, DemoLoader::operatorRegional,
+             DemoLoader::operatorOneBranch, DemoLoader::operatorNoBranch }) {
         const QString operatorCode = QString::fromLatin1(code);
         m_passwords.insert(operatorCode, randomPassword());
         exec(db(), QStringLiteral("UPDATE OPERADOR SET DSSENHAHASH = ? WHERE CDOPERADOR = ?"),
-             { Credentials::hash(m_passwords.value(operatorCode)), operatorCode });
+            { Credentials::hash(m_passwords.value(operatorCode)), operatorCode });
     }
 }
 
@@ -103,44 +107,63 @@ void PlanFixture::addPilotKitchen()
     const QString dish = pilotDish();
     const QDate day = pilotDay();
     const QDate next = day.addDays(1);
-    auto insert = [this](const QString &sql, const QVariantList &values) { exec(db(), sql, values); };
-    insert(QStringLiteral("INSERT INTO FILIAL (CDFILIAL, NMFILIAL, IDCNTRRESC, DTPROCESSO) VALUES (?, ?, 'N', ?)"),
-           { branch, QStringLiteral("Cozinha Piloto"), day });
+    auto insert
+        = [this](const QString &sql, const QVariantList &values) { exec(db(), sql, values); };
+    insert(QStringLiteral("INSERT INTO FILIAL (CDFILIAL, NMFILIAL, IDCNTRRESC, DTPROCESSO) VALUES "
+                          "(?, ?, 'N', ?)"),
+        { branch, QStringLiteral("Cozinha Piloto"), day });
     insert(QStringLiteral("INSERT INTO FILIOPER (CDOPERADOR, CDFILIAL) VALUES (?, ?)"),
-           { QString::fromLatin1(DemoLoader::operatorAll), branch });
+        { QString::fromLatin1(DemoLoader::operatorAll), branch });
     for (const char *service : { "ALM", "JAN" })
-        insert(QStringLiteral("INSERT INTO SERVICO (CDFILIAL, CDSERVFILI, NMSERVICO) VALUES (?, ?, ?)"),
-               { branch, QString::fromLatin1(service), QStringLiteral("Serviço %1").arg(QLatin1String(service)) });
+        insert(QStringLiteral(
+                   "INSERT INTO SERVICO (CDFILIAL, CDSERVFILI, NMSERVICO) VALUES (?, ?, ?)"),
+            { branch, QString::fromLatin1(service),
+                QStringLiteral("Serviço %1").arg(QLatin1String(service)) });
     const QList<QVariantList> products = {
-        { QStringLiteral("TP01"), QStringLiteral("9901001"), QStringLiteral("Arroz piloto"), QStringLiteral("kg") },
-        { QStringLiteral("TP02"), QStringLiteral("9901002"), QStringLiteral("Feijão piloto"), QStringLiteral("kg") },
-        { QStringLiteral("TP03"), QStringLiteral("9901003"), QStringLiteral("Leite piloto"), QStringLiteral("l") },
-        { QStringLiteral("TP04"), QStringLiteral("9901004"), QStringLiteral("Detergente piloto"), QStringLiteral("un") },
+        { QStringLiteral("TP01"), QStringLiteral("9901001"), QStringLiteral("Arroz piloto"),
+            QStringLiteral("kg") },
+        { QStringLiteral("TP02"), QStringLiteral("9901002"), QStringLiteral("Feijão piloto"),
+            QStringLiteral("kg") },
+        { QStringLiteral("TP03"), QStringLiteral("9901003"), QStringLiteral("Leite piloto"),
+            QStringLiteral("l") },
+        { QStringLiteral("TP04"), QStringLiteral("9901004"), QStringLiteral("Detergente piloto"),
+            QStringLiteral("un") },
     };
     for (const QVariantList &product : products)
-        insert(QStringLiteral("INSERT INTO PRODUTO (CDPRODUTO, CDARVPROD, NMPRODUTO, CDNVPRODUTO, SGUNIDADE)"
-                              " VALUES (?, ?, ?, 3, ?)"),
-               product);
+        insert(QStringLiteral(
+                   "INSERT INTO PRODUTO (CDPRODUTO, CDARVPROD, NMPRODUTO, CDNVPRODUTO, SGUNIDADE)"
+                   " VALUES (?, ?, ?, 3, ?)"),
+            product);
     insert(QStringLiteral("INSERT INTO PRATO (CDPRATO, NMPRATO, CDFILAUXPRAT) VALUES (?, ?, 'P')"),
-           { dish, QStringLiteral("Arroz com feijão piloto") });
-    insert(QStringLiteral("INSERT INTO FICHATEC (CDPRATO, CDPRODUTO, QTPORCAO) VALUES (?, 'TP01', 0.12)"), { dish });
-    insert(QStringLiteral("INSERT INTO FICHATEC (CDPRATO, CDPRODUTO, QTPORCAO) VALUES (?, 'TP02', 0.08)"), { dish });
-    const QString menu = QStringLiteral("INSERT INTO CARDAPIO (CDFILIAL, CDSERVFILI, DTCARDAPIO, CDPRATO, QTREFEICAO)"
-                                        " VALUES (?, ?, ?, ?, ?)");
+        { dish, QStringLiteral("Arroz com feijão piloto") });
+    insert(QStringLiteral(
+               "INSERT INTO FICHATEC (CDPRATO, CDPRODUTO, QTPORCAO) VALUES (?, 'TP01', 0.12)"),
+        { dish });
+    insert(QStringLiteral(
+               "INSERT INTO FICHATEC (CDPRATO, CDPRODUTO, QTPORCAO) VALUES (?, 'TP02', 0.08)"),
+        { dish });
+    const QString menu = QStringLiteral(
+        "INSERT INTO CARDAPIO (CDFILIAL, CDSERVFILI, DTCARDAPIO, CDPRATO, QTREFEICAO)"
+        " VALUES (?, ?, ?, ?, ?)");
     insert(menu, { branch, QStringLiteral("ALM"), day, dish, 150 });
     insert(menu, { branch, QStringLiteral("ALM"), next, dish, 100 });
     insert(menu, { branch, QStringLiteral("JAN"), day, dish, 40 });
-    const QString diners = QStringLiteral("INSERT INTO PREVREFEICAO (CDFILIAL, CDSERVFILI, DTREFEICAO, QTREFEICAO)"
-                                          " VALUES (?, ?, ?, ?)");
+    const QString diners
+        = QStringLiteral("INSERT INTO PREVREFEICAO (CDFILIAL, CDSERVFILI, DTREFEICAO, QTREFEICAO)"
+                         " VALUES (?, ?, ?, ?)");
     insert(diners, { branch, QStringLiteral("ALM"), day, 200 });
     insert(diners, { branch, QStringLiteral("ALM"), next, 180 });
     insert(diners, { branch, QStringLiteral("JAN"), day, 50 });
-    insert(QStringLiteral("INSERT INTO PERCAPITA (CDFILIAL, CDSERVFILI, CDPRODUTO, QTPERCAPITA) VALUES (?, 'ALM', 'TP03', 0.25)"),
-           { branch });
-    insert(QStringLiteral("INSERT INTO PERCAPITA (CDFILIAL, CDSERVFILI, CDPRODUTO, QTPERCAPITA) VALUES (?, 'JAN', 'TP03', 0.2)"),
-           { branch });
-    insert(QStringLiteral("INSERT INTO CONSFIXO (CDFILIAL, CDSERVFILI, CDPRODUTO, QTDIARIA) VALUES (?, 'ALM', 'TP04', 3)"),
-           { branch });
-    insert(QStringLiteral("INSERT INTO CONSFIXO (CDFILIAL, CDSERVFILI, CDPRODUTO, QTDIARIA) VALUES (?, 'JAN', 'TP04', 2)"),
-           { branch });
+    insert(QStringLiteral("INSERT INTO PERCAPITA (CDFILIAL, CDSERVFILI, CDPRODUTO, QTPERCAPITA) "
+                          "VALUES (?, 'ALM', 'TP03', 0.25)"),
+        { branch });
+    insert(QStringLiteral("INSERT INTO PERCAPITA (CDFILIAL, CDSERVFILI, CDPRODUTO, QTPERCAPITA) "
+                          "VALUES (?, 'JAN', 'TP03', 0.2)"),
+        { branch });
+    insert(QStringLiteral("INSERT INTO CONSFIXO (CDFILIAL, CDSERVFILI, CDPRODUTO, QTDIARIA) VALUES "
+                          "(?, 'ALM', 'TP04', 3)"),
+        { branch });
+    insert(QStringLiteral("INSERT INTO CONSFIXO (CDFILIAL, CDSERVFILI, CDPRODUTO, QTDIARIA) VALUES "
+                          "(?, 'JAN', 'TP04', 2)"),
+        { branch });
 }

@@ -1,7 +1,6 @@
 #pragma once
 
 #include "TestServer.h"
-
 #include "platform/rpc/RpcClient.h"
 
 #include <QDate>
@@ -9,7 +8,6 @@
 #include <QSqlDatabase>
 #include <QString>
 #include <QTemporaryDir>
-
 #include <memory>
 
 // A krd-server on loopback over a database of the test's own: a copy of the

@@ -1,7 +1,6 @@
 #include "EngineFixtures.h"
 #include "PesqConsProdClient.h"
 #include "ReferencePlan.h"
-
 #include "db/DemoLoader.h"
 
 #include <QMutex>
@@ -62,12 +61,14 @@ QStringList pilotRows(QSqlDatabase db, qint64 plan)
     QStringList rows;
     const QMap<QString, double> planRows = ReferencePlan::planRows(db, plan);
     for (auto it = planRows.begin(); it != planRows.end(); ++it)
-        rows << it.key().section(QLatin1Char('|'), 1) + QLatin1Char('|') + QString::number(it.value(), 'f', 4);
+        rows << it.key().section(QLatin1Char('|'), 1) + QLatin1Char('|')
+                + QString::number(it.value(), 'f', 4);
     return rows;
 }
 
 // Compares two sets of plan rows to 4 decimal places, naming the first difference.
-bool sameRows(const QMap<QString, double> &actual, const QMap<QString, double> &expected, QString *difference)
+bool sameRows(
+    const QMap<QString, double> &actual, const QMap<QString, double> &expected, QString *difference)
 {
     for (auto it = expected.begin(); it != expected.end(); ++it) {
         if (!actual.contains(it.key())) {
@@ -75,7 +76,10 @@ bool sameRows(const QMap<QString, double> &actual, const QMap<QString, double> &
             return false;
         }
         if (qAbs(actual.value(it.key()) - it.value()) > 0.00051) {
-            *difference = QStringLiteral("row %1: %2 instead of %3").arg(it.key()).arg(actual.value(it.key())).arg(it.value());
+            *difference = QStringLiteral("row %1: %2 instead of %3")
+                              .arg(it.key())
+                              .arg(actual.value(it.key()))
+                              .arg(it.value());
             return false;
         }
     }
@@ -100,8 +104,9 @@ QString listOf(const QStringList &keys)
 
 int counter(QSqlDatabase db, const char *name)
 {
-    return scalar(db, QStringLiteral("SELECT NRULTIMO FROM CONTADOR WHERE NMCONTADOR = ?"), { QString::fromLatin1(name) })
-            .toInt();
+    return scalar(db, QStringLiteral("SELECT NRULTIMO FROM CONTADOR WHERE NMCONTADOR = ?"),
+        { QString::fromLatin1(name) })
+        .toInt();
 }
 
 } // namespace
@@ -186,41 +191,47 @@ void tst_ConsumptionPlan::pilotQuantities_data()
     const QDate day(2026, 3, 2);
     const QString lunch = QStringLiteral("_9001ALM_");
     QTest::newRow("one day of lunch, every kind")
-            << day << day << "CFP" << 0 << "N" << lunch << "T"
-            << QStringList { "C|9990001|TP01|18.0000",   // 150 x 0.120
-                             "C|9990001|TP02|12.0000",   // 150 x 0.080
-                             "F||TP04|3.0000",           // 3 x 1 day
-                             "P||TP03|50.0000" };        // 200 x 0.250
+        << day << day << "CFP" << 0 << "N" << lunch << "T"
+        << QStringList { "C|9990001|TP01|18.0000", // 150 x 0.120
+               "C|9990001|TP02|12.0000", // 150 x 0.080
+               "F||TP04|3.0000", // 3 x 1 day
+               "P||TP03|50.0000" }; // 200 x 0.250
     QTest::newRow("ten percent more")
-            << day << day << "CFP" << 10 << "N" << lunch << "T"
-            << QStringList { "C|9990001|TP01|19.8000", "C|9990001|TP02|13.2000", "F||TP04|3.3000",
-                             "P||TP03|55.0000" };
+        << day << day << "CFP" << 10 << "N" << lunch << "T"
+        << QStringList { "C|9990001|TP01|19.8000", "C|9990001|TP02|13.2000", "F||TP04|3.3000",
+               "P||TP03|55.0000" };
     QTest::newRow("two days of lunch")
-            << day << day.addDays(1) << "CFP" << 0 << "N" << lunch << "T"
-            << QStringList { "C|9990001|TP01|30.0000",   // (150 + 100) x 0.120
-                             "C|9990001|TP02|20.0000",   // 250 x 0.080
-                             "F||TP04|6.0000",           // 3 x 2 days
-                             "P||TP03|95.0000" };        // (200 + 180) x 0.250
+        << day << day.addDays(1) << "CFP" << 0 << "N" << lunch << "T"
+        << QStringList { "C|9990001|TP01|30.0000", // (150 + 100) x 0.120
+               "C|9990001|TP02|20.0000", // 250 x 0.080
+               "F||TP04|6.0000", // 3 x 2 days
+               "P||TP03|95.0000" }; // (200 + 180) x 0.250
     QTest::newRow("one day, lunch and dinner")
-            << day << day << "CFP" << 0 << "N" << "" << "T"
-            << QStringList { "C|9990001|TP01|22.8000",   // (150 + 40) x 0.120
-                             "C|9990001|TP02|15.2000",   // 190 x 0.080
-                             "F||TP04|5.0000",           // 3 + 2
-                             "P||TP03|60.0000" };        // 200 x 0.250 + 50 x 0.200
+        << day << day << "CFP" << 0 << "N"
+        << ""
+        << "T"
+        << QStringList { "C|9990001|TP01|22.8000", // (150 + 40) x 0.120
+               "C|9990001|TP02|15.2000", // 190 x 0.080
+               "F||TP04|5.0000", // 3 + 2
+               "P||TP03|60.0000" }; // 200 x 0.250 + 50 x 0.200
     QTest::newRow("menu only, one product listed")
-            << day << day << "CXX" << 0 << "N" << lunch << "_TP02_" << QStringList { "C|9990001|TP02|12.0000" };
-    QTest::newRow("per capita only") << day << day << "XXP" << 0 << "N" << lunch << "T"
-                                     << QStringList { "P||TP03|50.0000" };
+        << day << day << "CXX" << 0 << "N" << lunch << "_TP02_"
+        << QStringList { "C|9990001|TP02|12.0000" };
+    QTest::newRow("per capita only")
+        << day << day << "XXP" << 0 << "N" << lunch << "T" << QStringList { "P||TP03|50.0000" };
     QTest::newRow("fixed only, a week, both services")
-            << day << day.addDays(6) << "XFX" << 0 << "N" << "" << "T" << QStringList { "F||TP04|35.0000" }; // 5 x 7
+        << day << day.addDays(6) << "XFX" << 0 << "N"
+        << ""
+        << "T" << QStringList { "F||TP04|35.0000" }; // 5 x 7
     QTest::newRow("a day without menu or diners")
-            << day.addDays(3) << day.addDays(3) << "CFP" << 0 << "N" << lunch << "T" << QStringList { "F||TP04|3.0000" };
+        << day.addDays(3) << day.addDays(3) << "CFP" << 0 << "N" << lunch << "T"
+        << QStringList { "F||TP04|3.0000" };
     QTest::newRow("seven percent more, rounded up")
-            << day << day << "CFP" << 7 << "S" << lunch << "T"
-            << QStringList { "C|9990001|TP01|20.0000",   // 19.26
-                             "C|9990001|TP02|13.0000",   // 12.84
-                             "F||TP04|4.0000",           // 3.21
-                             "P||TP03|54.0000" };        // 53.5
+        << day << day << "CFP" << 7 << "S" << lunch << "T"
+        << QStringList { "C|9990001|TP01|20.0000", // 19.26
+               "C|9990001|TP02|13.0000", // 12.84
+               "F||TP04|4.0000", // 3.21
+               "P||TP03|54.0000" }; // 53.5
 }
 
 void tst_ConsumptionPlan::pilotQuantities()
@@ -266,28 +277,53 @@ void tst_ConsumptionPlan::planOfTheDemoData_data()
     QTest::addColumn<int>("percentage");
 
     const QStringList all { "0001", "0002", "0003", "0004", "0005", "9001" };
-    QTest::newRow("everything") << superv << true << "" << "" << "" << "T" << all << QStringList {} << 0;
+    QTest::newRow("everything") << superv << true << ""
+                                << ""
+                                << ""
+                                << "T" << all << QStringList {} << 0;
     QTest::newRow("regional operator, all his branches")
-            << regional << true << "" << "" << "" << "T" << QStringList { "0001", "0002", "0005" } << QStringList {} << 25;
+        << regional << true << ""
+        << ""
+        << ""
+        << "T" << QStringList { "0001", "0002", "0005" } << QStringList {} << 25;
     QTest::newRow("regional operator, group Segmento Indústria")
-            << regional << true << "0000000007" << "" << "" << "T" << QStringList { "0002", "0005" } << QStringList {} << 0;
+        << regional << true << "0000000007"
+        << ""
+        << ""
+        << "T" << QStringList { "0002", "0005" } << QStringList {} << 0;
     QTest::newRow("one-branch operator, branch list T")
-            << oneBranch << false << "" << "T" << "" << "T" << QStringList { "0001" } << QStringList {} << 0;
+        << oneBranch << false << ""
+        << "T"
+        << ""
+        << "T" << QStringList { "0001" } << QStringList {} << 0;
     QTest::newRow("listed branches and services")
-            << superv << false << "" << "_0002_0003_" << "_0002ALM_0003JAN_0001CAF_" << "T"
-            << QStringList { "0002", "0003" } << QStringList { "0002ALM", "0003JAN" } << 0;
+        << superv << false << ""
+        << "_0002_0003_"
+        << "_0002ALM_0003JAN_0001CAF_"
+        << "T" << QStringList { "0002", "0003" } << QStringList { "0002ALM", "0003JAN" } << 0;
     QTest::newRow("services with SQL text and quotes")
-            << superv << true << "" << "" << "_0001ALM_' OR 1=1 --_0002JAN\"_" << "T" << all
-            << QStringList { "0001ALM" } << 0;
-    QTest::newRow("group without branches") << superv << true << "0000000010" << "" << "" << "T" << QStringList {}
-                                            << QStringList {} << 0;
-    QTest::newRow("operator without branches") << noBranch << true << "" << "" << "" << "T" << QStringList {}
-                                               << QStringList {} << 0;
+        << superv << true << ""
+        << ""
+        << "_0001ALM_' OR 1=1 --_0002JAN\"_"
+        << "T" << all << QStringList { "0001ALM" } << 0;
+    QTest::newRow("group without branches") << superv << true << "0000000010"
+                                            << ""
+                                            << ""
+                                            << "T" << QStringList {} << QStringList {} << 0;
+    QTest::newRow("operator without branches") << noBranch << true << ""
+                                               << ""
+                                               << ""
+                                               << "T" << QStringList {} << QStringList {} << 0;
     // Every leaf product listed, with thousands of keys that name none.
     QTest::newRow("products listed among thousands of keys with SQL text")
-            << superv << true << "" << "" << "" << "thousands" << all << QStringList {} << 0;
-    QTest::newRow("a few products listed")
-            << superv << true << "" << "" << "" << "few" << all << QStringList {} << 0;
+        << superv << true << ""
+        << ""
+        << ""
+        << "thousands" << all << QStringList {} << 0;
+    QTest::newRow("a few products listed") << superv << true << ""
+                                           << ""
+                                           << ""
+                                           << "few" << all << QStringList {} << 0;
 }
 
 void tst_ConsumptionPlan::planOfTheDemoData()
@@ -303,18 +339,21 @@ void tst_ConsumptionPlan::planOfTheDemoData()
     QFETCH(int, percentage);
 
     QSqlDatabase db = m_fixture->db();
-    ReferencePlan::Filter filter { demoFirst, demoLast, QStringLiteral("CFP"), percentage, setOf(branches),
-                                   setOf(services), {} };
+    ReferencePlan::Filter filter { demoFirst, demoLast, QStringLiteral("CFP"), percentage,
+        setOf(branches), setOf(services), {} };
     if (productList == QLatin1String("thousands")) {
-        QStringList keys = column(db, QStringLiteral("SELECT CDPRODUTO FROM PRODUTO WHERE CDNVPRODUTO = 3"));
+        QStringList keys
+            = column(db, QStringLiteral("SELECT CDPRODUTO FROM PRODUTO WHERE CDNVPRODUTO = 3"));
         for (int i = 0; i < 3000; ++i)
-            keys << QStringLiteral("%1') OR ('1'='1").arg(i) << QStringLiteral("\"%1\"; DELETE FROM CONSPLAN").arg(i);
+            keys << QStringLiteral("%1') OR ('1'='1").arg(i)
+                 << QStringLiteral("\"%1\"; DELETE FROM CONSPLAN").arg(i);
         productList = listOf(keys);
     } else if (productList == QLatin1String("few")) {
-        const QStringList few = column(db, QStringLiteral("SELECT CDPRODUTO FROM FICHATEC WHERE CDPRATO IN"
-                                                          " (SELECT MIN(CDPRATO) FROM CARDAPIO)"))
-                + column(db, QStringLiteral("SELECT MIN(CDPRODUTO) FROM PERCAPITA"))
-                + column(db, QStringLiteral("SELECT MAX(CDPRODUTO) FROM CONSFIXO"));
+        const QStringList few = column(db,
+                                    QStringLiteral("SELECT CDPRODUTO FROM FICHATEC WHERE CDPRATO IN"
+                                                   " (SELECT MIN(CDPRATO) FROM CARDAPIO)"))
+            + column(db, QStringLiteral("SELECT MIN(CDPRODUTO) FROM PERCAPITA"))
+            + column(db, QStringLiteral("SELECT MAX(CDPRODUTO) FROM CONSFIXO"));
         filter.products = setOf(few);
         productList = listOf(few);
     }
@@ -335,7 +374,8 @@ void tst_ConsumptionPlan::planOfTheDemoData()
     const QMap<QString, double> expected = ReferencePlan::compute(db, filter);
     QCOMPARE(expected.isEmpty(), branches.isEmpty());
     QString difference;
-    QVERIFY2(sameRows(ReferencePlan::planRows(db, number), expected, &difference), qPrintable(difference));
+    QVERIFY2(sameRows(ReferencePlan::planRows(db, number), expected, &difference),
+        qPrintable(difference));
 }
 
 void tst_ConsumptionPlan::headerAndProductList()
@@ -352,8 +392,9 @@ void tst_ConsumptionPlan::headerAndProductList()
     QVERIFY(list > 0);
 
     QSqlQuery header(db);
-    header.prepare(QStringLiteral("SELECT CDOPERADOR, DTINICIAL, DTFINAL, CDTIPOCONS, NRLISTAPROD FROM CONSPLANCAB"
-                                  " WHERE NRCONSPLAN = ?"));
+    header.prepare(QStringLiteral(
+        "SELECT CDOPERADOR, DTINICIAL, DTFINAL, CDTIPOCONS, NRLISTAPROD FROM CONSPLANCAB"
+        " WHERE NRCONSPLAN = ?"));
     header.addBindValue(number);
     QVERIFY(header.exec() && header.next());
     QCOMPARE(header.value(0).toString(), regional);
@@ -362,15 +403,20 @@ void tst_ConsumptionPlan::headerAndProductList()
     QCOMPARE(header.value(3).toString(), QStringLiteral("CXP"));
     QCOMPARE(header.value(4).toLongLong(), list);
     header.finish(); // an unfinished read would keep this connection on its old snapshot
-    QCOMPARE(column(db, QStringLiteral("SELECT CDPRODUTO FROM LISTAPROD WHERE NRLISTAPROD = ? ORDER BY CDPRODUTO"), { list }),
-             (QStringList { "000100", "000101" }));
+    QCOMPARE(column(db,
+                 QStringLiteral(
+                     "SELECT CDPRODUTO FROM LISTAPROD WHERE NRLISTAPROD = ? ORDER BY CDPRODUTO"),
+                 { list }),
+        (QStringList { "000100", "000101" }));
 
     request.products = QStringLiteral("T");
     const QStringList allAnswer = plan(regional, request);
     QVERIFY2(planNumber(allAnswer) > 0, qPrintable(allAnswer.join(QLatin1Char('|'))));
     const qint64 allList = allAnswer.at(1).toLongLong();
-    QCOMPARE(scalar(db, QStringLiteral("SELECT COUNT(*) FROM LISTAPROD WHERE NRLISTAPROD = ?"), { allList }).toInt(),
-             scalar(db, QStringLiteral("SELECT COUNT(*) FROM PRODUTO WHERE CDNVPRODUTO = 3")).toInt());
+    QCOMPARE(scalar(db, QStringLiteral("SELECT COUNT(*) FROM LISTAPROD WHERE NRLISTAPROD = ?"),
+                 { allList })
+                 .toInt(),
+        scalar(db, QStringLiteral("SELECT COUNT(*) FROM PRODUTO WHERE CDNVPRODUTO = 3")).toInt());
 }
 
 void tst_ConsumptionPlan::refusals_data()
@@ -380,34 +426,65 @@ void tst_ConsumptionPlan::refusals_data()
     QTest::addColumn<QString>("value");
     QTest::addColumn<QString>("refusal");
 
-    QTest::newRow("negative percentage") << superv << "percentage" << "-1"
-                                         << "Percentual de acréscimo deve ser maior ou igual a zero.";
-    QTest::newRow("percentage above the limit") << superv << "percentage" << "1001"
-                                                << "Percentual de acréscimo deve ser menor ou igual a 1000.";
+    QTest::newRow("negative percentage")
+        << superv << "percentage"
+        << "-1"
+        << "Percentual de acréscimo deve ser maior ou igual a zero.";
+    QTest::newRow("percentage above the limit")
+        << superv << "percentage"
+        << "1001"
+        << "Percentual de acréscimo deve ser menor ou igual a 1000.";
     QTest::newRow("initial date disagrees with its text")
-            << superv << "initialText" << "20260303" << "Data inicial 02/03/2026 não confere com o texto \"20260303\".";
+        << superv << "initialText"
+        << "20260303"
+        << "Data inicial 02/03/2026 não confere com o texto \"20260303\".";
     QTest::newRow("final date text not yyyymmdd")
-            << superv << "finalText" << "2026-03-08" << "Texto da data final inválido: \"2026-03-08\" (esperado aaaammdd).";
-    QTest::newRow("final date before the initial") << superv << "final" << "20260301"
-                                                   << "Data inicial deve ser menor ou igual a data final.";
-    QTest::newRow("period over 366 days") << superv << "final" << "20270303" << "Período deve ter no máximo 366 dias.";
-    QTest::newRow("no kind ticked") << superv << "kinds" << "XXX" << "Tipo de Consumo deve ser informado.";
-    QTest::newRow("kinds out of order") << superv << "kinds" << "PFC"
-                                        << "Tipo de consumo inválido: \"PFC\" (esperado C ou X, F ou X, P ou X).";
-    QTest::newRow("basis other than planned") << superv << "basis" << "R"
-                                              << "Base de cálculo inválida: \"R\" (use \"P\", quantidades planejadas).";
-    QTest::newRow("rounding other than N or S") << superv << "rounding" << "x"
-                                                << "Arredondamento inválido: \"x\" (use \"N\" ou \"S\").";
-    QTest::newRow("operator not the session's") << oneBranch << "operatorCode" << superv
-                                                << "Operador não corresponde à sessão.";
-    QTest::newRow("listed branch not allowed") << oneBranch << "branches" << "_0001_0002_"
+        << superv << "finalText"
+        << "2026-03-08"
+        << "Texto da data final inválido: \"2026-03-08\" (esperado aaaammdd).";
+    QTest::newRow("final date before the initial")
+        << superv << "final"
+        << "20260301"
+        << "Data inicial deve ser menor ou igual a data final.";
+    QTest::newRow("period over 366 days") << superv << "final"
+                                          << "20270303"
+                                          << "Período deve ter no máximo 366 dias.";
+    QTest::newRow("no kind ticked") << superv << "kinds"
+                                    << "XXX"
+                                    << "Tipo de Consumo deve ser informado.";
+    QTest::newRow("kinds out of order")
+        << superv << "kinds"
+        << "PFC"
+        << "Tipo de consumo inválido: \"PFC\" (esperado C ou X, F ou X, P ou X).";
+    QTest::newRow("basis other than planned")
+        << superv << "basis"
+        << "R"
+        << "Base de cálculo inválida: \"R\" (use \"P\", quantidades planejadas).";
+    QTest::newRow("rounding other than N or S")
+        << superv << "rounding"
+        << "x"
+        << "Arredondamento inválido: \"x\" (use \"N\" ou \"S\").";
+    QTest::newRow("operator not the session's")
+        << oneBranch << "operatorCode" << superv << "Operador não corresponde à sessão.";
+    QTest::newRow("listed branch not allowed") << oneBranch << "branches"
+                                               << "_0001_0002_"
                                                << "Filial 0002 não permitida para o operador.";
-    QTest::newRow("listed branch with SQL text") << superv << "branches" << "_0001_0002' OR '1'='1_"
-                                                 << "Filial 0002' OR '1'='1 não permitida para o operador.";
-    QTest::newRow("unknown group") << superv << "group" << "0000000099" << "Grupo de filiais não cadastrado.";
-    QTest::newRow("no branch listed") << superv << "branches" << "" << "Filial deve ser informada.";
-    QTest::newRow("no service listed") << superv << "services" << "" << "Serviço deve ser informado.";
-    QTest::newRow("no product") << superv << "products" << "" << "Produto deve ser informado.";
+    QTest::newRow("listed branch with SQL text")
+        << superv << "branches"
+        << "_0001_0002' OR '1'='1_"
+        << "Filial 0002' OR '1'='1 não permitida para o operador.";
+    QTest::newRow("unknown group") << superv << "group"
+                                   << "0000000099"
+                                   << "Grupo de filiais não cadastrado.";
+    QTest::newRow("no branch listed") << superv << "branches"
+                                      << ""
+                                      << "Filial deve ser informada.";
+    QTest::newRow("no service listed") << superv << "services"
+                                       << ""
+                                       << "Serviço deve ser informado.";
+    QTest::newRow("no product") << superv << "products"
+                                << ""
+                                << "Produto deve ser informado.";
 }
 
 void tst_ConsumptionPlan::refusals()
@@ -460,7 +537,8 @@ void tst_ConsumptionPlan::concurrentPlansGetDistinctNumbers()
     constexpr int plansPerThread = 3;
     Plan request = Plan::over(QDate(2026, 3, 2), QDate(2026, 3, 4));
     request.operatorCode = superv;
-    const int rowsOfOne = ReferencePlan::planRows(m_fixture->db(), planNumber(plan(superv, request))).size();
+    const int rowsOfOne
+        = ReferencePlan::planRows(m_fixture->db(), planNumber(plan(superv, request))).size();
     QVERIFY(rowsOfOne > 0);
 
     QMutex mutex;
@@ -522,8 +600,9 @@ void tst_ConsumptionPlan::bothEnginesGiveTheSamePlan()
     const QMap<QString, double> sqliteRows = ReferencePlan::planRows(sqlite->db(), sqlitePlan);
     QVERIFY(sqliteRows.size() > 1000);
     QString difference;
-    QVERIFY2(sameRows(ReferencePlan::planRows(m_fixture->db(), postgresPlan), sqliteRows, &difference),
-             qPrintable(difference));
+    QVERIFY2(
+        sameRows(ReferencePlan::planRows(m_fixture->db(), postgresPlan), sqliteRows, &difference),
+        qPrintable(difference));
 }
 
 QTEST_GUILESS_MAIN(tst_ConsumptionPlan)

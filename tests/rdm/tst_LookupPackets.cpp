@@ -1,6 +1,5 @@
 #include "EngineFixtures.h"
 #include "PesqConsProdClient.h"
-
 #include "db/DemoLoader.h"
 #include "platform/rpc/ServerResult.h"
 
@@ -23,7 +22,9 @@ QString columnsText(const DataPacket &packet)
 {
     QStringList columns;
     for (const DataPacket::Column &column : packet.columns)
-        columns << QStringLiteral("%1 %2 %3").arg(column.name, DataPacket::typeName(column.type)).arg(column.size);
+        columns << QStringLiteral("%1 %2 %3")
+                       .arg(column.name, DataPacket::typeName(column.type))
+                       .arg(column.size);
     return columns.join(QStringLiteral(", "));
 }
 
@@ -72,10 +73,11 @@ QStringList servicesOf(QSqlDatabase db, const QStringList &branches)
     QStringList rows;
     for (const QString &branch : branches) {
         rows += queryRows(db,
-                          QStringLiteral("SELECT 'N', S.CDFILIAL || S.CDSERVFILI, S.CDFILIAL, F.NMFILIAL, S.CDSERVFILI,"
-                                         " S.NMSERVICO FROM SERVICO S JOIN FILIAL F ON F.CDFILIAL = S.CDFILIAL"
-                                         " WHERE S.CDFILIAL = ? ORDER BY S.CDSERVFILI"),
-                          { branch });
+            QStringLiteral(
+                "SELECT 'N', S.CDFILIAL || S.CDSERVFILI, S.CDFILIAL, F.NMFILIAL, S.CDSERVFILI,"
+                " S.NMSERVICO FROM SERVICO S JOIN FILIAL F ON F.CDFILIAL = S.CDFILIAL"
+                " WHERE S.CDFILIAL = ? ORDER BY S.CDSERVFILI"),
+            { branch });
     }
     return rows;
 }
@@ -137,8 +139,8 @@ void tst_LookupPackets::groupsAreAllGroups()
     auto client = m_fixture->client(oneBranch);
     const DataPacket packet = packetOf(PesqConsProdClient(*client).getGrupFili());
     QCOMPARE(columnsText(packet), QStringLiteral("CDGRUPFILI string 10, NMGRUPFILI string 40"));
-    const QStringList expected
-            = queryRows(m_fixture->db(), QStringLiteral("SELECT CDGRUPFILI, NMGRUPFILI FROM GRUPFILI ORDER BY CDGRUPFILI"));
+    const QStringList expected = queryRows(m_fixture->db(),
+        QStringLiteral("SELECT CDGRUPFILI, NMGRUPFILI FROM GRUPFILI ORDER BY CDGRUPFILI"));
     QCOMPARE(expected.size(), 10);
     QCOMPARE(rowsText(packet), expected);
 }
@@ -149,9 +151,12 @@ void tst_LookupPackets::groupBranches_data()
     QTest::addColumn<QString>("group");
     QTest::addColumn<QStringList>("branches");
 
-    QTest::newRow("all branches, Regional Sudeste") << superv << "0000000002" << QStringList { "0001", "0002", "0005" };
-    QTest::newRow("regional operator, Segmento Indústria") << regional << "0000000007" << QStringList { "0002", "0005" };
-    QTest::newRow("one-branch operator, Regional Sudeste") << oneBranch << "0000000002" << QStringList { "0001" };
+    QTest::newRow("all branches, Regional Sudeste")
+        << superv << "0000000002" << QStringList { "0001", "0002", "0005" };
+    QTest::newRow("regional operator, Segmento Indústria")
+        << regional << "0000000007" << QStringList { "0002", "0005" };
+    QTest::newRow("one-branch operator, Regional Sudeste")
+        << oneBranch << "0000000002" << QStringList { "0001" };
     QTest::newRow("operator without branches") << noBranch << "0000000002" << QStringList {};
     QTest::newRow("group without branches") << superv << "0000000010" << QStringList {};
     QTest::newRow("unknown group") << superv << "0000000099" << QStringList {};
@@ -165,23 +170,28 @@ void tst_LookupPackets::groupBranches()
     QFETCH(QStringList, branches);
 
     auto client = m_fixture->client(operatorCode);
-    const DataPacket packet = packetOf(PesqConsProdClient(*client).getFiliGrup(group, operatorCode));
-    QCOMPARE(columnsText(packet), QStringLiteral("IDMARCADO string 1, CDFILIAL string 4, NMFILIAL string 30, "
-                                                 "IDCNTRRESC string 1"));
+    const DataPacket packet
+        = packetOf(PesqConsProdClient(*client).getFiliGrup(group, operatorCode));
+    QCOMPARE(columnsText(packet),
+        QStringLiteral("IDMARCADO string 1, CDFILIAL string 4, NMFILIAL string 30, "
+                       "IDCNTRRESC string 1"));
     QStringList expected;
     for (const QString &branch : branches)
         expected += queryRows(m_fixture->db(),
-                              QStringLiteral("SELECT 'N', CDFILIAL, NMFILIAL, IDCNTRRESC FROM FILIAL WHERE CDFILIAL = ?"),
-                              { branch });
+            QStringLiteral(
+                "SELECT 'N', CDFILIAL, NMFILIAL, IDCNTRRESC FROM FILIAL WHERE CDFILIAL = ?"),
+            { branch });
     QCOMPARE(rowsText(packet), expected);
 }
 
 void tst_LookupPackets::groupBranchesOfOneBranch()
 {
     auto client = m_fixture->client(superv);
-    QList<rpc::Argument> args { { Value(QStringLiteral("0000000002")), false }, { Value(QStringLiteral("0002")), false },
-                                { Value(QStringLiteral("N")), false }, { Value(superv), false } };
-    const DataPacket packet = packetOf(client->call(PesqConsProdClient::method("GetFiliGrup"), args));
+    QList<rpc::Argument> args { { Value(QStringLiteral("0000000002")), false },
+        { Value(QStringLiteral("0002")), false }, { Value(QStringLiteral("N")), false },
+        { Value(superv), false } };
+    const DataPacket packet
+        = packetOf(client->call(PesqConsProdClient::method("GetFiliGrup"), args));
     QCOMPARE(rowsText(packet), QStringList { QStringLiteral("N|0002|Refinaria Paulínia|N") });
 }
 
@@ -193,15 +203,18 @@ void tst_LookupPackets::services_data()
 
     const QStringList all { "0001", "0002", "0003", "0004", "0005", "9001" };
     QTest::newRow("all branches") << superv << "T" << all;
-    QTest::newRow("regional operator, all") << regional << "T" << QStringList { "0001", "0002", "0005" };
-    QTest::newRow("regional operator, a branch not his") << regional << "_0003_0001_" << QStringList { "0001" };
+    QTest::newRow("regional operator, all")
+        << regional << "T" << QStringList { "0001", "0002", "0005" };
+    QTest::newRow("regional operator, a branch not his")
+        << regional << "_0003_0001_" << QStringList { "0001" };
     QTest::newRow("one branch") << superv << "_0002_" << QStringList { "0002" };
     QTest::newRow("list in any order") << superv << "_0005_0003_" << QStringList { "0003", "0005" };
     QTest::newRow("nothing picked") << superv << "" << QStringList {};
     QTest::newRow("operator without branches") << noBranch << "T" << QStringList {};
     QTest::newRow("keys with SQL text and quotes")
-            << superv << "_0001_' OR '1'='1_0002\"; DROP TABLE SERVICO; --_" << QStringList { "0001" };
-    QTest::newRow("thousands of keys") << superv << manyKeys(5000, QStringLiteral("0003")) << QStringList { "0003" };
+        << superv << "_0001_' OR '1'='1_0002\"; DROP TABLE SERVICO; --_" << QStringList { "0001" };
+    QTest::newRow("thousands of keys")
+        << superv << manyKeys(5000, QStringLiteral("0003")) << QStringList { "0003" };
 }
 
 void tst_LookupPackets::services()
@@ -211,9 +224,11 @@ void tst_LookupPackets::services()
     QFETCH(QStringList, branches);
 
     auto client = m_fixture->client(operatorCode);
-    const DataPacket packet = packetOf(PesqConsProdClient(*client).getServico(selection, operatorCode));
-    QCOMPARE(columnsText(packet), QStringLiteral("IDMARCADO string 1, CDCHAVE string 9, CDFILIAL string 4, "
-                                                 "NOMEFILIAL string 30, CDSERVFILI string 5, NMSERVICO string 40"));
+    const DataPacket packet
+        = packetOf(PesqConsProdClient(*client).getServico(selection, operatorCode));
+    QCOMPARE(columnsText(packet),
+        QStringLiteral("IDMARCADO string 1, CDCHAVE string 9, CDFILIAL string 4, "
+                       "NOMEFILIAL string 30, CDSERVFILI string 5, NMSERVICO string 40"));
     QCOMPARE(rowsText(packet), servicesOf(m_fixture->db(), branches));
 }
 
@@ -223,7 +238,8 @@ void tst_LookupPackets::operatorMustBeTheSessionOne_data()
     QTest::addColumn<QString>("operatorCode");
 
     QTest::newRow("GetFiliGrup for another operator") << "GetFiliGrup" << superv;
-    QTest::newRow("GetFiliGrup without operator") << "GetFiliGrup" << "";
+    QTest::newRow("GetFiliGrup without operator") << "GetFiliGrup"
+                                                  << "";
     QTest::newRow("GetServico for another operator") << "GetServico" << superv;
     QTest::newRow("GetServico in other letter case") << "GetServico" << oneBranch.toLower();
 }
@@ -235,8 +251,9 @@ void tst_LookupPackets::operatorMustBeTheSessionOne()
 
     auto client = m_fixture->client(oneBranch);
     PesqConsProdClient calls(*client);
-    const Value result = method == QLatin1String("GetFiliGrup") ? calls.getFiliGrup(QStringLiteral("0000000002"), operatorCode)
-                                                                : calls.getServico(QStringLiteral("T"), operatorCode);
+    const Value result = method == QLatin1String("GetFiliGrup")
+        ? calls.getFiliGrup(QStringLiteral("0000000002"), operatorCode)
+        : calls.getServico(QStringLiteral("T"), operatorCode);
     QCOMPARE(ServerResult::errorText(result), QStringLiteral("Operador não corresponde à sessão."));
 }
 

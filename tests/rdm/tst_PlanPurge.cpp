@@ -1,6 +1,5 @@
 #include "EngineFixtures.h"
 #include "PesqConsProdClient.h"
-
 #include "db/DemoLoader.h"
 #include "platform/rpc/ServerResult.h"
 
@@ -34,7 +33,8 @@ void age(QSqlDatabase db, const QString &table, const QString &key, qint64 numbe
     query.addBindValue(QDateTime::currentDateTimeUtc().addSecs(-3600 * hours));
     query.addBindValue(number);
     if (!query.exec() || query.numRowsAffected() != 1)
-        qFatal("cannot age %s %lld: %s", qPrintable(table), number, qPrintable(query.lastError().text()));
+        qFatal("cannot age %s %lld: %s", qPrintable(table), number,
+            qPrintable(query.lastError().text()));
 }
 
 } // namespace
@@ -104,14 +104,18 @@ tst_PlanPurge::Made tst_PlanPurge::makePlan(const QString &operatorCode)
 
 int tst_PlanPurge::planRows(qint64 plan)
 {
-    return count(m_fixture->db(), QStringLiteral("SELECT COUNT(*) FROM CONSPLAN WHERE NRCONSPLAN = ?"), plan)
-            + count(m_fixture->db(), QStringLiteral("SELECT COUNT(*) FROM CONSPLANCAB WHERE NRCONSPLAN = ?"), plan);
+    return count(m_fixture->db(),
+               QStringLiteral("SELECT COUNT(*) FROM CONSPLAN WHERE NRCONSPLAN = ?"), plan)
+        + count(m_fixture->db(),
+            QStringLiteral("SELECT COUNT(*) FROM CONSPLANCAB WHERE NRCONSPLAN = ?"), plan);
 }
 
 int tst_PlanPurge::listRows(qint64 list)
 {
-    return count(m_fixture->db(), QStringLiteral("SELECT COUNT(*) FROM LISTAPROD WHERE NRLISTAPROD = ?"), list)
-            + count(m_fixture->db(), QStringLiteral("SELECT COUNT(*) FROM LISTAPRODCAB WHERE NRLISTAPROD = ?"), list);
+    return count(m_fixture->db(),
+               QStringLiteral("SELECT COUNT(*) FROM LISTAPROD WHERE NRLISTAPROD = ?"), list)
+        + count(m_fixture->db(),
+            QStringLiteral("SELECT COUNT(*) FROM LISTAPRODCAB WHERE NRLISTAPROD = ?"), list);
 }
 
 void tst_PlanPurge::deletePlan_data()
@@ -125,7 +129,8 @@ void tst_PlanPurge::deletePlan_data()
     QTest::newRow("the plan string") << superv << superv << "_%1" << 1 << true;
     QTest::newRow("deleted twice") << superv << superv << "_%1" << 2 << true;
     QTest::newRow("blank") << superv << superv << "" << 1 << false;
-    QTest::newRow("an error text sent back") << superv << superv << "Produto deve ser informado." << 1 << false;
+    QTest::newRow("an error text sent back")
+        << superv << superv << "Produto deve ser informado." << 1 << false;
     QTest::newRow("the number without its underscore") << superv << superv << "%1" << 1 << false;
     QTest::newRow("underscore and SQL text") << superv << superv << "_%1 OR 1=1" << 1 << false;
     QTest::newRow("a plan of another operator") << regional << superv << "_%1" << 1 << false;
@@ -166,8 +171,9 @@ void tst_PlanPurge::deleteList_data()
     QTest::newRow("a list of another operator") << regional << superv << "%1" << 1 << "" << false;
     QTest::newRow("not a number") << superv << superv << "abc" << 1
                                   << "Número de lista de produtos inválido: \"abc\"." << false;
-    QTest::newRow("number and SQL text") << superv << superv << "1; DELETE FROM LISTAPROD" << 1
-                                         << "Número de lista de produtos inválido: \"1; DELETE FROM LISTA\"." << false;
+    QTest::newRow("number and SQL text")
+        << superv << superv << "1; DELETE FROM LISTAPROD" << 1
+        << "Número de lista de produtos inválido: \"1; DELETE FROM LISTA\"." << false;
 }
 
 void tst_PlanPurge::deleteList()
