@@ -115,6 +115,9 @@ void TReportDesignerDialog::Print()
     QPrinter printer(QPrinter::HighResolution);
     printer.setFullPage(true);
     printer.setDocName(m_name);
+    ReportDocument paper;
+    paper.paperSize = m_def.page.paperSize();
+    printer.setPageLayout(ReportPainter::pageLayout(paper));
     if (!choosePrintDestination(printer))
         return;
     Run run;
@@ -150,6 +153,10 @@ bool TReportDesignerDialog::choosePrintDestination(QPrinter &printer)
     dialog.selectFile(suggestedFileName(m_name, QStringLiteral("pdf")));
     if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty())
         return false;
+    const QFileInfo chosen(dialog.selectedFiles().first());
+    if (!QFileInfo(chosen.absolutePath()).isWritable() || (chosen.exists() && !chosen.isWritable()))
+        throw ReportError(tr("Não foi possível gravar o arquivo \"%1\": sem permissão de escrita.")
+                                  .arg(chosen.absoluteFilePath()));
     printer.setOutputFormat(QPrinter::PdfFormat);
     printer.setOutputFileName(dialog.selectedFiles().first());
     return true;
@@ -200,6 +207,12 @@ void TReportDesignerDialog::SaveAs(const QString &fileName)
     if (!SaveFormats().contains(suffix))
         throw ReportError(tr("O relatório não pode ser gravado como \"%1\": use um arquivo .pdf, .csv ou .txt.")
                                   .arg(QFileInfo(fileName).fileName()));
+    // Opened before the event, so that a file that cannot be written stops
+    // the command before anything is prepared for it. Written whole or not at
+    // all: a failed or cancelled save leaves an earlier file as it was.
+    QSaveFile file(fileName);
+    if (!file.open(QIODevice::WriteOnly))
+        throw ReportError(tr("Não foi possível gravar o arquivo \"%1\": %2").arg(fileName, file.errorString()));
     Run run;
     if (!runQueries(m_def, run))
         return;
@@ -208,14 +221,11 @@ void TReportDesignerDialog::SaveAs(const QString &fileName)
         ReportLayout layout(run.def, run.data, run.params);
         layout.setNow(now());
         if (suffix == QLatin1String("csv")) {
-            writeFile(fileName, ReportCsvWriter::write(run.def, run.data));
+            write(file, ReportCsvWriter::write(run.def, run.data));
         } else if (suffix == QLatin1String("txt")) {
-            writeFile(fileName, ReportTextWriter::write(layout.continuous()).toUtf8());
+            write(file, ReportTextWriter::write(layout.continuous()).toUtf8());
         } else {
             const ReportDocument doc = layout.paginate();
-            QSaveFile file(fileName);
-            if (!file.open(QIODevice::WriteOnly))
-                throw ReportError(tr("Não foi possível gravar o arquivo \"%1\": %2").arg(fileName, file.errorString()));
             {
                 QPdfWriter writer(&file);
                 writer.setResolution(1200);
@@ -223,21 +233,19 @@ void TReportDesignerDialog::SaveAs(const QString &fileName)
                 writer.setCreator(QStringLiteral("KRD"));
                 ReportPainter::paint(doc, writer);
             }
-            if (!file.commit())
-                throw ReportError(tr("Não foi possível gravar o arquivo \"%1\": %2").arg(fileName, file.errorString()));
             m_lastPageCount = int(doc.pages.size());
         }
+        if (!file.commit())
+            throw ReportError(tr("Não foi possível gravar o arquivo \"%1\": %2").arg(fileName, file.errorString()));
     }
     if (QRPAfterPrint)
         QRPAfterPrint(this);
 }
 
-void TReportDesignerDialog::writeFile(const QString &fileName, const QByteArray &bytes) const
+void TReportDesignerDialog::write(QSaveFile &file, const QByteArray &bytes) const
 {
-    // Written whole or not at all: a failed save leaves an earlier file as it was.
-    QSaveFile file(fileName);
-    if (!file.open(QIODevice::WriteOnly) || file.write(bytes) != bytes.size() || !file.commit())
-        throw ReportError(tr("Não foi possível gravar o arquivo \"%1\": %2").arg(fileName, file.errorString()));
+    if (file.write(bytes) != bytes.size())
+        throw ReportError(tr("Não foi possível gravar o arquivo \"%1\": %2").arg(file.fileName(), file.errorString()));
 }
 
 bool TReportDesignerDialog::Edit()

@@ -16,6 +16,7 @@
 #include <functional>
 
 class QPrinter;
+class QSaveFile;
 class QWidget;
 class ReportDesigner;
 
@@ -37,6 +38,8 @@ class ReportDesigner;
 //                Printing from inside the preview raises nothing more.
 //   SaveAs(file) writes the report to `file`, the format by extension (.pdf,
 //                .csv with the detail rows, .txt), and raises QRPAfterPrint.
+//                An unknown extension or a file that cannot be written ends
+//                the command before the event.
 //   Edit()       opens the designer on the report. The designer raises no
 //                event of its own; each of its previews is a Preview command
 //                (BeforeGetQueryParams, then QRPAfterPreview when closed).
@@ -98,7 +101,7 @@ private:
     void previewDefinition(const ReportDefinition &def);
     bool choosePrintDestination(QPrinter &printer);
     QDateTime now() const;
-    void writeFile(const QString &fileName, const QByteArray &bytes) const;
+    void write(QSaveFile &file, const QByteArray &bytes) const;
 
     QSqlDatabase m_db;
     QPointer<QWidget> m_dialogParent;

@@ -87,7 +87,8 @@ private slots:
     void falseValueEndsCommandQuietly();
     void exceptionFromEventStopsCommand();
     void undeclaredPlaceholderIsReported();
-    void unsupportedExtensionIsRefusedBeforeEvent();
+    void refusedFileEndsCommandBeforeEvent_data();
+    void refusedFileEndsCommandBeforeEvent();
     void pdfHasExpectedPageCount();
     void printWithoutPrinterWritesChosenPdf();
     void previewClosedRaisesAfterPreview();
@@ -246,15 +247,27 @@ void tst_TReportDesignerDialog::undeclaredPlaceholderIsReported()
     QCOMPARE(m_events, QStringList { "BeforeGetQueryParams" });
 }
 
-void tst_TReportDesignerDialog::unsupportedExtensionIsRefusedBeforeEvent()
+void tst_TReportDesignerDialog::refusedFileEndsCommandBeforeEvent_data()
 {
+    QTest::addColumn<QString>("file");
+    QTest::addColumn<QString>("message");
+    QTest::newRow("unknown extension")
+            << "relatorio.docx"
+            << "O relatório não pode ser gravado como \"relatorio.docx\": use um arquivo .pdf, .csv ou .txt.";
+    QTest::newRow("folder that does not exist")
+            << "nao-existe/relatorio.csv" << "Não foi possível gravar o arquivo \"%1/nao-existe/relatorio.csv\": ";
+}
+
+void tst_TReportDesignerDialog::refusedFileEndsCommandBeforeEvent()
+{
+    QFETCH(QString, file);
+    QFETCH(QString, message);
     m_dialog->LoadReport(QStringLiteral("KRD063"), byProduct);
     try {
-        m_dialog->SaveAs(m_dir.filePath(QStringLiteral("relatorio.docx")));
+        m_dialog->SaveAs(m_dir.filePath(file));
         QFAIL("the save should have been refused");
     } catch (const ReportError &error) {
-        QCOMPARE(error.message(), QStringLiteral("O relatório não pode ser gravado como \"relatorio.docx\": "
-                                                 "use um arquivo .pdf, .csv ou .txt."));
+        QVERIFY2(error.message().startsWith(message.arg(m_dir.path())), qPrintable(error.message()));
     }
     QVERIFY(m_events.isEmpty());
 }
