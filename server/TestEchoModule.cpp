@@ -1,5 +1,7 @@
 #include "TestEchoModule.h"
 
+#include "TestEchoScreenMethods.h"
+
 #include <stdexcept>
 
 using rpc::CallContext;
@@ -21,5 +23,6 @@ void registerTestEcho(rpc::Dispatcher &dispatcher)
     module->addMethod(QStringLiteral("Fail"), { Value::Type::BStr }, [](CallContext &, QList<Value> &args) -> Value {
         throw std::runtime_error(args.at(0).toString().toStdString());
     });
+    addScreenEchoMethods(*module);
     dispatcher.registerModule(module);
 }

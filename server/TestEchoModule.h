@@ -9,4 +9,6 @@
 //                     string argument and returns an empty string;
 //   Operator()        returns the operator of the caller's session;
 //   Fail(bstr)        throws std::runtime_error with that text.
+// and the screen module's six method names with Answer() and Calls()
+// (TestEchoScreenMethods.h).
 void registerTestEcho(rpc::Dispatcher &dispatcher);

@@ -1,0 +1,82 @@
+// Creation, activation and closing of the form, and its server connection.
+
+#include "Cli_krd06300.h"
+#include "form/TfrmPesqConsProd.h"
+#include "platform/data/TField.h"
+#include "platform/widgets/TMaskEdit.h"
+#include "services/vrx/BusyAnimation.h"
+#include "services/vrx/SessionFunctions.h"
+#include "services/vrx/SessionServices.h"
+#include "services/vrx/SetChildEnabled.h"
+#include "services/vrx/TDateEditPlus.h"
+#include "services/vrx/TNetConnection.h"
+
+#include <QFrame>
+#include <QLabel>
+#include <QLineEdit>
+#include <QLocale>
+#include <QRadioButton>
+#include <QScopeGuard>
+
+void TfrmPesqConsProd::FormCreate(QObject *Sender)
+{
+    TfrmDadosGerRel::FormCreate(Sender);
+    boPrimAtiv = true;
+    stListaServ.clear();
+    if (ModuFili()) {
+        SetChildEnabled(panGrupo, false);
+        lblfilial->setEnabled(false);
+        rbtTodosFili->setEnabled(false);
+        rbtListaFili->setEnabled(false);
+        cdsServicoNOMEFILIAL->SetVisible(false);
+    }
+}
+
+// Later activations only repaint. A failure before boPrimAtiv is cleared
+// leaves it true, so the next activation runs the whole sequence again.
+void TfrmPesqConsProd::FormActivate(QObject *Sender)
+{
+    repaint();
+    if (!boPrimAtiv)
+        return;
+
+    {
+        ActiveShowAvi(SessionServices::current().mainForm(), 0, QString());
+        const auto busy = qScopeGuard(&DeactiveShowAvi);
+        // With ThrowException false a failed attempt returns quietly; the
+        // outcome is not tested.
+        netPesqConsProd->Open();
+    }
+
+    qryPesqProdutoCDARVPROD->SetEditMask(DBPict(0));
+    const QString dishMask = DBPict(1);
+    qryPratoCDPRATO->SetEditMask(dishMask);
+    medPratoIni->SetEditMask(dishMask);
+    medPratoFin->SetEditMask(dishMask);
+
+    depDataInic->SetDate(DataProc(FiliProc()));
+    depDataFina->SetDate(depDataInic->Date());
+
+    edtDataInic->setText(QLocale::system().toString(depDataInic->Date(), QStringLiteral("ddd")));
+    edtDataFina->setText(edtDataInic->text());
+
+    boPrimAtiv = false;
+    AtualizaLocalCache({ QStringLiteral("FILIAL"), QStringLiteral("SERVICO") });
+    TfrmDadosGerRel::FormActivate(Sender);
+}
+
+void TfrmPesqConsProd::FormClose(QObject *Sender, TCloseAction &Action)
+{
+    while (netPesqConsProd->Connected())
+        netPesqConsProd->Close();
+    boIdCriado = false;
+    TfrmDadosGerRel::FormClose(Sender, Action);
+}
+
+// Host and port are read at every attempt, never kept from the form's creation.
+void TfrmPesqConsProd::netPesqConsProdBeforeConnect(QObject *Sender)
+{
+    Q_UNUSED(Sender);
+    netPesqConsProd->SetHost(WebURL());
+    netPesqConsProd->SetPort(WebPort());
+}

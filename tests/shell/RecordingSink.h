@@ -1,0 +1,30 @@
+#pragma once
+
+#include "services/vrx/MessageSink.h"
+
+#include <QList>
+#include <QString>
+#include <QStringList>
+
+// Records the messages the library shows, in order, and installs itself for
+// its lifetime.
+class RecordingSink : public MessageSink
+{
+public:
+    RecordingSink()
+        : m_previous(MessageSink::install(this))
+    { }
+    ~RecordingSink() override { MessageSink::install(m_previous); }
+
+    void show(Kind kind, const QString &text) override
+    {
+        kinds.append(kind);
+        texts.append(text);
+    }
+
+    QList<Kind> kinds;
+    QStringList texts;
+
+private:
+    MessageSink *m_previous;
+};

@@ -1,0 +1,67 @@
+#include "ScreenFixture.h"
+
+#include "DemoDatabase.h"
+
+#include <QApplication>
+#include <QTcpSocket>
+#include <QWidget>
+
+bool ScreenFixture::start()
+{
+    try {
+        DemoDatabase::copyTo(databaseFile());
+    } catch (const std::exception &e) {
+        m_failure = QString::fromUtf8(e.what());
+        return false;
+    }
+    m_server = std::make_unique<TestServer>(QStringLiteral("sqlite:") + databaseFile(),
+        QStringList { QStringLiteral("--with-test-module") });
+    if (!m_server->start()) {
+        m_failure = m_server->failure();
+        return false;
+    }
+    return true;
+}
+
+QString ScreenFixture::databaseFile() const
+{
+    return m_dir.filePath(QStringLiteral("screen.db"));
+}
+
+ScreenSession &ScreenFixture::newSession()
+{
+    m_session.reset();
+    m_session = std::make_unique<ScreenSession>(databaseFile());
+    m_session->serverHost = m_server->host();
+    m_session->serverPort = m_server->port();
+    return *m_session;
+}
+
+QWidget *shownBusyAnimation()
+{
+    const QWidgetList widgets = QApplication::allWidgets();
+    for (QWidget *widget : widgets) {
+        if (widget->objectName() == QLatin1String("vrxBusyOverlay") && widget->isVisible())
+            return widget;
+    }
+    return nullptr;
+}
+
+int downPort()
+{
+    QTcpServer probe;
+    probe.listen(QHostAddress::LocalHost, 0);
+    return probe.serverPort();
+}
+
+DroppingListener::DroppingListener()
+{
+    listen(QHostAddress::LocalHost, 0);
+}
+
+void DroppingListener::incomingConnection(qintptr socketDescriptor)
+{
+    QTcpSocket socket;
+    socket.setSocketDescriptor(socketDescriptor);
+    socket.abort();
+}

@@ -1,0 +1,54 @@
+#pragma once
+
+#include "ScreenSession.h"
+#include "TestServer.h"
+
+#include <QString>
+#include <QTcpServer>
+#include <QTemporaryDir>
+#include <memory>
+
+class QWidget;
+
+// The real parts under a screen test: a private copy of the small demo
+// database, a krd-server on a loopback port serving it (with the test module
+// "Test.Echo"), and a session pointing at both.
+class ScreenFixture
+{
+public:
+    // Copies the database and starts the server; false with failure() set
+    // when either cannot be done.
+    bool start();
+    QString failure() const { return m_failure; }
+
+    QString databaseFile() const;
+    TestServer &server() { return *m_server; }
+
+    // A fresh session (operator SUPERV at branch 0001, the server's address).
+    ScreenSession &newSession();
+    ScreenSession &session() const { return *m_session; }
+    void endSession() { m_session.reset(); }
+
+private:
+    QTemporaryDir m_dir;
+    std::unique_ptr<TestServer> m_server;
+    std::unique_ptr<ScreenSession> m_session;
+    QString m_failure;
+};
+
+// The busy animation's layer while it is shown; nullptr when none is.
+QWidget *shownBusyAnimation();
+
+// A loopback port where nothing listens: a server that is down.
+int downPort();
+
+// A loopback listener that accepts every connection and closes it at once:
+// a transport that fails in the middle of a call.
+class DroppingListener : public QTcpServer
+{
+public:
+    DroppingListener();
+
+protected:
+    void incomingConnection(qintptr socketDescriptor) override;
+};

@@ -1,0 +1,143 @@
+// The unit's single form, opened through the host's module loader from the
+// built package, against a real server and the demo database.
+
+#include "RecordingSink.h"
+#include "ScreenFixture.h"
+#include "ScreenPackage.h"
+#include "services/dadosgerrel/TfrmDadosGerRel.h"
+#include "services/vrx/TDateEditPlus.h"
+#include "services/vrx/TNetConnection.h"
+
+#include <QMdiArea>
+#include <QMdiSubWindow>
+#include <QtTest>
+#include <memory>
+
+class tst_Cli_krd06300 : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void initTestCase();
+    void cleanupTestCase();
+    void init();
+    void cleanup();
+
+    void secondOpenBringsTheSameFormForward();
+    void openAfterCloseCreatesAFormThatConnectsAgain();
+    void formDeletedWithoutClosingIsNotReused();
+
+private:
+    QMdiArea *area() const { return fixture.session().mdiArea(); }
+    TfrmDadosGerRel *openForm();
+    static TNetConnection *connection(TfrmDadosGerRel *form)
+    {
+        return form->findChild<TNetConnection *>(QStringLiteral("netPesqConsProd"));
+    }
+    static TDateEditPlus *dateEditor(TfrmDadosGerRel *form, const char *name)
+    {
+        return form->findChild<TDateEditPlus *>(QString::fromLatin1(name));
+    }
+
+    ScreenFixture fixture;
+    std::unique_ptr<ScreenPackage> package;
+    std::unique_ptr<RecordingSink> sink;
+};
+
+void tst_Cli_krd06300::initTestCase()
+{
+    QVERIFY2(fixture.start(), qPrintable(fixture.failure()));
+    package = std::make_unique<ScreenPackage>();
+}
+
+void tst_Cli_krd06300::cleanupTestCase()
+{
+    fixture.endSession();
+    package.reset();
+}
+
+void tst_Cli_krd06300::init()
+{
+    sink = std::make_unique<RecordingSink>();
+    fixture.newSession();
+}
+
+void tst_Cli_krd06300::cleanup()
+{
+    if (TfrmDadosGerRel *form = ScreenPackage::form(area()))
+        ScreenPackage::close(form);
+    fixture.endSession();
+    sink.reset();
+}
+
+TfrmDadosGerRel *tst_Cli_krd06300::openForm()
+{
+    if (!package->open())
+        qWarning("IniProc failed: %s", qPrintable(package->failure()));
+    return ScreenPackage::form(area());
+}
+
+void tst_Cli_krd06300::secondOpenBringsTheSameFormForward()
+{
+    TfrmDadosGerRel *form = openForm();
+    QVERIFY(form);
+    QVERIFY(package->boIdCriado());
+    QCOMPARE(package->frmPesqConsProd(), static_cast<void *>(form));
+    QVERIFY(connection(form)->Connected());
+    const int addressReads = fixture.session().serverAddressReads;
+
+    const QDate chosen(2026, 3, 20);
+    dateEditor(form, "depDataInic")->SetDate(chosen);
+    form->SetWindowState(wsMinimized);
+    QMdiSubWindow *other = area()->addSubWindow(new QWidget);
+    other->show();
+    area()->setActiveSubWindow(other);
+
+    QVERIFY(openForm() == form);
+    QCOMPARE(ScreenPackage::formCount(area()), 1);
+    QCOMPARE(area()->activeSubWindow(), form->MdiChild());
+    QCOMPARE(form->WindowState(), wsNormal);
+    QCOMPARE(dateEditor(form, "depDataInic")->Date(), chosen);
+    QVERIFY(connection(form)->Connected());
+    QCOMPARE(fixture.session().serverAddressReads, addressReads);
+    QCOMPARE(fixture.session().refreshed.size(), 1);
+    QCOMPARE(sink->texts, QStringList());
+}
+
+void tst_Cli_krd06300::openAfterCloseCreatesAFormThatConnectsAgain()
+{
+    QPointer<TfrmDadosGerRel> first = openForm();
+    QVERIFY(first);
+    QVERIFY(ScreenPackage::close(first));
+    QVERIFY(!package->boIdCriado());
+    QCOMPARE(ScreenPackage::formCount(area()), 0);
+
+    fixture.session().branch = QStringLiteral("0003");
+    TfrmDadosGerRel *second = openForm();
+    QVERIFY(second);
+    QVERIFY(package->boIdCriado());
+    QCOMPARE(package->frmPesqConsProd(), static_cast<void *>(second));
+    QVERIFY(connection(second)->Connected());
+    QCOMPARE(fixture.session().serverAddressReads, 2);
+    QCOMPARE(dateEditor(second, "depDataInic")->Date(), QDate(2026, 3, 4));
+    QCOMPARE(dateEditor(second, "depDataFina")->Date(), QDate(2026, 3, 4));
+    QCOMPARE(sink->texts, QStringList());
+}
+
+// A host that deletes its MDI children at exit without closing them must not
+// leave the unit holding a form that no longer exists.
+void tst_Cli_krd06300::formDeletedWithoutClosingIsNotReused()
+{
+    TfrmDadosGerRel *first = openForm();
+    QVERIFY(first);
+    delete first->MdiChild();
+    QVERIFY(!package->boIdCriado());
+
+    TfrmDadosGerRel *second = openForm();
+    QVERIFY(second);
+    QCOMPARE(ScreenPackage::formCount(area()), 1);
+    QVERIFY(package->boIdCriado());
+}
+
+QTEST_MAIN(tst_Cli_krd06300)
+#include "tst_Cli_krd06300.moc"
