@@ -189,7 +189,9 @@ void TReportDesignerDialog::previewDefinition(const ReportDefinition &def)
     if (QPrinterInfo::availablePrinterNames().isEmpty())
         printer.setOutputFormat(QPrinter::PdfFormat); // the preview's print button then asks for a file
 
-    QPrintPreviewDialog dialog(&printer, m_dialogParent);
+    // Over the designer when it asked for the preview.
+    QWidget *parent = m_designer ? static_cast<QWidget *>(m_designer.data()) : m_dialogParent.data();
+    QPrintPreviewDialog dialog(&printer, parent);
     dialog.setObjectName(QStringLiteral("reportPreview"));
     dialog.setWindowTitle(tr("Visualização - %1").arg(m_name.isEmpty() ? def.title : m_name));
     dialog.resize(900, 700);

@@ -6,6 +6,8 @@
 #include <QRegularExpression>
 #include <QStandardPaths>
 
+#include <algorithm>
+
 TSaveDialog::TSaveDialog(QObject *owner) : QObject(owner) { }
 
 QWidget *TSaveDialog::dialogParent() const

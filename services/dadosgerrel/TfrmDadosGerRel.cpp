@@ -20,7 +20,6 @@
 #include <QAction>
 #include <QCloseEvent>
 #include <QComboBox>
-#include <QFileInfo>
 #include <QGroupBox>
 #include <QLabel>
 #include <QLoggingCategory>
@@ -28,6 +27,7 @@
 #include <QMdiArea>
 #include <QMdiSubWindow>
 #include <QMenu>
+#include <QScopeGuard>
 #include <QShortcut>
 
 #include <stdexcept>
@@ -55,20 +55,6 @@ T *named(T *object, const char *name)
     object->setObjectName(QString::fromLatin1(name));
     return object;
 }
-
-// Runs a function when its scope ends, however it ends.
-template<typename F>
-class OnExit
-{
-public:
-    explicit OnExit(F f) : m_f(std::move(f)) { }
-    ~OnExit() { m_f(); }
-    OnExit(const OnExit &) = delete;
-    OnExit &operator=(const OnExit &) = delete;
-
-private:
-    F m_f;
-};
 
 } // namespace
 
@@ -341,7 +327,7 @@ void TfrmDadosGerRel::activated()
     if (m_activating || m_closing)
         return; // a modal box of the handler itself gives no new activation
     m_activating = true;
-    const OnExit reset([this] { m_activating = false; });
+    const auto reset = qScopeGuard([this] { m_activating = false; });
     vrx::guard([this] { FormActivate(this); });
 }
 
@@ -406,16 +392,14 @@ void TfrmDadosGerRel::SetReportCode(const QString &code)
 
 void TfrmDadosGerRel::RefreshReportNames()
 {
-    m_reportListFilled = true;
     const QString chosen = cbbReportNames->currentText();
     QStringList names;
     const QSqlDatabase db = Database();
-    if (ReportCode().isEmpty()) {
-        // nothing to offer
-    } else if (!db.isValid() || !db.isOpen()) {
+    if (!ReportCode().isEmpty() && (!db.isValid() || !db.isOpen())) {
         qCWarning(lcReportForm) << "no open database: the reports of" << ReportCode() << "are not listed";
-    } else {
+    } else if (!ReportCode().isEmpty()) {
         names = ReportStore(db).names(ReportCode());
+        m_reportListFilled = true; // listed once: the first activation has nothing left to do
     }
     cbbReportNames->clear();
     cbbReportNames->addItems(names);

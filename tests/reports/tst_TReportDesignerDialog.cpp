@@ -4,6 +4,7 @@
 
 #include "platform/data/DatabaseUrl.h"
 #include "platform/reports/ExistParam.h"
+#include "platform/reports/ReportDesigner.h"
 #include "platform/reports/ReportError.h"
 #include "platform/reports/TReportDesignerDialog.h"
 #include "PgTestDatabase.h"
@@ -92,6 +93,7 @@ private slots:
     void pdfHasExpectedPageCount();
     void printWithoutPrinterWritesChosenPdf();
     void previewClosedRaisesAfterPreview();
+    void designerPreviewIsPreviewCommand();
     void postgresGivesSameOutput();
 
 private:
@@ -346,6 +348,25 @@ void tst_TReportDesignerDialog::previewClosedRaisesAfterPreview()
     QCOMPARE(m_events, QStringList({ "BeforeGetQueryParams", "QRPAfterPreview" }));
     QVERIFY(!previewOpenAtEvent);
     QCOMPARE(previewPages, 1);
+}
+
+void tst_TReportDesignerDialog::designerPreviewIsPreviewCommand()
+{
+    m_dialog->LoadReport(QStringLiteral("KRD063"), byBranchAndDish);
+    bool previewOverDesigner = false;
+    answerNextDialog<ReportDesigner>([&](ReportDesigner *designer) {
+        answerNextDialog<QPrintPreviewDialog>([&](QPrintPreviewDialog *preview) {
+            previewOverDesigner = preview->parentWidget() == designer;
+            preview->close();
+        });
+        designer->preview();
+        QCOMPARE(m_events, QStringList({ "BeforeGetQueryParams", "QRPAfterPreview" }));
+        designer->reject();
+    });
+    QVERIFY(!m_dialog->Edit()); // closed without saving
+    QVERIFY(previewOverDesigner);
+    QCOMPARE(m_events, QStringList({ "BeforeGetQueryParams", "QRPAfterPreview" }));
+    QVERIFY(!m_dialog->ActiveDesigner());
 }
 
 void tst_TReportDesignerDialog::postgresGivesSameOutput()
