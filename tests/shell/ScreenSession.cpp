@@ -48,6 +48,15 @@ QMdiArea *ScreenSession::mdiArea() const
     return qobject_cast<QMdiArea *>(m_mainWindow->centralWidget());
 }
 
+bool ScreenSession::moduFili() const
+{
+    if (failModuFili > 0) {
+        --failModuFili;
+        throw std::runtime_error(moduFiliFailure().toStdString());
+    }
+    return singleBranch;
+}
+
 QDate ScreenSession::dataProc(const QString &branchCode) const
 {
     if (failDataProc > 0) {

@@ -16,7 +16,8 @@ class QMdiArea;
 // and what the host reads from the database (processing dates from FILIAL,
 // code pictures from PARAMGERAL) read from the test's demo database.
 // It counts the reads of the server address and records cache refreshes;
-// failDataProc and failRefresh make the next calls of those throw.
+// failModuFili, failDataProc and failRefresh make the next calls of those
+// throw.
 class ScreenSession : public SessionServices
 {
 public:
@@ -26,7 +27,7 @@ public:
     QMainWindow *mainWindow() const { return m_mainWindow.get(); }
     QMdiArea *mdiArea() const;
 
-    bool moduFili() const override { return singleBranch; }
+    bool moduFili() const override;
     QString filiProc() const override { return branch; }
     QString operador() const override { return operatorCode; }
     QDate dataProc(const QString &branchCode) const override;
@@ -47,9 +48,11 @@ public:
 
     mutable int serverAddressReads = 0; // webURL() calls
     QList<QStringList> refreshed;
+    mutable int failModuFili = 0; // so many next moduFili() calls throw
     mutable int failDataProc = 0; // so many next dataProc() calls throw
     int failRefresh = 0; // so many next refreshLocalCache() calls throw
 
+    static QString moduFiliFailure() { return QStringLiteral("Sessão sem módulo definido."); }
     static QString dataProcFailure()
     {
         return QStringLiteral("Data de processamento indisponível.");

@@ -8,6 +8,7 @@
 #include "services/vrx/TDateEditPlus.h"
 #include "services/vrx/TNetConnection.h"
 
+#include <QGuiApplication>
 #include <QMdiArea>
 #include <QMdiSubWindow>
 #include <QtTest>
@@ -26,6 +27,7 @@ private slots:
     void secondOpenBringsTheSameFormForward();
     void openAfterCloseCreatesAFormThatConnectsAgain();
     void formDeletedWithoutClosingIsNotReused();
+    void failedCreationReachesTheHostAndLeavesNoForm();
 
 private:
     QMdiArea *area() const { return fixture.session().mdiArea(); }
@@ -136,6 +138,20 @@ void tst_Cli_krd06300::formDeletedWithoutClosingIsNotReused()
     TfrmDadosGerRel *second = openForm();
     QVERIFY(second);
     QCOMPARE(ScreenPackage::formCount(area()), 1);
+    QVERIFY(package->boIdCriado());
+}
+
+void tst_Cli_krd06300::failedCreationReachesTheHostAndLeavesNoForm()
+{
+    fixture.session().failModuFili = 1;
+    QVERIFY(!package->open());
+    QVERIFY2(package->failure().endsWith(ScreenSession::moduFiliFailure()),
+        qPrintable(package->failure()));
+    QVERIFY(!package->boIdCriado());
+    QCOMPARE(ScreenPackage::formCount(area()), 0);
+    QVERIFY(!QGuiApplication::overrideCursor());
+
+    QVERIFY(openForm());
     QVERIFY(package->boIdCriado());
 }
 

@@ -6,6 +6,7 @@
 #include "PesqConsProdTestAccess.h"
 #include "RecordingSink.h"
 #include "ScreenFixture.h"
+#include "platform/reports/TReportDesignerDialog.h"
 #include "platform/rpc/ServerResult.h"
 #include "platform/widgets/TMaskEdit.h"
 #include "services/vrx/MensErro.h"
@@ -307,10 +308,11 @@ void tst_ConsPlan::triggersRemoveTheLastPlan()
     Access::stNrConsPlan(*form) = QStringLiteral("_12");
     Access::stNrListaProd(*form) = QStringLiteral("34");
 
+    // As the report dialog raises its events.
     if (trigger == QLatin1String("print"))
-        form->rpddPadraoQRPAfterPrint(form);
+        form->rpddPadrao->QRPAfterPrint(form->rpddPadrao);
     else if (trigger == QLatin1String("preview"))
-        form->rpddPadraoQRPAfterPreview(form);
+        form->rpddPadrao->QRPAfterPreview(form->rpddPadrao);
     else
         QVERIFY(closeForm());
 

@@ -11,7 +11,9 @@
 #include "services/vrx/TDateEditPlus.h"
 #include "services/vrx/TNetConnection.h"
 
+#include <QCursor>
 #include <QFrame>
+#include <QGuiApplication>
 #include <QLabel>
 #include <QLineEdit>
 #include <QLocale>
@@ -33,6 +35,7 @@ private slots:
 
     void firstActivationPreparesTheForm_data();
     void firstActivationPreparesTheForm();
+    void connectingShowsTheBusyAnimationUnderTheHourglass();
     void laterActivationOnlyRepaints();
     void branchChoiceFollowsTheModule_data();
     void branchChoiceFollowsTheModule();
@@ -142,6 +145,30 @@ void tst_FormLifecycle::firstActivationPreparesTheForm()
         QList<QStringList>({ { QStringLiteral("FILIAL"), QStringLiteral("SERVICO") } }));
     QVERIFY(!shownBusyAnimation());
     QCOMPARE(sink->texts, QStringList());
+}
+
+void tst_FormLifecycle::connectingShowsTheBusyAnimationUnderTheHourglass()
+{
+    int kind = -1;
+    QString caption = QStringLiteral("(none)");
+    Qt::CursorShape cursor = Qt::ArrowCursor;
+    // Fires while the connection waits for the server.
+    QTimer::singleShot(0, this, [&] {
+        if (QWidget *busy = shownBusyAnimation()) {
+            kind = busy->property("kind").toInt();
+            caption = busy->property("caption").toString();
+        }
+        if (const QCursor *shown = QGuiApplication::overrideCursor())
+            cursor = shown->shape();
+    });
+
+    QVERIFY(openForm());
+
+    QCOMPARE(kind, 0);
+    QCOMPARE(caption, QString());
+    QCOMPARE(cursor, Qt::WaitCursor);
+    QVERIFY(!shownBusyAnimation());
+    QVERIFY(!QGuiApplication::overrideCursor());
 }
 
 void tst_FormLifecycle::laterActivationOnlyRepaints()
