@@ -1,7 +1,6 @@
 #include "DemoReports.h"
 
 #include "DbError.h"
-
 #include "platform/data/SqlDialect.h"
 
 #include <QDateTime>
@@ -13,7 +12,6 @@
 #include <QSqlError>
 #include <QSqlQuery>
 #include <QVariant>
-
 #include <algorithm>
 
 // The definitions live in this static library's resources; naming their
@@ -39,14 +37,16 @@ DemoReport readReport(const QString &path)
 {
     QFile file(path);
     if (!file.open(QIODevice::ReadOnly))
-        throw DbError(QStringLiteral("cannot read the demo report %1: %2").arg(path, file.errorString()));
+        throw DbError(
+            QStringLiteral("cannot read the demo report %1: %2").arg(path, file.errorString()));
     const QByteArray bytes = file.readAll();
     QJsonParseError error;
     const QJsonDocument document = QJsonDocument::fromJson(bytes, &error);
     const QString title = document.object().value(QStringLiteral("title")).toString().trimmed();
     if (error.error != QJsonParseError::NoError || title.isEmpty())
-        throw DbError(QStringLiteral("the demo report %1 is not a report definition with a title: %2")
-                              .arg(path, error.errorString()));
+        throw DbError(
+            QStringLiteral("the demo report %1 is not a report definition with a title: %2")
+                .arg(path, error.errorString()));
     return { QFileInfo(path).dir().dirName(), title, QString::fromUtf8(bytes) };
 }
 
@@ -54,7 +54,8 @@ QList<DemoReport> demoReports()
 {
     initDemoReportResources();
     QStringList paths;
-    QDirIterator files(resourceRoot, { QStringLiteral("*.json") }, QDir::Files, QDirIterator::Subdirectories);
+    QDirIterator files(
+        resourceRoot, { QStringLiteral("*.json") }, QDir::Files, QDirIterator::Subdirectories);
     while (files.hasNext())
         paths.append(files.next());
     std::sort(paths.begin(), paths.end());
@@ -75,7 +76,8 @@ QSqlQuery run(QSqlDatabase db, const QString &sql, const QVariantList &values = 
         return query;
     }
     if (!query.prepare(sql))
-        throw DbError(QStringLiteral("cannot prepare \"%1\": %2").arg(sql, query.lastError().text()));
+        throw DbError(
+            QStringLiteral("cannot prepare \"%1\": %2").arg(sql, query.lastError().text()));
     for (const QVariant &value : values)
         query.addBindValue(value);
     if (!query.exec())
@@ -85,19 +87,22 @@ QSqlQuery run(QSqlDatabase db, const QString &sql, const QVariantList &values = 
 
 bool isStored(QSqlDatabase db, const DemoReport &report)
 {
-    QSqlQuery query = run(db, QStringLiteral("SELECT COUNT(*) FROM RELATORIO WHERE CDCODREL = ? AND NMRELATORIO = ?"),
-                          { report.code, report.name });
+    QSqlQuery query = run(db,
+        QStringLiteral("SELECT COUNT(*) FROM RELATORIO WHERE CDCODREL = ? AND NMRELATORIO = ?"),
+        { report.code, report.name });
     return query.next() && query.value(0).toLongLong() > 0;
 }
 
 void store(QSqlDatabase db, const DemoReport &report)
 {
-    QSqlQuery next = run(db, QStringLiteral("SELECT COALESCE(MAX(CDRELATORIO), 0) + 1 FROM RELATORIO"));
+    QSqlQuery next
+        = run(db, QStringLiteral("SELECT COALESCE(MAX(CDRELATORIO), 0) + 1 FROM RELATORIO"));
     const qint64 id = next.next() ? next.value(0).toLongLong() : 1;
     next.finish();
     run(db,
-        QStringLiteral("INSERT INTO RELATORIO (CDRELATORIO, CDCODREL, NMRELATORIO, DSDEFINICAO, DTALTERACAO)"
-                       " VALUES (?, ?, ?, ?, ?)"),
+        QStringLiteral(
+            "INSERT INTO RELATORIO (CDRELATORIO, CDCODREL, NMRELATORIO, DSDEFINICAO, DTALTERACAO)"
+            " VALUES (?, ?, ?, ?, ?)"),
         { id, report.code, report.name, report.definition, QDateTime::currentDateTime() });
 }
 

@@ -27,7 +27,6 @@
 #include <QSqlQuery>
 #include <QTemporaryDir>
 #include <QTextStream>
-
 #include <cstdio>
 #include <stdexcept>
 
@@ -40,7 +39,8 @@ void exec(QSqlDatabase db, const QString &sql)
 {
     QSqlQuery query(db);
     if (!query.exec(sql))
-        throw std::runtime_error((sql + QStringLiteral(": ") + query.lastError().text()).toStdString());
+        throw std::runtime_error(
+            (sql + QStringLiteral(": ") + query.lastError().text()).toStdString());
 }
 
 long peakMemoryKb()
@@ -87,9 +87,14 @@ void fillPlan(QSqlDatabase db, int rows)
         const int branch = r % 300;
         const int kind = (r / 300) % 10; // 8 of 10 menu rows
         insert.addBindValue(QStringLiteral("%1").arg(branch, 4, 10, QLatin1Char('0')));
-        insert.addBindValue(kind < 8 ? QStringLiteral("C") : kind == 8 ? QStringLiteral("P") : QStringLiteral("F"));
-        insert.addBindValue(kind < 8 ? QStringLiteral("001%1").arg((r / 300) % 40, 4, 10, QLatin1Char('0')) : QStringLiteral(""));
-        insert.addBindValue(QStringLiteral("B%1").arg((r / 3000 + r) % 2000, 5, 10, QLatin1Char('0')));
+        insert.addBindValue(kind < 8 ? QStringLiteral("C")
+                : kind == 8          ? QStringLiteral("P")
+                                     : QStringLiteral("F"));
+        insert.addBindValue(kind < 8
+                ? QStringLiteral("001%1").arg((r / 300) % 40, 4, 10, QLatin1Char('0'))
+                : QStringLiteral(""));
+        insert.addBindValue(
+            QStringLiteral("B%1").arg((r / 3000 + r) % 2000, 5, 10, QLatin1Char('0')));
         insert.addBindValue(1.5 + r % 97);
         if (!insert.exec())
             break; // a repeated key of the synthetic plan: fewer rows
@@ -118,7 +123,9 @@ void runSize(int rows, int pdfRows, const QTemporaryDir &dir, QTextStream &out)
 {
     const QString connection = QStringLiteral("bench%1").arg(rows);
     {
-        QSqlDatabase db = DatabaseUrl::parse(QStringLiteral("sqlite:") + dir.filePath(connection + QStringLiteral(".db"))).open(connection);
+        QSqlDatabase db = DatabaseUrl::parse(
+            QStringLiteral("sqlite:") + dir.filePath(connection + QStringLiteral(".db")))
+                              .open(connection);
         Migrations::init(db);
         installDemoReports(db);
         fillPlan(db, rows);
@@ -144,15 +151,15 @@ void runSize(int rows, int pdfRows, const QTemporaryDir &dir, QTextStream &out)
             pdf = QString::number(secondsOf(timer), 'f', 2);
         }
         out << QStringLiteral("%1 %2 %3 %4 %5 %6 %7 %8 %9\n")
-                        .arg(rows, 8)
-                        .arg(data.rows.size(), 8)
-                        .arg(query, 7, 'f', 2)
-                        .arg(doc.pages.size(), 7)
-                        .arg(paginate, 7, 'f', 2)
-                        .arg(textTime, 7, 'f', 2)
-                        .arg(csvTime, 7, 'f', 2)
-                        .arg(pdf, 7)
-                        .arg(peakMemoryKb() / 1024, 8);
+                   .arg(rows, 8)
+                   .arg(data.rows.size(), 8)
+                   .arg(query, 7, 'f', 2)
+                   .arg(doc.pages.size(), 7)
+                   .arg(paginate, 7, 'f', 2)
+                   .arg(textTime, 7, 'f', 2)
+                   .arg(csvTime, 7, 'f', 2)
+                   .arg(pdf, 7)
+                   .arg(peakMemoryKb() / 1024, 8);
         out.flush();
         Q_UNUSED(text);
         Q_UNUSED(csv);
@@ -165,15 +172,19 @@ void runSize(int rows, int pdfRows, const QTemporaryDir &dir, QTextStream &out)
 
 int main(int argc, char **argv)
 {
-    qputenv("QT_QPA_PLATFORM", qgetenv("QT_QPA_PLATFORM").isEmpty() ? "offscreen" : qgetenv("QT_QPA_PLATFORM"));
+    qputenv("QT_QPA_PLATFORM",
+        qgetenv("QT_QPA_PLATFORM").isEmpty() ? "offscreen" : qgetenv("QT_QPA_PLATFORM"));
     QApplication app(argc, argv);
     QCommandLineParser parser;
-    parser.setApplicationDescription(QStringLiteral("Report engine figures on growing consumption plans."));
+    parser.setApplicationDescription(
+        QStringLiteral("Report engine figures on growing consumption plans."));
     parser.addHelpOption();
-    const QCommandLineOption rowsOption(QStringLiteral("rows"), QStringLiteral("Plan sizes, comma separated."),
-                                        QStringLiteral("LIST"), QStringLiteral("10000,100000"));
-    const QCommandLineOption pdfOption(QStringLiteral("pdf-rows"), QStringLiteral("Largest plan also written as PDF."),
-                                       QStringLiteral("N"), QStringLiteral("100000"));
+    const QCommandLineOption rowsOption(QStringLiteral("rows"),
+        QStringLiteral("Plan sizes, comma separated."), QStringLiteral("LIST"),
+        QStringLiteral("10000,100000"));
+    const QCommandLineOption pdfOption(QStringLiteral("pdf-rows"),
+        QStringLiteral("Largest plan also written as PDF."), QStringLiteral("N"),
+        QStringLiteral("100000"));
     parser.addOption(rowsOption);
     parser.addOption(pdfOption);
     parser.process(app);

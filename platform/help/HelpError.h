@@ -3,7 +3,6 @@
 #include "krdhelp_export.h"
 
 #include <QString>
-
 #include <stdexcept>
 
 // A help topic that cannot be shown; the message names the topic and where
@@ -11,6 +10,8 @@
 class KRDHELP_EXPORT HelpError : public std::runtime_error
 {
 public:
-    explicit HelpError(const QString &message) : std::runtime_error(message.toStdString()) { }
+    explicit HelpError(const QString &message)
+        : std::runtime_error(message.toStdString())
+    { }
     QString message() const { return QString::fromStdString(what()); }
 };

@@ -5,13 +5,13 @@
 #include <QCoreApplication>
 #include <QDir>
 #include <QFileInfo>
+#include <QHBoxLayout>
 #include <QKeyEvent>
 #include <QPointer>
 #include <QProcessEnvironment>
 #include <QPushButton>
 #include <QRegularExpression>
 #include <QTextBrowser>
-#include <QHBoxLayout>
 #include <QVBoxLayout>
 
 namespace {
@@ -28,7 +28,9 @@ bool isPlainName(const QString &text)
 QString folderNameOf(const QString &helpFile)
 {
     const QString base = QFileInfo(helpFile.trimmed()).completeBaseName();
-    return isPlainName(base) && QFileInfo(helpFile.trimmed()).fileName() == helpFile.trimmed() ? base : QString();
+    return isPlainName(base) && QFileInfo(helpFile.trimmed()).fileName() == helpFile.trimmed()
+        ? base
+        : QString();
 }
 
 } // namespace
@@ -36,11 +38,13 @@ QString folderNameOf(const QString &helpFile)
 QStringList HelpViewer::helpFolders()
 {
     QStringList folders;
-    const QString fromEnv = QProcessEnvironment::systemEnvironment().value(QStringLiteral("KRD_HELP_DIR"));
+    const QString fromEnv
+        = QProcessEnvironment::systemEnvironment().value(QStringLiteral("KRD_HELP_DIR"));
     if (!fromEnv.isEmpty())
         folders.append(QDir::cleanPath(fromEnv));
     const QDir app(QCoreApplication::applicationDirPath());
-    for (const QString &relative : { QStringLiteral("help"), QStringLiteral("../help"), QStringLiteral("../share/krd/help") })
+    for (const QString &relative :
+        { QStringLiteral("help"), QStringLiteral("../help"), QStringLiteral("../share/krd/help") })
         folders.append(QDir::cleanPath(app.filePath(relative)));
     folders.removeDuplicates();
     return folders;
@@ -69,13 +73,15 @@ HelpViewer *HelpViewer::showTopic(const QString &helpFile, int context)
 HelpViewer *HelpViewer::showTopic(const QString &helpFile, const QString &context)
 {
     if (folderNameOf(helpFile).isEmpty() || !isPlainName(context.trimmed()))
-        throw HelpError(QStringLiteral("Ajuda indisponível: o arquivo de ajuda \"%1\" ou o tópico \"%2\" não é válido.")
-                                .arg(helpFile, context));
+        throw HelpError(QStringLiteral(
+            "Ajuda indisponível: o arquivo de ajuda \"%1\" ou o tópico \"%2\" não é válido.")
+                            .arg(helpFile, context));
     const QString file = topicPath(helpFile, context);
     if (file.isEmpty())
-        throw HelpError(QStringLiteral("O tópico de ajuda %1 de %2 não foi encontrado (procurado em %3).")
-                                .arg(context.trimmed(), helpFile.trimmed(),
-                                     helpFolders().join(QStringLiteral(", "))));
+        throw HelpError(
+            QStringLiteral("O tópico de ajuda %1 de %2 não foi encontrado (procurado em %3).")
+                .arg(context.trimmed(), helpFile.trimmed(),
+                    helpFolders().join(QStringLiteral(", "))));
     if (!openViewer)
         openViewer = new HelpViewer;
     openViewer->open(file);
@@ -90,7 +96,9 @@ HelpViewer *HelpViewer::current()
     return openViewer;
 }
 
-HelpViewer::HelpViewer() : QWidget(nullptr, Qt::Window), m_browser(new QTextBrowser(this))
+HelpViewer::HelpViewer()
+    : QWidget(nullptr, Qt::Window)
+    , m_browser(new QTextBrowser(this))
 {
     setObjectName(QStringLiteral("helpViewer"));
     setAttribute(Qt::WA_DeleteOnClose);

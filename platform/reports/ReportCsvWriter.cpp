@@ -21,7 +21,8 @@ QString quoted(QString text, bool numeric)
         if (first == u'=' || first == u'+' || first == u'-' || first == u'@')
             text.prepend(u'\'');
     }
-    if (text.contains(u';') || text.contains(u'"') || text.contains(u'\n') || text.contains(u'\r')) {
+    if (text.contains(u';') || text.contains(u'"') || text.contains(u'\n')
+        || text.contains(u'\r')) {
         text.replace(QStringLiteral("\""), QStringLiteral("\"\""));
         return u'"' + text + u'"';
     }
@@ -32,9 +33,10 @@ int fieldOf(const ReportData &data, const QString &name)
 {
     const int index = data.fieldIndex(name);
     if (index < 0)
-        throw ReportError(QStringLiteral("O campo %1 não existe no resultado da consulta do relatório. "
-                                         "Campos disponíveis: %2.")
-                                  .arg(name, data.fields.join(QStringLiteral(", "))));
+        throw ReportError(
+            QStringLiteral("O campo %1 não existe no resultado da consulta do relatório. "
+                           "Campos disponíveis: %2.")
+                .arg(name, data.fields.join(QStringLiteral(", "))));
     return index;
 }
 
@@ -52,12 +54,13 @@ QList<CsvColumn> csvColumns(const ReportDefinition &def, const ReportData &data)
 {
     QList<CsvColumn> columns;
     for (const ReportGroup &group : def.groups) {
-        const bool shown = std::any_of(def.columns.cbegin(), def.columns.cend(), [&](const ReportColumn &c) {
-            return c.field.compare(group.field, Qt::CaseInsensitive) == 0;
-        });
+        const bool shown
+            = std::any_of(def.columns.cbegin(), def.columns.cend(), [&](const ReportColumn &c) {
+                  return c.field.compare(group.field, Qt::CaseInsensitive) == 0;
+              });
         if (!shown)
-            columns.append({ fieldOf(data, group.field), group.caption.isEmpty() ? group.field : group.caption,
-                             QString() });
+            columns.append({ fieldOf(data, group.field),
+                group.caption.isEmpty() ? group.field : group.caption, QString() });
     }
     for (const ReportColumn &column : def.columns)
         columns.append({ fieldOf(data, column.field), column.caption, ungrouped(column.format) });
@@ -66,7 +69,8 @@ QList<CsvColumn> csvColumns(const ReportDefinition &def, const ReportData &data)
 
 } // namespace
 
-QByteArray ReportCsvWriter::write(const ReportDefinition &def, const ReportData &data, const QLocale &locale)
+QByteArray ReportCsvWriter::write(
+    const ReportDefinition &def, const ReportData &data, const QLocale &locale)
 {
     const QList<CsvColumn> columns = csvColumns(def, data);
     QString out;
@@ -79,7 +83,7 @@ QByteArray ReportCsvWriter::write(const ReportDefinition &def, const ReportData 
         for (const CsvColumn &column : columns) {
             const QVariant &value = row.at(column.field);
             cells.append(quoted(ReportValueFormat::format(value, column.format, locale),
-                                ReportValueFormat::isNumeric(value)));
+                ReportValueFormat::isNumeric(value)));
         }
         out += cells.join(u';') + u'\n';
     }

@@ -1,9 +1,8 @@
 #pragma once
 
-#include "krdreports_export.h"
-
 #include "ReportData.h"
 #include "ReportDefinition.h"
+#include "krdreports_export.h"
 
 #include <QByteArray>
 #include <QLocale>
@@ -21,5 +20,5 @@ class KRDREPORTS_EXPORT ReportCsvWriter
 {
 public:
     static QByteArray write(const ReportDefinition &def, const ReportData &data,
-                            const QLocale &locale = QLocale(QLocale::Portuguese, QLocale::Brazil));
+        const QLocale &locale = QLocale(QLocale::Portuguese, QLocale::Brazil));
 };

@@ -13,8 +13,8 @@
 // first row of each further query by the query's name (upper case).
 struct KRDREPORTS_EXPORT ReportData
 {
-    QStringList fields;        // result columns of the first query, in order
-    QList<QVariantList> rows;  // one value per field
+    QStringList fields; // result columns of the first query, in order
+    QList<QVariantList> rows; // one value per field
     QHash<QString, QVariantMap> lookups;
 
     int fieldIndex(const QString &name) const; // any letter case; -1 when absent

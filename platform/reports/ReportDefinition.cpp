@@ -7,31 +7,25 @@
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QPageSize>
-
 #include <algorithm>
 
 namespace {
 
-template<typename Enum>
-struct NameOf
+template <typename Enum> struct NameOf
 {
     Enum value;
     const char *name;
 };
 
-constexpr NameOf<ReportAlign> alignNames[] = {
-    { ReportAlign::Left, "left" }, { ReportAlign::Center, "center" }, { ReportAlign::Right, "right" }
-};
-constexpr NameOf<ReportTotal> totalNames[] = {
-    { ReportTotal::None, "none" }, { ReportTotal::Sum, "sum" }, { ReportTotal::Count, "count" }
-};
-constexpr NameOf<ReportParamType> typeNames[] = { { ReportParamType::String, "string" },
-                                                  { ReportParamType::Integer, "integer" },
-                                                  { ReportParamType::Float, "float" },
-                                                  { ReportParamType::Date, "date" } };
+constexpr NameOf<ReportAlign> alignNames[] = { { ReportAlign::Left, "left" },
+    { ReportAlign::Center, "center" }, { ReportAlign::Right, "right" } };
+constexpr NameOf<ReportTotal> totalNames[] = { { ReportTotal::None, "none" },
+    { ReportTotal::Sum, "sum" }, { ReportTotal::Count, "count" } };
+constexpr NameOf<ReportParamType> typeNames[]
+    = { { ReportParamType::String, "string" }, { ReportParamType::Integer, "integer" },
+          { ReportParamType::Float, "float" }, { ReportParamType::Date, "date" } };
 constexpr NameOf<ReportItem::Kind> kindNames[] = { { ReportItem::Kind::Text, "text" },
-                                                   { ReportItem::Kind::Field, "field" },
-                                                   { ReportItem::Kind::Line, "line" } };
+    { ReportItem::Kind::Field, "field" }, { ReportItem::Kind::Line, "line" } };
 constexpr NameOf<ReportDefinition::BandKind> bandNames[] = {
     { ReportDefinition::BandKind::Title, "title" },
     { ReportDefinition::BandKind::PageHeader, "pageHeader" },
@@ -39,8 +33,7 @@ constexpr NameOf<ReportDefinition::BandKind> bandNames[] = {
     { ReportDefinition::BandKind::PageFooter, "pageFooter" },
 };
 
-template<typename Enum, size_t N>
-QString nameOf(const NameOf<Enum> (&table)[N], Enum value)
+template <typename Enum, size_t N> QString nameOf(const NameOf<Enum> (&table)[N], Enum value)
 {
     for (const auto &entry : table) {
         if (entry.value == value)
@@ -53,7 +46,10 @@ QString nameOf(const NameOf<Enum> (&table)[N], Enum value)
 class Reader
 {
 public:
-    Reader(const QJsonObject &object, const QString &place) : m_object(object), m_place(place) { }
+    Reader(const QJsonObject &object, const QString &place)
+        : m_object(object)
+        , m_place(place)
+    { }
 
     QString text(const char *key, const QString &fallback = QString()) const
     {
@@ -102,7 +98,7 @@ public:
         return value.toBool();
     }
 
-    template<typename Enum, size_t N>
+    template <typename Enum, size_t N>
     Enum choice(const char *key, const NameOf<Enum> (&table)[N], Enum fallback) const
     {
         const QString name = text(key);
@@ -141,9 +137,10 @@ public:
     QJsonObject element(const QJsonArray &array, qsizetype index, const char *key) const
     {
         if (!array.at(index).isObject())
-            throw ReportError(QStringLiteral("Definição de relatório inválida: %1.%2[%3] deve ser um objeto.")
-                                      .arg(m_place, QLatin1String(key))
-                                      .arg(index));
+            throw ReportError(
+                QStringLiteral("Definição de relatório inválida: %1.%2[%3] deve ser um objeto.")
+                    .arg(m_place, QLatin1String(key))
+                    .arg(index));
         return array.at(index).toObject();
     }
 
@@ -155,7 +152,7 @@ public:
     [[noreturn]] void fail(const char *key, const QString &expected) const
     {
         throw ReportError(QStringLiteral("Definição de relatório inválida: %1.%2 deve ser %3.")
-                                  .arg(m_place, QLatin1String(key), expected));
+                              .arg(m_place, QLatin1String(key), expected));
     }
 
 private:
@@ -182,11 +179,8 @@ ReportItem readItem(const Reader &in)
 
 QJsonObject writeItem(const ReportItem &item)
 {
-    QJsonObject out { { "kind", nameOf(kindNames, item.kind) },
-                      { "x", item.x },
-                      { "y", item.y },
-                      { "width", item.width },
-                      { "height", item.height } };
+    QJsonObject out { { "kind", nameOf(kindNames, item.kind) }, { "x", item.x }, { "y", item.y },
+        { "width", item.width }, { "height", item.height } };
     if (item.kind != ReportItem::Kind::Line) {
         if (item.kind == ReportItem::Kind::Text)
             out.insert("text", item.text);
@@ -244,7 +238,8 @@ void readDefinition(const Reader &in, ReportDefinition &def)
     for (qsizetype i = 0; i < queries.size(); ++i) {
         const Reader q(in.element(queries, i, "queries"), in.placeOf("queries", i));
         ReportQuery query;
-        query.name = q.text("name", i == 0 ? QStringLiteral("main") : QStringLiteral("query%1").arg(i + 1));
+        query.name = q.text(
+            "name", i == 0 ? QStringLiteral("main") : QStringLiteral("query%1").arg(i + 1));
         query.sqlite = q.text("sqlite", q.text("sql"));
         query.postgresql = q.text("postgresql", q.text("sql"));
         def.queries.append(query);
@@ -288,15 +283,19 @@ void readDefinition(const Reader &in, ReportDefinition &def)
             continue;
         const QString place = QStringLiteral("bands.%1").arg(QLatin1String(entry.name));
         if (!value.isArray())
-            throw ReportError(QStringLiteral("Definição de relatório inválida: %1 deve ser uma lista.").arg(place));
+            throw ReportError(
+                QStringLiteral("Definição de relatório inválida: %1 deve ser uma lista.")
+                    .arg(place));
         const QJsonArray items = value.toArray();
         for (qsizetype i = 0; i < items.size(); ++i) {
             if (!items.at(i).isObject())
-                throw ReportError(QStringLiteral("Definição de relatório inválida: %1[%2] deve ser um objeto.")
-                                          .arg(place)
-                                          .arg(i));
-            def.band(entry.value).items.append(
-                    readItem(Reader(items.at(i).toObject(), QStringLiteral("%1[%2]").arg(place).arg(i))));
+                throw ReportError(
+                    QStringLiteral("Definição de relatório inválida: %1[%2] deve ser um objeto.")
+                        .arg(place)
+                        .arg(i));
+            def.band(entry.value)
+                .items.append(readItem(
+                    Reader(items.at(i).toObject(), QStringLiteral("%1[%2]").arg(place).arg(i))));
         }
     }
 }
@@ -336,8 +335,8 @@ QString ReportQuery::sqlFor(SqlDialect::Engine engine) const
 
 QStringList ReportPageSetup::sizeNames()
 {
-    return { QStringLiteral("A4"), QStringLiteral("A3"), QStringLiteral("A5"), QStringLiteral("Letter"),
-             QStringLiteral("Legal") };
+    return { QStringLiteral("A4"), QStringLiteral("A3"), QStringLiteral("A5"),
+        QStringLiteral("Letter"), QStringLiteral("Legal") };
 }
 
 QSizeF ReportPageSetup::paperSize() const
@@ -392,7 +391,7 @@ double ReportDefinition::rowHeight() const
 bool ReportDefinition::hasTotals() const
 {
     return std::any_of(columns.cbegin(), columns.cend(),
-                       [](const ReportColumn &column) { return column.total != ReportTotal::None; });
+        [](const ReportColumn &column) { return column.total != ReportTotal::None; });
 }
 
 const ReportParameter *ReportDefinition::findParameter(const QString &name) const
@@ -418,17 +417,19 @@ ReportDefinition ReportDefinition::fromJson(const QByteArray &json)
     const QJsonDocument document = QJsonDocument::fromJson(json, &error);
     if (error.error != QJsonParseError::NoError)
         throw ReportError(QStringLiteral("Definição de relatório inválida: %1 (posição %2).")
-                                  .arg(error.errorString())
-                                  .arg(error.offset));
+                              .arg(error.errorString())
+                              .arg(error.offset));
     if (!document.isObject())
-        throw ReportError(QStringLiteral("Definição de relatório inválida: o texto não é um objeto JSON."));
+        throw ReportError(
+            QStringLiteral("Definição de relatório inválida: o texto não é um objeto JSON."));
     const Reader in(document.object(), QStringLiteral("relatório"));
     const int version = int(in.number("format", formatVersion));
     if (version != formatVersion)
-        throw ReportError(QStringLiteral("Definição de relatório no formato %1, que esta versão não conhece "
-                                         "(conhece o formato %2).")
-                                  .arg(version)
-                                  .arg(formatVersion));
+        throw ReportError(
+            QStringLiteral("Definição de relatório no formato %1, que esta versão não conhece "
+                           "(conhece o formato %2).")
+                .arg(version)
+                .arg(formatVersion));
     ReportDefinition def;
     readDefinition(in, def);
     return def;
@@ -436,51 +437,41 @@ ReportDefinition ReportDefinition::fromJson(const QByteArray &json)
 
 QByteArray ReportDefinition::toJson() const
 {
-    QJsonObject margins { { "left", page.marginLeft },
-                          { "top", page.marginTop },
-                          { "right", page.marginRight },
-                          { "bottom", page.marginBottom } };
+    QJsonObject margins { { "left", page.marginLeft }, { "top", page.marginTop },
+        { "right", page.marginRight }, { "bottom", page.marginBottom } };
     QJsonObject out;
     out.insert("format", formatVersion);
     out.insert("title", title);
-    out.insert("page", QJsonObject { { "size", page.size },
-                                     { "orientation", page.landscape ? "landscape" : "portrait" },
-                                     { "margins", margins } });
+    out.insert("page",
+        QJsonObject { { "size", page.size },
+            { "orientation", page.landscape ? "landscape" : "portrait" }, { "margins", margins } });
     out.insert("font", QJsonObject { { "family", fontFamily }, { "size", fontSize } });
 
     QJsonArray params;
     for (const ReportParameter &param : parameters)
-        params.append(QJsonObject { { "name", param.name },
-                                    { "type", nameOf(typeNames, param.type) },
-                                    { "default", param.defaultValue },
-                                    { "caption", param.caption } });
+        params.append(
+            QJsonObject { { "name", param.name }, { "type", nameOf(typeNames, param.type) },
+                { "default", param.defaultValue }, { "caption", param.caption } });
     out.insert("parameters", params);
 
     QJsonArray queryList;
     for (const ReportQuery &query : queries)
-        queryList.append(QJsonObject { { "name", query.name },
-                                       { "sqlite", query.sqlite },
-                                       { "postgresql", query.postgresql } });
+        queryList.append(QJsonObject { { "name", query.name }, { "sqlite", query.sqlite },
+            { "postgresql", query.postgresql } });
     out.insert("queries", queryList);
 
     out.insert("columnHeaders", columnHeaders);
     QJsonArray columnList;
     for (const ReportColumn &column : columns)
-        columnList.append(QJsonObject { { "field", column.field },
-                                        { "caption", column.caption },
-                                        { "width", column.width },
-                                        { "align", nameOf(alignNames, column.align) },
-                                        { "format", column.format },
-                                        { "total", nameOf(totalNames, column.total) } });
+        columnList.append(QJsonObject { { "field", column.field }, { "caption", column.caption },
+            { "width", column.width }, { "align", nameOf(alignNames, column.align) },
+            { "format", column.format }, { "total", nameOf(totalNames, column.total) } });
     out.insert("columns", columnList);
 
     QJsonArray groupList;
     for (const ReportGroup &group : groups)
-        groupList.append(QJsonObject { { "field", group.field },
-                                       { "caption", group.caption },
-                                       { "header", group.header },
-                                       { "footer", group.footer },
-                                       { "newPage", group.newPage } });
+        groupList.append(QJsonObject { { "field", group.field }, { "caption", group.caption },
+            { "header", group.header }, { "footer", group.footer }, { "newPage", group.newPage } });
     out.insert("groups", groupList);
     out.insert("totalCaption", totalCaption);
     out.insert("noDataText", noDataText);

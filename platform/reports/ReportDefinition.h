@@ -1,7 +1,6 @@
 #pragma once
 
 #include "krdreports_export.h"
-
 #include "platform/data/SqlDialect.h"
 #include "platform/data/TParams.h"
 
@@ -95,8 +94,8 @@ struct KRDREPORTS_EXPORT ReportGroup
 {
     QString field;
     QString caption; // the field's title in CSV output; the field name when blank
-    QString header;  // text of the group's header line; none when blank
-    QString footer;  // caption of the group's totals line; no such line when blank
+    QString header; // text of the group's header line; none when blank
+    QString footer; // caption of the group's totals line; no such line when blank
     bool newPage = false;
 };
 

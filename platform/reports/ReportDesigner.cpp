@@ -3,7 +3,6 @@
 #include "ReportDesignerTable.h"
 #include "ReportError.h"
 #include "ReportStore.h"
-
 #include "platform/widgets/WidgetGuard.h"
 
 #include <QCheckBox>
@@ -26,13 +25,16 @@
 namespace {
 
 // Choice texts, in the order of their enums.
-const QStringList alignChoices { QStringLiteral("Esquerda"), QStringLiteral("Centro"), QStringLiteral("Direita") };
-const QStringList totalChoices { QStringLiteral("Nenhum"), QStringLiteral("Soma"), QStringLiteral("Contagem") };
-const QStringList typeChoices { QStringLiteral("Texto"), QStringLiteral("Inteiro"), QStringLiteral("Decimal"),
-                                QStringLiteral("Data") };
-const QStringList kindChoices { QStringLiteral("Texto"), QStringLiteral("Campo"), QStringLiteral("Linha") };
+const QStringList alignChoices { QStringLiteral("Esquerda"), QStringLiteral("Centro"),
+    QStringLiteral("Direita") };
+const QStringList totalChoices { QStringLiteral("Nenhum"), QStringLiteral("Soma"),
+    QStringLiteral("Contagem") };
+const QStringList typeChoices { QStringLiteral("Texto"), QStringLiteral("Inteiro"),
+    QStringLiteral("Decimal"), QStringLiteral("Data") };
+const QStringList kindChoices { QStringLiteral("Texto"), QStringLiteral("Campo"),
+    QStringLiteral("Linha") };
 const QStringList bandChoices { QStringLiteral("Título"), QStringLiteral("Cabeçalho de página"),
-                                QStringLiteral("Sumário"), QStringLiteral("Rodapé de página") };
+    QStringLiteral("Sumário"), QStringLiteral("Rodapé de página") };
 
 using Column = ReportDesignerTable::Column;
 using Kind = ReportDesignerTable::Kind;
@@ -41,8 +43,18 @@ enum ParamColumn { ParamName, ParamType, ParamDefault, ParamCaption };
 enum ColumnColumn { ColField, ColCaption, ColWidth, ColAlign, ColFormat, ColTotal };
 enum GroupColumn { GroupField, GroupCaption, GroupHeader, GroupFooter, GroupNewPage };
 enum ItemColumn {
-    ItemBand, ItemKind, ItemText, ItemField, ItemFormat, ItemX, ItemY, ItemWidth, ItemHeight, ItemAlign,
-    ItemBold, ItemFontSize
+    ItemBand,
+    ItemKind,
+    ItemText,
+    ItemField,
+    ItemFormat,
+    ItemX,
+    ItemY,
+    ItemWidth,
+    ItemHeight,
+    ItemAlign,
+    ItemBold,
+    ItemFontSize
 };
 constexpr int sqliteRole = Qt::UserRole;
 constexpr int postgresqlRole = Qt::UserRole + 1;
@@ -61,60 +73,65 @@ QDoubleSpinBox *lengthBox(QWidget *parent, double maximum)
     return box;
 }
 
-constexpr ReportDefinition::BandKind bandKinds[] = {
-    ReportDefinition::BandKind::Title, ReportDefinition::BandKind::PageHeader, ReportDefinition::BandKind::Summary,
-    ReportDefinition::BandKind::PageFooter
-};
+constexpr ReportDefinition::BandKind bandKinds[]
+    = { ReportDefinition::BandKind::Title, ReportDefinition::BandKind::PageHeader,
+          ReportDefinition::BandKind::Summary, ReportDefinition::BandKind::PageFooter };
 
 } // namespace
 
-ReportDesigner::ReportDesigner(const QString &code, const QString &name, const ReportDefinition &def,
-                               const QSqlDatabase &db, QWidget *parent)
-    : QDialog(parent), m_code(code), m_db(db)
+ReportDesigner::ReportDesigner(const QString &code, const QString &name,
+    const ReportDefinition &def, const QSqlDatabase &db, QWidget *parent)
+    : QDialog(parent)
+    , m_code(code)
+    , m_db(db)
 {
     setWindowTitle(tr("Editor de relatório - %1").arg(code));
     resize(900, 600);
 
     m_pages = new QTabWidget(this);
-    m_params = new ReportDesignerTable({ { tr("Nome"), Kind::Text, {}, QString(), 160 },
-                                         { tr("Tipo"), Kind::Choice, typeChoices, typeChoices.first(), 90 },
-                                         { tr("Padrão"), Kind::Text, {}, QString(), 120 },
-                                         { tr("Descrição"), Kind::Text, {}, QString(), 200 } },
-                                       this);
-    m_columns = new ReportDesignerTable({ { tr("Campo"), Kind::Text, {}, QString(), 130 },
-                                          { tr("Título"), Kind::Text, {}, QString(), 160 },
-                                          { tr("Largura (mm)"), Kind::Number, {}, QStringLiteral("30"), 90 },
-                                          { tr("Alinhamento"), Kind::Choice, alignChoices, alignChoices.first(), 90 },
-                                          { tr("Formato"), Kind::Text, {}, QString(), 100 },
-                                          { tr("Total"), Kind::Choice, totalChoices, totalChoices.first(), 90 } },
-                                        this);
+    m_params = new ReportDesignerTable(
+        { { tr("Nome"), Kind::Text, {}, QString(), 160 },
+            { tr("Tipo"), Kind::Choice, typeChoices, typeChoices.first(), 90 },
+            { tr("Padrão"), Kind::Text, {}, QString(), 120 },
+            { tr("Descrição"), Kind::Text, {}, QString(), 200 } },
+        this);
+    m_columns = new ReportDesignerTable(
+        { { tr("Campo"), Kind::Text, {}, QString(), 130 },
+            { tr("Título"), Kind::Text, {}, QString(), 160 },
+            { tr("Largura (mm)"), Kind::Number, {}, QStringLiteral("30"), 90 },
+            { tr("Alinhamento"), Kind::Choice, alignChoices, alignChoices.first(), 90 },
+            { tr("Formato"), Kind::Text, {}, QString(), 100 },
+            { tr("Total"), Kind::Choice, totalChoices, totalChoices.first(), 90 } },
+        this);
     m_groups = new ReportDesignerTable({ { tr("Campo"), Kind::Text, {}, QString(), 130 },
-                                         { tr("Título"), Kind::Text, {}, QString(), 120 },
-                                         { tr("Cabeçalho"), Kind::Text, {}, QString(), 220 },
-                                         { tr("Rodapé"), Kind::Text, {}, QString(), 160 },
-                                         { tr("Nova página"), Kind::Check, {}, QString(), 90 } },
-                                       this);
-    m_items = new ReportDesignerTable({ { tr("Faixa"), Kind::Choice, bandChoices, bandChoices.first(), 130 },
-                                        { tr("Tipo"), Kind::Choice, kindChoices, kindChoices.first(), 70 },
-                                        { tr("Texto"), Kind::Text, {}, QString(), 200 },
-                                        { tr("Campo"), Kind::Text, {}, QString(), 100 },
-                                        { tr("Formato"), Kind::Text, {}, QString(), 80 },
-                                        { tr("X"), Kind::Number, {}, QStringLiteral("0"), 50 },
-                                        { tr("Y"), Kind::Number, {}, QStringLiteral("0"), 50 },
-                                        { tr("Largura"), Kind::Number, {}, QStringLiteral("40"), 60 },
-                                        { tr("Altura"), Kind::Number, {}, QStringLiteral("5"), 60 },
-                                        { tr("Alinhamento"), Kind::Choice, alignChoices, alignChoices.first(), 90 },
-                                        { tr("Negrito"), Kind::Check, {}, QString(), 70 },
-                                        { tr("Fonte (pt)"), Kind::Number, {}, QStringLiteral("0"), 70 } },
-                                      this);
+                                           { tr("Título"), Kind::Text, {}, QString(), 120 },
+                                           { tr("Cabeçalho"), Kind::Text, {}, QString(), 220 },
+                                           { tr("Rodapé"), Kind::Text, {}, QString(), 160 },
+                                           { tr("Nova página"), Kind::Check, {}, QString(), 90 } },
+        this);
+    m_items = new ReportDesignerTable(
+        { { tr("Faixa"), Kind::Choice, bandChoices, bandChoices.first(), 130 },
+            { tr("Tipo"), Kind::Choice, kindChoices, kindChoices.first(), 70 },
+            { tr("Texto"), Kind::Text, {}, QString(), 200 },
+            { tr("Campo"), Kind::Text, {}, QString(), 100 },
+            { tr("Formato"), Kind::Text, {}, QString(), 80 },
+            { tr("X"), Kind::Number, {}, QStringLiteral("0"), 50 },
+            { tr("Y"), Kind::Number, {}, QStringLiteral("0"), 50 },
+            { tr("Largura"), Kind::Number, {}, QStringLiteral("40"), 60 },
+            { tr("Altura"), Kind::Number, {}, QStringLiteral("5"), 60 },
+            { tr("Alinhamento"), Kind::Choice, alignChoices, alignChoices.first(), 90 },
+            { tr("Negrito"), Kind::Check, {}, QString(), 70 },
+            { tr("Fonte (pt)"), Kind::Number, {}, QStringLiteral("0"), 70 } },
+        this);
 
     auto *itemsPage = new QWidget(this);
     auto *itemsLayout = new QVBoxLayout(itemsPage);
     itemsLayout->addWidget(m_items, 1);
-    auto *itemsHelp = new QLabel(tr("Textos aceitam expressões entre chaves: {PAGE}, {PAGES}, {DATE}, {TIME}, "
-                                    "{TITLE}, um parâmetro ou campo ({NOME} ou {NOME:formato}) e {CONSULTA.CAMPO}. "
-                                    "Medidas em milímetros, a partir do canto da faixa."),
-                                 itemsPage);
+    auto *itemsHelp = new QLabel(
+        tr("Textos aceitam expressões entre chaves: {PAGE}, {PAGES}, {DATE}, {TIME}, "
+           "{TITLE}, um parâmetro ou campo ({NOME} ou {NOME:formato}) e {CONSULTA.CAMPO}. "
+           "Medidas em milímetros, a partir do canto da faixa."),
+        itemsPage);
     itemsHelp->setWordWrap(true);
     itemsLayout->addWidget(itemsHelp);
 
@@ -144,21 +161,25 @@ ReportDesigner::ReportDesigner(const QString &code, const QString &name, const R
     layout->addWidget(m_pages, 1);
     layout->addLayout(buttons);
 
-    connect(previewButton, &QPushButton::clicked, this, [this] { krdwidgets::guard([this] { preview(); }); });
-    connect(saveButton, &QPushButton::clicked, this, [this] { krdwidgets::guard([this] { save(); }); });
+    connect(previewButton, &QPushButton::clicked, this,
+        [this] { krdwidgets::guard([this] { preview(); }); });
+    connect(
+        saveButton, &QPushButton::clicked, this, [this] { krdwidgets::guard([this] { save(); }); });
     connect(closeButton, &QPushButton::clicked, this, &ReportDesigner::reject);
     auto *previewKey = new QShortcut(QKeySequence(Qt::Key_F8), this);
-    connect(previewKey, &QShortcut::activated, this, [this] { krdwidgets::guard([this] { preview(); }); });
+    connect(previewKey, &QShortcut::activated, this,
+        [this] { krdwidgets::guard([this] { preview(); }); });
     auto *saveKey = new QShortcut(QKeySequence::Save, this);
-    connect(saveKey, &QShortcut::activated, this, [this] { krdwidgets::guard([this] { save(); }); });
+    connect(
+        saveKey, &QShortcut::activated, this, [this] { krdwidgets::guard([this] { save(); }); });
     connect(m_queries->table(), &QTableWidget::currentCellChanged, this,
-            [this](int row) { showQueryOfRow(row); });
+        [this](int row) { showQueryOfRow(row); });
     connect(m_queries, &ReportDesignerTable::rowsChanged, this,
-            [this] { showQueryOfRow(m_queries->table()->currentRow()); });
+        [this] { showQueryOfRow(m_queries->table()->currentRow()); });
     connect(m_sqlite, &QPlainTextEdit::textChanged, this,
-            [this] { keepQueryEdit(sqliteRole, m_sqlite->toPlainText()); });
+        [this] { keepQueryEdit(sqliteRole, m_sqlite->toPlainText()); });
     connect(m_postgresql, &QPlainTextEdit::textChanged, this,
-            [this] { keepQueryEdit(postgresqlRole, m_postgresql->toPlainText()); });
+        [this] { keepQueryEdit(postgresqlRole, m_postgresql->toPlainText()); });
 
     m_name->setText(name);
     load(def);
@@ -218,7 +239,8 @@ QWidget *ReportDesigner::buildGeneralPage()
 QWidget *ReportDesigner::buildQueriesPage()
 {
     auto *page = new QWidget(this);
-    m_queries = new ReportDesignerTable({ { tr("Consulta"), Kind::Text, {}, QString(), 120 } }, page);
+    m_queries
+        = new ReportDesignerTable({ { tr("Consulta"), Kind::Text, {}, QString(), 120 } }, page);
     const QFont fixed = QFontDatabase::systemFont(QFontDatabase::FixedFont);
     m_sqlite = new QPlainTextEdit(page);
     m_postgresql = new QPlainTextEdit(page);
@@ -229,15 +251,17 @@ QWidget *ReportDesigner::buildQueriesPage()
     }
     auto *sqliteLabel = new QLabel(tr("SQL para &SQLite (parâmetros como :NOME):"), page);
     sqliteLabel->setBuddy(m_sqlite);
-    auto *postgresqlLabel = new QLabel(tr("SQL para Post&greSQL (em branco: o mesmo do SQLite):"), page);
+    auto *postgresqlLabel
+        = new QLabel(tr("SQL para Post&greSQL (em branco: o mesmo do SQLite):"), page);
     postgresqlLabel->setBuddy(m_postgresql);
     auto *editors = new QVBoxLayout;
     editors->addWidget(sqliteLabel);
     editors->addWidget(m_sqlite, 1);
     editors->addWidget(postgresqlLabel);
     editors->addWidget(m_postgresql, 1);
-    auto *help = new QLabel(tr("A primeira consulta fornece as linhas do relatório; as demais, só a primeira linha."),
-                            page);
+    auto *help = new QLabel(
+        tr("A primeira consulta fornece as linhas do relatório; as demais, só a primeira linha."),
+        page);
     help->setWordWrap(true);
     editors->addWidget(help);
     auto *layout = new QHBoxLayout(page);
@@ -351,7 +375,7 @@ bool ReportDesigner::numberAt(ReportDesignerTable *table, int row, int column, d
         return true;
     const QString header = table->table()->horizontalHeaderItem(column)->text();
     return fail(table, row, column,
-                tr("Linha %1, coluna \"%2\": informe uma medida entre 0 e 2000.").arg(row + 1).arg(header));
+        tr("Linha %1, coluna \"%2\": informe uma medida entre 0 e 2000.").arg(row + 1).arg(header));
 }
 
 void ReportDesigner::collectGeneral(ReportDefinition &def) const
@@ -363,7 +387,8 @@ void ReportDesigner::collectGeneral(ReportDefinition &def) const
     def.page.marginTop = m_marginTop->value();
     def.page.marginRight = m_marginRight->value();
     def.page.marginBottom = m_marginBottom->value();
-    def.fontFamily = m_fontFamily->text().trimmed().isEmpty() ? def.fontFamily : m_fontFamily->text().trimmed();
+    def.fontFamily = m_fontFamily->text().trimmed().isEmpty() ? def.fontFamily
+                                                              : m_fontFamily->text().trimmed();
     def.fontSize = m_fontSize->value();
     def.columnHeaders = m_columnHeaders->isChecked();
     def.totalCaption = m_totalCaption->text();
@@ -376,9 +401,11 @@ bool ReportDesigner::collectParameters(ReportDefinition &def)
         ReportParameter param;
         param.name = m_params->text(row, ParamName).trimmed();
         if (param.name.isEmpty())
-            return fail(m_params, row, ParamName, tr("Parâmetro da linha %1: informe o nome.").arg(row + 1));
+            return fail(m_params, row, ParamName,
+                tr("Parâmetro da linha %1: informe o nome.").arg(row + 1));
         if (def.findParameter(param.name))
-            return fail(m_params, row, ParamName, tr("O parâmetro %1 está declarado duas vezes.").arg(param.name));
+            return fail(m_params, row, ParamName,
+                tr("O parâmetro %1 está declarado duas vezes.").arg(param.name));
         param.type = ReportParamType(m_params->choice(row, ParamType));
         param.defaultValue = m_params->text(row, ParamDefault);
         param.caption = m_params->text(row, ParamCaption);
@@ -393,7 +420,8 @@ bool ReportDesigner::collectQueries(ReportDefinition &def)
         ReportQuery query;
         query.name = m_queries->text(row, 0).trimmed();
         if (query.name.isEmpty())
-            return fail(m_queries, row, 0, tr("Consulta da linha %1: informe o nome.").arg(row + 1));
+            return fail(
+                m_queries, row, 0, tr("Consulta da linha %1: informe o nome.").arg(row + 1));
         query.sqlite = m_queries->item(row, 0)->data(sqliteRole).toString();
         query.postgresql = m_queries->item(row, 0)->data(postgresqlRole).toString();
         def.queries.append(query);
@@ -407,7 +435,8 @@ bool ReportDesigner::collectColumns(ReportDefinition &def)
         ReportColumn column;
         column.field = m_columns->text(row, ColField).trimmed();
         if (column.field.isEmpty())
-            return fail(m_columns, row, ColField, tr("Coluna da linha %1: informe o campo.").arg(row + 1));
+            return fail(
+                m_columns, row, ColField, tr("Coluna da linha %1: informe o campo.").arg(row + 1));
         column.caption = m_columns->text(row, ColCaption);
         if (!numberAt(m_columns, row, ColWidth, column.width))
             return false;
@@ -425,7 +454,8 @@ bool ReportDesigner::collectGroups(ReportDefinition &def)
         ReportGroup group;
         group.field = m_groups->text(row, GroupField).trimmed();
         if (group.field.isEmpty())
-            return fail(m_groups, row, GroupField, tr("Grupo da linha %1: informe o campo.").arg(row + 1));
+            return fail(
+                m_groups, row, GroupField, tr("Grupo da linha %1: informe o campo.").arg(row + 1));
         group.caption = m_groups->text(row, GroupCaption);
         group.header = m_groups->text(row, GroupHeader);
         group.footer = m_groups->text(row, GroupFooter);
@@ -444,9 +474,11 @@ bool ReportDesigner::collectItems(ReportDefinition &def)
         item.field = m_items->text(row, ItemField).trimmed();
         item.format = m_items->text(row, ItemFormat).trimmed();
         if (item.kind == ReportItem::Kind::Field && item.field.isEmpty())
-            return fail(m_items, row, ItemField, tr("Item da linha %1: informe o campo.").arg(row + 1));
+            return fail(
+                m_items, row, ItemField, tr("Item da linha %1: informe o campo.").arg(row + 1));
         if (!numberAt(m_items, row, ItemX, item.x) || !numberAt(m_items, row, ItemY, item.y)
-            || !numberAt(m_items, row, ItemWidth, item.width) || !numberAt(m_items, row, ItemHeight, item.height)
+            || !numberAt(m_items, row, ItemWidth, item.width)
+            || !numberAt(m_items, row, ItemHeight, item.height)
             || !numberAt(m_items, row, ItemFontSize, item.fontSize))
             return false;
         item.align = ReportAlign(m_items->choice(row, ItemAlign));
@@ -462,8 +494,8 @@ ReportDefinition ReportDesigner::definition(bool *ok)
     def.titleBand.items.clear();
     def.pageFooterBand.items.clear();
     collectGeneral(def);
-    const bool good = collectParameters(def) && collectQueries(def) && collectColumns(def) && collectGroups(def)
-            && collectItems(def);
+    const bool good = collectParameters(def) && collectQueries(def) && collectColumns(def)
+        && collectGroups(def) && collectItems(def);
     if (ok)
         *ok = good;
     return def;
@@ -515,8 +547,9 @@ void ReportDesigner::reject()
 {
     if (!m_closeWarned && currentJson() != m_savedJson) {
         m_closeWarned = true;
-        setStatus(tr("Há alterações não salvas: tecle Esc de novo para fechar sem salvar, ou Ctrl+S para salvar."),
-                  true);
+        setStatus(tr("Há alterações não salvas: tecle Esc de novo para fechar sem salvar, ou "
+                     "Ctrl+S para salvar."),
+            true);
         return;
     }
     QDialog::reject();

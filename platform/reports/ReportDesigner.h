@@ -1,12 +1,10 @@
 #pragma once
 
-#include "krdreports_export.h"
-
 #include "ReportDefinition.h"
+#include "krdreports_export.h"
 
 #include <QDialog>
 #include <QSqlDatabase>
-
 #include <functional>
 
 class QCheckBox;
@@ -31,8 +29,8 @@ class KRDREPORTS_EXPORT ReportDesigner : public QDialog
 {
     Q_OBJECT
 public:
-    ReportDesigner(const QString &code, const QString &name, const ReportDefinition &def, const QSqlDatabase &db,
-                   QWidget *parent = nullptr);
+    ReportDesigner(const QString &code, const QString &name, const ReportDefinition &def,
+        const QSqlDatabase &db, QWidget *parent = nullptr);
     ~ReportDesigner() override;
 
     // Runs for Preview with the definition as edited; it may throw (the
@@ -49,7 +47,7 @@ public:
     QString savedName() const { return m_savedName; }
     QString statusText() const;
 
-    bool save();    // false (with the reason in the status line) when not stored
+    bool save(); // false (with the reason in the status line) when not stored
     void preview(); // collects, then PreviewRequested
 
     // The pages, for keyboard-driven tests and callers that pre-fill them.

@@ -17,9 +17,13 @@ namespace {
 class ChoiceDelegate : public QStyledItemDelegate
 {
 public:
-    ChoiceDelegate(const QStringList &choices, QObject *parent) : QStyledItemDelegate(parent), m_choices(choices) { }
+    ChoiceDelegate(const QStringList &choices, QObject *parent)
+        : QStyledItemDelegate(parent)
+        , m_choices(choices)
+    { }
 
-    QWidget *createEditor(QWidget *parent, const QStyleOptionViewItem &, const QModelIndex &) const override
+    QWidget *createEditor(
+        QWidget *parent, const QStyleOptionViewItem &, const QModelIndex &) const override
     {
         auto *combo = new QComboBox(parent);
         combo->addItems(m_choices);
@@ -32,7 +36,8 @@ public:
         combo->setCurrentIndex(std::max(0, int(m_choices.indexOf(index.data().toString()))));
     }
 
-    void setModelData(QWidget *editor, QAbstractItemModel *model, const QModelIndex &index) const override
+    void setModelData(
+        QWidget *editor, QAbstractItemModel *model, const QModelIndex &index) const override
     {
         model->setData(index, static_cast<QComboBox *>(editor)->currentText());
     }
@@ -44,14 +49,17 @@ private:
 } // namespace
 
 ReportDesignerTable::ReportDesignerTable(const QList<Column> &columns, QWidget *parent)
-    : QWidget(parent), m_columns(columns), m_table(new QTableWidget(0, int(columns.size()), this))
+    : QWidget(parent)
+    , m_columns(columns)
+    , m_table(new QTableWidget(0, int(columns.size()), this))
 {
     QStringList headers;
     for (int c = 0; c < columns.size(); ++c) {
         headers.append(columns.at(c).header);
         m_table->setColumnWidth(c, columns.at(c).width);
         if (columns.at(c).kind == Kind::Choice)
-            m_table->setItemDelegateForColumn(c, new ChoiceDelegate(columns.at(c).choices, m_table));
+            m_table->setItemDelegateForColumn(
+                c, new ChoiceDelegate(columns.at(c).choices, m_table));
     }
     m_table->setHorizontalHeaderLabels(headers);
     m_table->horizontalHeader()->setStretchLastSection(true);
@@ -121,7 +129,8 @@ void ReportDesignerTable::fillRow(int row)
         auto *cell = new QTableWidgetItem;
         if (m_columns.at(c).kind == Kind::Check) {
             cell->setFlags((cell->flags() | Qt::ItemIsUserCheckable) & ~Qt::ItemIsEditable);
-            cell->setCheckState(m_columns.at(c).initial == QLatin1String("1") ? Qt::Checked : Qt::Unchecked);
+            cell->setCheckState(
+                m_columns.at(c).initial == QLatin1String("1") ? Qt::Checked : Qt::Unchecked);
         } else {
             cell->setText(m_columns.at(c).initial);
         }

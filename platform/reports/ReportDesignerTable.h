@@ -25,7 +25,7 @@ public:
         QString header;
         Kind kind = Kind::Text;
         QStringList choices; // Choice columns: the texts offered
-        QString initial;     // value of the cell in an inserted row
+        QString initial; // value of the cell in an inserted row
         int width = 100;
     };
 

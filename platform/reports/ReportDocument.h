@@ -1,8 +1,7 @@
 #pragma once
 
-#include "krdreports_export.h"
-
 #include "ReportDefinition.h"
+#include "krdreports_export.h"
 
 #include <QList>
 #include <QRectF>

@@ -3,7 +3,6 @@
 #include "krdreports_export.h"
 
 #include <QString>
-
 #include <stdexcept>
 
 // A report that cannot be loaded, run or written: a malformed definition, a
@@ -12,6 +11,8 @@
 class KRDREPORTS_EXPORT ReportError : public std::runtime_error
 {
 public:
-    explicit ReportError(const QString &message) : std::runtime_error(message.toStdString()) { }
+    explicit ReportError(const QString &message)
+        : std::runtime_error(message.toStdString())
+    { }
     QString message() const { return QString::fromStdString(what()); }
 };

@@ -13,7 +13,7 @@ struct Token
 };
 
 // Visits every literal piece and every {NAME[:FORMAT]} of a text in order.
-template<typename OnLiteral, typename OnToken>
+template <typename OnLiteral, typename OnToken>
 void scan(const QString &text, OnLiteral onLiteral, OnToken onToken)
 {
     qsizetype i = 0;
@@ -30,7 +30,7 @@ void scan(const QString &text, OnLiteral onLiteral, OnToken onToken)
                 const QString inner = text.mid(i + 1, close - i - 1);
                 const qsizetype colon = inner.indexOf(u':');
                 Token token { i, close + 1, (colon < 0 ? inner : inner.left(colon)).trimmed(),
-                              colon < 0 ? QString() : inner.mid(colon + 1) };
+                    colon < 0 ? QString() : inner.mid(colon + 1) };
                 onToken(token, text.mid(i, close + 1 - i));
                 i = close + 1;
                 continue;
@@ -43,18 +43,19 @@ void scan(const QString &text, OnLiteral onLiteral, OnToken onToken)
 
 } // namespace
 
-QString ReportExpression::evaluate(const QString &text, const Resolver &resolve, const QLocale &locale)
+QString ReportExpression::evaluate(
+    const QString &text, const Resolver &resolve, const QLocale &locale)
 {
     if (!text.contains(u'{') && !text.contains(u'}'))
         return text;
     QString out;
     out.reserve(text.size());
     scan(
-            text, [&](const QString &literal) { out += literal; },
-            [&](const Token &token, const QString &written) {
-                const std::optional<QVariant> value = resolve(token.name);
-                out += value ? ReportValueFormat::format(*value, token.format, locale) : written;
-            });
+        text, [&](const QString &literal) { out += literal; },
+        [&](const Token &token, const QString &written) {
+            const std::optional<QVariant> value = resolve(token.name);
+            out += value ? ReportValueFormat::format(*value, token.format, locale) : written;
+        });
     return out;
 }
 
@@ -62,6 +63,7 @@ QStringList ReportExpression::names(const QString &text)
 {
     QStringList found;
     scan(
-            text, [](const QString &) {}, [&](const Token &token, const QString &) { found.append(token.name); });
+        text, [](const QString &) {},
+        [&](const Token &token, const QString &) { found.append(token.name); });
     return found;
 }

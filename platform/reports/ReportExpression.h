@@ -5,7 +5,6 @@
 #include <QLocale>
 #include <QString>
 #include <QVariant>
-
 #include <functional>
 #include <optional>
 

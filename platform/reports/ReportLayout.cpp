@@ -3,7 +3,6 @@
 #include "ReportError.h"
 #include "ReportExpression.h"
 #include "ReportValueFormat.h"
-
 #include "platform/data/TParams.h"
 
 #include <limits>
@@ -19,22 +18,31 @@ struct Totals
     QList<double> sums;
     QList<qlonglong> counts;
 
-    explicit Totals(qsizetype columns = 0) : sums(columns, 0.0), counts(columns, 0) { }
+    explicit Totals(qsizetype columns = 0)
+        : sums(columns, 0.0)
+        , counts(columns, 0)
+    { }
 };
 
 class Builder
 {
 public:
-    Builder(const ReportDefinition &def, const ReportData &data, const TParams &params, const QDateTime &now,
-            const QLocale &locale, bool paged)
-        : m_def(def), m_data(data), m_params(params), m_now(now), m_locale(locale), m_paged(paged)
+    Builder(const ReportDefinition &def, const ReportData &data, const TParams &params,
+        const QDateTime &now, const QLocale &locale, bool paged)
+        : m_def(def)
+        , m_data(data)
+        , m_params(params)
+        , m_now(now)
+        , m_locale(locale)
+        , m_paged(paged)
     {
         m_doc.paperSize = def.page.paperSize();
         m_doc.marginLeft = def.page.marginLeft;
         m_doc.fontFamily = def.fontFamily;
         m_rowHeight = def.rowHeight();
         m_footerHeight = paged ? def.pageFooterBand.height() : 0;
-        m_pageBottom = paged ? m_doc.paperSize.height() - def.page.marginBottom : std::numeric_limits<double>::max();
+        m_pageBottom = paged ? m_doc.paperSize.height() - def.page.marginBottom
+                             : std::numeric_limits<double>::max();
         bindFields();
     }
 
@@ -42,7 +50,8 @@ public:
     {
         if (m_data.rows.isEmpty()) {
             ensureRoom(m_rowHeight);
-            addText(QRectF(left(), m_y, width(), m_rowHeight), m_def.noDataText, ReportAlign::Center, false);
+            addText(QRectF(left(), m_y, width(), m_rowHeight), m_def.noDataText,
+                ReportAlign::Center, false);
             m_y += m_rowHeight;
         } else {
             detailRows();
@@ -61,11 +70,13 @@ private:
             m_columnField.append(requiredField(column.field, QStringLiteral("coluna")));
         for (const ReportGroup &group : m_def.groups)
             m_groupField.append(requiredField(group.field, QStringLiteral("grupo")));
-        for (auto kind : { ReportDefinition::BandKind::Title, ReportDefinition::BandKind::PageHeader,
-                           ReportDefinition::BandKind::Summary, ReportDefinition::BandKind::PageFooter }) {
+        for (auto kind :
+            { ReportDefinition::BandKind::Title, ReportDefinition::BandKind::PageHeader,
+                ReportDefinition::BandKind::Summary, ReportDefinition::BandKind::PageFooter }) {
             for (const ReportItem &item : m_def.band(kind).items) {
                 if (item.kind == ReportItem::Kind::Field && !resolve(item.field))
-                    requiredField(item.field, QStringLiteral("item da faixa %1").arg(ReportDefinition::bandName(kind)));
+                    requiredField(item.field,
+                        QStringLiteral("item da faixa %1").arg(ReportDefinition::bandName(kind)));
             }
         }
         double x = left();
@@ -79,9 +90,10 @@ private:
     {
         const int index = m_data.fieldIndex(field);
         if (index < 0)
-            throw ReportError(QStringLiteral("O campo %1 (%2) não existe no resultado da consulta do relatório. "
-                                             "Campos disponíveis: %3.")
-                                      .arg(field, where, m_data.fields.join(QStringLiteral(", "))));
+            throw ReportError(
+                QStringLiteral("O campo %1 (%2) não existe no resultado da consulta do relatório. "
+                               "Campos disponíveis: %3.")
+                    .arg(field, where, m_data.fields.join(QStringLiteral(", "))));
         return index;
     }
 
@@ -129,7 +141,8 @@ private:
             return;
         ensureRoom(2 * m_rowHeight); // the header with at least one line under it
         m_row = &row;
-        addText(QRectF(left(), m_y, width(), m_rowHeight), evaluate(group.header), ReportAlign::Left, true);
+        addText(QRectF(left(), m_y, width(), m_rowHeight), evaluate(group.header),
+            ReportAlign::Left, true);
         m_row = nullptr;
         m_y += m_rowHeight;
     }
@@ -140,7 +153,8 @@ private:
         for (qsizetype c = 0; c < m_def.columns.size(); ++c) {
             const ReportColumn &column = m_def.columns.at(c);
             const QVariant &value = row.at(m_columnField.at(c));
-            addText(cellRect(c), ReportValueFormat::format(value, column.format, m_locale), column.align, false);
+            addText(cellRect(c), ReportValueFormat::format(value, column.format, m_locale),
+                column.align, false);
             accumulate(c, value);
         }
         m_y += m_rowHeight;
@@ -188,17 +202,17 @@ private:
                 firstTotal = std::min(firstTotal, c);
                 const ReportColumn &column = m_def.columns.at(c);
                 const QString text = column.total == ReportTotal::Sum
-                        ? ReportValueFormat::format(totals.sums.at(c), column.format, m_locale)
-                        : ReportValueFormat::format(totals.counts.at(c), QString(), m_locale);
+                    ? ReportValueFormat::format(totals.sums.at(c), column.format, m_locale)
+                    : ReportValueFormat::format(totals.counts.at(c), QString(), m_locale);
                 addText(cellRect(c), text, column.align, true);
                 addLine(QRectF(m_columnLeft.at(c), m_y, column.width, 0));
             }
         }
-        const double captionWidth =
-                firstTotal < m_def.columns.size() ? m_columnLeft.at(firstTotal) - left() : width();
+        const double captionWidth
+            = firstTotal < m_def.columns.size() ? m_columnLeft.at(firstTotal) - left() : width();
         if (!caption.isEmpty() && captionWidth > 0)
-            addText(QRectF(left() + cellPadding, m_y, captionWidth - 2 * cellPadding, m_rowHeight), caption,
-                    ReportAlign::Left, true);
+            addText(QRectF(left() + cellPadding, m_y, captionWidth - 2 * cellPadding, m_rowHeight),
+                caption, ReportAlign::Left, true);
         m_y += m_rowHeight;
         m_pageHasBody = true;
     }
@@ -276,8 +290,9 @@ private:
                 break;
             case ReportItem::Kind::Field: {
                 const std::optional<QVariant> value = resolve(item.field);
-                addText(rect, value ? ReportValueFormat::format(*value, item.format, m_locale) : QString(),
-                        item.align, item.bold, item.fontSize);
+                addText(rect,
+                    value ? ReportValueFormat::format(*value, item.format, m_locale) : QString(),
+                    item.align, item.bold, item.fontSize);
                 break;
             }
             }
@@ -287,11 +302,12 @@ private:
 
     QRectF cellRect(qsizetype column) const
     {
-        return QRectF(m_columnLeft.at(column) + cellPadding, m_y, m_def.columns.at(column).width - 2 * cellPadding,
-                      m_rowHeight);
+        return QRectF(m_columnLeft.at(column) + cellPadding, m_y,
+            m_def.columns.at(column).width - 2 * cellPadding, m_rowHeight);
     }
 
-    void addText(const QRectF &rect, const QString &text, ReportAlign align, bool bold, double fontSize = 0)
+    void addText(
+        const QRectF &rect, const QString &text, ReportAlign align, bool bold, double fontSize = 0)
     {
         if (text.isEmpty())
             return;
@@ -316,7 +332,7 @@ private:
     QString evaluate(const QString &text) const
     {
         return ReportExpression::evaluate(
-                text, [this](const QString &name) { return resolve(name); }, m_locale);
+            text, [this](const QString &name) { return resolve(name); }, m_locale);
     }
 
     std::optional<QVariant> resolve(const QString &name) const
@@ -383,11 +399,14 @@ private:
 
 } // namespace
 
-ReportLayout::ReportLayout(const ReportDefinition &def, const ReportData &data, const TParams &params)
-    : m_def(def), m_data(data), m_params(params), m_now(QDateTime::currentDateTime()),
-      m_locale(QLocale::Portuguese, QLocale::Brazil)
-{
-}
+ReportLayout::ReportLayout(
+    const ReportDefinition &def, const ReportData &data, const TParams &params)
+    : m_def(def)
+    , m_data(data)
+    , m_params(params)
+    , m_now(QDateTime::currentDateTime())
+    , m_locale(QLocale::Portuguese, QLocale::Brazil)
+{ }
 
 ReportDocument ReportLayout::paginate() const
 {

@@ -1,10 +1,9 @@
 #pragma once
 
-#include "krdreports_export.h"
-
 #include "ReportData.h"
 #include "ReportDefinition.h"
 #include "ReportDocument.h"
+#include "krdreports_export.h"
 
 #include <QDateTime>
 #include <QLocale>

@@ -28,8 +28,9 @@ QPageLayout ReportPainter::pageLayout(const ReportDocument &doc)
 {
     const bool landscape = doc.paperSize.width() > doc.paperSize.height();
     const QSizeF portrait = landscape ? doc.paperSize.transposed() : doc.paperSize;
-    return QPageLayout(QPageSize(portrait, QPageSize::Millimeter), landscape ? QPageLayout::Landscape : QPageLayout::Portrait,
-                       QMarginsF(0, 0, 0, 0), QPageLayout::Millimeter);
+    return QPageLayout(QPageSize(portrait, QPageSize::Millimeter),
+        landscape ? QPageLayout::Landscape : QPageLayout::Portrait, QMarginsF(0, 0, 0, 0),
+        QPageLayout::Millimeter);
 }
 
 void ReportPainter::paint(const ReportDocument &doc, QPagedPaintDevice &device)
@@ -39,7 +40,8 @@ void ReportPainter::paint(const ReportDocument &doc, QPagedPaintDevice &device)
         device.setPageLayout(layout);
     QPainter painter;
     if (!painter.begin(&device))
-        throw ReportError(QStringLiteral("Não foi possível iniciar a impressão do relatório (o destino não pode ser aberto)."));
+        throw ReportError(QStringLiteral(
+            "Não foi possível iniciar a impressão do relatório (o destino não pode ser aberto)."));
     for (qsizetype i = 0; i < doc.pages.size(); ++i) {
         if (i > 0)
             device.newPage();
@@ -48,8 +50,8 @@ void ReportPainter::paint(const ReportDocument &doc, QPagedPaintDevice &device)
     painter.end();
 }
 
-void ReportPainter::paintPage(const ReportDocument &doc, const ReportPage &page, QPainter &painter, double dpiX,
-                              double dpiY)
+void ReportPainter::paintPage(
+    const ReportDocument &doc, const ReportPage &page, QPainter &painter, double dpiX, double dpiY)
 {
     const double sx = dpiX / 25.4;
     const double sy = dpiY / 25.4;
@@ -71,7 +73,8 @@ void ReportPainter::paintPage(const ReportDocument &doc, const ReportPage &page,
         font.setBold(op.bold);
         painter.setFont(font);
         // A text wider than its box is cut with an ellipsis, so the cut shows.
-        const QString shown = QFontMetricsF(font, painter.device()).elidedText(op.text, Qt::ElideRight, rect.width());
+        const QString shown = QFontMetricsF(font, painter.device())
+                                  .elidedText(op.text, Qt::ElideRight, rect.width());
         painter.drawText(rect, int(qtAlignment(op.align)) | Qt::TextSingleLine, shown);
     }
 }

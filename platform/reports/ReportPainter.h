@@ -1,8 +1,7 @@
 #pragma once
 
-#include "krdreports_export.h"
-
 #include "ReportDocument.h"
+#include "krdreports_export.h"
 
 #include <QPageLayout>
 
@@ -25,6 +24,6 @@ public:
     static void paint(const ReportDocument &doc, QPagedPaintDevice &device);
 
     // Draws one page with an active painter whose device has `dpi` pixels per inch.
-    static void paintPage(const ReportDocument &doc, const ReportPage &page, QPainter &painter, double dpiX,
-                          double dpiY);
+    static void paintPage(const ReportDocument &doc, const ReportPage &page, QPainter &painter,
+        double dpiX, double dpiY);
 };

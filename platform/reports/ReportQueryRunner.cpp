@@ -2,7 +2,6 @@
 
 #include "ReportDefinition.h"
 #include "ReportError.h"
-
 #include "platform/data/SqlDialect.h"
 #include "platform/data/TSqlQuery.h"
 
@@ -11,7 +10,8 @@
 
 namespace {
 
-QVariant convertedValue(const ReportParameter &declared, const TParam &param, const QString &queryName)
+QVariant convertedValue(
+    const ReportParameter &declared, const TParam &param, const QString &queryName)
 {
     if (param.IsNull())
         return QVariant();
@@ -47,22 +47,24 @@ QVariant convertedValue(const ReportParameter &declared, const TParam &param, co
         break;
     }
     if (!ok)
-        throw ReportError(QStringLiteral("O valor \"%1\" do parâmetro %2 não é um(a) %3 (consulta \"%4\").")
-                                  .arg(param.AsString(), declared.name,
-                                       ReportDefinition::paramTypeName(declared.type), queryName));
+        throw ReportError(
+            QStringLiteral("O valor \"%1\" do parâmetro %2 não é um(a) %3 (consulta \"%4\").")
+                .arg(param.AsString(), declared.name,
+                    ReportDefinition::paramTypeName(declared.type), queryName));
     return converted;
 }
 
-void bindParameters(TSqlQuery &query, const ReportDefinition &def, const TParams &params,
-                    const QString &queryName)
+void bindParameters(
+    TSqlQuery &query, const ReportDefinition &def, const TParams &params, const QString &queryName)
 {
     TParams &wanted = query.Params();
     for (int i = 0; i < wanted.Count(); ++i) {
         TParam &placeholder = wanted.Items(i);
         const ReportParameter *declared = def.findParameter(placeholder.Name());
         if (!declared)
-            throw ReportError(QStringLiteral("A consulta \"%1\" usa o parâmetro :%2, que o relatório não declara.")
-                                      .arg(queryName, placeholder.Name()));
+            throw ReportError(QStringLiteral(
+                "A consulta \"%1\" usa o parâmetro :%2, que o relatório não declara.")
+                                  .arg(queryName, placeholder.Name()));
         const TParam *given = params.FindParam(declared->name);
         placeholder.SetValue(given ? convertedValue(*declared, *given, queryName) : QVariant());
     }
@@ -74,19 +76,22 @@ void openQuery(TSqlQuery &query, const QString &queryName)
         query.Open();
     } catch (const std::exception &error) {
         throw ReportError(QStringLiteral("A consulta \"%1\" do relatório falhou: %2")
-                                  .arg(queryName, QString::fromUtf8(error.what())));
+                              .arg(queryName, QString::fromUtf8(error.what())));
     }
 }
 
 } // namespace
 
-ReportData ReportQueryRunner::run(const ReportDefinition &def, const TParams &params, const QSqlDatabase &db)
+ReportData ReportQueryRunner::run(
+    const ReportDefinition &def, const TParams &params, const QSqlDatabase &db)
 {
     if (def.queries.isEmpty()
-        || (def.queries.first().sqlite.trimmed().isEmpty() && def.queries.first().postgresql.trimmed().isEmpty()))
+        || (def.queries.first().sqlite.trimmed().isEmpty()
+            && def.queries.first().postgresql.trimmed().isEmpty()))
         throw ReportError(QStringLiteral("O relatório não tem consulta."));
     if (!db.isValid() || !db.isOpen())
-        throw ReportError(QStringLiteral("O relatório não pode ser executado: não há conexão aberta com o banco de dados."));
+        throw ReportError(QStringLiteral(
+            "O relatório não pode ser executado: não há conexão aberta com o banco de dados."));
     const SqlDialect::Engine engine = SqlDialect::forDatabase(db)->engine();
 
     ReportData data;
@@ -117,7 +122,7 @@ ReportData ReportQueryRunner::run(const ReportDefinition &def, const TParams &pa
             QVariantMap first;
             for (int f = 0; f < fields.size(); ++f)
                 first.insert(fields.at(f)->FieldName().toUpper(),
-                             query.RecordCount() > 0 ? query.value(0, f) : QVariant());
+                    query.RecordCount() > 0 ? query.value(0, f) : QVariant());
             data.lookups.insert(spec.name.toUpper(), first);
         }
     }

@@ -1,8 +1,7 @@
 #pragma once
 
-#include "krdreports_export.h"
-
 #include "ReportData.h"
+#include "krdreports_export.h"
 
 #include <QSqlDatabase>
 
@@ -17,5 +16,6 @@ class TParams;
 class KRDREPORTS_EXPORT ReportQueryRunner
 {
 public:
-    static ReportData run(const ReportDefinition &def, const TParams &params, const QSqlDatabase &db);
+    static ReportData run(
+        const ReportDefinition &def, const TParams &params, const QSqlDatabase &db);
 };

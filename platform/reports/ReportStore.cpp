@@ -1,7 +1,6 @@
 #include "ReportStore.h"
 
 #include "ReportError.h"
-
 #include "platform/data/SqlDialect.h"
 
 #include <QSqlError>
@@ -22,7 +21,8 @@ constexpr int saveAttempts = 3;
 QSqlQuery prepared(const QSqlDatabase &db, const QString &sql)
 {
     if (!db.isValid() || !db.isOpen())
-        throw ReportError(QStringLiteral("Os relatórios não estão disponíveis: não há conexão aberta com o banco de dados."));
+        throw ReportError(QStringLiteral(
+            "Os relatórios não estão disponíveis: não há conexão aberta com o banco de dados."));
     QSqlQuery query(db);
     if (!query.prepare(sql))
         fail(QStringLiteral("Não foi possível preparar a consulta dos relatórios"), query);
@@ -44,13 +44,16 @@ bool exec(QSqlDatabase &db, const QString &sql)
 
 } // namespace
 
-ReportStore::ReportStore(const QSqlDatabase &db) : m_db(db) { }
+ReportStore::ReportStore(const QSqlDatabase &db)
+    : m_db(db)
+{ }
 
 QList<StoredReport> ReportStore::list(const QString &code) const
 {
-    QSqlQuery query = prepared(m_db, QStringLiteral("SELECT CDRELATORIO, NMRELATORIO, DTALTERACAO FROM RELATORIO"
-                                                    " WHERE CDCODREL = :CODE"
-                                                    " ORDER BY NMRELATORIO, DTALTERACAO DESC, CDRELATORIO DESC"));
+    QSqlQuery query = prepared(m_db,
+        QStringLiteral("SELECT CDRELATORIO, NMRELATORIO, DTALTERACAO FROM RELATORIO"
+                       " WHERE CDCODREL = :CODE"
+                       " ORDER BY NMRELATORIO, DTALTERACAO DESC, CDRELATORIO DESC"));
     query.bindValue(QStringLiteral(":CODE"), code);
     if (!query.exec())
         fail(QStringLiteral("Não foi possível ler a lista de relatórios de %1").arg(code), query);
@@ -74,21 +77,24 @@ QStringList ReportStore::names(const QString &code) const
 
 ReportDefinition ReportStore::load(const QString &code, const QString &name) const
 {
-    QSqlQuery query = prepared(m_db, QStringLiteral("SELECT DSDEFINICAO FROM RELATORIO"
-                                                    " WHERE CDCODREL = :CODE AND NMRELATORIO = :NAME"
-                                                    " ORDER BY DTALTERACAO DESC, CDRELATORIO DESC"));
+    QSqlQuery query = prepared(m_db,
+        QStringLiteral("SELECT DSDEFINICAO FROM RELATORIO"
+                       " WHERE CDCODREL = :CODE AND NMRELATORIO = :NAME"
+                       " ORDER BY DTALTERACAO DESC, CDRELATORIO DESC"));
     query.bindValue(QStringLiteral(":CODE"), code);
     query.bindValue(QStringLiteral(":NAME"), name);
     if (!query.exec())
         fail(QStringLiteral("Não foi possível ler o relatório \"%1\"").arg(name), query);
     if (!query.next())
-        throw ReportError(QStringLiteral("O relatório \"%1\" (%2) não está cadastrado.").arg(name, code));
+        throw ReportError(
+            QStringLiteral("O relatório \"%1\" (%2) não está cadastrado.").arg(name, code));
     return ReportDefinition::fromJson(query.value(0).toString().toUtf8());
 }
 
 ReportDefinition ReportStore::loadVersion(qint64 id) const
 {
-    QSqlQuery query = prepared(m_db, QStringLiteral("SELECT DSDEFINICAO FROM RELATORIO WHERE CDRELATORIO = :ID"));
+    QSqlQuery query = prepared(
+        m_db, QStringLiteral("SELECT DSDEFINICAO FROM RELATORIO WHERE CDRELATORIO = :ID"));
     query.bindValue(QStringLiteral(":ID"), id);
     if (!query.exec())
         fail(QStringLiteral("Não foi possível ler o relatório %1").arg(id), query);
@@ -104,8 +110,8 @@ qint64 ReportStore::save(const QString &code, const QString &name, const ReportD
         throw ReportError(QStringLiteral("Informe o nome do relatório."));
     if (cleanName.size() > maxNameLength)
         throw ReportError(QStringLiteral("O nome do relatório tem %1 caracteres; o máximo é %2.")
-                                  .arg(cleanName.size())
-                                  .arg(maxNameLength));
+                              .arg(cleanName.size())
+                              .arg(maxNameLength));
     if (code.trimmed().isEmpty() || code.size() > maxCodeLength)
         throw ReportError(QStringLiteral("Código de relatório inválido: \"%1\".").arg(code));
     const QString definition = QString::fromUtf8(def.toJson());
@@ -117,11 +123,13 @@ qint64 ReportStore::save(const QString &code, const QString &name, const ReportD
     for (int attempt = 1;; ++attempt) {
         if (!exec(m_db, begin))
             throw ReportError(QStringLiteral("Não foi possível gravar o relatório \"%1\": %2")
-                                      .arg(cleanName, m_db.lastError().text()));
-        QSqlQuery next = prepared(m_db, QStringLiteral("SELECT COALESCE(MAX(CDRELATORIO), 0) + 1 FROM RELATORIO"));
-        QSqlQuery insert = prepared(m_db, QStringLiteral("INSERT INTO RELATORIO"
-                                                         " (CDRELATORIO, CDCODREL, NMRELATORIO, DSDEFINICAO, DTALTERACAO)"
-                                                         " VALUES (:ID, :CODE, :NAME, :DEF, :CHANGED)"));
+                                  .arg(cleanName, m_db.lastError().text()));
+        QSqlQuery next = prepared(
+            m_db, QStringLiteral("SELECT COALESCE(MAX(CDRELATORIO), 0) + 1 FROM RELATORIO"));
+        QSqlQuery insert = prepared(m_db,
+            QStringLiteral("INSERT INTO RELATORIO"
+                           " (CDRELATORIO, CDCODREL, NMRELATORIO, DSDEFINICAO, DTALTERACAO)"
+                           " VALUES (:ID, :CODE, :NAME, :DEF, :CHANGED)"));
         if (next.exec() && next.next()) {
             const qint64 id = next.value(0).toLongLong();
             next.finish();
@@ -136,9 +144,11 @@ qint64 ReportStore::save(const QString &code, const QString &name, const ReportD
                     return id;
             }
         }
-        const QString error = insert.lastError().isValid() ? insert.lastError().text() : next.lastError().text();
+        const QString error
+            = insert.lastError().isValid() ? insert.lastError().text() : next.lastError().text();
         exec(m_db, QStringLiteral("ROLLBACK"));
         if (attempt == saveAttempts)
-            throw ReportError(QStringLiteral("Não foi possível gravar o relatório \"%1\": %2").arg(cleanName, error));
+            throw ReportError(QStringLiteral("Não foi possível gravar o relatório \"%1\": %2")
+                                  .arg(cleanName, error));
     }
 }

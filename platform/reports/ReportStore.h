@@ -1,8 +1,7 @@
 #pragma once
 
-#include "krdreports_export.h"
-
 #include "ReportDefinition.h"
+#include "krdreports_export.h"
 
 #include <QDateTime>
 #include <QList>
@@ -12,10 +11,10 @@
 // One stored version of a report (a row of RELATORIO).
 struct KRDREPORTS_EXPORT StoredReport
 {
-    qint64 id = 0;        // CDRELATORIO
-    QString code;         // CDCODREL, such as "KRD063"
-    QString name;         // NMRELATORIO
-    QDateTime changedAt;  // DTALTERACAO
+    qint64 id = 0; // CDRELATORIO
+    QString code; // CDCODREL, such as "KRD063"
+    QString name; // NMRELATORIO
+    QDateTime changedAt; // DTALTERACAO
 };
 
 // The reports stored in table RELATORIO. A report is known by its code and

@@ -1,7 +1,6 @@
 #include "ReportTextWriter.h"
 
 #include <QMap>
-
 #include <algorithm>
 #include <cmath>
 
@@ -44,7 +43,7 @@ Placed placeText(const ReportOp &op, double marginLeft, double cellWidth)
 QString lineOf(QList<Placed> pieces)
 {
     std::stable_sort(pieces.begin(), pieces.end(),
-                     [](const Placed &a, const Placed &b) { return a.start < b.start; });
+        [](const Placed &a, const Placed &b) { return a.start < b.start; });
     QString line;
     for (const Placed &piece : pieces) {
         int start = piece.start;
@@ -71,11 +70,13 @@ QString ReportTextWriter::write(const ReportDocument &doc, double cellWidth)
         QMap<qint64, QList<Placed>> lines;
         for (const ReportOp &op : page.ops) {
             if (op.kind == ReportOp::Kind::Text) {
-                lines[lineKey(op.rect.top(), false)].append(placeText(op, doc.marginLeft, cellWidth));
+                lines[lineKey(op.rect.top(), false)].append(
+                    placeText(op, doc.marginLeft, cellWidth));
             } else if (op.rect.height() == 0 && op.rect.width() > 0) {
                 const int start = columnOf(op.rect.left(), doc.marginLeft, cellWidth);
                 const int end = columnOf(op.rect.right(), doc.marginLeft, cellWidth);
-                lines[lineKey(op.rect.top(), true)].append({ start, QString(std::max(1, end - start), u'-'), true });
+                lines[lineKey(op.rect.top(), true)].append(
+                    { start, QString(std::max(1, end - start), u'-'), true });
             }
         }
         for (const QList<Placed> &pieces : std::as_const(lines)) {

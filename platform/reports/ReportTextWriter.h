@@ -1,8 +1,7 @@
 #pragma once
 
-#include "krdreports_export.h"
-
 #include "ReportDocument.h"
+#include "krdreports_export.h"
 
 #include <QString>
 

@@ -1,7 +1,6 @@
 #include "ReportValueFormat.h"
 
 #include <QDateTime>
-
 #include <cmath>
 
 namespace {
@@ -27,7 +26,8 @@ QString formattedNumber(double number, const QString &format, const QLocale &loc
     const qsizetype point = format.indexOf(u'.');
     int decimals = 0;
     if (point >= 0) {
-        for (qsizetype i = point + 1; i < format.size() && (format.at(i) == u'0' || format.at(i) == u'#'); ++i)
+        for (qsizetype i = point + 1;
+             i < format.size() && (format.at(i) == u'0' || format.at(i) == u'#'); ++i)
             ++decimals;
     }
     QLocale shown = locale;
@@ -90,7 +90,8 @@ bool ReportValueFormat::isNumberFormat(const QString &format)
     return format.contains(u'0') || format.contains(u'#');
 }
 
-QString ReportValueFormat::format(const QVariant &value, const QString &format, const QLocale &locale)
+QString ReportValueFormat::format(
+    const QVariant &value, const QString &format, const QLocale &locale)
 {
     if (value.isNull())
         return QString();

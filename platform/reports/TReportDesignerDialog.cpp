@@ -9,7 +9,6 @@
 #include "ReportQueryRunner.h"
 #include "ReportStore.h"
 #include "ReportTextWriter.h"
-
 #include "platform/widgets/WidgetGuard.h"
 
 #include <QApplication>
@@ -47,7 +46,8 @@ public:
 
 QString suggestedFileName(const QString &reportName, const QString &suffix)
 {
-    QString base = reportName.trimmed().isEmpty() ? QStringLiteral("relatorio") : reportName.trimmed();
+    QString base
+        = reportName.trimmed().isEmpty() ? QStringLiteral("relatorio") : reportName.trimmed();
     for (const QChar bad : QStringLiteral("/\\:*?\"<>|"))
         base.replace(bad, u'_');
     const QString folder = QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation);
@@ -56,7 +56,9 @@ QString suggestedFileName(const QString &reportName, const QString &suffix)
 
 } // namespace
 
-TReportDesignerDialog::TReportDesignerDialog(QObject *owner) : QObject(owner) { }
+TReportDesignerDialog::TReportDesignerDialog(QObject *owner)
+    : QObject(owner)
+{ }
 
 TReportDesignerDialog::~TReportDesignerDialog() = default;
 
@@ -70,7 +72,8 @@ QStringList TReportDesignerDialog::SaveFormats()
     return { QStringLiteral("pdf"), QStringLiteral("csv"), QStringLiteral("txt") };
 }
 
-void TReportDesignerDialog::SetReport(const QString &code, const QString &name, const ReportDefinition &def)
+void TReportDesignerDialog::SetReport(
+    const QString &code, const QString &name, const ReportDefinition &def)
 {
     m_code = code;
     m_name = name;
@@ -156,7 +159,7 @@ bool TReportDesignerDialog::choosePrintDestination(QPrinter &printer)
     const QFileInfo chosen(dialog.selectedFiles().first());
     if (!QFileInfo(chosen.absolutePath()).isWritable() || (chosen.exists() && !chosen.isWritable()))
         throw ReportError(tr("Não foi possível gravar o arquivo \"%1\": sem permissão de escrita.")
-                                  .arg(chosen.absoluteFilePath()));
+                              .arg(chosen.absoluteFilePath()));
     printer.setOutputFormat(QPrinter::PdfFormat);
     printer.setOutputFileName(dialog.selectedFiles().first());
     return true;
@@ -187,16 +190,19 @@ void TReportDesignerDialog::previewDefinition(const ReportDefinition &def)
     printer.setDocName(m_name);
     printer.setPageLayout(ReportPainter::pageLayout(doc));
     if (QPrinterInfo::availablePrinterNames().isEmpty())
-        printer.setOutputFormat(QPrinter::PdfFormat); // the preview's print button then asks for a file
+        printer.setOutputFormat(
+            QPrinter::PdfFormat); // the preview's print button then asks for a file
 
     // Over the designer when it asked for the preview.
-    QWidget *parent = m_designer ? static_cast<QWidget *>(m_designer.data()) : m_dialogParent.data();
+    QWidget *parent
+        = m_designer ? static_cast<QWidget *>(m_designer.data()) : m_dialogParent.data();
     QPrintPreviewDialog dialog(&printer, parent);
     dialog.setObjectName(QStringLiteral("reportPreview"));
     dialog.setWindowTitle(tr("Visualização - %1").arg(m_name.isEmpty() ? def.title : m_name));
     dialog.resize(900, 700);
-    connect(&dialog, &QPrintPreviewDialog::paintRequested, &dialog,
-            [&doc](QPrinter *target) { krdwidgets::guard([&] { ReportPainter::paint(doc, *target); }); });
+    connect(&dialog, &QPrintPreviewDialog::paintRequested, &dialog, [&doc](QPrinter *target) {
+        krdwidgets::guard([&] { ReportPainter::paint(doc, *target); });
+    });
     dialog.exec();
     if (QRPAfterPreview)
         QRPAfterPreview(this);
@@ -207,14 +213,16 @@ void TReportDesignerDialog::SaveAs(const QString &fileName)
     requireReport();
     const QString suffix = QFileInfo(fileName).suffix().toLower();
     if (!SaveFormats().contains(suffix))
-        throw ReportError(tr("O relatório não pode ser gravado como \"%1\": use um arquivo .pdf, .csv ou .txt.")
-                                  .arg(QFileInfo(fileName).fileName()));
+        throw ReportError(
+            tr("O relatório não pode ser gravado como \"%1\": use um arquivo .pdf, .csv ou .txt.")
+                .arg(QFileInfo(fileName).fileName()));
     // Opened before the event, so that a file that cannot be written stops
     // the command before anything is prepared for it. Written whole or not at
     // all: a failed or cancelled save leaves an earlier file as it was.
     QSaveFile file(fileName);
     if (!file.open(QIODevice::WriteOnly))
-        throw ReportError(tr("Não foi possível gravar o arquivo \"%1\": %2").arg(fileName, file.errorString()));
+        throw ReportError(
+            tr("Não foi possível gravar o arquivo \"%1\": %2").arg(fileName, file.errorString()));
     Run run;
     if (!runQueries(m_def, run))
         return;
@@ -238,7 +246,8 @@ void TReportDesignerDialog::SaveAs(const QString &fileName)
             m_lastPageCount = int(doc.pages.size());
         }
         if (!file.commit())
-            throw ReportError(tr("Não foi possível gravar o arquivo \"%1\": %2").arg(fileName, file.errorString()));
+            throw ReportError(tr("Não foi possível gravar o arquivo \"%1\": %2")
+                                  .arg(fileName, file.errorString()));
     }
     if (QRPAfterPrint)
         QRPAfterPrint(this);
@@ -247,7 +256,8 @@ void TReportDesignerDialog::SaveAs(const QString &fileName)
 void TReportDesignerDialog::write(QSaveFile &file, const QByteArray &bytes) const
 {
     if (file.write(bytes) != bytes.size())
-        throw ReportError(tr("Não foi possível gravar o arquivo \"%1\": %2").arg(file.fileName(), file.errorString()));
+        throw ReportError(tr("Não foi possível gravar o arquivo \"%1\": %2")
+                              .arg(file.fileName(), file.errorString()));
 }
 
 bool TReportDesignerDialog::Edit()

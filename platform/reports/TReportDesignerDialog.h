@@ -1,9 +1,7 @@
 #pragma once
 
-#include "krdreports_export.h"
-
 #include "ReportDefinition.h"
-
+#include "krdreports_export.h"
 #include "platform/data/TParams.h"
 
 #include <QDateTime>
@@ -11,7 +9,6 @@
 #include <QPointer>
 #include <QSqlDatabase>
 #include <QString>
-
 #include <exception>
 #include <functional>
 

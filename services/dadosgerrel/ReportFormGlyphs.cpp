@@ -4,7 +4,6 @@
 
 #include <QPainter>
 #include <QPainterPath>
-
 #include <functional>
 
 namespace {
@@ -29,11 +28,11 @@ QPixmap ReportFormGlyphs::print()
     return drawn([](QPainter &p) {
         p.setPen(ink);
         p.setBrush(Qt::white);
-        p.drawRect(QRectF(4.5, 1.5, 7, 5));         // paper in
+        p.drawRect(QRectF(4.5, 1.5, 7, 5)); // paper in
         p.setBrush(QColor(150, 150, 160));
         p.drawRoundedRect(QRectF(1.5, 6.5, 13, 6), 1, 1); // body
         p.setBrush(Qt::white);
-        p.drawRect(QRectF(4.5, 10.5, 7, 4));        // paper out
+        p.drawRect(QRectF(4.5, 10.5, 7, 4)); // paper out
         p.setPen(QColor(0, 160, 0));
         p.drawPoint(QPointF(12.5, 8.5));
     });

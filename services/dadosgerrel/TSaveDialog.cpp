@@ -5,10 +5,11 @@
 #include <QFileInfo>
 #include <QRegularExpression>
 #include <QStandardPaths>
-
 #include <algorithm>
 
-TSaveDialog::TSaveDialog(QObject *owner) : QObject(owner) { }
+TSaveDialog::TSaveDialog(QObject *owner)
+    : QObject(owner)
+{ }
 
 QWidget *TSaveDialog::dialogParent() const
 {
@@ -34,13 +35,15 @@ bool TSaveDialog::Execute()
     const QStringList filters = m_filter.split(QStringLiteral(";;"), Qt::SkipEmptyParts);
     if (!filters.isEmpty()) {
         dialog.setNameFilters(filters);
-        dialog.selectNameFilter(filters.value(std::clamp(m_filterIndex, 1, int(filters.size())) - 1));
+        dialog.selectNameFilter(
+            filters.value(std::clamp(m_filterIndex, 1, int(filters.size())) - 1));
     }
     dialog.setDefaultSuffix(ExtensionOf(m_filterIndex));
     // The default suffix follows the type the user picks.
-    connect(&dialog, &QFileDialog::filterSelected, &dialog, [this, &dialog, filters](const QString &filter) {
-        dialog.setDefaultSuffix(ExtensionOf(int(filters.indexOf(filter)) + 1));
-    });
+    connect(&dialog, &QFileDialog::filterSelected, &dialog,
+        [this, &dialog, filters](const QString &filter) {
+            dialog.setDefaultSuffix(ExtensionOf(int(filters.indexOf(filter)) + 1));
+        });
     QString folder = m_initialDir;
     if (folder.isEmpty())
         folder = QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation);

@@ -2,7 +2,6 @@
 
 #include "ReportFormGlyphs.h"
 #include "TSaveDialog.h"
-
 #include "platform/help/HelpError.h"
 #include "platform/help/HelpViewer.h"
 #include "platform/reports/ReportDefinition.h"
@@ -29,7 +28,6 @@
 #include <QMenu>
 #include <QScopeGuard>
 #include <QShortcut>
-
 #include <stdexcept>
 
 Q_LOGGING_CATEGORY(lcReportForm, "krd.dadosgerrel")
@@ -46,11 +44,9 @@ const QStringList baseMessages {
     QStringLiteral("SALVAR_COMO|Salvar relatório como"),
 };
 
-const QString saveFilter =
-        QStringLiteral("PDF (*.pdf);;CSV para planilhas (*.csv);;Texto (*.txt)");
+const QString saveFilter = QStringLiteral("PDF (*.pdf);;CSV para planilhas (*.csv);;Texto (*.txt)");
 
-template<typename T>
-T *named(T *object, const char *name)
+template <typename T> T *named(T *object, const char *name)
 {
     object->setObjectName(QString::fromLatin1(name));
     return object;
@@ -58,7 +54,8 @@ T *named(T *object, const char *name)
 
 } // namespace
 
-TfrmDadosGerRel::TfrmDadosGerRel(QWidget *owner) : QWidget(owner)
+TfrmDadosGerRel::TfrmDadosGerRel(QWidget *owner)
+    : QWidget(owner)
 {
     setObjectName(QStringLiteral("frmDadosGerRel"));
     QFont::insertSubstitution(QStringLiteral("MS Sans Serif"), QStringLiteral("Liberation Sans"));
@@ -100,12 +97,16 @@ void TfrmDadosGerRel::buildComponents()
     netQRDesign = named(new TNetConnection(this), "netQRDesign");
 
     ppmEditReport = named(new QMenu(this), "ppmEditReport");
-    actEditReport = named(ppmEditReport->addAction(tr("&Editar relatório\tCtrl+E")), "actEditReport");
-    actNewReport = named(ppmEditReport->addAction(tr("&Novo relatório\tCtrl+Shift+E")), "actNewReport");
+    actEditReport
+        = named(ppmEditReport->addAction(tr("&Editar relatório\tCtrl+E")), "actEditReport");
+    actNewReport
+        = named(ppmEditReport->addAction(tr("&Novo relatório\tCtrl+Shift+E")), "actNewReport");
     ppmSalvarRelatorio = named(new QMenu(this), "ppmSalvarRelatorio");
     actSalvarPdf = named(ppmSalvarRelatorio->addAction(tr("Salvar como &PDF...")), "actSalvarPdf");
-    actSalvarCsv = named(ppmSalvarRelatorio->addAction(tr("Salvar como &CSV (planilha)...")), "actSalvarCsv");
-    actSalvarTexto = named(ppmSalvarRelatorio->addAction(tr("Salvar como &texto...")), "actSalvarTexto");
+    actSalvarCsv = named(
+        ppmSalvarRelatorio->addAction(tr("Salvar como &CSV (planilha)...")), "actSalvarCsv");
+    actSalvarTexto
+        = named(ppmSalvarRelatorio->addAction(tr("Salvar como &texto...")), "actSalvarTexto");
 }
 
 void TfrmDadosGerRel::buildLayout()
@@ -147,9 +148,9 @@ void TfrmDadosGerRel::buildLayout()
         { sbtPrint, ReportFormGlyphs::print(), tr("Imprimir (Ctrl+P)") },
         { sbtPreview, ReportFormGlyphs::preview(), tr("Visualizar (F8)") },
         { sbtSalvarComo, ReportFormGlyphs::saveAs(),
-          tr("Salvar como (Ctrl+S); botão direito: escolher o formato") },
+            tr("Salvar como (Ctrl+S); botão direito: escolher o formato") },
         { sbtReportEdit, ReportFormGlyphs::editReport(),
-          tr("Editar relatório (Ctrl+E); botão direito: novo relatório") },
+            tr("Editar relatório (Ctrl+E); botão direito: novo relatório") },
         { sbtCancel, ReportFormGlyphs::cancel(), tr("Fechar a tela (Esc)") },
         { sbtHelp, ReportFormGlyphs::help(), tr("Ajuda (F1)") },
     };
@@ -172,20 +173,21 @@ void TfrmDadosGerRel::connectHandlers()
 
     for (QAction *action : { actEditReport, actNewReport })
         connect(action, &QAction::triggered, this,
-                [this, action] { vrx::guard([&] { sbtReportEditClick(action); }); });
+            [this, action] { vrx::guard([&] { sbtReportEditClick(action); }); });
     for (QAction *action : { actSalvarPdf, actSalvarCsv, actSalvarTexto })
         connect(action, &QAction::triggered, this,
-                [this, action] { vrx::guard([&] { sbtSalvarComoClick(action); }); });
+            [this, action] { vrx::guard([&] { sbtSalvarComoClick(action); }); });
     const auto popupOn = [this](TButtonFlat *button, QMenu *menu) {
         button->setContextMenuPolicy(Qt::CustomContextMenu);
         connect(button, &QWidget::customContextMenuRequested, menu,
-                [button, menu](const QPoint &at) { menu->popup(button->mapToGlobal(at)); });
+            [button, menu](const QPoint &at) { menu->popup(button->mapToGlobal(at)); });
     };
     popupOn(sbtReportEdit, ppmEditReport);
     popupOn(sbtSalvarComo, ppmSalvarRelatorio);
 
     addKey(QKeySequence(Qt::CTRL | Qt::Key_P), sbtPrint, &TfrmDadosGerRel::sbtPrintClick);
-    addKey(QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_P), sbtPreview, &TfrmDadosGerRel::sbtPreviewClick);
+    addKey(QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_P), sbtPreview,
+        &TfrmDadosGerRel::sbtPreviewClick);
     addKey(QKeySequence(Qt::Key_F8), sbtPreview, &TfrmDadosGerRel::sbtPreviewClick);
     addKey(QKeySequence(Qt::CTRL | Qt::Key_S), sbtSalvarComo, &TfrmDadosGerRel::sbtSalvarComoClick);
     addKey(QKeySequence(Qt::CTRL | Qt::Key_E), sbtReportEdit, &TfrmDadosGerRel::sbtReportEditClick);
@@ -199,8 +201,8 @@ void TfrmDadosGerRel::connectHandlers()
     });
 }
 
-void TfrmDadosGerRel::addKey(const QKeySequence &keys, TButtonFlat *button,
-                             void (TfrmDadosGerRel::*handler)(QObject *))
+void TfrmDadosGerRel::addKey(
+    const QKeySequence &keys, TButtonFlat *button, void (TfrmDadosGerRel::*handler)(QObject *))
 {
     auto *shortcut = new QShortcut(keys, this);
     shortcut->setContext(Qt::WidgetWithChildrenShortcut);
@@ -236,7 +238,8 @@ QMdiSubWindow *TfrmDadosGerRel::MdiChild() const
 
 QWidget *TfrmDadosGerRel::frame() const
 {
-    return m_mdiChild ? static_cast<QWidget *>(m_mdiChild.data()) : const_cast<TfrmDadosGerRel *>(this);
+    return m_mdiChild ? static_cast<QWidget *>(m_mdiChild.data())
+                      : const_cast<TfrmDadosGerRel *>(this);
 }
 
 QMdiArea *TfrmDadosGerRel::mdiAreaFor(QWidget *mdiParentOrOwner) const
@@ -396,7 +399,8 @@ void TfrmDadosGerRel::RefreshReportNames()
     QStringList names;
     const QSqlDatabase db = Database();
     if (!ReportCode().isEmpty() && (!db.isValid() || !db.isOpen())) {
-        qCWarning(lcReportForm) << "no open database: the reports of" << ReportCode() << "are not listed";
+        qCWarning(lcReportForm) << "no open database: the reports of" << ReportCode()
+                                << "are not listed";
     } else if (!ReportCode().isEmpty()) {
         names = ReportStore(db).names(ReportCode());
         m_reportListFilled = true; // listed once: the first activation has nothing left to do
@@ -455,7 +459,7 @@ void TfrmDadosGerRel::sbtSalvarComoClick(QObject *Sender)
     else if (Sender == actSalvarTexto)
         svdSaveReport->SetFilterIndex(3);
     svdSaveReport->SetFileName(cbbReportNames->currentText() + u'.'
-                               + svdSaveReport->ExtensionOf(svdSaveReport->FilterIndex()));
+        + svdSaveReport->ExtensionOf(svdSaveReport->FilterIndex()));
     if (!svdSaveReport->Execute())
         return;
     rpddPadrao->SaveAs(svdSaveReport->FileName());
@@ -468,7 +472,8 @@ void TfrmDadosGerRel::sbtReportEditClick(QObject *Sender)
             MensErro(message("SEM_CODIGO"), true);
         rpddPadrao->SetDatabase(Database());
         rpddPadrao->SetDialogParent(this);
-        rpddPadrao->SetReport(ReportCode(), QString(), ReportDefinition::blank(message("NOVO_RELATORIO")));
+        rpddPadrao->SetReport(
+            ReportCode(), QString(), ReportDefinition::blank(message("NOVO_RELATORIO")));
     } else {
         prepareChosenReport();
     }

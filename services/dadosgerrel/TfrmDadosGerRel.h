@@ -6,7 +6,6 @@
 #include <QSqlDatabase>
 #include <QString>
 #include <QWidget>
-
 #include <memory>
 #include <type_traits>
 
@@ -66,8 +65,7 @@ public:
     // Show()). `mdiParentOrOwner` is the QMdiArea or main window to place it
     // in; null means the session's main form. An exception from FormCreate
     // reaches the caller and no form remains.
-    template<class F>
-    static F *create(QWidget *mdiParentOrOwner = nullptr)
+    template <class F> static F *create(QWidget *mdiParentOrOwner = nullptr)
     {
         static_assert(std::is_base_of_v<TfrmDadosGerRel, F>, "create<F>() makes report forms");
         std::unique_ptr<F> form(new F(nullptr));
@@ -133,12 +131,12 @@ public:
     TReportDesignerDialog *rpddPadrao = nullptr;
     TSaveDialog *svdSaveReport = nullptr;
     QMenu *ppmEditReport = nullptr;
-    QAction *actEditReport = nullptr;   // in ppmEditReport: edit the chosen report
-    QAction *actNewReport = nullptr;    // in ppmEditReport: design a new report
+    QAction *actEditReport = nullptr; // in ppmEditReport: edit the chosen report
+    QAction *actNewReport = nullptr; // in ppmEditReport: design a new report
     QMenu *ppmSalvarRelatorio = nullptr;
-    QAction *actSalvarPdf = nullptr;    // in ppmSalvarRelatorio: save as, PDF chosen
-    QAction *actSalvarCsv = nullptr;    // ... CSV
-    QAction *actSalvarTexto = nullptr;  // ... plain text
+    QAction *actSalvarPdf = nullptr; // in ppmSalvarRelatorio: save as, PDF chosen
+    QAction *actSalvarCsv = nullptr; // ... CSV
+    QAction *actSalvarTexto = nullptr; // ... plain text
     TNetConnection *netQRDesign = nullptr;
 
 protected:
@@ -150,7 +148,8 @@ private:
     void buildComponents();
     void buildLayout();
     void connectHandlers();
-    void addKey(const QKeySequence &keys, TButtonFlat *button, void (TfrmDadosGerRel::*handler)(QObject *));
+    void addKey(
+        const QKeySequence &keys, TButtonFlat *button, void (TfrmDadosGerRel::*handler)(QObject *));
     void placeAndShow(QWidget *mdiParentOrOwner);
     QMdiArea *mdiAreaFor(QWidget *mdiParentOrOwner) const;
     void activated();

@@ -1,9 +1,4 @@
 #include "TestPaths.h"
-#include "tests/reports/DialogAnswerer.h"
-#include "tests/reports/ReportFixture.h"
-#include "tests/vrx/RecordingSink.h"
-#include "tests/vrx/TestSession.h"
-
 #include "platform/help/HelpViewer.h"
 #include "platform/reports/ReportDesigner.h"
 #include "platform/reports/ReportStore.h"
@@ -15,6 +10,10 @@
 #include "services/vrx/TButtonFlat.h"
 #include "services/vrx/TMessages.h"
 #include "services/vrx/TNetConnection.h"
+#include "tests/reports/DialogAnswerer.h"
+#include "tests/reports/ReportFixture.h"
+#include "tests/vrx/RecordingSink.h"
+#include "tests/vrx/TestSession.h"
 
 #include <QComboBox>
 #include <QFileDialog>
@@ -29,7 +28,6 @@
 #include <QPrintPreviewDialog>
 #include <QTemporaryDir>
 #include <QtTest>
-
 #include <memory>
 
 namespace {
@@ -51,7 +49,8 @@ public:
 class TestReportForm : public TfrmDadosGerRel
 {
 public:
-    explicit TestReportForm(QWidget *owner = nullptr) : TfrmDadosGerRel(owner)
+    explicit TestReportForm(QWidget *owner = nullptr)
+        : TfrmDadosGerRel(owner)
     {
         setObjectName(QStringLiteral("frmTeste"));
         setWindowTitle(QStringLiteral("Teste"));
@@ -128,9 +127,11 @@ private:
 void tst_TfrmDadosGerRel::initTestCase()
 {
     QVERIFY(m_dir.isValid());
-    QSqlDatabase db = ReportFixture::openSqlite(m_dir.filePath(QStringLiteral("forms.db")), QStringLiteral("forms"));
+    QSqlDatabase db = ReportFixture::openSqlite(
+        m_dir.filePath(QStringLiteral("forms.db")), QStringLiteral("forms"));
     ReportFixture::fill(db);
-    ReportStore(db).save(QStringLiteral("KRD099"), QStringLiteral("Outro código"), ReportDefinition::blank(QStringLiteral("x")));
+    ReportStore(db).save(QStringLiteral("KRD099"), QStringLiteral("Outro código"),
+        ReportDefinition::blank(QStringLiteral("x")));
 }
 
 void tst_TfrmDadosGerRel::init()
@@ -241,7 +242,8 @@ void tst_TfrmDadosGerRel::derivedHandlersRunAndCallBase()
     QCOMPARE(form->cbbReportNames->count(), 2); // the base activation ran
 
     form->sbtCancel->click();
-    QCOMPARE(eventLog, QStringList({ "FormCreate", "FormActivate", "FormCloseQuery", "FormClose" }));
+    QCOMPARE(
+        eventLog, QStringList({ "FormCreate", "FormActivate", "FormCloseQuery", "FormClose" }));
     QTRY_VERIFY(m_form.isNull()); // destroyed with its MDI child window
     QVERIFY(m_area->subWindowList().isEmpty());
 }
@@ -333,12 +335,12 @@ void tst_TfrmDadosGerRel::outputCommandsRaiseDialogEventsInOrder()
         ReportFixture::apply(params, ReportFixture::screenValues());
     };
     form->rpddPadrao->QRPAfterPrint = [&](QObject *) { events << QStringLiteral("QRPAfterPrint"); };
-    form->rpddPadrao->QRPAfterPreview = [&](QObject *) { events << QStringLiteral("QRPAfterPreview"); };
+    form->rpddPadrao->QRPAfterPreview
+        = [&](QObject *) { events << QStringLiteral("QRPAfterPreview"); };
 
     const QString printed = m_dir.filePath(QStringLiteral("impresso.pdf"));
-    answerNextDialog<QFileDialog>([&](QFileDialog *dialog) {
-        typeFileNameAndAccept(dialog, printed);
-    });
+    answerNextDialog<QFileDialog>(
+        [&](QFileDialog *dialog) { typeFileNameAndAccept(dialog, printed); });
     form->sbtPrint->click();
     QCOMPARE(events, QStringList({ "BeforeGetQueryParams", "QRPAfterPrint" }));
     QVERIFY(QFileInfo(printed).size() > 0);
@@ -348,9 +350,8 @@ void tst_TfrmDadosGerRel::outputCommandsRaiseDialogEventsInOrder()
     QCOMPARE(events.mid(2), QStringList({ "BeforeGetQueryParams", "QRPAfterPreview" }));
 
     const QString saved = m_dir.filePath(QStringLiteral("salvo.csv"));
-    answerNextDialog<QFileDialog>([&](QFileDialog *dialog) {
-        typeFileNameAndAccept(dialog, saved);
-    });
+    answerNextDialog<QFileDialog>(
+        [&](QFileDialog *dialog) { typeFileNameAndAccept(dialog, saved); });
     form->sbtSalvarComo->click();
     QCOMPARE(events.mid(4), QStringList({ "BeforeGetQueryParams", "QRPAfterPrint" }));
     QCOMPARE(form->svdSaveReport->FileName(), saved);
@@ -377,7 +378,8 @@ void tst_TfrmDadosGerRel::saveAsMenuPreselectsFormat()
     QString filter;
     answerNextDialog<QFileDialog>([&](QFileDialog *dialog) {
         filter = dialog->selectedNameFilter();
-        typeFileNameAndAccept(dialog, m_dir.filePath(QStringLiteral("planilha"))); // without extension
+        typeFileNameAndAccept(
+            dialog, m_dir.filePath(QStringLiteral("planilha"))); // without extension
     });
     form->actSalvarCsv->trigger();
     QCOMPARE(filter, QStringLiteral("CSV para planilhas (*.csv)"));
@@ -399,7 +401,8 @@ void tst_TfrmDadosGerRel::newReportFromMenuIsStoredAndChosen()
     form->actNewReport->trigger();
     QCOMPARE(form->cbbReportNames->count(), 3);
     QCOMPARE(form->cbbReportNames->currentText(), QStringLiteral("Ab novo"));
-    const ReportDefinition stored = ReportStore(m_session->db).load(QStringLiteral("KRD063"), QStringLiteral("Ab novo"));
+    const ReportDefinition stored
+        = ReportStore(m_session->db).load(QStringLiteral("KRD063"), QStringLiteral("Ab novo"));
     QCOMPARE(stored.title, QStringLiteral("Novo relatório"));
     QCOMPARE(stored.queries.first().sqlite, QStringLiteral("SELECT CDFILIAL FROM FILIAL"));
 }
@@ -416,12 +419,14 @@ void tst_TfrmDadosGerRel::helpOpensTopicOrSaysWhyNot()
     form->SetHelpContext(12300800);
     QTest::keyClick(form->cbbReportNames, Qt::Key_F1);
     QVERIFY(HelpViewer::current());
-    QCOMPARE(HelpViewer::current()->windowTitle(), QStringLiteral("Ajuda - Pesquisa de Consumo de Produtos"));
+    QCOMPARE(HelpViewer::current()->windowTitle(),
+        QStringLiteral("Ajuda - Pesquisa de Consumo de Produtos"));
 
     form->SetHelpContext(4711);
     form->sbtHelp->click();
     QCOMPARE(m_sink->texts.size(), 2);
-    QVERIFY(m_sink->texts.last().startsWith(QStringLiteral("O tópico de ajuda 4711 de Krdhelp.hlp não foi encontrado")));
+    QVERIFY(m_sink->texts.last().startsWith(
+        QStringLiteral("O tópico de ajuda 4711 de Krdhelp.hlp não foi encontrado")));
     qunsetenv("KRD_HELP_DIR");
 }
 

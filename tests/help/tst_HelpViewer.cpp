@@ -1,5 +1,4 @@
 #include "TestPaths.h"
-
 #include "platform/help/HelpError.h"
 #include "platform/help/HelpViewer.h"
 
@@ -71,8 +70,10 @@ void tst_HelpViewer::missingTopicIsNamed()
         HelpViewer::showTopic(QStringLiteral("Krdhelp.hlp"), 999);
         QFAIL("a missing topic should be refused");
     } catch (const HelpError &error) {
-        QCOMPARE(error.message(), QStringLiteral("O tópico de ajuda 999 de Krdhelp.hlp não foi encontrado (procurado em %1).")
-                                          .arg(HelpViewer::helpFolders().join(QStringLiteral(", "))));
+        QCOMPARE(error.message(),
+            QStringLiteral(
+                "O tópico de ajuda 999 de Krdhelp.hlp não foi encontrado (procurado em %1).")
+                .arg(HelpViewer::helpFolders().join(QStringLiteral(", "))));
     }
     QVERIFY(!HelpViewer::current());
 }
@@ -81,10 +82,14 @@ void tst_HelpViewer::nameThatIsNoPlainNameIsRefused_data()
 {
     QTest::addColumn<QString>("helpFile");
     QTest::addColumn<QString>("context");
-    QTest::newRow("folder climbing in the file") << "../Krdhelp.hlp" << "12300800";
-    QTest::newRow("folder in the file") << "help/Krdhelp.hlp" << "12300800";
-    QTest::newRow("folder climbing in the context") << "Krdhelp.hlp" << "../Krdhelp/12300800";
-    QTest::newRow("blank file") << "" << "12300800";
+    QTest::newRow("folder climbing in the file") << "../Krdhelp.hlp"
+                                                 << "12300800";
+    QTest::newRow("folder in the file") << "help/Krdhelp.hlp"
+                                        << "12300800";
+    QTest::newRow("folder climbing in the context") << "Krdhelp.hlp"
+                                                    << "../Krdhelp/12300800";
+    QTest::newRow("blank file") << ""
+                                << "12300800";
 }
 
 void tst_HelpViewer::nameThatIsNoPlainNameIsRefused()
@@ -95,8 +100,10 @@ void tst_HelpViewer::nameThatIsNoPlainNameIsRefused()
         HelpViewer::showTopic(helpFile, context);
         QFAIL("the name should be refused");
     } catch (const HelpError &error) {
-        QCOMPARE(error.message(), QStringLiteral("Ajuda indisponível: o arquivo de ajuda \"%1\" ou o tópico \"%2\" não é válido.")
-                                          .arg(helpFile, context));
+        QCOMPARE(error.message(),
+            QStringLiteral(
+                "Ajuda indisponível: o arquivo de ajuda \"%1\" ou o tópico \"%2\" não é válido.")
+                .arg(helpFile, context));
     }
 }
 

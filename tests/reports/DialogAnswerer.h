@@ -6,15 +6,13 @@
 #include <QLineEdit>
 #include <QTimer>
 #include <QWidget>
-
 #include <functional>
 #include <memory>
 
 // Answers the next dialog of type T the way a person would: looks among the
 // visible windows every 20 ms (also while a modal dialog runs its own loop)
 // and runs `answer` once on the first visible T. Gives up after `timeoutMs`.
-template<class T>
-void answerNextDialog(std::function<void(T *)> answer, int timeoutMs = 20000)
+template <class T> void answerNextDialog(std::function<void(T *)> answer, int timeoutMs = 20000)
 {
     auto *timer = new QTimer(qApp);
     timer->setInterval(20);

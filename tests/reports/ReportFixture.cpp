@@ -6,14 +6,14 @@
 
 #include <QSqlError>
 #include <QSqlQuery>
-
 #include <stdexcept>
 
 void ReportFixture::exec(QSqlDatabase db, const QString &sql)
 {
     QSqlQuery query(db);
     if (!query.exec(sql))
-        throw std::runtime_error((sql + QStringLiteral(": ") + query.lastError().text()).toStdString());
+        throw std::runtime_error(
+            (sql + QStringLiteral(": ") + query.lastError().text()).toStdString());
 }
 
 QSqlDatabase ReportFixture::openSqlite(const QString &path, const QString &connection)
@@ -69,10 +69,15 @@ void ReportFixture::addLargePlan(QSqlDatabase db, int plan, int list, int count)
     exec(db, QStringLiteral("INSERT INTO PRODUTO VALUES ('Q01', '0401', 'Secos', 2, NULL)"));
     for (int i = 1; i <= count; ++i) {
         const QString code = QStringLiteral("Q%1").arg(i + 1, 4, 10, QLatin1Char('0'));
-        exec(db, QStringLiteral("INSERT INTO PRODUTO VALUES ('%1', '0401%2', 'Item seco %2', 3, 'kg')")
-                         .arg(code)
-                         .arg(i, 3, 10, QLatin1Char('0')));
-        exec(db, QStringLiteral("INSERT INTO CONSPLAN VALUES (%1, '0001', 'F', '', '%2', %3)").arg(plan).arg(code).arg(i));
+        exec(db,
+            QStringLiteral("INSERT INTO PRODUTO VALUES ('%1', '0401%2', 'Item seco %2', 3, 'kg')")
+                .arg(code)
+                .arg(i, 3, 10, QLatin1Char('0')));
+        exec(db,
+            QStringLiteral("INSERT INTO CONSPLAN VALUES (%1, '0001', 'F', '', '%2', %3)")
+                .arg(plan)
+                .arg(code)
+                .arg(i));
         exec(db, QStringLiteral("INSERT INTO LISTAPROD VALUES (%1, '%2')").arg(list).arg(code));
     }
 }
@@ -80,10 +85,18 @@ void ReportFixture::addLargePlan(QSqlDatabase db, int plan, int list, int count)
 QHash<QString, QString> ReportFixture::screenValues()
 {
     return {
-        { "P_DTINICIAL", "01/03/2025" }, { "P_DTFINAL", "31/03/2025" },  { "P_CDPRATINI", "000" },
-        { "P_CDPRATFIN", "zzzzzzz" },    { "P_TAMNIV", "3" },            { "P_NRLISTAPROD", "3" },
-        { "P_CDRECINICIALSEL", "" },     { "P_CDRECFINALSEL", "" },      { "P_ORDENA", "0" },
-        { "P_NRCONSPLAN", "7" },         { "P_CARDAPIO", "C" },          { "P_FIXO", "F" },
+        { "P_DTINICIAL", "01/03/2025" },
+        { "P_DTFINAL", "31/03/2025" },
+        { "P_CDPRATINI", "000" },
+        { "P_CDPRATFIN", "zzzzzzz" },
+        { "P_TAMNIV", "3" },
+        { "P_NRLISTAPROD", "3" },
+        { "P_CDRECINICIALSEL", "" },
+        { "P_CDRECFINALSEL", "" },
+        { "P_ORDENA", "0" },
+        { "P_NRCONSPLAN", "7" },
+        { "P_CARDAPIO", "C" },
+        { "P_FIXO", "F" },
         { "P_PERCAPITA", "P" },
     };
 }

@@ -1,5 +1,4 @@
 #include "TestPaths.h"
-
 #include "platform/reports/ReportDefinition.h"
 #include "platform/reports/ReportError.h"
 
@@ -49,30 +48,36 @@ void tst_ReportDefinition::malformedDefinitionIsNamed_data()
     QTest::addColumn<QByteArray>("json");
     QTest::addColumn<QString>("message");
 
-    QTest::newRow("not an object") << QByteArray("[1, 2]")
-                                   << "Definição de relatório inválida: o texto não é um objeto JSON.";
-    QTest::newRow("unknown format version")
-            << QByteArray(R"({"format": 2})")
-            << "Definição de relatório no formato 2, que esta versão não conhece (conhece o formato 1).";
+    QTest::newRow("not an object")
+        << QByteArray("[1, 2]") << "Definição de relatório inválida: o texto não é um objeto JSON.";
+    QTest::newRow("unknown format version") << QByteArray(R"({"format": 2})")
+                                            << "Definição de relatório no formato 2, que esta "
+                                               "versão não conhece (conhece o formato 1).";
     QTest::newRow("unknown alignment")
-            << QByteArray(R"({"columns": [{"field": "A"}, {"field": "B", "align": "middle"}]})")
-            << "Definição de relatório inválida: relatório.columns[1].align deve ser left, center, right.";
+        << QByteArray(R"({"columns": [{"field": "A"}, {"field": "B", "align": "middle"}]})")
+        << "Definição de relatório inválida: relatório.columns[1].align deve ser left, center, "
+           "right.";
     QTest::newRow("negative width")
-            << QByteArray(R"({"columns": [{"field": "A", "width": -3}]})")
-            << "Definição de relatório inválida: relatório.columns[0].width deve ser uma medida entre 0 e 2000 mm.";
+        << QByteArray(R"({"columns": [{"field": "A", "width": -3}]})")
+        << "Definição de relatório inválida: relatório.columns[0].width deve ser uma medida entre "
+           "0 e 2000 mm.";
     QTest::newRow("parameter without name")
-            << QByteArray(R"({"parameters": [{"type": "integer"}]})")
-            << "Definição de relatório inválida: relatório.parameters[0].name deve ser o nome do parâmetro.";
+        << QByteArray(R"({"parameters": [{"type": "integer"}]})")
+        << "Definição de relatório inválida: relatório.parameters[0].name deve ser o nome do "
+           "parâmetro.";
     QTest::newRow("unknown parameter type")
-            << QByteArray(R"({"parameters": [{"name": "P", "type": "money"}]})")
-            << "Definição de relatório inválida: relatório.parameters[0].type deve ser string, integer, float, date.";
+        << QByteArray(R"({"parameters": [{"name": "P", "type": "money"}]})")
+        << "Definição de relatório inválida: relatório.parameters[0].type deve ser string, "
+           "integer, float, date.";
     QTest::newRow("band item that is not an object")
-            << QByteArray(R"({"bands": {"title": ["x"]}})")
-            << "Definição de relatório inválida: bands.title[0] deve ser um objeto.";
-    QTest::newRow("unknown paper") << QByteArray(R"({"page": {"size": "B5"}})")
-                                   << "Definição de relatório inválida: page.size deve ser A4, A3, A5, Letter, Legal.";
-    QTest::newRow("sql that is a number") << QByteArray(R"({"queries": [{"sql": 5}]})")
-                                          << "Definição de relatório inválida: relatório.queries[0].sql deve ser um texto.";
+        << QByteArray(R"({"bands": {"title": ["x"]}})")
+        << "Definição de relatório inválida: bands.title[0] deve ser um objeto.";
+    QTest::newRow("unknown paper")
+        << QByteArray(R"({"page": {"size": "B5"}})")
+        << "Definição de relatório inválida: page.size deve ser A4, A3, A5, Letter, Legal.";
+    QTest::newRow("sql that is a number")
+        << QByteArray(R"({"queries": [{"sql": 5}]})")
+        << "Definição de relatório inválida: relatório.queries[0].sql deve ser um texto.";
 }
 
 void tst_ReportDefinition::malformedDefinitionIsNamed()
@@ -107,7 +112,8 @@ void tst_ReportDefinition::declaredParamsAreTyped()
         {"name": "P_DATA", "type": "date", "default": "2025-03-01"}]})");
     const TParams params = def.declaredParams();
     QCOMPARE(params.Count(), 5);
-    QCOMPARE(params.ParamByName(QStringLiteral("P_TEXTO")).Value(), QVariant(QStringLiteral(" a ")));
+    QCOMPARE(
+        params.ParamByName(QStringLiteral("P_TEXTO")).Value(), QVariant(QStringLiteral(" a ")));
     QCOMPARE(params.ParamByName(QStringLiteral("P_NUMERO")).Value(), QVariant(qlonglong(42)));
     QVERIFY(params.ParamByName(QStringLiteral("P_VAZIO")).IsNull());
     QCOMPARE(params.ParamByName(QStringLiteral("P_VALOR")).Value(), QVariant(2.5));

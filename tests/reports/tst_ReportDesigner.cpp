@@ -1,5 +1,4 @@
 #include "ReportFixture.h"
-
 #include "platform/reports/ReportDesigner.h"
 #include "platform/reports/ReportDesignerTable.h"
 #include "platform/reports/ReportStore.h"
@@ -10,14 +9,13 @@
 #include <QTableWidget>
 #include <QTemporaryDir>
 #include <QtTest>
-
 #include <memory>
 
 namespace {
 const QString code = QStringLiteral("KRD063");
 const QString byProduct = QStringLiteral("Consumo planejado por produto");
 enum { ColField, ColCaption, ColWidth, ColAlign, ColFormat, ColTotal };
-}
+} // namespace
 
 class tst_ReportDesigner : public QObject
 {
@@ -44,7 +42,8 @@ private:
 
 void tst_ReportDesigner::initTestCase()
 {
-    m_db = ReportFixture::openSqlite(m_dir.filePath(QStringLiteral("designer.db")), QStringLiteral("designer"));
+    m_db = ReportFixture::openSqlite(
+        m_dir.filePath(QStringLiteral("designer.db")), QStringLiteral("designer"));
     ReportFixture::fill(m_db);
     m_def = ReportStore(m_db).load(code, byProduct);
 }
@@ -98,7 +97,8 @@ void tst_ReportDesigner::wrongWidthIsReportedAndFocused()
     bool ok = true;
     m_designer->definition(&ok);
     QVERIFY(!ok);
-    QCOMPARE(m_designer->statusText(), QStringLiteral("Linha 3, coluna \"Largura (mm)\": informe uma medida entre 0 e 2000."));
+    QCOMPARE(m_designer->statusText(),
+        QStringLiteral("Linha 3, coluna \"Largura (mm)\": informe uma medida entre 0 e 2000."));
     QCOMPARE(m_designer->pages()->currentWidget(), m_designer->columnsTable());
     QCOMPARE(m_designer->columnsTable()->table()->currentRow(), 2);
     QVERIFY(!m_designer->save());
@@ -112,7 +112,8 @@ void tst_ReportDesigner::saveStoresNewVersionUnderTheName()
     QVERIFY(m_designer->save());
     QVERIFY(m_designer->saved());
     QCOMPARE(m_designer->savedName(), name);
-    QVERIFY(m_designer->statusText().startsWith(QStringLiteral("Relatório \"Consumo por produto (cópia)\" salvo (versão ")));
+    QVERIFY(m_designer->statusText().startsWith(
+        QStringLiteral("Relatório \"Consumo por produto (cópia)\" salvo (versão ")));
     QCOMPARE(ReportStore(m_db).load(code, name).title, QStringLiteral("Cópia"));
     QCOMPARE(ReportStore(m_db).load(code, byProduct).title, byProduct); // the original is untouched
 }
@@ -146,7 +147,8 @@ void tst_ReportDesigner::escapeWithUnsavedChangesWarnsFirst()
     QTest::keyClick(m_designer->titleEdit(), Qt::Key_Escape);
     QVERIFY(m_designer->isVisible());
     QCOMPARE(m_designer->statusText(),
-             QStringLiteral("Há alterações não salvas: tecle Esc de novo para fechar sem salvar, ou Ctrl+S para salvar."));
+        QStringLiteral("Há alterações não salvas: tecle Esc de novo para fechar sem salvar, ou "
+                       "Ctrl+S para salvar."));
     QTest::keyClick(m_designer->titleEdit(), Qt::Key_Escape);
     QVERIFY(!m_designer->isVisible());
 }

@@ -16,13 +16,20 @@ void tst_ReportExpression::evaluate_data()
     QTest::addColumn<QString>("text");
     QTest::addColumn<QString>("expected");
 
-    QTest::newRow("plain text") << "Total geral" << "Total geral";
-    QTest::newRow("names in any case") << "Página {page} de {PAGES}" << "Página 2 de 7";
-    QTest::newRow("value under a format") << "{QT:#,##0.00} kg" << "1.234,50 kg";
-    QTest::newRow("unknown name stays as written") << "{NADA} e {QT}" << "{NADA} e 1234,5";
-    QTest::newRow("doubled braces are literal") << "{{PAGE}}" << "{PAGE}";
-    QTest::newRow("unclosed brace is literal") << "a { b" << "a { b";
-    QTest::newRow("query field") << "Ordem {FILTRO.ORDEM}" << "Ordem por código";
+    QTest::newRow("plain text") << "Total geral"
+                                << "Total geral";
+    QTest::newRow("names in any case") << "Página {page} de {PAGES}"
+                                       << "Página 2 de 7";
+    QTest::newRow("value under a format") << "{QT:#,##0.00} kg"
+                                          << "1.234,50 kg";
+    QTest::newRow("unknown name stays as written") << "{NADA} e {QT}"
+                                                   << "{NADA} e 1234,5";
+    QTest::newRow("doubled braces are literal") << "{{PAGE}}"
+                                                << "{PAGE}";
+    QTest::newRow("unclosed brace is literal") << "a { b"
+                                               << "a { b";
+    QTest::newRow("query field") << "Ordem {FILTRO.ORDEM}"
+                                 << "Ordem por código";
 }
 
 void tst_ReportExpression::evaluate()
@@ -30,12 +37,14 @@ void tst_ReportExpression::evaluate()
     QFETCH(QString, text);
     QFETCH(QString, expected);
     const QHash<QString, QVariant> values { { "PAGE", 2 }, { "PAGES", 7 }, { "QT", 1234.5 },
-                                            { "FILTRO.ORDEM", "por código" } };
+        { "FILTRO.ORDEM", "por código" } };
     const auto resolve = [&](const QString &name) -> std::optional<QVariant> {
         const auto it = values.constFind(name.toUpper());
         return it == values.constEnd() ? std::nullopt : std::optional<QVariant>(*it);
     };
-    QCOMPARE(ReportExpression::evaluate(text, resolve, QLocale(QLocale::Portuguese, QLocale::Brazil)), expected);
+    QCOMPARE(
+        ReportExpression::evaluate(text, resolve, QLocale(QLocale::Portuguese, QLocale::Brazil)),
+        expected);
 }
 
 QTEST_GUILESS_MAIN(tst_ReportExpression)

@@ -1,6 +1,5 @@
 #include "PgTestDatabase.h"
 #include "ReportFixture.h"
-
 #include "db/Migrations.h"
 #include "platform/data/DatabaseUrl.h"
 #include "platform/reports/ReportError.h"
@@ -9,7 +8,6 @@
 #include <QSqlQuery>
 #include <QTemporaryDir>
 #include <QtTest>
-
 #include <memory>
 
 // Runs every test on SQLite and, when the run has one, on PostgreSQL.
@@ -53,7 +51,8 @@ void tst_ReportStore::init()
         m_db = DatabaseUrl::parse(m_pg->url()).open(QStringLiteral("store"));
     } else {
         m_dir = std::make_unique<QTemporaryDir>();
-        m_db = ReportFixture::openSqlite(m_dir->filePath(QStringLiteral("store.db")), QStringLiteral("store"));
+        m_db = ReportFixture::openSqlite(
+            m_dir->filePath(QStringLiteral("store.db")), QStringLiteral("store"));
         Migrations::init(m_db);
     }
 }
@@ -78,10 +77,14 @@ int tst_ReportStore::rowCount(const QString &where)
 void tst_ReportStore::listsNewestVersionOfEachName()
 {
     ReportStore store(m_db);
-    const qint64 b1 = store.save(QStringLiteral("KRD063"), QStringLiteral("B"), ReportDefinition::blank(QStringLiteral("b1")));
-    const qint64 a = store.save(QStringLiteral("KRD063"), QStringLiteral("A"), ReportDefinition::blank(QStringLiteral("a")));
-    const qint64 b2 = store.save(QStringLiteral("KRD063"), QStringLiteral("B"), ReportDefinition::blank(QStringLiteral("b2")));
-    store.save(QStringLiteral("KRD099"), QStringLiteral("C"), ReportDefinition::blank(QStringLiteral("c")));
+    const qint64 b1 = store.save(QStringLiteral("KRD063"), QStringLiteral("B"),
+        ReportDefinition::blank(QStringLiteral("b1")));
+    const qint64 a = store.save(QStringLiteral("KRD063"), QStringLiteral("A"),
+        ReportDefinition::blank(QStringLiteral("a")));
+    const qint64 b2 = store.save(QStringLiteral("KRD063"), QStringLiteral("B"),
+        ReportDefinition::blank(QStringLiteral("b2")));
+    store.save(QStringLiteral("KRD099"), QStringLiteral("C"),
+        ReportDefinition::blank(QStringLiteral("c")));
 
     const QList<StoredReport> list = store.list(QStringLiteral("KRD063"));
     QCOMPARE(list.size(), 2);
@@ -99,11 +102,13 @@ void tst_ReportStore::saveAddsVersionAndLoadTakesNewest()
 {
     ReportStore store(m_db);
     const qint64 first = store.save(QStringLiteral("KRD063"), QStringLiteral(" Mensal "),
-                                    ReportDefinition::blank(QStringLiteral("primeira")));
-    store.save(QStringLiteral("KRD063"), QStringLiteral("Mensal"), ReportDefinition::blank(QStringLiteral("segunda")));
+        ReportDefinition::blank(QStringLiteral("primeira")));
+    store.save(QStringLiteral("KRD063"), QStringLiteral("Mensal"),
+        ReportDefinition::blank(QStringLiteral("segunda")));
 
     QCOMPARE(rowCount(), 2); // the older version is kept
-    QCOMPARE(store.load(QStringLiteral("KRD063"), QStringLiteral("Mensal")).title, QStringLiteral("segunda"));
+    QCOMPARE(store.load(QStringLiteral("KRD063"), QStringLiteral("Mensal")).title,
+        QStringLiteral("segunda"));
     QCOMPARE(store.loadVersion(first).title, QStringLiteral("primeira"));
 }
 
@@ -112,7 +117,8 @@ void tst_ReportStore::outsideTextIsStoredVerbatim()
     const QString name = QStringLiteral("x'); DELETE FROM RELATORIO; --");
     ReportDefinition def = ReportDefinition::blank(QStringLiteral("O'Brien \"aspas\""));
     ReportStore store(m_db);
-    store.save(QStringLiteral("KRD063"), QStringLiteral("Outro"), ReportDefinition::blank(QStringLiteral("o")));
+    store.save(QStringLiteral("KRD063"), QStringLiteral("Outro"),
+        ReportDefinition::blank(QStringLiteral("o")));
     store.save(QStringLiteral("KRD063"), name, def);
 
     QCOMPARE(rowCount(), 2);
@@ -125,7 +131,8 @@ void tst_ReportStore::blankNameIsRefused()
 {
     ReportStore store(m_db);
     try {
-        store.save(QStringLiteral("KRD063"), QStringLiteral("   "), ReportDefinition::blank(QStringLiteral("t")));
+        store.save(QStringLiteral("KRD063"), QStringLiteral("   "),
+            ReportDefinition::blank(QStringLiteral("t")));
         QFAIL("a blank name should be refused");
     } catch (const ReportError &error) {
         QCOMPARE(error.message(), QStringLiteral("Informe o nome do relatório."));
@@ -139,7 +146,8 @@ void tst_ReportStore::missingReportIsNamed()
         ReportStore(m_db).load(QStringLiteral("KRD063"), QStringLiteral("Inexistente"));
         QFAIL("loading should fail");
     } catch (const ReportError &error) {
-        QCOMPARE(error.message(), QStringLiteral("O relatório \"Inexistente\" (KRD063) não está cadastrado."));
+        QCOMPARE(error.message(),
+            QStringLiteral("O relatório \"Inexistente\" (KRD063) não está cadastrado."));
     }
 }
 

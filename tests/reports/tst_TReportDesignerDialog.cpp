@@ -1,13 +1,12 @@
 #include "DialogAnswerer.h"
+#include "PgTestDatabase.h"
 #include "ReportFixture.h"
 #include "TestPaths.h"
-
 #include "platform/data/DatabaseUrl.h"
 #include "platform/reports/ExistParam.h"
 #include "platform/reports/ReportDesigner.h"
 #include "platform/reports/ReportError.h"
 #include "platform/reports/TReportDesignerDialog.h"
-#include "PgTestDatabase.h"
 
 #include <QFile>
 #include <QFileDialog>
@@ -18,7 +17,6 @@
 #include <QSqlDatabase>
 #include <QTemporaryDir>
 #include <QtTest>
-
 #include <memory>
 
 namespace {
@@ -67,7 +65,8 @@ QString run(const QString &program, const QStringList &arguments)
 int pdfPages(const QString &file)
 {
     const QString info = run(QStringLiteral("pdfinfo"), { file });
-    const QRegularExpressionMatch match = QRegularExpression(QStringLiteral("Pages:\\s+(\\d+)")).match(info);
+    const QRegularExpressionMatch match
+        = QRegularExpression(QStringLiteral("Pages:\\s+(\\d+)")).match(info);
     return match.hasMatch() ? match.captured(1).toInt() : -1;
 }
 
@@ -98,7 +97,7 @@ private slots:
 
 private:
     void runOnce(TReportDesignerDialog &dialog, const QString &report, const QVariantMap &overrides,
-                 const QString &file);
+        const QString &file);
 
     QTemporaryDir m_dir;
     QSqlDatabase m_db;
@@ -109,7 +108,8 @@ private:
 void tst_TReportDesignerDialog::initTestCase()
 {
     QVERIFY(m_dir.isValid());
-    m_db = ReportFixture::openSqlite(m_dir.filePath(QStringLiteral("fixture.db")), QStringLiteral("fixture"));
+    m_db = ReportFixture::openSqlite(
+        m_dir.filePath(QStringLiteral("fixture.db")), QStringLiteral("fixture"));
     ReportFixture::fill(m_db);
 }
 
@@ -126,7 +126,8 @@ void tst_TReportDesignerDialog::init()
         QCOMPARE(sender, m_dialog.get());
         m_events << QStringLiteral("QRPAfterPrint");
     };
-    m_dialog->QRPAfterPreview = [this](QObject *) { m_events << QStringLiteral("QRPAfterPreview"); };
+    m_dialog->QRPAfterPreview
+        = [this](QObject *) { m_events << QStringLiteral("QRPAfterPreview"); };
 }
 
 void tst_TReportDesignerDialog::cleanup()
@@ -135,7 +136,7 @@ void tst_TReportDesignerDialog::cleanup()
 }
 
 void tst_TReportDesignerDialog::runOnce(TReportDesignerDialog &dialog, const QString &report,
-                                        const QVariantMap &overrides, const QString &file)
+    const QVariantMap &overrides, const QString &file)
 {
     dialog.LoadReport(QStringLiteral("KRD063"), report);
     dialog.BeforeGetQueryParams = [this, overrides](TParams &params, bool &) {
@@ -156,18 +157,18 @@ void tst_TReportDesignerDialog::outputsMatchGoldenFiles_data()
 
     QTest::newRow("by product in code order") << byProduct << QVariantMap() << "por-produto";
     QTest::newRow("by product alphabetical without fixed kind")
-            << byProduct << QVariantMap { { "P_ORDENA", "1" }, { "P_FIXO", "X" } }
-            << "por-produto-alfabetica-sem-fixo";
+        << byProduct << QVariantMap { { "P_ORDENA", "1" }, { "P_FIXO", "X" } }
+        << "por-produto-alfabetica-sem-fixo";
     QTest::newRow("product list narrows the rows")
-            << byProduct << QVariantMap { { "P_NRLISTAPROD", "4" } } << "por-produto-lista-4";
+        << byProduct << QVariantMap { { "P_NRLISTAPROD", "4" } } << "por-produto-lista-4";
     QTest::newRow("blank plan number shows no rows")
-            << byProduct << QVariantMap { { "P_NRCONSPLAN", "" } } << "por-produto-sem-plano";
+        << byProduct << QVariantMap { { "P_NRCONSPLAN", "" } } << "por-produto-sem-plano";
     QTest::newRow("by branch and dish") << byBranchAndDish << QVariantMap() << "por-filial-e-prato";
     QTest::newRow("dish range keeps per-capita and fixed rows")
-            << byBranchAndDish
-            << QVariantMap { { "P_CDPRATINI", "002" }, { "P_CDPRATFIN", "002zzzz" },
-                             { "P_CDRECINICIALSEL", "002" }, { "P_CDRECFINALSEL", "002" } }
-            << "por-filial-e-prato-pratos-002";
+        << byBranchAndDish
+        << QVariantMap { { "P_CDPRATINI", "002" }, { "P_CDPRATFIN", "002zzzz" },
+               { "P_CDRECINICIALSEL", "002" }, { "P_CDRECFINALSEL", "002" } }
+        << "por-filial-e-prato-pratos-002";
 }
 
 void tst_TReportDesignerDialog::outputsMatchGoldenFiles()
@@ -181,7 +182,9 @@ void tst_TReportDesignerDialog::outputsMatchGoldenFiles()
         runOnce(*m_dialog, report, overrides, file);
         compareWithGolden(file, golden + u'.' + suffix);
     }
-    QCOMPARE(m_events, QStringList({ "BeforeGetQueryParams", "QRPAfterPrint", "BeforeGetQueryParams", "QRPAfterPrint" }));
+    QCOMPARE(m_events,
+        QStringList(
+            { "BeforeGetQueryParams", "QRPAfterPrint", "BeforeGetQueryParams", "QRPAfterPrint" }));
 }
 
 void tst_TReportDesignerDialog::eventReceivesDeclaredParametersWithDefaults()
@@ -202,9 +205,10 @@ void tst_TReportDesignerDialog::eventReceivesDeclaredParametersWithDefaults()
     m_dialog->SaveAs(m_dir.filePath(QStringLiteral("defaults.txt")));
 
     QVERIFY(valueSeen);
-    QCOMPARE(names, QStringList({ "P_DTINICIAL", "P_DTFINAL", "P_CDPRATINI", "P_CDPRATFIN", "P_TAMNIV",
-                                  "P_NRLISTAPROD", "P_CDRECINICIALSEL", "P_CDRECFINALSEL", "P_ORDENA",
-                                  "P_NRCONSPLAN", "P_CARDAPIO", "P_FIXO", "P_PERCAPITA" }));
+    QCOMPARE(names,
+        QStringList({ "P_DTINICIAL", "P_DTFINAL", "P_CDPRATINI", "P_CDPRATFIN", "P_TAMNIV",
+            "P_NRLISTAPROD", "P_CDRECINICIALSEL", "P_CDRECFINALSEL", "P_ORDENA", "P_NRCONSPLAN",
+            "P_CARDAPIO", "P_FIXO", "P_PERCAPITA" }));
     QCOMPARE(defaults.at(3), QVariant(QStringLiteral("zzzzzzzzzz")));
     QCOMPARE(defaults.at(4), QVariant(qlonglong(3)));
     QVERIFY(defaults.at(9).isNull()); // an integer without default is null
@@ -227,7 +231,8 @@ void tst_TReportDesignerDialog::falseValueEndsCommandQuietly()
 void tst_TReportDesignerDialog::exceptionFromEventStopsCommand()
 {
     m_dialog->LoadReport(QStringLiteral("KRD063"), byProduct);
-    m_dialog->BeforeGetQueryParams = [](TParams &, bool &) { throw std::runtime_error("plano recusado"); };
+    m_dialog->BeforeGetQueryParams
+        = [](TParams &, bool &) { throw std::runtime_error("plano recusado"); };
     const QString file = m_dir.filePath(QStringLiteral("refused.csv"));
     QVERIFY_THROWS_EXCEPTION(std::runtime_error, m_dialog->SaveAs(file));
     QVERIFY(m_events.isEmpty());
@@ -237,14 +242,16 @@ void tst_TReportDesignerDialog::exceptionFromEventStopsCommand()
 void tst_TReportDesignerDialog::undeclaredPlaceholderIsReported()
 {
     ReportDefinition def = ReportDefinition::blank(QStringLiteral("Teste"));
-    def.queries.first().sqlite = QStringLiteral("SELECT CDFILIAL FROM FILIAL WHERE CDFILIAL = :P_FILIAL");
+    def.queries.first().sqlite
+        = QStringLiteral("SELECT CDFILIAL FROM FILIAL WHERE CDFILIAL = :P_FILIAL");
     m_dialog->SetReport(QStringLiteral("KRD063"), QStringLiteral("Teste"), def);
     try {
         m_dialog->SaveAs(m_dir.filePath(QStringLiteral("undeclared.txt")));
         QFAIL("the run should have failed");
     } catch (const ReportError &error) {
         QCOMPARE(error.message(),
-                 QStringLiteral("A consulta \"main\" usa o parâmetro :P_FILIAL, que o relatório não declara."));
+            QStringLiteral(
+                "A consulta \"main\" usa o parâmetro :P_FILIAL, que o relatório não declara."));
     }
     QCOMPARE(m_events, QStringList { "BeforeGetQueryParams" });
 }
@@ -253,11 +260,12 @@ void tst_TReportDesignerDialog::refusedFileEndsCommandBeforeEvent_data()
 {
     QTest::addColumn<QString>("file");
     QTest::addColumn<QString>("message");
-    QTest::newRow("unknown extension")
-            << "relatorio.docx"
-            << "O relatório não pode ser gravado como \"relatorio.docx\": use um arquivo .pdf, .csv ou .txt.";
+    QTest::newRow("unknown extension") << "relatorio.docx"
+                                       << "O relatório não pode ser gravado como "
+                                          "\"relatorio.docx\": use um arquivo .pdf, .csv ou .txt.";
     QTest::newRow("folder that does not exist")
-            << "nao-existe/relatorio.csv" << "Não foi possível gravar o arquivo \"%1/nao-existe/relatorio.csv\": ";
+        << "nao-existe/relatorio.csv"
+        << "Não foi possível gravar o arquivo \"%1/nao-existe/relatorio.csv\": ";
 }
 
 void tst_TReportDesignerDialog::refusedFileEndsCommandBeforeEvent()
@@ -269,14 +277,16 @@ void tst_TReportDesignerDialog::refusedFileEndsCommandBeforeEvent()
         m_dialog->SaveAs(m_dir.filePath(file));
         QFAIL("the save should have been refused");
     } catch (const ReportError &error) {
-        QVERIFY2(error.message().startsWith(message.arg(m_dir.path())), qPrintable(error.message()));
+        QVERIFY2(
+            error.message().startsWith(message.arg(m_dir.path())), qPrintable(error.message()));
     }
     QVERIFY(m_events.isEmpty());
 }
 
 void tst_TReportDesignerDialog::pdfHasExpectedPageCount()
 {
-    QSqlDatabase big = ReportFixture::openSqlite(m_dir.filePath(QStringLiteral("big.db")), QStringLiteral("big"));
+    QSqlDatabase big = ReportFixture::openSqlite(
+        m_dir.filePath(QStringLiteral("big.db")), QStringLiteral("big"));
     ReportFixture::fill(big);
     ReportFixture::addLargePlan(big, 9, 5, 250);
     {
@@ -298,11 +308,11 @@ void tst_TReportDesignerDialog::pdfHasExpectedPageCount()
         QCOMPARE(dialog.LastPageCount(), 5);
         QCOMPARE(pdfPages(file), 5);
         const QString second = run(QStringLiteral("pdftotext"),
-                                   { QStringLiteral("-f"), QStringLiteral("2"), QStringLiteral("-l"), QStringLiteral("2"),
-                                     QStringLiteral("-layout"), file, QStringLiteral("-") });
+            { QStringLiteral("-f"), QStringLiteral("2"), QStringLiteral("-l"), QStringLiteral("2"),
+                QStringLiteral("-layout"), file, QStringLiteral("-") });
         QVERIFY2(second.contains(QStringLiteral("Página 2 de 5")), qPrintable(second));
         QVERIFY(second.contains(QStringLiteral("Per Capita"))); // the column captions repeat
-        QVERIFY(!second.contains(byProduct));                  // the title band does not
+        QVERIFY(!second.contains(byProduct)); // the title band does not
     }
     big = QSqlDatabase();
     QSqlDatabase::removeDatabase(QStringLiteral("big"));
@@ -322,7 +332,8 @@ void tst_TReportDesignerDialog::printWithoutPrinterWritesChosenPdf()
     QCOMPARE(title, QStringLiteral("Não há impressora configurada: imprimir em PDF"));
     QCOMPARE(m_events, QStringList({ "BeforeGetQueryParams", "QRPAfterPrint" }));
     QCOMPARE(pdfPages(file), 1);
-    const QString text = run(QStringLiteral("pdftotext"), { QStringLiteral("-layout"), file, QStringLiteral("-") });
+    const QString text = run(
+        QStringLiteral("pdftotext"), { QStringLiteral("-layout"), file, QStringLiteral("-") });
     QVERIFY(text.contains(QStringLiteral("Filial 0002 - Refinaria Norte")));
 }
 
@@ -386,16 +397,18 @@ void tst_TReportDesignerDialog::postgresGivesSameOutput()
             QString golden;
         } cases[] = {
             { byProduct, {}, QStringLiteral("por-produto") },
-            { byProduct, { { "P_ORDENA", "1" }, { "P_FIXO", "X" } }, QStringLiteral("por-produto-alfabetica-sem-fixo") },
+            { byProduct, { { "P_ORDENA", "1" }, { "P_FIXO", "X" } },
+                QStringLiteral("por-produto-alfabetica-sem-fixo") },
             { byProduct, { { "P_NRCONSPLAN", "" } }, QStringLiteral("por-produto-sem-plano") },
             { byBranchAndDish,
-              { { "P_CDPRATINI", "002" }, { "P_CDPRATFIN", "002zzzz" }, { "P_CDRECINICIALSEL", "002" },
-                { "P_CDRECFINALSEL", "002" } },
-              QStringLiteral("por-filial-e-prato-pratos-002") },
+                { { "P_CDPRATINI", "002" }, { "P_CDPRATFIN", "002zzzz" },
+                    { "P_CDRECINICIALSEL", "002" }, { "P_CDRECFINALSEL", "002" } },
+                QStringLiteral("por-filial-e-prato-pratos-002") },
         };
         for (const auto &c : cases) {
             for (const QString &suffix : { QStringLiteral("txt"), QStringLiteral("csv") }) {
-                const QString file = m_dir.filePath(QStringLiteral("pg-") + c.golden + u'.' + suffix);
+                const QString file
+                    = m_dir.filePath(QStringLiteral("pg-") + c.golden + u'.' + suffix);
                 runOnce(dialog, c.report, c.overrides, file);
                 compareWithGolden(file, c.golden + u'.' + suffix);
             }
