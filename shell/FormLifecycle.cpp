@@ -14,7 +14,6 @@
 #include <QFrame>
 #include <QLabel>
 #include <QLineEdit>
-#include <QLocale>
 #include <QRadioButton>
 #include <QScopeGuard>
 
@@ -57,7 +56,7 @@ void TfrmPesqConsProd::FormActivate(QObject *Sender)
     depDataInic->SetDate(DataProc(FiliProc()));
     depDataFina->SetDate(depDataInic->Date());
 
-    edtDataInic->setText(QLocale::system().toString(depDataInic->Date(), QStringLiteral("ddd")));
+    setWeekday(depDataInic, edtDataInic);
     edtDataFina->setText(edtDataInic->text());
 
     boPrimAtiv = false;
