@@ -2,10 +2,9 @@
 
 #include "vrx_export.h"
 
-#include <QString>
+#include "platform/widgets/WidgetGuard.h"
 
 #include <exception>
-#include <utility>
 
 namespace vrx {
 
@@ -16,17 +15,9 @@ VRX_EXPORT void reportHandlerException(std::exception_ptr error);
 // Runs one handler that Qt calls (slot, event override, timer) so that no
 // exception ever crosses Qt's event loop:
 //     connect(button, &QPushButton::clicked, this, [this] { vrx::guard([&] { sbtPrintClick(this); }); });
-// Returns true when the handler finished normally.
-template<typename Handler>
-bool guard(Handler &&handler) noexcept
-{
-    try {
-        std::forward<Handler>(handler)();
-        return true;
-    } catch (...) {
-        reportHandlerException(std::current_exception());
-        return false;
-    }
-}
+// Returns true when the handler finished normally. It is the controls' own
+// guard: once this library is loaded, both report through
+// reportHandlerException.
+using krdwidgets::guard;
 
 } // namespace vrx
