@@ -12,6 +12,7 @@ class QLabel;
 class QLineEdit;
 class QListWidget;
 class QRadioButton;
+class QShowEvent;
 class QStackedWidget;
 class QWidget;
 
@@ -167,10 +168,23 @@ public:
     QString RemoteDelConsPlan(const QString &plan);        // its text answer
     void RemoteDelLista();                                 // stNrListaProd by reference; checked
 
+protected:
+    // At the first show: the stored position and the fixed border.
+    void showEvent(QShowEvent *event) override;
+
 private:
     friend struct PesqConsProdTestAccess; // tests read and set the private fields
 
     void buildLayout();
+    void adjustBaseComponents();
+    void buildFilterBands();
+    void buildDateBox();
+    void buildListBoxes();
+    void buildDishBox();
+    void buildOrderAndKinds();
+    void buildCommandBarLists();
+    void buildTabOrder();
+    void buildCatalog();
     void buildDataComponents();
     void connectHandlers();
     void setWeekday(TDateEditPlus *editor, QLineEdit *weekdayBox);
@@ -181,4 +195,6 @@ private:
     QString stListaProd;
     QString stNrListaProd;
     QString stNrConsPlan;
+
+    bool m_placed = false; // the first show has placed the window
 };

@@ -1,0 +1,168 @@
+#include "FormSession.h"
+#include "FreshForm.h"
+#include "services/vrx/TDateEditPlus.h"
+#include "tests/vrx/RecordingSink.h"
+
+#include <QApplication>
+#include <QCheckBox>
+#include <QLineEdit>
+#include <QLocale>
+#include <QTest>
+#include <memory>
+
+class tst_DateEditors : public QObject
+{
+    Q_OBJECT
+private slots:
+    void init();
+    void cleanup();
+
+    void typingOneCharacterEmptiesItsWeekdayBox_data();
+    void typingOneCharacterEmptiesItsWeekdayBox();
+    void aReportedDateFillsItsWeekdayBoxAndTagsThatEditor_data();
+    void aReportedDateFillsItsWeekdayBoxAndTagsThatEditor();
+    void leavingAnEditorChecksItsDate_data();
+    void leavingAnEditorChecksItsDate();
+
+private:
+    void addEditorRows();
+    TDateEditPlus *editor(const QString &name) const;
+    QLineEdit *box(const QString &name) const;
+
+    std::unique_ptr<FormSession> session;
+    std::unique_ptr<RecordingSink> sink;
+    std::unique_ptr<FreshForm> fresh;
+    TfrmPesqConsProd *form = nullptr;
+};
+
+namespace {
+
+QString weekdayOf(const QDate &date)
+{
+    return QLocale::system().toString(date, QStringLiteral("ddd"));
+}
+
+} // namespace
+
+void tst_DateEditors::init()
+{
+    session = std::make_unique<FormSession>();
+    sink = std::make_unique<RecordingSink>();
+    fresh = std::make_unique<FreshForm>();
+    QVERIFY(fresh->ok);
+    QVERIFY(QTest::qWaitForWindowActive(&fresh->area));
+    form = fresh->form;
+}
+
+void tst_DateEditors::cleanup()
+{
+    fresh.reset();
+    sink.reset();
+    session.reset();
+    form = nullptr;
+}
+
+TDateEditPlus *tst_DateEditors::editor(const QString &name) const
+{
+    return form->findChild<TDateEditPlus *>(name);
+}
+
+QLineEdit *tst_DateEditors::box(const QString &name) const
+{
+    return form->findChild<QLineEdit *>(name);
+}
+
+void tst_DateEditors::addEditorRows()
+{
+    QTest::addColumn<QString>("editorName");
+    QTest::addColumn<QString>("boxName");
+    QTest::addColumn<QString>("otherEditorName");
+    QTest::addColumn<QString>("otherBoxName");
+    QTest::newRow("start date") << "depDataInic"
+                                << "edtDataInic"
+                                << "depDataFina"
+                                << "edtDataFina";
+    QTest::newRow("end date") << "depDataFina"
+                              << "edtDataFina"
+                              << "depDataInic"
+                              << "edtDataInic";
+}
+
+void tst_DateEditors::typingOneCharacterEmptiesItsWeekdayBox_data()
+{
+    addEditorRows();
+}
+
+void tst_DateEditors::typingOneCharacterEmptiesItsWeekdayBox()
+{
+    QFETCH(QString, editorName);
+    QFETCH(QString, boxName);
+    QFETCH(QString, otherBoxName);
+    const QDate date(2024, 3, 5);
+    form->depDataInic->SetDate(date);
+    form->depDataFina->SetDate(date);
+    QCOMPARE(box(boxName)->text(), weekdayOf(date));
+
+    TDateEditPlus *edited = editor(editorName);
+    edited->setFocus();
+    QTRY_VERIFY(edited->lineEdit()->hasFocus());
+    edited->lineEdit()->setCursorPosition(0);
+    QTest::keyClick(edited->lineEdit(), Qt::Key_3); // "35/03/2024": no date
+
+    QCOMPARE(edited->Text(), QStringLiteral("35/03/2024"));
+    QCOMPARE(box(boxName)->text(), QString());
+    QCOMPARE(box(otherBoxName)->text(), weekdayOf(date));
+}
+
+void tst_DateEditors::aReportedDateFillsItsWeekdayBoxAndTagsThatEditor_data()
+{
+    addEditorRows();
+}
+
+void tst_DateEditors::aReportedDateFillsItsWeekdayBoxAndTagsThatEditor()
+{
+    QFETCH(QString, editorName);
+    QFETCH(QString, boxName);
+    QFETCH(QString, otherEditorName);
+    QFETCH(QString, otherBoxName);
+    TDateEditPlus *edited = editor(editorName);
+    edited->setFocus();
+    QTRY_VERIFY(edited->lineEdit()->hasFocus());
+    edited->lineEdit()->setCursorPosition(0);
+
+    QTest::keyClicks(edited->lineEdit(), QStringLiteral("2902202"));
+    QCOMPARE(box(boxName)->text(), QString());
+    QCOMPARE(edited->Tag(), 0);
+    QTest::keyClick(edited->lineEdit(), Qt::Key_4);
+
+    QCOMPARE(edited->Date(), QDate(2024, 2, 29));
+    QCOMPARE(box(boxName)->text(), weekdayOf(QDate(2024, 2, 29)));
+    QVERIFY(!box(boxName)->text().isEmpty());
+    QCOMPARE(edited->Tag(), 999);
+    QCOMPARE(editor(otherEditorName)->Tag(), 0);
+    QCOMPARE(box(otherBoxName)->text(), QString());
+}
+
+void tst_DateEditors::leavingAnEditorChecksItsDate_data()
+{
+    addEditorRows();
+}
+
+// A text that is no date keeps the focus in its editor, with the editor's message.
+void tst_DateEditors::leavingAnEditorChecksItsDate()
+{
+    QFETCH(QString, editorName);
+    TDateEditPlus *edited = editor(editorName);
+    edited->setFocus();
+    QTRY_VERIFY(edited->lineEdit()->hasFocus());
+    edited->lineEdit()->setCursorPosition(0);
+    QTest::keyClicks(edited->lineEdit(), QStringLiteral("3102"));
+
+    form->chkCardapio->setFocus();
+
+    QCOMPARE(sink->texts, QStringList { QStringLiteral("Data inválida.") });
+    QTRY_VERIFY(edited->lineEdit()->hasFocus());
+}
+
+QTEST_MAIN(tst_DateEditors)
+#include "tst_DateEditors.moc"
