@@ -23,6 +23,8 @@
 #include <QMdiSubWindow>
 #include <QRadioButton>
 #include <QShowEvent>
+#include <QStyle>
+#include <QStyleFactory>
 #include <type_traits>
 
 namespace {
@@ -125,6 +127,20 @@ void setDateEditorDefaults(TDateEditPlus *editor)
         QStringLiteral("Sexta"), QStringLiteral("Sábado") });
 }
 
+// Boxes drawn as the layout assumes: the frame line runs through the middle of
+// the caption, so the controls placed just below the caption lie inside the
+// frame (styles that put the caption above the frame would cross them). The
+// style belongs to the form; without it the boxes keep the application's.
+void useCaptionOnFrameStyle(QWidget *form, const QList<QGroupBox *> &boxes)
+{
+    QStyle *style = QStyleFactory::create(QStringLiteral("Windows"));
+    if (!style)
+        return;
+    style->setParent(form);
+    for (QGroupBox *box : boxes)
+        box->setStyle(style);
+}
+
 void setHiddenList(QListWidget *list)
 {
     list->setUniformItemSizes(true);
@@ -168,6 +184,7 @@ void TfrmPesqConsProd::buildLayout()
     buildOrderAndKinds();
     buildCommandBarLists();
     buildTabOrder();
+    useCaptionOnFrameStyle(this, { grbData, grbServ, grbProd, grbPrato, rdgOrdena, grbTipoCons });
 }
 
 void TfrmPesqConsProd::adjustBaseComponents()

@@ -232,6 +232,8 @@ private slots:
     void control();
     void captionFitsItsBounds_data();
     void captionFitsItsBounds();
+    void controlsLieInsideTheirBoxFrame_data();
+    void controlsLieInsideTheirBoxFrame();
     void fontIsTheSubstitutedScreenFont();
     void setting_data();
     void setting();
@@ -368,6 +370,50 @@ void tst_FormLayout::captionFitsItsBounds()
     QVERIFY(control);
     const QString clipping = captionClipping(control);
     QVERIFY2(clipping.isEmpty(), qPrintable(clipping));
+}
+
+void tst_FormLayout::controlsLieInsideTheirBoxFrame_data()
+{
+    QTest::addColumn<QString>("name");
+    for (const char *box :
+        { "grbData", "grbServ", "grbProd", "grbPrato", "rdgOrdena", "grbTipoCons" })
+        QTest::newRow(box) << QString::fromLatin1(box);
+}
+
+// Every control of a box lies inside the box's frame and clear of its
+// caption: no frame line or caption crosses a control.
+void tst_FormLayout::controlsLieInsideTheirBoxFrame()
+{
+    QFETCH(QString, name);
+    auto *box = form->findChild<QGroupBox *>(name);
+    QVERIFY(box);
+    QStyleOptionGroupBox option;
+    option.initFrom(box);
+    option.text = box->title();
+    option.lineWidth = 1;
+    option.subControls = QStyle::SC_GroupBoxFrame | QStyle::SC_GroupBoxLabel;
+    const QRect frame
+        = box->style()->subControlRect(QStyle::CC_GroupBox, &option, QStyle::SC_GroupBoxFrame, box);
+    const QRect label
+        = box->style()->subControlRect(QStyle::CC_GroupBox, &option, QStyle::SC_GroupBoxLabel, box);
+    const QFontMetrics metrics = box->fontMetrics();
+    const QRect caption = metrics.tightBoundingRect(box->title())
+                              .translated(label.left(), label.top() + metrics.ascent());
+    const QRect inside = frame.adjusted(1, 1, -1, -1);
+    const QList<QWidget *> children = box->findChildren<QWidget *>(Qt::FindDirectChildrenOnly);
+    QVERIFY(!children.isEmpty());
+    for (const QWidget *child : children) {
+        const QString where = child->objectName() + QStringLiteral(" at ")
+            + QStringLiteral("%1,%2 %3x%4")
+                  .arg(child->x())
+                  .arg(child->y())
+                  .arg(child->width())
+                  .arg(child->height());
+        QVERIFY2(inside.contains(child->geometry()),
+            qPrintable(where + QStringLiteral(" crosses the frame")));
+        QVERIFY2(!caption.intersects(child->geometry()),
+            qPrintable(where + QStringLiteral(" covers the caption")));
+    }
 }
 
 void tst_FormLayout::fontIsTheSubstitutedScreenFont()

@@ -1,0 +1,70 @@
+#!/usr/bin/env bash
+# Saves a picture of the KRD06300 screen as the user sees it: ./run.sh (the
+# demo database, krd-server on loopback, krd-host --open KRD06300) on a
+# virtual X display, then ImageMagick's import of the host's main window.
+#   scripts/screenshot.sh [FILE]      FILE defaults to docs/screen.png
+# KRD_BUILD_DIR picks the build folder, as for run.sh; KRD_SCREENSHOT_DELAY
+# the seconds to wait once the window is up (default 5); KRD_SCREENSHOT_LOCALE
+# the regional settings of dates and weekdays (default pt_BR.UTF-8, the users').
+set -euo pipefail
+cd "$(dirname "$0")/.."
+out=$(realpath -m "${1:-docs/screen.png}")
+delay=${KRD_SCREENSHOT_DELAY:-5}
+mkdir -p "$(dirname "$out")"
+
+scripts/install-deps.sh
+# ImageMagick's own import, even when another program of that name comes first on PATH.
+import_tool=/usr/bin/import
+[ -x "$import_tool" ] || import_tool=import
+
+display_number=99
+while [ -e "/tmp/.X${display_number}-lock" ] || [ -e "/tmp/.X11-unix/X${display_number}" ]; do
+    display_number=$((display_number + 1))
+done
+Xvfb ":$display_number" -screen 0 1280x800x24 -nolisten tcp >/dev/null 2>&1 &
+xvfb_pid=$!
+run_pid=""
+cleanup() {
+    trap - EXIT INT TERM
+    if [ -n "$run_pid" ] && kill -0 "$run_pid" 2>/dev/null; then
+        kill -TERM "$run_pid" 2>/dev/null || true
+        wait "$run_pid" 2>/dev/null || true
+    fi
+    kill -TERM "$xvfb_pid" 2>/dev/null || true
+    wait "$xvfb_pid" 2>/dev/null || true
+}
+trap cleanup EXIT
+trap 'cleanup; exit 130' INT TERM
+
+for _ in $(seq 1 50); do
+    [ -e "/tmp/.X11-unix/X${display_number}" ] && break
+    sleep 0.1
+done
+export DISPLAY=":$display_number"
+unset WAYLAND_DISPLAY
+
+# Qt formats dates from the locale's name alone, without the system's locale files.
+LC_TIME=${KRD_SCREENSHOT_LOCALE:-pt_BR.UTF-8} ./run.sh 2> >(grep -v 'setlocale: LC_TIME' >&2) &
+run_pid=$!
+
+# The host's main window is titled after the system ("KRD ...") and has the
+# class krd-host (its client leader shares the title but is 1x1). The build
+# may take a while on a fresh machine, so the delay counts from its appearance.
+window=""
+for _ in $(seq 1 6000); do
+    kill -0 "$run_pid" 2>/dev/null || break
+    window=$(xwininfo -root -tree 2>/dev/null | awk '/"KRD.*\("krd-host"/ { print $1; exit }')
+    [ -n "$window" ] && break
+    sleep 0.2
+done
+if [ -z "$window" ]; then
+    echo "screenshot.sh: the host's window never appeared" >&2
+    exit 1
+fi
+sleep "$delay"
+if ! kill -0 "$run_pid" 2>/dev/null; then
+    echo "screenshot.sh: the host ended before the screenshot" >&2
+    exit 1
+fi
+"$import_tool" -window "$window" "$out"
+echo "Screenshot saved to $out"
