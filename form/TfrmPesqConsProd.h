@@ -188,6 +188,9 @@ private:
     void buildDataComponents();
     void connectHandlers();
     void setWeekday(TDateEditPlus *editor, QLineEdit *weekdayBox);
+    // The consumption-kind code of the plan request (report/ConsPlan.cpp),
+    // read from the three check boxes at the moment of the call.
+    QString MontaTipoCons() const;
 
     bool boPrimAtiv = false;
     QString stListaFili;
