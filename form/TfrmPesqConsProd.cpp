@@ -31,4 +31,6 @@ void TfrmPesqConsProd::connectHandlers()
 
     netPesqConsProd->BeforeConnect
         = [this](QObject *sender) { netPesqConsProdBeforeConnect(sender); };
+
+    connectReportHandlers();
 }

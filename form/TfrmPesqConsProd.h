@@ -156,6 +156,11 @@ public:
     void DelConsPlan(QString plan);
     void rpddPadraoQRPAfterPrint(QObject *Sender);
     void rpddPadraoQRPAfterPreview(QObject *Sender);
+    // BeforeGetQueryParams of rpddPadrao (report/ReportParams.cpp): requests
+    // the consumption plan, then fills each parameter that the report declares
+    // from the filters and the plan's two numbers. Raises, setting nothing,
+    // when the plan request fails. `value` is left as it came.
+    void rpddPadraoBeforeGetQueryParams(TParams &params, bool &value);
 
     // Remote methods of "KRD06300.rdmPesqConsProd". Each takes the server
     // object afresh from netPesqConsProd, gathers its arguments from the form
@@ -187,6 +192,7 @@ private:
     void buildCatalog();
     void buildDataComponents();
     void connectHandlers();
+    void connectReportHandlers(); // report/ReportWiring.cpp
     void setWeekday(TDateEditPlus *editor, QLineEdit *weekdayBox);
     // The consumption-kind code of the plan request (report/ConsPlan.cpp),
     // read from the three check boxes at the moment of the call.
