@@ -4,6 +4,7 @@
 # offscreen platform. Exits non-zero on any failure.
 set -euo pipefail
 cd "$(dirname "$0")"
+root=$PWD
 
 scripts/install-deps.sh
 scripts/build.sh
@@ -13,7 +14,7 @@ export XDG_RUNTIME_DIR=${XDG_RUNTIME_DIR:-$(mktemp -d)}
 chmod 700 "$XDG_RUNTIME_DIR"
 
 pg_dir=$(mktemp -d /tmp/krd-pg.XXXXXX)
-cleanup() { scripts/pg-test-server.sh stop "$pg_dir"; rm -rf "$pg_dir"; }
+cleanup() { "$root/scripts/pg-test-server.sh" stop "$pg_dir"; rm -rf "$pg_dir"; }
 trap cleanup EXIT
 KRD_TEST_PG_URL=$(scripts/pg-test-server.sh start "$pg_dir")
 export KRD_TEST_PG_URL
