@@ -34,25 +34,25 @@ struct FieldSpec
 
 // Adds the field at the end of the dataset's fields, named as the form names
 // it: the dataset's name followed by the field's.
-TField *addField(TDataSet *dataSet, const QString &dataSetName, const FieldSpec &spec)
+TField *addField(TDataSet *dataSet, const QString &dataSetName, const FieldSpec &row)
 {
-    const QString fieldName = QString::fromLatin1(spec.name);
-    TField *field = dataSet->AddField(fieldName, spec.size);
+    const QString fieldName = QString::fromLatin1(row.name);
+    TField *field = dataSet->AddField(fieldName, row.size);
     field->setObjectName(dataSetName + fieldName);
-    if (spec.label)
-        field->SetDisplayLabel(QString::fromUtf8(spec.label));
-    if (spec.width > 0)
-        field->SetDisplayWidth(spec.width);
-    field->SetVisible(!spec.hidden);
-    field->SetRequired(spec.required);
-    field->SetReadOnly(spec.readOnly);
-    if (spec.origin)
-        field->SetOrigin(QString::fromLatin1(spec.origin));
-    if (spec.editMask)
-        field->SetEditMask(QString::fromLatin1(spec.editMask));
-    field->SetFixedChar(spec.fixedChar);
-    field->SetTag(spec.tag);
-    if (spec.noProviderFlags)
+    if (row.label)
+        field->SetDisplayLabel(QString::fromUtf8(row.label));
+    if (row.width > 0)
+        field->SetDisplayWidth(row.width);
+    field->SetVisible(!row.hidden);
+    field->SetRequired(row.required);
+    field->SetReadOnly(row.readOnly);
+    if (row.origin)
+        field->SetOrigin(QString::fromLatin1(row.origin));
+    if (row.editMask)
+        field->SetEditMask(QString::fromLatin1(row.editMask));
+    field->SetFixedChar(row.fixedChar);
+    field->SetTag(row.tag);
+    if (row.noProviderFlags)
         field->SetProviderFlags(0);
     return field;
 }

@@ -48,11 +48,11 @@ const QString fontFamily = QStringLiteral("MS Sans Serif");
 const QString searchHint = QStringLiteral("Pesquisar");
 const QPoint storedPosition(410, 246);
 
-QFont screenFont(FontSpec spec)
+QFont screenFont(FontSpec fontRow)
 {
     QFont font(fontFamily);
-    font.setPixelSize(spec.pixels);
-    font.setBold(spec.bold);
+    font.setPixelSize(fontRow.pixels);
+    font.setBold(fontRow.bold);
     return font;
 }
 

@@ -96,15 +96,15 @@ ReportData ReportQueryRunner::run(
 
     ReportData data;
     for (qsizetype q = 0; q < def.queries.size(); ++q) {
-        const ReportQuery &spec = def.queries.at(q);
-        const QString sql = spec.sqlFor(engine);
+        const ReportQuery &queryDef = def.queries.at(q);
+        const QString sql = queryDef.sqlFor(engine);
         if (sql.trimmed().isEmpty())
             continue;
         TSqlQuery query;
         query.SetDatabase(db);
         query.SetSQL(sql);
-        bindParameters(query, def, params, spec.name);
-        openQuery(query, spec.name);
+        bindParameters(query, def, params, queryDef.name);
+        openQuery(query, queryDef.name);
 
         const QList<TField *> fields = query.Fields();
         if (q == 0) {
@@ -123,7 +123,7 @@ ReportData ReportQueryRunner::run(
             for (int f = 0; f < fields.size(); ++f)
                 first.insert(fields.at(f)->FieldName().toUpper(),
                     query.RecordCount() > 0 ? query.value(0, f) : QVariant());
-            data.lookups.insert(spec.name.toUpper(), first);
+            data.lookups.insert(queryDef.name.toUpper(), first);
         }
     }
     return data;
