@@ -33,4 +33,5 @@ void TfrmPesqConsProd::connectHandlers()
         = [this](QObject *sender) { netPesqConsProdBeforeConnect(sender); };
 
     connectReportHandlers();
+    connectFilterHandlers();
 }

@@ -151,6 +151,48 @@ public:
     void depDataInicExit(QObject *Sender);
     void depDataFinaExit(QObject *Sender);
 
+    // Group of branches (form/GroupLookup.cpp). Vd_GrupFili checks a typed
+    // group code against the server's groups: blank passes; otherwise the
+    // code is brought to the key width and written back, and an unknown code
+    // or a failed call raises after focusing medCdGrupo.
+    void btpGrupoBeforePesq(QObject *Sender, bool &Allow);
+    void btpGrupoAfterPesq(QObject *Sender);
+    void medCdGrupoChange(QObject *Sender);
+    void medCdGrupoExit(QObject *Sender);
+    void Vd_GrupFili();
+
+    // Dish range (form/DishLookup.cpp). Vd_Prato checks one dish edit
+    // (medPratoIni or medPratoFin): blank passes; an unknown code or a failed
+    // query raises after focusing that edit.
+    void BtnPratoIniBeforePesq(QObject *Sender, bool &Allow);
+    void BtnPratoIniAfterPesq(QObject *Sender);
+    void BtnPratoFinAfterPesq(QObject *Sender);
+    void medPratoIniChange(QObject *Sender);
+    void medPratoFinChange(QObject *Sender);
+    void medPratoIniExit(QObject *Sender);
+    void medPratoFinExit(QObject *Sender);
+    void Vd_Prato(TMaskEdit *edit);
+
+    // Whole-form validation of the output commands (form/Validation.cpp):
+    // returns when every filter is valid, else raises at the first fault,
+    // its message shown and its control focused.
+    void Vd_Campos();
+
+    // Branch, service and product lists (form/SelectionLists.cpp). The key
+    // handlers take the virtual-key code (F6 117, F9 120) and the modifiers.
+    QString MontaListaFili(); // the branch choice as one selection string
+    void rbtTodosFiliClick(QObject *Sender);
+    void rbtListaFiliClick(QObject *Sender);
+    void rbtListaServClick(QObject *Sender);
+    void rbtTodosProdClick(QObject *Sender);
+    void rbtListaProdClick(QObject *Sender);
+    void rbtListaFiliKeyDown(QObject *Sender, quint16 &Key, Qt::KeyboardModifiers Shift);
+    void rbtListaServKeyDown(QObject *Sender, quint16 &Key, Qt::KeyboardModifiers Shift);
+    void rbtListaProdKeyDown(QObject *Sender, quint16 &Key, Qt::KeyboardModifiers Shift);
+    void sbtFilialClick(QObject *Sender);
+    void sbtServicoClick(QObject *Sender);
+    void sbtProdutoClick(QObject *Sender);
+
     // Consumption plan on the application server
     void MontaConsPlan(QString &plan);
     void DelConsPlan(QString plan);
@@ -192,6 +234,7 @@ private:
     void buildCatalog();
     void buildDataComponents();
     void connectHandlers();
+    void connectFilterHandlers(); // form/FilterWiring.cpp
     void connectReportHandlers(); // report/ReportWiring.cpp
     void setWeekday(TDateEditPlus *editor, QLineEdit *weekdayBox);
     // The consumption-kind code of the plan request (report/ConsPlan.cpp),
