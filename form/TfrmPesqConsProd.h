@@ -198,6 +198,12 @@ public:
     void DelConsPlan(QString plan);
     void rpddPadraoQRPAfterPrint(QObject *Sender);
     void rpddPadraoQRPAfterPreview(QObject *Sender);
+    // Output commands: the whole-form validation, then the base form's command
+    // with the same sender (report/OutputCommands.cpp).
+    void sbtPrintClick(QObject *Sender) override;
+    void sbtPreviewClick(QObject *Sender) override;
+    void sbtSalvarComoClick(QObject *Sender) override;
+    void sbtReportEditClick(QObject *Sender) override;
     // BeforeGetQueryParams of rpddPadrao (report/ReportParams.cpp): requests
     // the consumption plan, then fills each parameter that the report declares
     // from the filters and the plan's two numbers. Raises, setting nothing,
