@@ -1,0 +1,367 @@
+// The output commands of the form, used as a person uses them: a filter
+// fault stops each command before anything is prepared; valid filters run
+// the demo report "Consumo planejado por produto" on a real plan made by the
+// server, whose rows reach the printed, previewed and saved output and are
+// removed from the server's tables afterwards.
+
+#include "OpenedForm.h"
+#include "platform/reports/ReportDesigner.h"
+#include "platform/reports/TReportDesignerDialog.h"
+#include "platform/widgets/TMaskEdit.h"
+#include "services/dadosgerrel/TSaveDialog.h"
+#include "services/vrx/TButtonFlat.h"
+#include "services/vrx/TDateEditPlus.h"
+#include "services/vrx/TNetConnection.h"
+#include "tests/reports/DialogAnswerer.h"
+#include "tests/shell/EchoCalls.h"
+#include "tests/shell/RecordingSink.h"
+
+#include <QAction>
+#include <QCheckBox>
+#include <QComboBox>
+#include <QFile>
+#include <QLocale>
+#include <QPrintPreviewDialog>
+#include <QPrintPreviewWidget>
+#include <QPrinterInfo>
+#include <QProcess>
+#include <QRadioButton>
+#include <QTemporaryDir>
+#include <algorithm>
+#include <functional>
+#include <memory>
+
+using Access = PesqConsProdTestAccess;
+
+namespace {
+
+const QString byProduct = QStringLiteral("Consumo planejado por produto");
+
+// Rejects every dialog that opens while it runs, and remembers it.
+class DialogRefuser
+{
+public:
+    DialogRefuser()
+    {
+        m_timer.setInterval(10);
+        QObject::connect(&m_timer, &QTimer::timeout, [this] {
+            for (QWidget *window : QApplication::topLevelWidgets()) {
+                if (auto *dialog = qobject_cast<QDialog *>(window); dialog && dialog->isVisible()) {
+                    opened << QString::fromLatin1(dialog->metaObject()->className());
+                    dialog->reject();
+                }
+            }
+        });
+        m_timer.start();
+    }
+
+    QStringList opened;
+
+private:
+    QTimer m_timer;
+};
+
+// One product line of the report: its quantities by kind of consumption.
+struct PlannedProduct
+{
+    QString code; // CDARVPROD
+    double menu = 0;
+    double perCapita = 0;
+    double fixed = 0;
+    double total = 0;
+};
+
+QString quantity(double value, bool grouped)
+{
+    QLocale locale(QLocale::Portuguese, QLocale::Brazil);
+    if (!grouped)
+        locale.setNumberOptions(QLocale::OmitGroupSeparator);
+    return locale.toString(value, 'f', 3);
+}
+
+QString pdfText(const QString &file)
+{
+    QProcess process;
+    process.start(
+        QStringLiteral("pdftotext"), { QStringLiteral("-layout"), file, QStringLiteral("-") });
+    if (!process.waitForFinished(30000) || process.exitCode() != 0)
+        return QString();
+    return QString::fromUtf8(process.readAllStandardOutput());
+}
+
+QStringList csvLines(const QString &file)
+{
+    QFile csv(file);
+    if (!csv.open(QIODevice::ReadOnly))
+        return {};
+    return QString::fromUtf8(csv.readAll()).split(u'\n', Qt::SkipEmptyParts);
+}
+
+} // namespace
+
+class tst_OutputCommands : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void initTestCase();
+    void init();
+    void cleanup();
+
+    void filterFaultStopsTheCommand_data();
+    void filterFaultStopsTheCommand();
+    void outputHoldsThePlannedRows_data();
+    void outputHoldsThePlannedRows();
+
+private:
+    void useEcho();
+    // The leaf products of `plan` read straight from CONSPLAN, menu rows of
+    // the dishes from `firstDish` to `lastDish` only (all when both are blank).
+    QList<PlannedProduct> plannedProducts(
+        qlonglong plan, const QString &firstDish, const QString &lastDish) const;
+    int rowsOf(const char *table, const char *key, qlonglong number) const;
+
+    ScreenFixture fixture;
+    QTemporaryDir dir;
+    std::unique_ptr<EchoCalls> echo;
+    std::unique_ptr<RecordingSink> sink;
+    QPointer<TfrmPesqConsProd> form;
+};
+
+void tst_OutputCommands::initTestCase()
+{
+    QVERIFY2(fixture.start(), qPrintable(fixture.failure()));
+    echo = std::make_unique<EchoCalls>(fixture.server().host(), fixture.server().port(),
+        QStringLiteral("SUPERV"), QStringLiteral("supervisor"));
+}
+
+void tst_OutputCommands::init()
+{
+    sink = std::make_unique<RecordingSink>();
+    fixture.newSession();
+    echo->take();
+    form = openActivatedForm();
+    QVERIFY(form->netPesqConsProd->Connected());
+    QTRY_COMPARE(form->cbbReportNames->count(), 2);
+    form->cbbReportNames->setCurrentIndex(form->cbbReportNames->findText(byProduct));
+    // Valid filters: the demo week of branch 0001, all products, every kind.
+    form->depDataInic->SetDate(QDate(2026, 3, 2));
+    form->depDataFina->SetDate(QDate(2026, 3, 8));
+    form->rbtTodosProd->setChecked(true);
+}
+
+void tst_OutputCommands::cleanup()
+{
+    closeOpenedForm(form);
+    fixture.endSession();
+    sink.reset();
+}
+
+void tst_OutputCommands::useEcho()
+{
+    form->netPesqConsProd->SetServerName(QStringLiteral("Test.Echo"));
+    form->netPesqConsProd->Open();
+    QVERIFY(form->netPesqConsProd->Connected());
+}
+
+QList<PlannedProduct> tst_OutputCommands::plannedProducts(
+    qlonglong plan, const QString &firstDish, const QString &lastDish) const
+{
+    const bool allDishes = firstDish.isEmpty() && lastDish.isEmpty();
+    QSqlQuery query(fixture.session().database());
+    query.prepare(
+        QStringLiteral("SELECT P.CDARVPROD,"
+                       "       SUM(CASE WHEN C.IDTIPOCONS = 'C' THEN C.QTCONSUMO ELSE 0 END),"
+                       "       SUM(CASE WHEN C.IDTIPOCONS = 'P' THEN C.QTCONSUMO ELSE 0 END),"
+                       "       SUM(CASE WHEN C.IDTIPOCONS = 'F' THEN C.QTCONSUMO ELSE 0 END),"
+                       "       SUM(C.QTCONSUMO)"
+                       "  FROM CONSPLAN C JOIN PRODUTO P ON P.CDPRODUTO = C.CDPRODUTO"
+                       " WHERE C.NRCONSPLAN = ? AND P.CDNVPRODUTO = 3"
+                       "   AND (? = 1 OR C.IDTIPOCONS <> 'C' OR C.CDPRATO BETWEEN ? AND ?)"
+                       " GROUP BY P.CDARVPROD ORDER BY P.CDARVPROD"));
+    query.addBindValue(plan);
+    query.addBindValue(allDishes ? 1 : 0);
+    query.addBindValue(firstDish);
+    query.addBindValue(lastDish);
+    QList<PlannedProduct> products;
+    if (!query.exec())
+        return products;
+    while (query.next()) {
+        products << PlannedProduct { query.value(0).toString(), query.value(1).toDouble(),
+            query.value(2).toDouble(), query.value(3).toDouble(), query.value(4).toDouble() };
+    }
+    return products;
+}
+
+int tst_OutputCommands::rowsOf(const char *table, const char *key, qlonglong number) const
+{
+    QSqlQuery query(fixture.session().database());
+    query.prepare(QStringLiteral("SELECT COUNT(*) FROM %1 WHERE %2 = ?")
+                      .arg(QLatin1String(table), QLatin1String(key)));
+    query.addBindValue(number);
+    return query.exec() && query.next() ? query.value(0).toInt() : -1;
+}
+
+void tst_OutputCommands::filterFaultStopsTheCommand_data()
+{
+    QTest::addColumn<QString>("command");
+    QTest::addColumn<QString>("fault");
+    QTest::addColumn<QString>("shown");
+
+    const QString noKind = QStringLiteral("Tipo de Consumo deve ser informado.");
+    // clang-format off
+    QTest::newRow("print") << "sbtPrint" << "no kind" << noKind;
+    QTest::newRow("preview") << "sbtPreview" << "no kind" << noKind;
+    QTest::newRow("save as") << "sbtSalvarComo" << "no kind" << noKind;
+    QTest::newRow("save as PDF from the menu") << "actSalvarPdf" << "no kind" << noKind;
+    QTest::newRow("report edit") << "sbtReportEdit" << "no kind" << noKind;
+    QTest::newRow("print with only a first dish")
+        << "sbtPrint" << "first dish only" << "Prato final deve ser informado.";
+    // clang-format on
+}
+
+void tst_OutputCommands::filterFaultStopsTheCommand()
+{
+    QFETCH(QString, command);
+    QFETCH(QString, fault);
+    QFETCH(QString, shown);
+    useEcho();
+    if (fault == QLatin1String("no kind")) {
+        form->chkCardapio->setChecked(false);
+        form->chkPercapita->setChecked(false);
+        form->chkFixo->setChecked(false);
+    } else {
+        form->medPratoIni->SetText(QStringLiteral("0010001"));
+    }
+    int raised = 0;
+    const auto handler = form->rpddPadrao->BeforeGetQueryParams;
+    form->rpddPadrao->BeforeGetQueryParams = [&](TParams &params, bool &value) {
+        ++raised;
+        handler(params, value);
+    };
+    DialogRefuser refuser;
+
+    if (auto *action = form->findChild<QAction *>(command))
+        action->trigger();
+    else
+        form->findChild<TButtonFlat *>(command)->click();
+
+    QCOMPARE(sink->texts, QStringList { shown });
+    QCOMPARE(refuser.opened, QStringList());
+    QCOMPARE(raised, 0);
+    QCOMPARE(echo->take().size(), 0);
+    QCOMPARE(Access::stNrConsPlan(*form), QString());
+}
+
+void tst_OutputCommands::outputHoldsThePlannedRows_data()
+{
+    QTest::addColumn<QString>("command");
+    QTest::addColumn<QString>("firstDish");
+    QTest::addColumn<QString>("lastDish");
+
+    // clang-format off
+    QTest::newRow("print") << "print" << "" << "";
+    QTest::newRow("preview") << "preview" << "" << "";
+    QTest::newRow("save as PDF") << "pdf" << "" << "";
+    QTest::newRow("save as CSV") << "csv" << "" << "";
+    QTest::newRow("save as CSV, a range of dishes") << "csv" << "0010001" << "0050001";
+    QTest::newRow("preview from the report designer") << "designer" << "" << "";
+    // clang-format on
+}
+
+void tst_OutputCommands::outputHoldsThePlannedRows()
+{
+    QFETCH(QString, command);
+    QFETCH(QString, firstDish);
+    QFETCH(QString, lastDish);
+    if (command == QLatin1String("print") && !QPrinterInfo::availablePrinterNames().isEmpty())
+        QSKIP("a printer is configured here: printing would not go to a PDF file");
+    form->medPratoIni->SetText(firstDish);
+    form->medPratoFin->SetText(lastDish);
+
+    // What the server planned, read when the output is done and before the
+    // form removes the plan.
+    qlonglong plan = -1;
+    qlonglong list = -1;
+    QList<PlannedProduct> planned;
+    int afterEvents = 0;
+    const auto readPlanBefore = [&](const std::function<void(QObject *)> &handler) {
+        return [&, handler](QObject *sender) {
+            ++afterEvents;
+            plan = Access::stNrConsPlan(*form).mid(1).toLongLong();
+            list = Access::stNrListaProd(*form).toLongLong();
+            planned = plannedProducts(plan, firstDish, lastDish);
+            handler(sender);
+        };
+    };
+    form->rpddPadrao->QRPAfterPrint = readPlanBefore(form->rpddPadrao->QRPAfterPrint);
+    form->rpddPadrao->QRPAfterPreview = readPlanBefore(form->rpddPadrao->QRPAfterPreview);
+
+    const QString file
+        = dir.filePath(command == QLatin1String("csv") ? QStringLiteral("saida.csv")
+                                                       : QStringLiteral("saida.pdf"));
+    QFile::remove(file);
+    int previewPages = -1;
+    const auto closePreviewLater = [&](QPrintPreviewDialog *preview) {
+        QTimer::singleShot(100, preview, [&, preview] {
+            previewPages = preview->findChild<QPrintPreviewWidget *>()->pageCount();
+            preview->close();
+        });
+    };
+    if (command == QLatin1String("print")) {
+        answerNextDialog<QFileDialog>(
+            [&](QFileDialog *dialog) { typeFileNameAndAccept(dialog, file); });
+        form->sbtPrint->click();
+    } else if (command == QLatin1String("preview")) {
+        answerNextDialog<QPrintPreviewDialog>(closePreviewLater);
+        form->sbtPreview->click();
+    } else if (command == QLatin1String("designer")) {
+        answerNextDialog<ReportDesigner>([&](ReportDesigner *designer) {
+            answerNextDialog<QPrintPreviewDialog>(closePreviewLater);
+            designer->preview();
+            designer->reject();
+        });
+        form->sbtReportEdit->click();
+    } else {
+        answerNextDialog<QFileDialog>(
+            [&](QFileDialog *dialog) { typeFileNameAndAccept(dialog, file); });
+        (command == QLatin1String("csv") ? form->actSalvarCsv : form->actSalvarPdf)->trigger();
+    }
+
+    QCOMPARE(sink->texts, QStringList());
+    QCOMPARE(afterEvents, 1);
+    QVERIFY2(plan > 0, qPrintable(Access::stNrConsPlan(*form)));
+    QVERIFY(planned.size() >= 3);
+    if (command == QLatin1String("csv")) {
+        const QStringList lines = csvLines(file);
+        QCOMPARE(lines.value(0),
+            QStringLiteral("Grupo;Código;Produto;Unid.;Cardápio;Per Capita;Fixo;Total"));
+        QCOMPARE(lines.size() - 1, planned.size());
+        for (int i = 0; i < planned.size(); ++i) {
+            const QStringList values = lines.at(i + 1).split(u';');
+            const PlannedProduct &product = planned.at(i);
+            QCOMPARE(values.value(1), product.code);
+            QCOMPARE(values.mid(4),
+                QStringList({ quantity(product.menu, false), quantity(product.perCapita, false),
+                    quantity(product.fixed, false), quantity(product.total, false) }));
+        }
+    } else if (command == QLatin1String("print") || command == QLatin1String("pdf")) {
+        const QStringList lines = pdfText(file).split(u'\n');
+        for (const PlannedProduct &product : planned.mid(0, 3)) {
+            const auto line = std::find_if(lines.begin(), lines.end(),
+                [&](const QString &text) { return text.trimmed().startsWith(product.code); });
+            QVERIFY2(line != lines.end(), qPrintable(product.code));
+            QVERIFY2(line->trimmed().endsWith(quantity(product.total, true)), qPrintable(*line));
+        }
+    } else {
+        QVERIFY(previewPages > 0);
+        QCOMPARE(previewPages, form->rpddPadrao->LastPageCount());
+    }
+    // Removed after the output: DelConsPlan and DelLista ran.
+    QCOMPARE(rowsOf("CONSPLAN", "NRCONSPLAN", plan), 0);
+    QCOMPARE(rowsOf("LISTAPROD", "NRLISTAPROD", list), 0);
+    QVERIFY(!shownBusyAnimation());
+}
+
+QTEST_MAIN(tst_OutputCommands)
+#include "tst_OutputCommands.moc"
