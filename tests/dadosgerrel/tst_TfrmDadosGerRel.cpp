@@ -12,7 +12,7 @@
 #include "services/vrx/TNetConnection.h"
 #include "tests/reports/DialogAnswerer.h"
 #include "tests/reports/ReportFixture.h"
-#include "tests/vrx/RecordingSink.h"
+#include "tests/common/RecordingSink.h"
 #include "tests/vrx/TestSession.h"
 
 #include <QComboBox>

@@ -1,7 +1,7 @@
 #pragma once
 
 #include "EchoCalls.h"
-#include "PesqConsProdTestAccess.h"
+#include "tests/common/PesqConsProdTestAccess.h"
 #include "ScreenFixture.h"
 #include "services/vrx/TNetConnection.h"
 

@@ -1,7 +1,7 @@
 #include "FormSession.h"
 #include "FreshForm.h"
 #include "services/vrx/TDateEditPlus.h"
-#include "tests/vrx/RecordingSink.h"
+#include "tests/common/RecordingSink.h"
 
 #include <QApplication>
 #include <QCheckBox>

@@ -1,6 +1,6 @@
 #include "FormSession.h"
 #include "FreshForm.h"
-#include "PesqConsProdTestAccess.h"
+#include "tests/common/PesqConsProdTestAccess.h"
 #include "TestServer.h"
 #include "platform/reports/ReportStore.h"
 #include "services/vrx/TNetConnection.h"

@@ -1,6 +1,6 @@
 #include "DemoDb.h"
 #include "PackageLog.h"
-#include "RecordingSink.h"
+#include "tests/common/RecordingSink.h"
 
 #include <HostApplication.h>
 #include <HostSession.h>
@@ -266,7 +266,7 @@ void tst_HostApplication::opensTheScreenAtStartAndFinalizesAfterItsFormsAreGone(
     QCOMPARE(host.start(&error), HostApplication::StartResult::Started);
     host.showMainWindow();
     QCOMPARE(host.mainWindow()->mdiArea()->subWindowList().size(), 1);
-    QVERIFY(m_sink->messages.isEmpty());
+    QVERIFY(m_sink->texts.isEmpty());
 
     host.shutdown();
     QCOMPARE(m_log->lines(),

@@ -1,5 +1,5 @@
 #include "PackageLog.h"
-#include "RecordingSink.h"
+#include "tests/common/RecordingSink.h"
 
 #include <HostSession.h>
 #include <MainWindow.h>
@@ -99,7 +99,7 @@ void tst_MainWindow::menuEntryCallsIniProcEachTime()
     QCOMPARE(m_log->lines(),
         QStringList({ "PKG_TEST01 Initialize", "PKG_TEST01 IniProc", "PKG_TEST01 IniProc" }));
     QCOMPARE(m_window->mdiArea()->subWindowList().size(), 1);
-    QVERIFY(m_sink->messages.isEmpty());
+    QVERIFY(m_sink->texts.isEmpty());
 }
 
 void tst_MainWindow::closeAllWindowsDestroysTheForms()

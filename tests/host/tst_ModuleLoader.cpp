@@ -1,5 +1,5 @@
 #include "PackageLog.h"
-#include "RecordingSink.h"
+#include "tests/common/RecordingSink.h"
 
 #include <HostSession.h>
 #include <MainWindow.h>
@@ -88,7 +88,7 @@ void tst_ModuleLoader::initializeOnceIniProcPerOpenFinalizeAtExit()
     QVERIFY(m_loader->openGuarded(QStringLiteral("TEST01")));
     QCOMPARE(m_loader->loadedPackages(), QStringList { QStringLiteral("PKG_TEST01") });
     QCOMPARE(m_window->mdiArea()->subWindowList().size(), 1);
-    QVERIFY(m_sink->messages.isEmpty());
+    QVERIFY(m_sink->texts.isEmpty());
 
     m_window->destroyChildren();
     m_loader->finalizeAll();
@@ -128,8 +128,8 @@ void tst_ModuleLoader::failuresAreMessages()
         PackageLog::setMode(mode);
 
     QVERIFY(!m_loader->openGuarded(name));
-    QCOMPARE(m_sink->texts(), QStringList { message });
-    QCOMPARE(m_sink->messages.first().first, MessageSink::Kind::Error);
+    QCOMPARE(m_sink->texts, QStringList { message });
+    QCOMPARE(m_sink->kinds.first(), MessageSink::Kind::Error);
     QVERIFY(m_window->mdiArea()->subWindowList().isEmpty());
 }
 

@@ -3,7 +3,7 @@
 #include "db/DemoLoader.h"
 #include "db/ParamKeys.h"
 #include "form/TfrmPesqConsProd.h"
-#include "tests/shell/PesqConsProdTestAccess.h"
+#include "tests/common/PesqConsProdTestAccess.h"
 #include "tests/shell/ScreenFixture.h"
 
 #include <QMdiSubWindow>

@@ -14,7 +14,7 @@
 #include "services/vrx/TNetConnection.h"
 #include "tests/reports/DialogAnswerer.h"
 #include "tests/shell/EchoCalls.h"
-#include "tests/shell/RecordingSink.h"
+#include "tests/common/RecordingSink.h"
 
 #include <QAction>
 #include <QCheckBox>

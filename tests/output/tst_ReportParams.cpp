@@ -13,7 +13,7 @@
 #include "services/vrx/TDateEditPlus.h"
 #include "services/vrx/TNetConnection.h"
 #include "tests/shell/EchoCalls.h"
-#include "tests/shell/RecordingSink.h"
+#include "tests/common/RecordingSink.h"
 
 #include <QCheckBox>
 #include <QFile>

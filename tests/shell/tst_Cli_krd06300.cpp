@@ -1,7 +1,7 @@
 // The unit's single form, opened through the host's module loader from the
 // built package, against a real server and the demo database.
 
-#include "RecordingSink.h"
+#include "tests/common/RecordingSink.h"
 #include "ScreenFixture.h"
 #include "ScreenPackage.h"
 #include "services/dadosgerrel/TfrmDadosGerRel.h"

@@ -3,8 +3,8 @@
 // arguments and for answers the real module does not give.
 
 #include "EchoCalls.h"
-#include "PesqConsProdTestAccess.h"
-#include "RecordingSink.h"
+#include "tests/common/PesqConsProdTestAccess.h"
+#include "tests/common/RecordingSink.h"
 #include "ScreenFixture.h"
 #include "platform/reports/TReportDesignerDialog.h"
 #include "platform/rpc/ServerResult.h"

@@ -2,7 +2,7 @@
 // connection, with the built package opened through the host's module
 // loader, a real server and the demo database.
 
-#include "RecordingSink.h"
+#include "tests/common/RecordingSink.h"
 #include "ScreenFixture.h"
 #include "ScreenPackage.h"
 #include "platform/data/TField.h"

@@ -3,8 +3,8 @@
 // "Test.Echo" for what travels on the wire and what comes back.
 
 #include "EchoCalls.h"
-#include "PesqConsProdTestAccess.h"
-#include "RecordingSink.h"
+#include "tests/common/PesqConsProdTestAccess.h"
+#include "tests/common/RecordingSink.h"
 #include "ScreenFixture.h"
 #include "platform/data/TClientDataSet.h"
 #include "platform/data/TField.h"

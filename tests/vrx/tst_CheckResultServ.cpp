@@ -1,4 +1,4 @@
-#include "RecordingSink.h"
+#include "tests/common/RecordingSink.h"
 #include "services/vrx/CheckResultServ.h"
 #include "services/vrx/MensErro.h"
 

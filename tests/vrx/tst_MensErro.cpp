@@ -1,4 +1,4 @@
-#include "RecordingSink.h"
+#include "tests/common/RecordingSink.h"
 #include "services/vrx/HandlerGuard.h"
 #include "services/vrx/MensErro.h"
 

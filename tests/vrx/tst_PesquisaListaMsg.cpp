@@ -1,6 +1,6 @@
-#include "DemoDatabase.h"
+#include "DemoConnection.h"
 #include "ModalDriver.h"
-#include "RecordingSink.h"
+#include "tests/common/RecordingSink.h"
 #include "platform/data/TADOIBQuery.h"
 #include "platform/data/TClientDataSet.h"
 #include "platform/data/TDataSource.h"
@@ -43,7 +43,7 @@ private:
     void openBranches(const QString &operatorCode);
     void fillGroupBranches(const QList<QStringList> &rows);
 
-    std::unique_ptr<DemoDatabase> demo;
+    std::unique_ptr<DemoConnection> demo;
     std::unique_ptr<QWidget> form;
     std::unique_ptr<RecordingSink> sink;
     TADOIBQuery *qryFilialPesq = nullptr;
@@ -55,7 +55,7 @@ private:
 void tst_PesquisaListaMsg::initTestCase()
 {
     QFont::insertSubstitution(QStringLiteral("MS Sans Serif"), QStringLiteral("Liberation Sans"));
-    demo = std::make_unique<DemoDatabase>(QStringLiteral("picker"));
+    demo = std::make_unique<DemoConnection>(QStringLiteral("picker"));
 }
 
 void tst_PesquisaListaMsg::cleanupTestCase()

@@ -1,6 +1,6 @@
-#include "DemoDatabase.h"
+#include "DemoConnection.h"
 #include "ModalDriver.h"
-#include "RecordingSink.h"
+#include "tests/common/RecordingSink.h"
 #include "platform/data/TADOIBQuery.h"
 #include "platform/data/TClientDataSet.h"
 #include "platform/data/TDataSource.h"
@@ -40,7 +40,7 @@ private:
     void prepareDishes(QObject *sender, bool &allow);
     QString dishName(const QString &code) const;
 
-    std::unique_ptr<DemoDatabase> demo;
+    std::unique_ptr<DemoConnection> demo;
     std::unique_ptr<QWidget> window;
     std::unique_ptr<RecordingSink> sink;
     TMaskEdit *associate = nullptr;
@@ -55,7 +55,7 @@ private:
 void tst_TBtnPesquisa::initTestCase()
 {
     QFont::insertSubstitution(QStringLiteral("MS Sans Serif"), QStringLiteral("Liberation Sans"));
-    demo = std::make_unique<DemoDatabase>(QStringLiteral("lookup"));
+    demo = std::make_unique<DemoConnection>(QStringLiteral("lookup"));
 }
 
 void tst_TBtnPesquisa::cleanupTestCase()

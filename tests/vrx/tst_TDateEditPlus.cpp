@@ -1,4 +1,4 @@
-#include "RecordingSink.h"
+#include "tests/common/RecordingSink.h"
 #include "services/vrx/MensErro.h"
 #include "services/vrx/TDateEditPlus.h"
 

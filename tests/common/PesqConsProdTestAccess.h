@@ -11,4 +11,10 @@ struct PesqConsProdTestAccess
     static QString &stNrListaProd(TfrmPesqConsProd &form) { return form.stNrListaProd; }
     static QString &stNrConsPlan(TfrmPesqConsProd &form) { return form.stNrConsPlan; }
     static bool boPrimAtiv(const TfrmPesqConsProd &form) { return form.boPrimAtiv; }
+    // stListaFili, stListaServ, stListaProd, stNrListaProd, stNrConsPlan
+    static QStringList texts(const TfrmPesqConsProd &form)
+    {
+        return { form.stListaFili, form.stListaServ, form.stListaProd, form.stNrListaProd,
+            form.stNrConsPlan };
+    }
 };

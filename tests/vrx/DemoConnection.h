@@ -1,28 +1,24 @@
 #pragma once
 
-#include "db/DemoLoader.h"
-#include "db/DemoScale.h"
-#include "db/Migrations.h"
+#include "tests/common/DemoDatabase.h"
 #include "platform/data/DatabaseUrl.h"
 
 #include <QSqlDatabase>
 #include <QTemporaryDir>
 
-// A temporary SQLite database with the schema and the small demo data
-// (seed 1), open under `connectionName` for the object's lifetime.
-class DemoDatabase
+// A private copy of the small demo database (seed 1), open under
+// `connectionName` for the object's lifetime.
+class DemoConnection
 {
 public:
-    explicit DemoDatabase(const QString &connectionName)
+    explicit DemoConnection(const QString &connectionName)
         : m_connectionName(connectionName)
     {
         const DatabaseUrl url = DatabaseUrl::parse(
-            QStringLiteral("sqlite:") + m_dir.filePath(QStringLiteral("demo.sqlite")));
-        QSqlDatabase db = url.open(connectionName);
-        Migrations::init(db);
-        DemoLoader::load(db, DemoScale::small(), 1);
+            DemoDatabase::copyTo(m_dir.filePath(QStringLiteral("demo.sqlite"))));
+        url.open(connectionName);
     }
-    ~DemoDatabase()
+    ~DemoConnection()
     {
         {
             QSqlDatabase db = QSqlDatabase::database(m_connectionName, false);
