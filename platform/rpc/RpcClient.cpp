@@ -244,6 +244,11 @@ Value Client::call(const QString &method, QList<Argument> &args)
     return reply.answer.value;
 }
 
+bool Client::isCallWaiting()
+{
+    return callWaiting;
+}
+
 Value Client::call(const QString &method)
 {
     QList<Argument> none;

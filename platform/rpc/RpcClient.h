@@ -53,6 +53,11 @@ public:
     // Throws RpcError when no server answers.
     QStringList hostedModules();
 
+    // True while a call of this thread waits for its answer. Windows that own
+    // the caller refuse to close meanwhile: a close arriving through the
+    // waiting loop would otherwise destroy what the call writes into.
+    static bool isCallWaiting();
+
 private:
     Q_DISABLE_COPY(Client)
     struct Private;

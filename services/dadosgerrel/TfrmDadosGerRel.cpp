@@ -1,5 +1,7 @@
 #include "TfrmDadosGerRel.h"
 
+#include "platform/rpc/RpcClient.h"
+
 #include "ReportFormGlyphs.h"
 #include "TSaveDialog.h"
 #include "platform/help/HelpError.h"
@@ -7,6 +9,7 @@
 #include "platform/reports/ReportDefinition.h"
 #include "platform/reports/ReportStore.h"
 #include "platform/reports/TReportDesignerDialog.h"
+#include "platform/rpc/RpcClient.h"
 #include "platform/widgets/TBevel.h"
 #include "platform/widgets/TPanel.h"
 #include "services/vrx/HandlerGuard.h"
@@ -338,6 +341,12 @@ void TfrmDadosGerRel::closeEvent(QCloseEvent *event)
 {
     if (m_closing) {
         event->accept();
+        return;
+    }
+    // A close that reaches the form while one of its remote calls waits would
+    // free the form under the call; the user closes it again once it answered.
+    if (rpc::Client::isCallWaiting()) {
+        event->ignore();
         return;
     }
     bool canClose = true;

@@ -3,6 +3,8 @@
 #include "platform/reports/ReportDesigner.h"
 #include "platform/reports/ReportStore.h"
 #include "platform/reports/TReportDesignerDialog.h"
+#include "platform/rpc/RpcClient.h"
+#include "platform/rpc/RpcError.h"
 #include "platform/widgets/TBevel.h"
 #include "platform/widgets/TPanel.h"
 #include "services/dadosgerrel/TSaveDialog.h"
@@ -26,6 +28,7 @@
 #include <QMenu>
 #include <QPlainTextEdit>
 #include <QPrintPreviewDialog>
+#include <QTcpServer>
 #include <QTemporaryDir>
 #include <QtTest>
 #include <memory>
@@ -106,6 +109,7 @@ private slots:
     void activationCountsOnlyChangesOfActiveChild();
     void withoutMainFormItIsTopLevelWindow();
     void closeQueryFalseKeepsFormOpen();
+    void closeWhileRemoteCallWaitsIsRefused();
     void commandWithoutStoredReportShowsMessage_data();
     void commandWithoutStoredReportShowsMessage();
     void outputCommandsRaiseDialogEventsInOrder();
@@ -290,6 +294,27 @@ void tst_TfrmDadosGerRel::closeQueryFalseKeepsFormOpen()
     QVERIFY(form->isVisible());
 
     form->allowClose = true;
+    QVERIFY(form->MdiChild()->close());
+    QTRY_VERIFY(m_form.isNull());
+}
+
+void tst_TfrmDadosGerRel::closeWhileRemoteCallWaitsIsRefused()
+{
+    // A server that takes the request and never answers keeps the call waiting.
+    QTcpServer silent;
+    QVERIFY(silent.listen(QHostAddress::LocalHost));
+    TestReportForm *form = openForm();
+    rpc::Client client(QStringLiteral("127.0.0.1"), silent.serverPort());
+    client.setTimeout(1500);
+    bool closedDuringCall = true;
+    QTimer::singleShot(200, form, [&] { closedDuringCall = form->MdiChild()->close(); });
+
+    QVERIFY_THROWS_EXCEPTION(rpc::RpcError, client.call(QStringLiteral("Test.Echo.Echo")));
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    QVERIFY(!closedDuringCall);
+    QVERIFY(!m_form.isNull());
+    QCOMPARE(eventLog.count(QStringLiteral("FormCloseQuery")), 0);
+
     QVERIFY(form->MdiChild()->close());
     QTRY_VERIFY(m_form.isNull());
 }
