@@ -31,6 +31,34 @@ struct WaitingFlag
     ~WaitingFlag() { callWaiting = false; }
 };
 
+// The user's words for a network fault; the technical text stays out of
+// what the user reads.
+QString networkFault(QNetworkReply::NetworkError error)
+{
+    switch (error) {
+    case QNetworkReply::ConnectionRefusedError:
+        return QStringLiteral("conexão recusada");
+    case QNetworkReply::RemoteHostClosedError:
+        return QStringLiteral("conexão encerrada pelo servidor");
+    case QNetworkReply::HostNotFoundError:
+        return QStringLiteral("endereço não encontrado");
+    case QNetworkReply::TimeoutError:
+        return QStringLiteral("tempo de conexão esgotado");
+    case QNetworkReply::OperationCanceledError:
+        return QStringLiteral("operação cancelada");
+    case QNetworkReply::TemporaryNetworkFailureError:
+    case QNetworkReply::NetworkSessionFailedError:
+        return QStringLiteral("rede indisponível");
+    case QNetworkReply::ProxyConnectionRefusedError:
+    case QNetworkReply::ProxyConnectionClosedError:
+    case QNetworkReply::ProxyNotFoundError:
+    case QNetworkReply::ProxyTimeoutError:
+        return QStringLiteral("falha no proxy");
+    default:
+        return QStringLiteral("falha de rede, código %1").arg(int(error));
+    }
+}
+
 } // namespace
 
 struct Client::Private
@@ -116,13 +144,11 @@ QByteArray Client::Private::post(const QString &method, const QByteArray &body)
 
     if (timedOut)
         throw RpcError(RpcError::TransportError,
-            QStringLiteral("the application server at %1 did not answer %2 within %3 s")
-                .arg(address(), method)
-                .arg(timeout / 1000.0));
+            QStringLiteral("O servidor de aplicação em %1 não respondeu a tempo (%2).")
+                .arg(address(), method));
     if (tooLarge)
         throw RpcError(RpcError::TransportError,
-            QStringLiteral(
-                "the answer of the application server at %1 to %2 is larger than %3 bytes")
+            QStringLiteral("A resposta do servidor de aplicação em %1 a %2 passa de %3 bytes.")
                 .arg(address(), method)
                 .arg(maxAnswerBytes));
     const QByteArray answer = reply->readAll();
@@ -138,8 +164,8 @@ void Client::Private::failHttp(
     const int status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt();
     if (status == 0)
         throw RpcError(RpcError::TransportError,
-            QStringLiteral("cannot reach the application server at %1: %2")
-                .arg(address(), reply->errorString()));
+            QStringLiteral("Não foi possível contatar o servidor de aplicação em %1 (%2).")
+                .arg(address(), networkFault(reply->error())));
     // The server answers a refused request (too large, wrong type) with a
     // JSON-RPC error under an HTTP error status: report the server's words.
     std::optional<RpcError> serverError;
@@ -150,10 +176,10 @@ void Client::Private::failHttp(
         throw *serverError;
     if (status == 200)
         throw RpcError(RpcError::TransportError,
-            QStringLiteral("the answer of the application server at %1 to %2 was cut short: %3")
-                .arg(address(), method, reply->errorString()));
+            QStringLiteral("A resposta do servidor de aplicação em %1 a %2 chegou incompleta (%3).")
+                .arg(address(), method, networkFault(reply->error())));
     throw RpcError(RpcError::TransportError,
-        QStringLiteral("the application server at %1 answered %2 with HTTP %3")
+        QStringLiteral("O servidor de aplicação em %1 respondeu a %2 com o erro HTTP %3.")
             .arg(address(), method)
             .arg(status));
 }
@@ -200,10 +226,13 @@ Value Client::call(const QString &method, QList<Argument> &args)
 {
     if (!QCoreApplication::instance())
         throw RpcError(RpcError::TransportError,
-            QStringLiteral("cannot call %1: remote calls need a QCoreApplication").arg(method));
+            QStringLiteral("Não é possível chamar %1: chamadas remotas exigem uma "
+                           "QCoreApplication.")
+                .arg(method));
     if (callWaiting)
         throw RpcError(RpcError::CallInProgress,
-            QStringLiteral("cannot call %1 while another remote call waits for its answer")
+            QStringLiteral("Não é possível chamar %1 enquanto outra chamada remota aguarda a "
+                           "resposta.")
                 .arg(method));
 
     Request request;
@@ -220,21 +249,22 @@ Value Client::call(const QString &method, QList<Argument> &args)
         reply = JsonCodec::decodeAnswer(answer);
     } catch (const RpcError &e) {
         throw RpcError(e.code(),
-            QStringLiteral("%1 from the application server at %2 to %3")
-                .arg(e.message(), d->address(), method));
+            QStringLiteral("Resposta inválida do servidor de aplicação em %1 a %2: %3")
+                .arg(d->address(), method, e.message()));
     }
     if (reply.error)
         throw *reply.error;
     if (reply.id != request.id)
         throw RpcError(RpcError::ParseError,
-            QStringLiteral("the application server at %1 answered %2 with the id of another call")
+            QStringLiteral(
+                "O servidor de aplicação em %1 respondeu a %2 com o número de outra chamada.")
                 .arg(d->address(), method));
     for (auto it = reply.answer.byRef.begin(); it != reply.answer.byRef.end(); ++it) {
         const qsizetype index = it.key() - 1;
         if (index >= args.size() || !args.at(index).byRef)
             throw RpcError(RpcError::ParseError,
-                QStringLiteral("the application server at %1 wrote into argument %2 of %3, "
-                               "which was not passed by reference")
+                QStringLiteral("O servidor de aplicação em %1 escreveu no argumento %2 de %3, "
+                               "que não foi passado por referência.")
                     .arg(d->address())
                     .arg(it.key())
                     .arg(method));

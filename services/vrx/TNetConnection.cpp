@@ -3,8 +3,10 @@
 #include "SessionFunctions.h"
 #include "SessionServices.h"
 #include "platform/rpc/RpcClient.h"
+#include "platform/rpc/RpcError.h"
 
 #include <QLoggingCategory>
+#include <QPointer>
 
 Q_LOGGING_CATEGORY(lcVrx, "krd.vrx")
 
@@ -48,12 +50,25 @@ void TNetConnection::Open()
     if (m_connected)
         return;
     try {
-        connectNow();
-    } catch (const std::exception &e) {
-        qCWarning(lcVrx).noquote() << "connection to" << m_serverName << "at" << address()
-                                   << "failed:" << QString::fromUtf8(e.what());
+        attemptOrRaise();
+    } catch (const std::exception &) {
         if (m_throwException)
             throw;
+    }
+}
+
+// One connection attempt; a failure is logged, leaves the connection closed
+// and is raised.
+void TNetConnection::attemptOrRaise()
+{
+    try {
+        connectNow();
+    } catch (const std::exception &e) {
+        m_connected = false;
+        m_client.reset();
+        qCWarning(lcVrx).noquote() << "connection to" << m_serverName << "at" << address()
+                                   << "failed:" << QString::fromUtf8(e.what());
+        throw;
     }
 }
 
@@ -94,13 +109,6 @@ std::shared_ptr<rpc::Client> TNetConnection::newClient() const
     return client;
 }
 
-std::shared_ptr<rpc::Client> TNetConnection::clientForCall()
-{
-    if (!m_client)
-        m_client = newClient();
-    return m_client;
-}
-
 QString TNetConnection::address() const
 {
     return QStringLiteral("%1:%2").arg(m_host).arg(m_port);
@@ -118,10 +126,28 @@ rpc::Value TNetConnection::call(const QString &method, const QList<TArg> &args)
     for (const TArg &arg : args)
         wireArgs.append(arg.toArgument());
 
+    if (!m_connected)
+        attemptOrRaise();
     // Keep the client alive on our own: the connection may be closed (or its
     // form destroyed) while the call waits on its local event loop.
-    const std::shared_ptr<rpc::Client> client = clientForCall();
-    const rpc::Value result = client->call(fullName, wireArgs);
+    std::shared_ptr<rpc::Client> client = m_client;
+    const QPointer<TNetConnection> alive(this);
+    rpc::Value result;
+    try {
+        // A failed call leaves the wire arguments as they were sent.
+        result = client->call(fullName, wireArgs);
+    } catch (const rpc::RpcError &e) {
+        if (e.code() != rpc::RpcError::InvalidSession || !alive)
+            throw;
+        // The server refused the call before doing anything: log in anew and
+        // repeat it once.
+        qCInfo(lcVrx).noquote() << "session of" << m_serverName << "at" << address()
+                                << "refused; logging in again for" << method;
+        m_connected = false;
+        attemptOrRaise();
+        client = m_client;
+        result = client->call(fullName, wireArgs);
+    }
 
     for (qsizetype i = 0; i < args.size(); ++i) {
         if (args.at(i).isByRef())

@@ -37,9 +37,13 @@ public:
 // rpc::RpcError), with False it is only logged (category "krd.vrx"; the
 // password never appears).
 //
-// Calls through AppServer() go out even when the connection never opened, to
-// the Host and Port last set: a server that is down, or refuses the call
-// without a login, then fails the call with an exception.
+// A call through AppServer() on a connection without a session (never opened,
+// closed, or its last attempt failed) first makes a connection attempt as
+// Open() does and raises that attempt's error, whatever ThrowException says.
+// A call the server refuses with rpc::RpcError::InvalidSession (the session
+// expired or was purged; the server did nothing) is followed by one new
+// attempt and, when it succeeds, by the same call once more; a second refusal
+// is raised.
 class VRX_EXPORT TNetConnection : public QObject
 {
     Q_OBJECT
@@ -77,8 +81,8 @@ private:
     friend class TServerObject;
 
     void connectNow();
+    void attemptOrRaise();
     std::shared_ptr<rpc::Client> newClient() const;
-    std::shared_ptr<rpc::Client> clientForCall();
     QString address() const;
     rpc::Value call(const QString &method, const QList<TArg> &args);
 

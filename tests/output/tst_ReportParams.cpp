@@ -332,7 +332,9 @@ void tst_ReportParams::failedPlanRequestSetsNoParameter()
     if (failure == QLatin1String("refused")) {
         echo->answer(QStringLiteral("ProConsPlan"), pair(shown.value(0), QStringLiteral("0")));
     } else {
-        form->netPesqConsProd->SetPort(downPort());
+        // The connection reads the session's address at every attempt.
+        fixture.session().serverPort = downPort();
+        form->netPesqConsProd->SetPort(fixture.session().serverPort);
     }
     const QString file = dir.filePath(QStringLiteral("recusado.csv"));
     QFile::remove(file);

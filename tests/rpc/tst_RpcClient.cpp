@@ -167,9 +167,10 @@ void tst_RpcClient::serverDown()
         QFAIL("no exception");
     } catch (const RpcError &e) {
         QCOMPARE(e.code(), int(RpcError::TransportError));
-        const QString expected
-            = QStringLiteral("cannot reach the application server at 127.0.0.1:%1: ").arg(port);
-        QVERIFY2(e.message().startsWith(expected), qPrintable(e.message()));
+        QCOMPARE(e.message(),
+            QStringLiteral("Não foi possível contatar o servidor de aplicação em 127.0.0.1:%1 "
+                           "(conexão recusada).")
+                .arg(port));
     }
 }
 
@@ -185,8 +186,8 @@ void tst_RpcClient::silentServerTimesOut()
     } catch (const RpcError &e) {
         QCOMPARE(e.code(), int(RpcError::TransportError));
         QCOMPARE(e.message(),
-            QStringLiteral(
-                "the application server at 127.0.0.1:%1 did not answer Test.Echo.Echo within 0.3 s")
+            QStringLiteral("O servidor de aplicação em 127.0.0.1:%1 não respondeu a tempo "
+                           "(Test.Echo.Echo).")
                 .arg(silent.serverPort()));
     }
 }
@@ -220,8 +221,8 @@ void tst_RpcClient::timersRunButCallsDoNotNest()
 
     QVERIFY2(ticks >= 2, qPrintable(QString::number(ticks)));
     QCOMPARE(nested,
-        QStringLiteral(
-            "%1 cannot call Server.Modules while another remote call waits for its answer")
+        QStringLiteral("%1 Não é possível chamar Server.Modules enquanto outra chamada remota "
+                       "aguarda a resposta.")
             .arg(int(RpcError::CallInProgress)));
     QCOMPARE(other->hostedModules().size(), 2); // and once nothing waits, it may call again
 }

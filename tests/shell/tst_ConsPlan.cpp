@@ -388,10 +388,13 @@ void tst_ConsPlan::failedRemovalAtCloseKeepsTheFormOpen()
     Access::stNrConsPlan(*form) = QStringLiteral("_12");
     Access::stNrListaProd(*form) = QStringLiteral("34");
     const int livePort = form->netPesqConsProd->Port();
-    if (failure == QLatin1String("error"))
+    if (failure == QLatin1String("error")) {
         echo->answer(QStringLiteral("DelConsPlan"), rpc::Value(QStringLiteral("Plano em uso.")));
-    else
-        form->netPesqConsProd->SetPort(downPort());
+    } else {
+        // The connection reads the session's address at every attempt.
+        fixture.session().serverPort = downPort();
+        form->netPesqConsProd->SetPort(fixture.session().serverPort);
+    }
 
     QVERIFY(!closeForm());
     QVERIFY(form->MdiChild()->isVisible());
@@ -400,6 +403,7 @@ void tst_ConsPlan::failedRemovalAtCloseKeepsTheFormOpen()
         QCOMPARE(sink->texts.at(0), QStringLiteral("Plano em uso."));
     QVERIFY(!shownBusyAnimation());
 
+    fixture.session().serverPort = livePort;
     form->netPesqConsProd->SetPort(livePort);
     form->netPesqConsProd->Open();
     QVERIFY(closeForm());

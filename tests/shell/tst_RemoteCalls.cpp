@@ -287,9 +287,12 @@ void tst_RemoteCalls::failureEndsTheCallWithoutBusyAnimation()
     DroppingListener dropping;
     TNetConnection *net = form->netPesqConsProd;
     if (failure == QLatin1String("server down")) {
-        net->SetPort(downPort());
+        // The connection reads the session's address at every attempt.
+        fixture.session().serverPort = downPort();
+        net->SetPort(fixture.session().serverPort);
     } else if (failure == QLatin1String("connection dropped")) {
-        net->SetPort(dropping.serverPort());
+        fixture.session().serverPort = dropping.serverPort();
+        net->SetPort(fixture.session().serverPort);
     } else if (failure == QLatin1String("call refused")) {
         net->SetServerName(QStringLiteral("Test.Ausente"));
     } else {

@@ -6,6 +6,9 @@
 #include "tests/common/DemoDatabase.h"
 #include "tests/common/TestServer.h"
 
+#include <QSqlDatabase>
+#include <QSqlError>
+#include <QSqlQuery>
 #include <QTcpServer>
 #include <QTemporaryDir>
 #include <QtTest>
@@ -64,16 +67,22 @@ private slots:
     void failedAttemptLeavesItClosed_data();
     void failedAttemptLeavesItClosed();
     void beforeConnectSetsHostAndPortAtEveryAttempt();
-    void callWithoutOpeningGoesToLastHostAndPort_data();
-    void callWithoutOpeningGoesToLastHostAndPort();
+    void callWithoutSessionConnectsFirst_data();
+    void callWithoutSessionConnectsFirst();
+    void callAfterFailedOpenSucceedsOnceTheServerIsUp();
+    void refusedSessionIsLoggedInAgainOnce();
+    void wrongPasswordFailsTheCallWithoutRetrying();
     void onlyOwnVariablesAreWrittenBack();
     void argumentsKeepTheirWireTypes();
     void closeEndsTheSession();
 
 private:
     TNetConnection *newConnection(const QString &serverName);
+    std::unique_ptr<TestServer> serverAt(int port);
+    void deleteSessions();
 
     QTemporaryDir m_dir;
+    QString m_databaseUrl;
     std::unique_ptr<TestServer> m_server;
     std::unique_ptr<TestSession> session;
     std::unique_ptr<QObject> form;
@@ -84,9 +93,9 @@ private:
 void tst_TNetConnection::initTestCase()
 {
     QVERIFY(m_dir.isValid());
-    const QString url = DemoDatabase::copyTo(m_dir.filePath(QStringLiteral("server.db")));
-    m_server
-        = std::make_unique<TestServer>(url, QStringList { QStringLiteral("--with-test-module") });
+    m_databaseUrl = DemoDatabase::copyTo(m_dir.filePath(QStringLiteral("server.db")));
+    m_server = std::make_unique<TestServer>(
+        m_databaseUrl, QStringList { QStringLiteral("--with-test-module") });
     QVERIFY2(m_server->start(), qPrintable(m_server->failure()));
 }
 
@@ -156,7 +165,8 @@ void tst_TNetConnection::failedAttemptLeavesItClosed_data()
     QTest::newRow("wrong password")
         << moduleName << "errada" << false << "Operador ou senha inválidos\\.";
     QTest::newRow("server down") << moduleName << demoPassword << true
-                                 << "cannot reach the application server at 127\\.0\\.0\\.1:\\d+";
+                                 << "^Não foi possível contatar o servidor de aplicação em "
+                                    "127\\.0\\.0\\.1:\\d+ \\(conexão recusada\\)\\.$";
 }
 
 void tst_TNetConnection::failedAttemptLeavesItClosed()
@@ -217,31 +227,134 @@ void tst_TNetConnection::beforeConnectSetsHostAndPortAtEveryAttempt()
     QCOMPARE(beforeConnectCalls, 2);
 }
 
-void tst_TNetConnection::callWithoutOpeningGoesToLastHostAndPort_data()
+void tst_TNetConnection::callWithoutSessionConnectsFirst_data()
 {
     QTest::addColumn<bool>("serverDown");
-    QTest::addColumn<int>("code");
 
-    QTest::newRow("server down fails the call") << true << int(rpc::RpcError::TransportError);
-    QTest::newRow("server refuses a call without login")
-        << false << int(rpc::RpcError::InvalidSession);
+    QTest::newRow("server up") << false;
+    QTest::newRow("server down") << true;
 }
 
-void tst_TNetConnection::callWithoutOpeningGoesToLastHostAndPort()
+// The connection was never opened, and a stale address was set by hand: the
+// call makes a connection attempt, whose handler sets the session's address.
+void tst_TNetConnection::callWithoutSessionConnectsFirst()
 {
     QFETCH(bool, serverDown);
-    QFETCH(int, code);
-    TNetConnection *net = newConnection(moduleName);
-    net->SetHost(m_server->host());
-    net->SetPort(serverDown ? downPort() : m_server->port());
+    if (serverDown)
+        session->serverPort = downPort();
+    TNetConnection *net = newConnection(echoModule);
+    net->SetHost(QStringLiteral("127.0.0.1"));
+    net->SetPort(downPort());
+
+    QString raised;
+    if (serverDown)
+        QTest::ignoreMessage(QtWarningMsg, QRegularExpression(QStringLiteral("failed")));
     try {
-        net->AppServer().Call(QStringLiteral("GetGrupFili"));
-        QFAIL("the call must raise");
+        QCOMPARE(net->AppServer().Call(QStringLiteral("Operator")).toString(),
+            QString::fromLatin1(DemoLoader::operatorAll));
     } catch (const rpc::RpcError &e) {
-        QCOMPARE(e.code(), code);
+        QCOMPARE(e.code(), int(rpc::RpcError::TransportError));
+        raised = e.message();
     }
-    QCOMPARE(beforeConnectCalls, 0);
+    QCOMPARE(beforeConnectCalls, 1);
+    QCOMPARE(net->Connected(), !serverDown);
+    QCOMPARE(raised,
+        serverDown ? QStringLiteral("Não foi possível contatar o servidor de aplicação em "
+                                    "127.0.0.1:%1 (conexão recusada).")
+                         .arg(session->serverPort)
+                   : QString());
+}
+
+// The form opened while the server was down; once a server runs at that
+// address, the next call connects and goes through.
+void tst_TNetConnection::callAfterFailedOpenSucceedsOnceTheServerIsUp()
+{
+    session->serverPort = downPort();
+    TNetConnection *net = newConnection(echoModule);
+    QTest::ignoreMessage(QtWarningMsg, QRegularExpression(QStringLiteral("failed")));
+    net->Open();
     QVERIFY(!net->Connected());
+
+    const std::unique_ptr<TestServer> server = serverAt(session->serverPort);
+    QVERIFY2(server->isRunning(), qPrintable(server->failure()));
+    QCOMPARE(net->AppServer().Call(QStringLiteral("Operator")).toString(),
+        QString::fromLatin1(DemoLoader::operatorAll));
+    QVERIFY(net->Connected());
+    QCOMPARE(beforeConnectCalls, 2);
+}
+
+// The server forgot the session (purged, or a restart with the rows gone): the
+// call logs in again once and is repeated.
+void tst_TNetConnection::refusedSessionIsLoggedInAgainOnce()
+{
+    session->serverPort = downPort();
+    std::unique_ptr<TestServer> server = serverAt(session->serverPort);
+    QVERIFY2(server->isRunning(), qPrintable(server->failure()));
+    TNetConnection *net = newConnection(echoModule);
+    net->Open();
+    QVERIFY(net->Connected());
+
+    QCOMPARE(server->stop(), 0);
+    deleteSessions();
+    if (QTest::currentTestFailed())
+        return;
+    server = serverAt(session->serverPort);
+    QVERIFY2(server->isRunning(), qPrintable(server->failure()));
+
+    LogCapture log;
+    QString writtenBack = QStringLiteral("12");
+    QCOMPARE(
+        net->AppServer().Call(QStringLiteral("WriteBack"), { TArg::Ref(&writtenBack) }).toString(),
+        QString());
+    QCOMPARE(writtenBack, QStringLiteral("W12"));
+    QVERIFY(net->Connected());
+    QCOMPARE(beforeConnectCalls, 2);
+    QCOMPARE(log.all().count(QStringLiteral("logging in again")), 1);
+    QVERIFY(!log.all().contains(demoPassword));
+}
+
+void tst_TNetConnection::wrongPasswordFailsTheCallWithoutRetrying()
+{
+    session->password = QStringLiteral("errada");
+    TNetConnection *net = newConnection(echoModule);
+    LogCapture log;
+    QTest::ignoreMessage(QtWarningMsg, QRegularExpression(QStringLiteral("failed")));
+    try {
+        net->AppServer().Call(QStringLiteral("Operator"));
+        QFAIL("the call must raise the login error");
+    } catch (const rpc::RpcError &e) {
+        QCOMPARE(e.code(), int(rpc::RpcError::LoginRefused));
+        QCOMPARE(e.message(), QStringLiteral("Operador ou senha inválidos."));
+    }
+    QVERIFY(!net->Connected());
+    QCOMPARE(beforeConnectCalls, 1);
+    QVERIFY(!log.all().contains(session->password));
+}
+
+// A second server on the shared database, listening at a port the test chose.
+std::unique_ptr<TestServer> tst_TNetConnection::serverAt(int port)
+{
+    auto server = std::make_unique<TestServer>(m_databaseUrl,
+        QStringList { QStringLiteral("--with-test-module"), QStringLiteral("--listen"),
+            QStringLiteral("127.0.0.1:%1").arg(port) });
+    server->start();
+    return server;
+}
+
+// Forgets every server session, as a purge of idle sessions does.
+void tst_TNetConnection::deleteSessions()
+{
+    const QString name = QStringLiteral("sessions");
+    {
+        QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), name);
+        db.setDatabaseName(m_dir.filePath(QStringLiteral("server.db")));
+        QVERIFY2(db.open(), qPrintable(db.lastError().text()));
+        QSqlQuery query(db);
+        QVERIFY2(query.exec(QStringLiteral("DELETE FROM SESSAOSERV")),
+            qPrintable(query.lastError().text()));
+        QVERIFY(query.numRowsAffected() > 0);
+    }
+    QSqlDatabase::removeDatabase(name);
 }
 
 void tst_TNetConnection::onlyOwnVariablesAreWrittenBack()
@@ -291,12 +404,14 @@ void tst_TNetConnection::closeEndsTheSession()
     QVERIFY(!net->Connected());
     net->Close();
     QVERIFY(!net->Connected());
-    try {
-        net->AppServer().Call(QStringLiteral("Operator"));
-        QFAIL("a closed connection's session must be gone");
-    } catch (const rpc::RpcError &e) {
-        QCOMPARE(e.code(), int(rpc::RpcError::InvalidSession));
-    }
+    QCOMPARE(beforeConnectCalls, 1);
+
+    // A call on the closed connection opens it again.
+    QCOMPARE(net->AppServer().Call(QStringLiteral("Operator")).toString(),
+        QString::fromLatin1(DemoLoader::operatorAll));
+    QVERIFY(net->Connected());
+    QCOMPARE(beforeConnectCalls, 2);
+    net->Close();
 
     net->SetConnected(true);
     QVERIFY(net->Connected());
