@@ -9,7 +9,6 @@
 #include "ReportQueryRunner.h"
 #include "ReportStore.h"
 #include "ReportTextWriter.h"
-#include "platform/widgets/FileDialogs.h"
 #include "platform/widgets/WidgetGuard.h"
 
 #include <QApplication>
@@ -45,14 +44,38 @@ public:
     WaitCursor &operator=(const WaitCursor &) = delete;
 };
 
+// The user's documents folder when it exists, else the home folder: a file
+// name proposed there is absolute and its folder can be written to.
+QString existingDocumentsFolder()
+{
+    const QString documents = QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation);
+    return !documents.isEmpty() && QFileInfo(documents).isDir() ? documents : QDir::homePath();
+}
+
 QString suggestedFileName(const QString &reportName, const QString &suffix)
 {
     QString base
         = reportName.trimmed().isEmpty() ? QStringLiteral("relatorio") : reportName.trimmed();
     for (const QChar bad : QStringLiteral("/\\:*?\"<>|"))
         base.replace(bad, u'_');
-    const QString folder = QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation);
-    return QDir(folder.isEmpty() ? QDir::homePath() : folder).filePath(base + u'.' + suffix);
+    return QDir(existingDocumentsFolder()).filePath(base + u'.' + suffix);
+}
+
+// Why a file cannot be written, from its folder and the file itself; `fallback`
+// (the system's error text) when neither explains it.
+QString writeFailureReason(const QFileInfo &file, const QString &fallback)
+{
+    const QFileInfo folder(file.absolutePath());
+    if (!folder.exists())
+        return QObject::tr("a pasta \"%1\" não existe.").arg(folder.absoluteFilePath());
+    if (!folder.isDir())
+        return QObject::tr("\"%1\" não é uma pasta.").arg(folder.absoluteFilePath());
+    if (file.exists() && !file.isWritable())
+        return QObject::tr("sem permissão de escrita no arquivo.");
+    if (!file.exists() && !folder.isWritable())
+        return QObject::tr("sem permissão de escrita na pasta \"%1\".")
+            .arg(folder.absoluteFilePath());
+    return fallback;
 }
 
 } // namespace
@@ -149,7 +172,7 @@ bool TReportDesignerDialog::choosePrintDestination(QPrinter &printer)
     // No printer configured: the pages go to a PDF file of the user's choice.
     QFileDialog dialog(m_dialogParent, tr("Não há impressora configurada: imprimir em PDF"));
     dialog.setObjectName(QStringLiteral("printToPdfDialog"));
-    krdwidgets::prepareFileDialog(dialog);
+    dialog.setOption(QFileDialog::DontUseNativeDialog);
     dialog.setAcceptMode(QFileDialog::AcceptSave);
     dialog.setFileMode(QFileDialog::AnyFile);
     dialog.setNameFilter(tr("PDF (*.pdf)"));
@@ -158,9 +181,9 @@ bool TReportDesignerDialog::choosePrintDestination(QPrinter &printer)
     if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty())
         return false;
     const QFileInfo chosen(dialog.selectedFiles().first());
-    if (!QFileInfo(chosen.absolutePath()).isWritable() || (chosen.exists() && !chosen.isWritable()))
-        throw ReportError(tr("Não foi possível gravar o arquivo \"%1\": sem permissão de escrita.")
-                              .arg(chosen.absoluteFilePath()));
+    if (const QString reason = writeFailureReason(chosen, QString()); !reason.isEmpty())
+        throw ReportError(tr("Não foi possível gravar o arquivo \"%1\": %2")
+                              .arg(chosen.absoluteFilePath(), reason));
     printer.setOutputFormat(QPrinter::PdfFormat);
     printer.setOutputFileName(dialog.selectedFiles().first());
     return true;
@@ -223,7 +246,8 @@ void TReportDesignerDialog::SaveAs(const QString &fileName)
     QSaveFile file(fileName);
     if (!file.open(QIODevice::WriteOnly))
         throw ReportError(
-            tr("Não foi possível gravar o arquivo \"%1\": %2").arg(fileName, file.errorString()));
+            tr("Não foi possível gravar o arquivo \"%1\": %2")
+                .arg(fileName, writeFailureReason(QFileInfo(fileName), file.errorString())));
     Run run;
     if (!runQueries(m_def, run))
         return;

@@ -1,13 +1,27 @@
 #include "TSaveDialog.h"
 
-#include "platform/widgets/FileDialogs.h"
-
 #include <QDir>
 #include <QFileDialog>
 #include <QFileInfo>
 #include <QRegularExpression>
 #include <QStandardPaths>
 #include <algorithm>
+
+namespace {
+
+// The initial folder when it exists, else the user's documents folder when it
+// exists, else the home folder: the dialog never opens on a missing folder.
+QString startFolder(const QString &initialDir)
+{
+    const QString documents = QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation);
+    for (const QString &folder : { initialDir, documents }) {
+        if (!folder.isEmpty() && QFileInfo(folder).isDir())
+            return QFileInfo(folder).absoluteFilePath();
+    }
+    return QDir::homePath();
+}
+
+} // namespace
 
 TSaveDialog::TSaveDialog(QObject *owner)
     : QObject(owner)
@@ -31,7 +45,7 @@ bool TSaveDialog::Execute()
 {
     QFileDialog dialog(dialogParent(), m_title);
     dialog.setObjectName(objectName().isEmpty() ? QStringLiteral("saveDialog") : objectName());
-    krdwidgets::prepareFileDialog(dialog);
+    dialog.setOption(QFileDialog::DontUseNativeDialog);
     dialog.setAcceptMode(QFileDialog::AcceptSave);
     dialog.setFileMode(QFileDialog::AnyFile);
     const QStringList filters = m_filter.split(QStringLiteral(";;"), Qt::SkipEmptyParts);
@@ -46,10 +60,7 @@ bool TSaveDialog::Execute()
         [this, &dialog, filters](const QString &filter) {
             dialog.setDefaultSuffix(ExtensionOf(int(filters.indexOf(filter)) + 1));
         });
-    QString folder = m_initialDir;
-    if (folder.isEmpty())
-        folder = QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation);
-    dialog.setDirectory(folder.isEmpty() ? QDir::homePath() : folder);
+    dialog.setDirectory(startFolder(m_initialDir));
     if (!m_fileName.isEmpty())
         dialog.selectFile(m_fileName);
     if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty())

@@ -20,6 +20,7 @@
 #include "services/vrx/TNetConnection.h"
 
 #include <QAction>
+#include <QApplication>
 #include <QCloseEvent>
 #include <QComboBox>
 #include <QGroupBox>
@@ -53,6 +54,23 @@ template <typename T> T *named(T *object, const char *name)
 {
     object->setObjectName(QString::fromLatin1(name));
     return object;
+}
+
+// The first control of `form`'s tab order that takes the keyboard focus, by
+// the rule the Tab key follows.
+QWidget *firstTabControl(QWidget *form)
+{
+    for (QWidget *w = form->nextInFocusChain(); w && w != form; w = w->nextInFocusChain()) {
+        if (form->isAncestorOf(w) && (w->focusPolicy() & Qt::TabFocus) == Qt::TabFocus
+            && !w->focusProxy() && w->isEnabled() && w->isVisibleTo(form))
+            return w;
+    }
+    return nullptr;
+}
+
+bool canTakeFocus(const QWidget *widget)
+{
+    return widget && widget->isEnabled() && widget->isVisible();
 }
 
 } // namespace
@@ -324,8 +342,12 @@ void TfrmDadosGerRel::SetWindowState(TWindowState state)
 void TfrmDadosGerRel::changeEvent(QEvent *event)
 {
     QWidget::changeEvent(event);
-    if (event->type() == QEvent::ActivationChange && !m_mdiChild && isActiveWindow())
+    if (event->type() != QEvent::ActivationChange || !isActiveWindow())
+        return;
+    if (!m_mdiChild)
         activated();
+    else if (m_mdiChild->mdiArea() && m_mdiChild->mdiArea()->activeSubWindow() == m_mdiChild)
+        focusFirstControlWhenNone(); // the host's window became active with this child in front
 }
 
 void TfrmDadosGerRel::activated()
@@ -335,6 +357,22 @@ void TfrmDadosGerRel::activated()
     m_activating = true;
     const auto reset = qScopeGuard([this] { m_activating = false; });
     vrx::guard([this] { FormActivate(this); });
+    focusFirstControlWhenNone();
+}
+
+// An active form always has a focused control, or its keys (F8, Esc, ...)
+// would wait for a click. A control the form had focused before keeps it.
+void TfrmDadosGerRel::focusFirstControlWhenNone()
+{
+    const QWidget *focused = QApplication::focusWidget();
+    if (focused && isAncestorOf(focused))
+        return;
+    if (QWidget *remembered = focusWidget(); remembered != this && canTakeFocus(remembered)) {
+        remembered->setFocus(Qt::ActiveWindowFocusReason);
+        return;
+    }
+    if (QWidget *first = firstTabControl(this))
+        first->setFocus(Qt::ActiveWindowFocusReason);
 }
 
 void TfrmDadosGerRel::closeEvent(QCloseEvent *event)

@@ -153,6 +153,7 @@ private:
     void placeAndShow(QWidget *mdiParentOrOwner);
     QMdiArea *mdiAreaFor(QWidget *mdiParentOrOwner) const;
     void activated();
+    void focusFirstControlWhenNone();
     void keepButtonsRight();
     void prepareChosenReport();
     QString message(const char *key) const;

@@ -107,6 +107,7 @@ private slots:
     void reportListFilledFromStoredReportsOfItsCode();
     void derivedHandlersRunAndCallBase();
     void activationCountsOnlyChangesOfActiveChild();
+    void openedFormFocusesFirstControlSoKeysWork();
     void withoutMainFormItIsTopLevelWindow();
     void closeQueryFalseKeepsFormOpen();
     void closeWhileRemoteCallWaitsIsRefused();
@@ -265,6 +266,16 @@ void tst_TfrmDadosGerRel::activationCountsOnlyChangesOfActiveChild()
     form->Show(); // already the active child: no new activation
     QCOMPARE(eventLog.count(QStringLiteral("FormActivate")), 2);
     m_area->removeSubWindow(&other);
+}
+
+void tst_TfrmDadosGerRel::openedFormFocusesFirstControlSoKeysWork()
+{
+    QVERIFY(QTest::qWaitForWindowActive(m_main.get()));
+    TestReportForm *form = openForm();
+    QTRY_COMPARE(QApplication::focusWidget(), static_cast<QWidget *>(form->cbbReportNames));
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Escape);
+    QTRY_VERIFY(m_form.isNull());
+    QCOMPARE(eventLog.mid(2), QStringList({ "FormCloseQuery", "FormClose" }));
 }
 
 void tst_TfrmDadosGerRel::withoutMainFormItIsTopLevelWindow()

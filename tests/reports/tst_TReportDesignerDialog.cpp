@@ -8,6 +8,7 @@
 #include "platform/reports/ReportError.h"
 #include "platform/reports/TReportDesignerDialog.h"
 
+#include <QDir>
 #include <QFile>
 #include <QFileDialog>
 #include <QPrintPreviewDialog>
@@ -91,6 +92,9 @@ private slots:
     void refusedFileEndsCommandBeforeEvent();
     void pdfHasExpectedPageCount();
     void printWithoutPrinterWritesChosenPdf();
+    void printWithoutPrinterProposesNameInExistingFolder_data();
+    void printWithoutPrinterProposesNameInExistingFolder();
+    void printIntoMissingFolderSaysSo();
     void previewClosedRaisesAfterPreview();
     void designerPreviewIsPreviewCommand();
     void postgresGivesSameOutput();
@@ -265,7 +269,8 @@ void tst_TReportDesignerDialog::refusedFileEndsCommandBeforeEvent_data()
                                           "\"relatorio.docx\": use um arquivo .pdf, .csv ou .txt.";
     QTest::newRow("folder that does not exist")
         << "nao-existe/relatorio.csv"
-        << "Não foi possível gravar o arquivo \"%1/nao-existe/relatorio.csv\": ";
+        << "Não foi possível gravar o arquivo \"%1/nao-existe/relatorio.csv\": "
+           "a pasta \"%1/nao-existe\" não existe.";
 }
 
 void tst_TReportDesignerDialog::refusedFileEndsCommandBeforeEvent()
@@ -277,8 +282,7 @@ void tst_TReportDesignerDialog::refusedFileEndsCommandBeforeEvent()
         m_dialog->SaveAs(m_dir.filePath(file));
         QFAIL("the save should have been refused");
     } catch (const ReportError &error) {
-        QVERIFY2(
-            error.message().startsWith(message.arg(m_dir.path())), qPrintable(error.message()));
+        QCOMPARE(error.message(), QString(message).replace(QStringLiteral("%1"), m_dir.path()));
     }
     QVERIFY(m_events.isEmpty());
 }
@@ -335,6 +339,59 @@ void tst_TReportDesignerDialog::printWithoutPrinterWritesChosenPdf()
     const QString text = run(
         QStringLiteral("pdftotext"), { QStringLiteral("-layout"), file, QStringLiteral("-") });
     QVERIFY(text.contains(QStringLiteral("Filial 0002 - Refinaria Norte")));
+}
+
+void tst_TReportDesignerDialog::printWithoutPrinterProposesNameInExistingFolder_data()
+{
+    QTest::addColumn<bool>("hasDocuments");
+    QTest::newRow("documents folder exists") << true;
+    QTest::newRow("no documents folder: home") << false;
+}
+
+void tst_TReportDesignerDialog::printWithoutPrinterProposesNameInExistingFolder()
+{
+    QFETCH(bool, hasDocuments);
+    QTemporaryDir home;
+    QVERIFY(home.isValid());
+    if (hasDocuments)
+        QVERIFY(QDir(home.path()).mkdir(QStringLiteral("Documents")));
+    const QByteArray oldHome = qgetenv("HOME");
+    const QByteArray oldConfig = qgetenv("XDG_CONFIG_HOME");
+    qputenv("HOME", QFile::encodeName(home.path()));
+    qputenv("XDG_CONFIG_HOME", QFile::encodeName(home.filePath(QStringLiteral(".config"))));
+    const auto restore = qScopeGuard([&] {
+        qputenv("HOME", oldHome);
+        oldConfig.isNull() ? qunsetenv("XDG_CONFIG_HOME") : qputenv("XDG_CONFIG_HOME", oldConfig);
+    });
+
+    m_dialog->LoadReport(QStringLiteral("KRD063"), byBranchAndDish);
+    QString proposed;
+    answerNextDialog<QFileDialog>([&](QFileDialog *dialog) {
+        proposed = dialog->selectedFiles().value(0);
+        QMetaObject::invokeMethod(dialog, "accept"); // the proposal as it is
+    });
+    m_dialog->Print();
+
+    const QString folder = hasDocuments ? home.filePath(QStringLiteral("Documents")) : home.path();
+    QCOMPARE(proposed, folder + u'/' + byBranchAndDish + QStringLiteral(".pdf"));
+    QCOMPARE(pdfPages(proposed), 1);
+}
+
+void tst_TReportDesignerDialog::printIntoMissingFolderSaysSo()
+{
+    m_dialog->LoadReport(QStringLiteral("KRD063"), byBranchAndDish);
+    const QString file = m_dir.filePath(QStringLiteral("nao-existe/impresso.pdf"));
+    answerNextDialog<QFileDialog>(
+        [&](QFileDialog *dialog) { typeFileNameAndAccept(dialog, file); });
+    try {
+        m_dialog->Print();
+        QFAIL("the print should have been refused");
+    } catch (const ReportError &error) {
+        QCOMPARE(error.message(),
+            QStringLiteral("Não foi possível gravar o arquivo \"%1\": a pasta \"%2\" não existe.")
+                .arg(file, m_dir.filePath(QStringLiteral("nao-existe"))));
+    }
+    QVERIFY(m_events.isEmpty());
 }
 
 void tst_TReportDesignerDialog::previewClosedRaisesAfterPreview()
