@@ -9,6 +9,7 @@
 #include "ReportQueryRunner.h"
 #include "ReportStore.h"
 #include "ReportTextWriter.h"
+#include "platform/widgets/FileDialogs.h"
 #include "platform/widgets/WidgetGuard.h"
 
 #include <QApplication>
@@ -172,7 +173,7 @@ bool TReportDesignerDialog::choosePrintDestination(QPrinter &printer)
     // No printer configured: the pages go to a PDF file of the user's choice.
     QFileDialog dialog(m_dialogParent, tr("Não há impressora configurada: imprimir em PDF"));
     dialog.setObjectName(QStringLiteral("printToPdfDialog"));
-    dialog.setOption(QFileDialog::DontUseNativeDialog);
+    krdwidgets::prepareFileDialog(dialog);
     dialog.setAcceptMode(QFileDialog::AcceptSave);
     dialog.setFileMode(QFileDialog::AnyFile);
     dialog.setNameFilter(tr("PDF (*.pdf)"));

@@ -1,5 +1,7 @@
 #include "TSaveDialog.h"
 
+#include "platform/widgets/FileDialogs.h"
+
 #include <QDir>
 #include <QFileDialog>
 #include <QFileInfo>
@@ -45,7 +47,7 @@ bool TSaveDialog::Execute()
 {
     QFileDialog dialog(dialogParent(), m_title);
     dialog.setObjectName(objectName().isEmpty() ? QStringLiteral("saveDialog") : objectName());
-    dialog.setOption(QFileDialog::DontUseNativeDialog);
+    krdwidgets::prepareFileDialog(dialog);
     dialog.setAcceptMode(QFileDialog::AcceptSave);
     dialog.setFileMode(QFileDialog::AnyFile);
     const QStringList filters = m_filter.split(QStringLiteral(";;"), Qt::SkipEmptyParts);
