@@ -155,6 +155,32 @@ QStringList storedReportTables()
     };
 }
 
+// CONSPLAN without its five-column primary key: the server writes each
+// plan's rows once, unique by construction, and everything reads them by plan
+// number (the reports, the deletions); maintaining the wide key cost more
+// than writing the rows themselves. The kind is checked with comparisons:
+// SQLite evaluates "IN" with three constants through a temporary table for
+// every row it inserts.
+QStringList planRowsByPlanNumber()
+{
+    const QString columns
+        = QStringLiteral("NRCONSPLAN, CDFILIAL, IDTIPOCONS, CDPRATO, CDPRODUTO, QTCONSUMO");
+    return {
+        QStringLiteral("CREATE TABLE CONSPLAN_V3 ("
+                       " NRCONSPLAN INTEGER NOT NULL,"
+                       " CDFILIAL VARCHAR(4) NOT NULL,"
+                       " IDTIPOCONS VARCHAR(1) NOT NULL"
+                       " CHECK (IDTIPOCONS = 'C' OR IDTIPOCONS = 'P' OR IDTIPOCONS = 'F'),"
+                       " CDPRATO VARCHAR(10) NOT NULL,"
+                       " CDPRODUTO VARCHAR(10) NOT NULL,"
+                       " QTCONSUMO NUMERIC(15, 4) NOT NULL)"),
+        QStringLiteral("INSERT INTO CONSPLAN_V3 (%1) SELECT %1 FROM CONSPLAN").arg(columns),
+        QStringLiteral("DROP TABLE CONSPLAN"),
+        QStringLiteral("ALTER TABLE CONSPLAN_V3 RENAME TO CONSPLAN"),
+        QStringLiteral("CREATE INDEX CONSPLAN_PLANO ON CONSPLAN (NRCONSPLAN)"),
+    };
+}
+
 } // namespace
 
 const std::vector<Schema::Migration> &Schema::migrations()
@@ -163,6 +189,7 @@ const std::vector<Schema::Migration> &Schema::migrations()
         { 1, QStringLiteral("reference data, plan work tables, counters and sessions"),
             coreTables() + serverTables() },
         { 2, QStringLiteral("stored reports"), storedReportTables() },
+        { 3, QStringLiteral("plan rows indexed by plan number"), planRowsByPlanNumber() },
     };
     return list;
 }

@@ -1,117 +1,98 @@
 #include "ConsumptionPlan.h"
 
 #include "BranchAccess.h"
+#include "PlanAggregator.h"
+#include "PlanDatabase.h"
+#include "PlanReader.h"
+#include "ServerLog.h"
 #include "SqlStatement.h"
-#include "WriteTransaction.h"
 #include "db/Counters.h"
 #include "db/ParamKeys.h"
 
 #include <QDateTime>
+#include <QElapsedTimer>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QSet>
+#include <cstring>
 #include <memory>
 
 namespace {
 
-// How one kind of consumption is read: its source tables and the columns
-// that the request's filters apply to.
-struct KindSource
-{
-    QString kind; // IDTIPOCONS
-    QString dish; // CDPRATO expression
-    QString quantity; // what is summed
-    QString from; // tables and joins
-    QString branch; // branch column
-    QString service; // service column
-    QString product; // product column
-    QString day; // date column; empty when the source has no days
-    QString groupBy;
-    bool timesDays = false; // the sum is a daily quantity: multiply by the days of the period
-};
+// From this many rows on, a plan's key is made known to the planner's
+// statistics right away: the reports read the plan next, and a plan taken
+// for a handful of rows gets nested loops that cost seconds at this size.
+constexpr qint64 rowsWorthStatistics = 5000;
 
-KindSource menuSource()
-{
-    return { QStringLiteral("C"), QStringLiteral("C.CDPRATO"),
-        QStringLiteral("C.QTREFEICAO * FT.QTPORCAO"),
-        QStringLiteral("CARDAPIO C JOIN FICHATEC FT ON FT.CDPRATO = C.CDPRATO"),
-        QStringLiteral("C.CDFILIAL"), QStringLiteral("C.CDSERVFILI"),
-        QStringLiteral("FT.CDPRODUTO"), QStringLiteral("C.DTCARDAPIO"),
-        QStringLiteral("C.CDFILIAL, C.CDPRATO, FT.CDPRODUTO"), false };
-}
-
-KindSource perCapitaSource()
-{
-    return { QStringLiteral("P"), QStringLiteral("''"),
-        QStringLiteral("R.QTREFEICAO * PC.QTPERCAPITA"),
-        QStringLiteral("PREVREFEICAO R JOIN PERCAPITA PC"
-                       " ON PC.CDFILIAL = R.CDFILIAL AND PC.CDSERVFILI = R.CDSERVFILI"),
-        QStringLiteral("R.CDFILIAL"), QStringLiteral("R.CDSERVFILI"),
-        QStringLiteral("PC.CDPRODUTO"), QStringLiteral("R.DTREFEICAO"),
-        QStringLiteral("R.CDFILIAL, PC.CDPRODUTO"), false };
-}
-
-KindSource fixedSource()
-{
-    return { QStringLiteral("F"), QStringLiteral("''"), QStringLiteral("CF.QTDIARIA"),
-        QStringLiteral("CONSFIXO CF"), QStringLiteral("CF.CDFILIAL"),
-        QStringLiteral("CF.CDSERVFILI"), QStringLiteral("CF.CDPRODUTO"), QString(),
-        QStringLiteral("CF.CDFILIAL, CF.CDPRODUTO"), true };
-}
-
+// The quantities of the plan rows are computed before this transaction, from
+// one reading snapshot: the write transaction only writes, which keeps the
+// SQLite write lock short. The plan stays consistent because every row comes
+// from that one snapshot of the reference data, and nothing else writes rows
+// under the new plan and list numbers.
 class PlanWriter
 {
 public:
-    PlanWriter(
-        QSqlDatabase db, const PlanRequest &request, const QStringList &branches, int leafLevel)
+    PlanWriter(QSqlDatabase db, PlanDatabase &database, const PlanRequest &request,
+        const QStringList &branches, const PlanAggregator &plan,
+        const std::vector<PlanAggregator::Row> &rows)
         : m_db(db)
+        , m_database(database)
         , m_request(request)
         , m_branches(SelectionString::listOf(branches))
-        , m_leafLevel(leafLevel)
-        , m_dialect(SqlDialect::forDatabase(db))
+        , m_plan(plan)
+        , m_rows(rows)
     { }
 
-    qint64 write(qint64 plan, qint64 list)
+    // Takes the plan and list numbers and writes everything, or nothing.
+    // Throws PlanDatabase::Busy when the write lock cannot be had.
+    void write(ConsumptionPlan::Outcome &outcome)
     {
-        WriteTransaction transaction(m_db);
+        // With one writer for the whole database the numbers are taken inside
+        // the write transaction: it waits for the lock once, and a plan that
+        // gives up leaves no gap. Elsewhere they are taken before it, each in
+        // a statement of its own, so that concurrent plans never queue on the
+        // counter row (an abandoned number is only a gap).
+        const bool singleWriter = m_database.hasSingleWriter();
+        if (!singleWriter)
+            takeNumbers(outcome);
+        PlanDatabase::Transaction transaction(m_database, PlanDatabase::Mode::Writing);
+        if (singleWriter)
+            takeNumbers(outcome);
         const QDateTime now = QDateTime::currentDateTimeUtc();
-        writeProductList(list, now);
-        writeHeader(plan, list, now);
-        qint64 rows = 0;
-        if (m_request.menu)
-            rows += writeKind(menuSource(), plan);
-        if (m_request.fixed)
-            rows += writeKind(fixedSource(), plan);
-        if (m_request.perCapita)
-            rows += writeKind(perCapitaSource(), plan);
-        if (m_request.roundUp)
-            roundUp(plan);
+        writeProductList(outcome.listNumber, now);
+        writeHeader(outcome.planNumber, outcome.listNumber, now);
+        outcome.rows = writeRows(outcome.planNumber);
         transaction.commit();
-        return rows;
     }
 
 private:
     bool allServices() const { return m_request.allServices || m_request.services.isAll(); }
-    QString keyTable() const { return SelectionString::keyTable(*m_dialect); }
+
+    void takeNumbers(ConsumptionPlan::Outcome &outcome)
+    {
+        outcome.planNumber = Counters::takeNext(m_db, Counters::consPlan);
+        outcome.listNumber = Counters::takeNext(m_db, Counters::listaProd);
+    }
 
     void writeProductList(qint64 list, const QDateTime &now)
     {
-        SqlStatement header(m_db,
-            QStringLiteral("INSERT INTO LISTAPRODCAB (NRLISTAPROD, CDOPERADOR, DTCRIACAO)"
-                           " VALUES (?, ?, ?)"));
-        header.bind(list).bind(m_request.operatorCode).bind(now).exec();
-        QString sql = QStringLiteral("INSERT INTO LISTAPROD (NRLISTAPROD, CDPRODUTO)"
-                                     " SELECT CAST(? AS INTEGER), CDPRODUTO FROM PRODUTO WHERE ");
-        sql += m_request.products.isAll() ? QStringLiteral("CDNVPRODUTO = ?")
-                                          : QStringLiteral("CDPRODUTO IN (%1)").arg(keyTable());
-        SqlStatement products(m_db, sql);
-        products.bind(list);
-        if (m_request.products.isAll())
-            products.bind(m_leafLevel);
-        else
-            products.bind(m_request.products.keysJson());
-        products.exec();
+        {
+            SqlStatement header(m_db,
+                QStringLiteral("INSERT INTO LISTAPRODCAB (NRLISTAPROD, CDOPERADOR, DTCRIACAO)"
+                               " VALUES (?, ?, ?)"));
+            header.bind(list).bind(m_request.operatorCode).bind(now).exec();
+        }
+        const std::unique_ptr<PlanRowWriter> products
+            = m_database.writer(QStringLiteral("LISTAPROD"),
+                { QStringLiteral("NRLISTAPROD"), QStringLiteral("CDPRODUTO") });
+        const PlanCodes &codes = m_plan.products();
+        for (int i = 0; i < codes.size(); ++i) {
+            products->addInteger(list);
+            products->addText(codes.code(i));
+            products->endRow();
+        }
+        products->finish();
     }
 
     void writeHeader(qint64 plan, qint64 list, const QDateTime &now)
@@ -151,69 +132,35 @@ private:
         return QString::fromUtf8(QJsonDocument(arguments).toJson(QJsonDocument::Compact));
     }
 
-    // One INSERT ... SELECT ... GROUP BY for one kind. Values are bound in
-    // the order their "?" appear.
-    qint64 writeKind(const KindSource &source, qint64 plan)
+    qint64 writeRows(qint64 plan)
     {
-        QVariantList values { plan };
-        QString quantity = QStringLiteral("SUM(%1)").arg(source.quantity);
-        if (source.timesDays) {
-            quantity += QStringLiteral(" * CAST(? AS INTEGER)");
-            values << m_request.days();
+        static constexpr char kinds[] = "CFP";
+        static constexpr char blank[] = "";
+        const std::unique_ptr<PlanRowWriter> writer = m_database.writer(QStringLiteral("CONSPLAN"),
+            { QStringLiteral("NRCONSPLAN"), QStringLiteral("CDFILIAL"),
+                QStringLiteral("IDTIPOCONS"), QStringLiteral("CDPRATO"),
+                QStringLiteral("CDPRODUTO"), QStringLiteral("QTCONSUMO") });
+        for (const PlanAggregator::Row &row : m_rows) {
+            writer->addInteger(plan);
+            writer->addText(m_plan.branches().code(row.branch));
+            writer->addText(std::string_view(std::strchr(kinds, row.kind), 1));
+            writer->addText(row.dish == PlanCodes::none
+                    ? std::string_view(blank, 0)
+                    : std::string_view(m_plan.dishes().code(row.dish)));
+            writer->addText(m_plan.products().code(row.product));
+            writer->addQuantity(row.quantity);
+            writer->endRow();
         }
-        values << m_request.percentage;
-        QString sql = QStringLiteral(
-            "INSERT INTO CONSPLAN (NRCONSPLAN, CDFILIAL, IDTIPOCONS, CDPRATO, CDPRODUTO, QTCONSUMO)"
-            " SELECT CAST(? AS INTEGER), %1, '%2', %3, %4,"
-            " ROUND(%5 * (100 + CAST(? AS INTEGER)) / 100.0, 4) FROM %6")
-                          .arg(source.branch, source.kind, source.dish, source.product, quantity,
-                              source.from);
-        if (m_request.products.isAll()) {
-            sql += QStringLiteral(" JOIN PRODUTO P ON P.CDPRODUTO = %1 AND P.CDNVPRODUTO = ?")
-                       .arg(source.product);
-            values << m_leafLevel;
-        }
-        sql += QStringLiteral(" WHERE %1 IN (%2)").arg(source.branch, keyTable());
-        values << m_branches.keysJson();
-        if (!source.day.isEmpty()) {
-            sql += QStringLiteral(" AND %1 BETWEEN ? AND ?").arg(source.day);
-            values << m_request.initialDate << m_request.finalDate;
-        }
-        if (!allServices()) {
-            sql += QStringLiteral(" AND %1 IN (%2)")
-                       .arg(m_dialect->concat(source.branch, source.service), keyTable());
-            values << m_request.services.keysJson();
-        }
-        if (!m_request.products.isAll()) {
-            // The concatenation keeps SQLite from probing the product key's
-            // index once per listed product for every recipe row.
-            sql += QStringLiteral(" AND %1 IN (%2)")
-                       .arg(m_dialect->concat(source.product, QStringLiteral("''")), keyTable());
-            values << m_request.products.keysJson();
-        }
-        sql += QStringLiteral(" GROUP BY %1").arg(source.groupBy);
-        SqlStatement statement(m_db, sql);
-        for (const QVariant &value : values)
-            statement.bind(value);
-        statement.exec();
-        return statement.rowsAffected();
-    }
-
-    void roundUp(qint64 plan)
-    {
-        SqlStatement statement(m_db,
-            QStringLiteral("UPDATE CONSPLAN SET QTCONSUMO ="
-                           " CASE WHEN QTCONSUMO = ROUND(QTCONSUMO, 0) THEN QTCONSUMO"
-                           " ELSE ROUND(QTCONSUMO + 0.5, 0) END"
-                           " WHERE NRCONSPLAN = ?"));
-        statement.bind(plan).exec();
+        writer->finish();
+        return writer->rowCount();
     }
 
     QSqlDatabase m_db;
+    PlanDatabase &m_database;
     const PlanRequest &m_request;
     SelectionString m_branches;
-    int m_leafLevel;
-    std::unique_ptr<SqlDialect> m_dialect;
+    const PlanAggregator &m_plan;
+    const std::vector<PlanAggregator::Row> &m_rows;
 };
 
 // Levels of a code picture such as "99.99.999": runs of code positions
@@ -279,16 +226,50 @@ int ConsumptionPlan::leafLevel(QSqlDatabase db)
     return max.next() ? max.value(0).toInt() : 0;
 }
 
+QString ConsumptionPlan::busyRefusal()
+{
+    return QStringLiteral("Banco de dados ocupado por outra gravação; o plano de consumo não foi"
+                          " calculado. Tente novamente em instantes.");
+}
+
 ConsumptionPlan::Outcome ConsumptionPlan::compute(QSqlDatabase db, const PlanRequest &request)
 {
     Outcome outcome;
-    const QStringList branches = resolveBranches(db, request, &outcome.refusal);
-    if (!outcome.refusal.isEmpty())
-        return outcome;
-    const int level = request.products.isAll() ? leafLevel(db) : 0;
-    outcome.planNumber = Counters::takeNext(db, Counters::consPlan);
-    outcome.listNumber = Counters::takeNext(db, Counters::listaProd);
-    outcome.rows
-        = PlanWriter(db, request, branches, level).write(outcome.planNumber, outcome.listNumber);
+    QElapsedTimer timer;
+    timer.start();
+    const std::unique_ptr<PlanDatabase> database = PlanDatabase::forConnection(db);
+    const std::unique_ptr<SqlDialect> dialect = SqlDialect::forDatabase(db);
+    PlanAggregator plan;
+    QStringList branches;
+    {
+        PlanDatabase::Transaction snapshot(*database, PlanDatabase::Mode::Reading);
+        branches = resolveBranches(db, request, &outcome.refusal);
+        if (!outcome.refusal.isEmpty())
+            return outcome;
+        const int level = request.products.isAll() ? leafLevel(db) : 0;
+        PlanReader(*database, *dialect, request, branches, level).readInto(plan);
+        snapshot.commit();
+    }
+    const qint64 read = timer.restart();
+    const std::vector<PlanAggregator::Row> rows
+        = plan.rows({ request.days(), request.percentage, request.roundUp });
+    const qint64 summed = timer.restart();
+    try {
+        PlanWriter(db, *database, request, branches, plan, rows).write(outcome);
+    } catch (const PlanDatabase::Busy &busy) {
+        qCWarning(lcServer) << "plan not written:" << busy.what();
+        return Outcome { busyRefusal(), 0, 0, 0 };
+    }
+    if (outcome.rows >= rowsWorthStatistics) {
+        for (const auto &[table, column] :
+            { std::pair { "CONSPLAN", "NRCONSPLAN" }, std::pair { "LISTAPROD", "NRLISTAPROD" } }) {
+            if (!database->refreshStatistics(QLatin1String(table), { QLatin1String(column) }))
+                qCInfo(lcServer) << "statistics of" << table << "not refreshed after plan"
+                                 << outcome.planNumber;
+        }
+    }
+    qCDebug(lcServer) << "plan" << outcome.planNumber << "read in" << read << "ms, summed in"
+                      << summed << "ms," << outcome.rows << "rows written in" << timer.elapsed()
+                      << "ms";
     return outcome;
 }

@@ -22,9 +22,12 @@
 // the group, or the listed ones, each of which must be allowed. Services are
 // all those of the branches or the listed CDCHAVE keys among them.
 //
-// Plan and list numbers come from the counters, each taken in a statement of
-// its own before the plan's transaction, so that concurrent plans never wait
-// on each other's counter row (an abandoned number is only a gap).
+// The inputs are read in one snapshot and summed in memory (PlanReader,
+// PlanAggregator); the rows are then written in one short write transaction
+// by the engine's bulk path, together with the plan and list numbers from
+// the counters. When other writers keep the database locked past the busy
+// timeout (SQLite), the plan is refused with busyRefusal() and nothing is
+// written.
 class ConsumptionPlan
 {
 public:
@@ -39,6 +42,9 @@ public:
 
     // Throws DbError when the database fails; nothing of the plan stays then.
     static Outcome compute(QSqlDatabase db, const PlanRequest &request);
+
+    // The refusal of a plan that could not get the database's write lock.
+    static QString busyRefusal();
 
     // The branches of the request, or a refusal: a listed branch the operator
     // may not use, or a group that does not exist.

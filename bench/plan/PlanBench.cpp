@@ -6,6 +6,9 @@
 #include "DemoLoader.h"
 #include "ServerProcess.h"
 #include "platform/data/SqlDialect.h"
+#include "platform/data/TParams.h"
+#include "platform/reports/ReportQueryRunner.h"
+#include "platform/reports/ReportStore.h"
 #include "platform/rpc/Value.h"
 
 #include <QElapsedTimer>
@@ -66,8 +69,8 @@ void createScratchTables(QSqlDatabase db)
         QStringLiteral(
             "CREATE TABLE BENCHPLANO (NRCONSPLAN INTEGER NOT NULL, CDFILIAL VARCHAR(4) NOT NULL,"
             " IDTIPOCONS VARCHAR(1) NOT NULL, CDPRATO VARCHAR(10) NOT NULL,"
-            " CDPRODUTO VARCHAR(10) NOT NULL, QTCONSUMO NUMERIC(15, 4) NOT NULL,"
-            " PRIMARY KEY (NRCONSPLAN, CDFILIAL, IDTIPOCONS, CDPRATO, CDPRODUTO))"));
+            " CDPRODUTO VARCHAR(10) NOT NULL, QTCONSUMO NUMERIC(15, 4) NOT NULL)"));
+    exec(db, QStringLiteral("CREATE INDEX BENCHPLANO_PLANO ON BENCHPLANO (NRCONSPLAN)"));
     exec(db, QStringLiteral("CREATE TABLE BENCHDIA (DTDIA DATE NOT NULL PRIMARY KEY)"));
 }
 
@@ -128,11 +131,26 @@ PlanBench::Figures PlanBench::run()
     Figures figures;
     qint64 plan = 0;
     qint64 list = 0;
+    if (SqlDialect::forDatabase(m_db)->engine() == SqlDialect::Engine::PostgreSQL)
+        staleStatistics(client);
     for (int i = 0; i < m_runs; ++i) {
         if (plan)
             deletePlan(client, plan, list);
-        const double time = timePlan(client, &plan, &list);
+        double time = 0;
+        try {
+            time = timePlan(client, &plan, &list);
+        } catch (const std::exception &e) {
+            throw std::runtime_error(
+                QStringLiteral("%1\nserver log:\n%2")
+                    .arg(QString::fromUtf8(e.what()), server.errors().right(2000))
+                    .toStdString());
+        }
         figures.planSeconds = i == 0 ? time : std::min(figures.planSeconds, time);
+    }
+    figures.serverPeakBytes = server.peakMemory();
+    for (int i = 0; i < m_runs; ++i) {
+        const double time = timeReports(plan, list, &figures.reportRows);
+        figures.reportSeconds = i == 0 ? time : std::min(figures.reportSeconds, time);
     }
     figures.planRows = count(
         m_db, QStringLiteral("SELECT COUNT(*) FROM CONSPLAN WHERE NRCONSPLAN = ?"), { plan });
@@ -146,6 +164,7 @@ PlanBench::Figures PlanBench::run()
     }
     deletePlan(client, plan, list);
     server.stop();
+    figures.serverLog = server.errors();
     dropScratchTables(m_db);
     return figures;
 }
@@ -180,6 +199,25 @@ double PlanBench::timePlan(rpc::Client &client, qint64 *plan, qint64 *list)
     *plan = planText.mid(1).toLongLong();
     *list = answer.toArray().value(1).toString().toLongLong();
     return time;
+}
+
+// The usual state of a database in use: the planner's statistics of the plan
+// tables were gathered while other plans were there, and know nothing of the
+// plan a report is about to read. Autovacuum is kept out of this database's
+// plan tables so that only the analysis here, and whatever the server does
+// itself, changes them.
+void PlanBench::staleStatistics(rpc::Client &client)
+{
+    for (const char *table : { "CONSPLAN", "LISTAPROD" })
+        exec(m_db,
+            QStringLiteral("ALTER TABLE %1 SET (autovacuum_enabled = false)")
+                .arg(QLatin1String(table)));
+    qint64 plan = 0;
+    qint64 list = 0;
+    timePlan(client, &plan, &list);
+    exec(m_db, QStringLiteral("ANALYZE CONSPLAN"));
+    exec(m_db, QStringLiteral("ANALYZE LISTAPROD"));
+    deletePlan(client, plan, list);
 }
 
 void PlanBench::deletePlan(rpc::Client &client, qint64 plan, qint64 list)
@@ -272,5 +310,25 @@ double PlanBench::timeBulkWrite(qint64 plan)
         inserter.add({ plan, branch, kind, dish, product, quantity });
     inserter.finish();
     transaction.commit();
+    return seconds(timer);
+}
+
+double PlanBench::timeReports(qint64 plan, qint64 list, qint64 *rows)
+{
+    const ReportStore store(m_db);
+    QElapsedTimer timer;
+    timer.start();
+    *rows = 0;
+    for (const StoredReport &report : store.list(QStringLiteral("KRD063"))) {
+        const ReportDefinition def = store.load(report.code, report.name);
+        TParams params = def.declaredParams();
+        params.ParamByName(QStringLiteral("P_NRCONSPLAN")).SetAsString(QString::number(plan));
+        params.ParamByName(QStringLiteral("P_NRLISTAPROD")).SetAsString(QString::number(list));
+        params.ParamByName(QStringLiteral("P_DTINICIAL"))
+            .SetAsString(m_first.toString(QStringLiteral("dd/MM/yyyy")));
+        params.ParamByName(QStringLiteral("P_DTFINAL"))
+            .SetAsString(m_last.toString(QStringLiteral("dd/MM/yyyy")));
+        *rows += ReportQueryRunner::run(def, params, m_db).rows.size();
+    }
     return seconds(timer);
 }

@@ -14,8 +14,11 @@
 //    diner and fixed row at daily detail into a scratch table keyed the way a
 //    daily plan would be, in one transaction;
 //  - the raw bulk write of the plan's own rows (read back first) into a
-//    scratch table shaped like CONSPLAN, in one transaction.
-// Each is run `runs` times; the best time counts.
+//    scratch table shaped like CONSPLAN, in one transaction;
+//  - the queries of the stored KRD063 reports on the plan just written (not
+//    analysed since), the way the report engine runs them.
+// Each is run `runs` times; the best time counts. The server's peak memory
+// is read from /proc after the plans.
 class PlanBench
 {
 public:
@@ -26,6 +29,10 @@ public:
         double referenceSeconds = 0;
         qint64 referenceRows = 0;
         double bulkSeconds = 0;
+        double reportSeconds = 0; // every KRD063 report's queries, one after the other
+        qint64 reportRows = 0;
+        qint64 serverPeakBytes = 0; // krd-server's peak resident memory after the plans
+        QString serverLog; // what krd-server logged during the run
     };
 
     PlanBench(const QString &serverProgram, QSqlDatabase db, const QString &url,
@@ -38,8 +45,10 @@ private:
     QString grantPassword();
     double timePlan(rpc::Client &client, qint64 *plan, qint64 *list);
     void deletePlan(rpc::Client &client, qint64 plan, qint64 list);
+    void staleStatistics(rpc::Client &client);
     double timeReference(qint64 *rows);
     double timeBulkWrite(qint64 plan);
+    double timeReports(qint64 plan, qint64 list, qint64 *rows);
 
     QString m_serverProgram;
     QSqlDatabase m_db;

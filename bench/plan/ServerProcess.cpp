@@ -16,8 +16,7 @@ ServerProcess::~ServerProcess()
 
 void ServerProcess::start(int waitMsecs)
 {
-    const QString log = m_logDir.filePath(QStringLiteral("stderr.log"));
-    m_process.setStandardErrorFile(log);
+    m_process.setStandardErrorFile(m_logDir.filePath(QStringLiteral("stderr.log")));
     m_process.start(m_program,
         { QStringLiteral("--db"), m_databaseUrl, QStringLiteral("--listen"),
             QStringLiteral("127.0.0.1:0") });
@@ -39,12 +38,27 @@ void ServerProcess::start(int waitMsecs)
         return;
     }
     stop();
-    QFile errors(log);
-    errors.open(QIODevice::ReadOnly);
-    throw std::runtime_error(
-        QStringLiteral("%1 did not come up: %2 %3")
-            .arg(m_program, m_process.errorString(), QString::fromUtf8(errors.readAll()))
-            .toStdString());
+    throw std::runtime_error(QStringLiteral("%1 did not come up: %2 %3")
+                                 .arg(m_program, m_process.errorString(), errors())
+                                 .toStdString());
+}
+
+QString ServerProcess::errors() const
+{
+    QFile log(m_logDir.filePath(QStringLiteral("stderr.log")));
+    return log.open(QIODevice::ReadOnly) ? QString::fromUtf8(log.readAll()) : QString();
+}
+
+qint64 ServerProcess::peakMemory() const
+{
+    QFile status(QStringLiteral("/proc/%1/status").arg(m_process.processId()));
+    if (!status.open(QIODevice::ReadOnly))
+        return 0;
+    for (const QByteArray &line : status.readAll().split('\n')) {
+        if (line.startsWith("VmHWM:"))
+            return line.mid(6).trimmed().split(' ').value(0).toLongLong() * 1024;
+    }
+    return 0;
 }
 
 void ServerProcess::stop()

@@ -21,6 +21,11 @@ public:
 
     QString host() const { return m_host; }
     quint16 port() const { return m_port; }
+    qint64 processId() const { return m_process.processId(); }
+    // What the server logged so far.
+    QString errors() const;
+    // The server's peak resident memory (VmHWM) in bytes; 0 when unknown.
+    qint64 peakMemory() const;
 
 private:
     QString m_program;

@@ -32,7 +32,7 @@ QTextStream &out()
 
 void printHeader()
 {
-    out() << QStringLiteral("%1 %2 %3 %4 %5 %6 %7 %8 %9")
+    out() << QStringLiteral("%1 %2 %3 %4 %5 %6 %7 %8 %9 %10 %11 %12")
                  .arg(QStringLiteral("scale"), -7)
                  .arg(QStringLiteral("engine"), -11)
                  .arg(QStringLiteral("plan s"), 8)
@@ -42,12 +42,15 @@ void printHeader()
                  .arg(QStringLiteral("bulk s"), 8)
                  .arg(QStringLiteral("plan/ref"), 9)
                  .arg(QStringLiteral("plan/bulk"), 9)
+                 .arg(QStringLiteral("peak MB"), 8)
+                 .arg(QStringLiteral("report s"), 9)
+                 .arg(QStringLiteral("report rows"), 11)
           << Qt::endl;
 }
 
 void printFigures(const DemoScale &scale, const QString &engine, const PlanBench::Figures &f)
 {
-    out() << QStringLiteral("%1 %2 %3 %4 %5 %6 %7 %8 %9")
+    out() << QStringLiteral("%1 %2 %3 %4 %5 %6 %7 %8 %9 %10 %11 %12")
                  .arg(scale.name, -7)
                  .arg(engine, -11)
                  .arg(f.planSeconds, 8, 'f', 3)
@@ -57,11 +60,14 @@ void printFigures(const DemoScale &scale, const QString &engine, const PlanBench
                  .arg(f.bulkSeconds, 8, 'f', 3)
                  .arg(f.planSeconds / f.referenceSeconds, 9, 'f', 2)
                  .arg(f.planSeconds / f.bulkSeconds, 9, 'f', 2)
+                 .arg(f.serverPeakBytes / (1024.0 * 1024.0), 8, 'f', 1)
+                 .arg(f.reportSeconds, 9, 'f', 3)
+                 .arg(f.reportRows, 11)
           << Qt::endl;
 }
 
 void measure(const QString &server, const QString &url, const DemoScale &scale,
-    const QString &engine, int runs)
+    const QString &engine, int runs, bool showLog)
 {
     const QString connection = QStringLiteral("krd-bench-plan");
     {
@@ -70,7 +76,10 @@ void measure(const QString &server, const QString &url, const DemoScale &scale,
         const DemoLoader::Report load = DemoLoader::load(db, scale, 1);
         QTextStream(stderr) << "  " << scale.name << " on " << engine << ": demo data loaded in "
                             << QString::number(load.seconds, 'f', 1) << " s" << Qt::endl;
-        printFigures(scale, engine, PlanBench(server, db, url, scale, runs).run());
+        const PlanBench::Figures figures = PlanBench(server, db, url, scale, runs).run();
+        printFigures(scale, engine, figures);
+        if (showLog)
+            QTextStream(stderr) << figures.serverLog;
         db.close();
     }
     QSqlDatabase::removeDatabase(connection);
@@ -96,7 +105,11 @@ int main(int argc, char *argv[])
     const QCommandLineOption serverOption(QStringLiteral("server"),
         QStringLiteral("The krd-server program."), QStringLiteral("PROGRAM"),
         QDir(QCoreApplication::applicationDirPath()).filePath(QStringLiteral("krd-server")));
-    parser.addOptions({ scalesOption, runsOption, pgOption, serverOption });
+    const QCommandLineOption logOption(QStringLiteral("server-log"),
+        QStringLiteral(
+            "Print what krd-server logged after each scale (with"
+            " QT_LOGGING_RULES=\"krd.server.debug=true\": the time of each plan's phases)."));
+    parser.addOptions({ scalesOption, runsOption, pgOption, serverOption, logOption });
     parser.process(app);
 
     try {
@@ -112,14 +125,14 @@ int main(int argc, char *argv[])
             QTemporaryDir dir;
             measure(parser.value(serverOption),
                 QStringLiteral("sqlite:") + dir.filePath(QStringLiteral("plan.db")), *scale,
-                QStringLiteral("SQLite"), runs);
+                QStringLiteral("SQLite"), runs, parser.isSet(logOption));
             if (!parser.isSet(pgOption))
                 continue;
             const QString url = PgDatabaseAdmin::createDatabase(
                 parser.value(pgOption), QStringLiteral("krd_bench_plan"));
             try {
-                measure(
-                    parser.value(serverOption), url, *scale, QStringLiteral("PostgreSQL"), runs);
+                measure(parser.value(serverOption), url, *scale, QStringLiteral("PostgreSQL"), runs,
+                    parser.isSet(logOption));
             } catch (...) {
                 PgDatabaseAdmin::dropDatabase(url);
                 throw;

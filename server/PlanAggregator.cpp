@@ -1,0 +1,197 @@
+#include "PlanAggregator.h"
+
+#include "PlanQuantity.h"
+#include "db/DbError.h"
+
+#include <algorithm>
+
+namespace {
+
+QString text(std::string_view code)
+{
+    return QString::fromUtf8(code.data(), qsizetype(code.size()));
+}
+
+// a + b; `what` names the sum when it is out of range (built only then).
+template <typename Describe> qint64 sum(qint64 a, qint64 b, Describe what)
+{
+    const std::optional<qint64> total = PlanQuantity::added(a, b);
+    if (!total)
+        throw DbError(QStringLiteral("the sum of %1 is out of range").arg(what()));
+    return *total;
+}
+
+} // namespace
+
+void PlanAggregator::selectProduct(std::string_view product)
+{
+    m_products.add(product);
+}
+
+void PlanAggregator::addMenu(std::string_view branch, std::string_view dish, qint64 portions)
+{
+    qint64 &total = m_portions[key(m_branches.add(branch), m_dishes.add(dish))];
+    total = sum(total, portions, [&] {
+        return QStringLiteral("the portions of dish %1 at branch %2").arg(text(dish), text(branch));
+    });
+}
+
+void PlanAggregator::addRecipeLine(
+    std::string_view dish, std::string_view product, qint64 perPortion)
+{
+    const int dishNumber = m_dishes.find(dish);
+    const int productNumber = m_products.find(product);
+    if (dishNumber == PlanCodes::none || productNumber == PlanCodes::none)
+        return;
+    if (m_recipes.size() <= size_t(dishNumber))
+        m_recipes.resize(size_t(m_dishes.size()));
+    std::vector<RecipeLine> &lines = m_recipes[size_t(dishNumber)];
+    for (RecipeLine &line : lines) {
+        if (line.product == productNumber) {
+            line.perPortion = sum(line.perPortion, perPortion, [&] {
+                return QStringLiteral("the recipe of dish %1 for product %2")
+                    .arg(text(dish), text(product));
+            });
+            return;
+        }
+    }
+    lines.push_back({ productNumber, perPortion });
+}
+
+void PlanAggregator::addDiners(std::string_view branch, std::string_view service, qint64 diners)
+{
+    qint64 &total = m_diners[key(m_branches.add(branch), m_services.add(service))];
+    total = sum(total, diners, [&] {
+        return QStringLiteral("the diners of service %1 at branch %2")
+            .arg(text(service), text(branch));
+    });
+}
+
+void PlanAggregator::addPerCapita(
+    std::string_view branch, std::string_view service, std::string_view product, qint64 perDiner)
+{
+    const int productNumber = m_products.find(product);
+    if (productNumber == PlanCodes::none)
+        return;
+    m_norms.push_back(
+        { key(m_branches.add(branch), m_services.add(service)), productNumber, perDiner });
+}
+
+void PlanAggregator::addFixed(std::string_view branch, std::string_view product, qint64 daily)
+{
+    const int productNumber = m_products.find(product);
+    if (productNumber == PlanCodes::none)
+        return;
+    qint64 &total = m_fixed[key(m_branches.add(branch), productNumber)];
+    total = sum(total, daily, [&] {
+        return QStringLiteral("the fixed quantities of product %1 at branch %2")
+            .arg(text(product), text(branch));
+    });
+}
+
+std::vector<PlanAggregator::Row> PlanAggregator::rows(const Adjustment &adjustment) const
+{
+    const Ranks ranks { m_branches.ranks(), m_dishes.ranks(), m_products.ranks() };
+    std::vector<std::vector<RecipeLine>> recipes = m_recipes;
+    size_t rowCount = m_fixed.size() + m_norms.size();
+    for (std::vector<RecipeLine> &lines : recipes) {
+        std::sort(lines.begin(), lines.end(), [&](const RecipeLine &a, const RecipeLine &b) {
+            return ranks.products[size_t(a.product)] < ranks.products[size_t(b.product)];
+        });
+    }
+    const QHash<Key, qint64> perCapita = perCapitaSums();
+    const std::vector<Key> menus = inCodeOrder(m_portions, ranks, ranks.dishes);
+    const std::vector<Key> fixed = inCodeOrder(m_fixed, ranks, ranks.products);
+    const std::vector<Key> perDiner = inCodeOrder(perCapita, ranks, ranks.products);
+    for (const Key k : menus)
+        rowCount += size_t(low(k)) < recipes.size() ? recipes[size_t(low(k))].size() : 0;
+
+    std::vector<Row> rows;
+    rows.reserve(rowCount);
+    size_t m = 0, f = 0, p = 0;
+    auto rankAt = [&](const std::vector<Key> &keys, size_t i) {
+        return i < keys.size() ? ranks.branches[size_t(high(keys[i]))] : m_branches.size();
+    };
+    // Branch by branch in code order: its "C", then "F", then "P" rows.
+    for (;;) {
+        const int rank = std::min({ rankAt(menus, m), rankAt(fixed, f), rankAt(perDiner, p) });
+        if (rank == m_branches.size())
+            break;
+        for (; rankAt(menus, m) == rank; ++m)
+            addMenuRows(rows, menus[m], recipes, adjustment);
+        for (; rankAt(fixed, f) == rank; ++f)
+            addRow(rows, 'F', fixed[f], m_fixed.value(fixed[f]), adjustment.days, adjustment);
+        for (; rankAt(perDiner, p) == rank; ++p)
+            addRow(rows, 'P', perDiner[p], perCapita.value(perDiner[p]), 1, adjustment);
+    }
+    return rows;
+}
+
+std::vector<PlanAggregator::Key> PlanAggregator::inCodeOrder(
+    const QHash<Key, qint64> &sums, const Ranks &ranks, const std::vector<int> &lowRanks)
+{
+    std::vector<Key> keys;
+    keys.reserve(size_t(sums.size()));
+    for (auto k = sums.keyBegin(); k != sums.keyEnd(); ++k)
+        keys.push_back(*k);
+    auto order
+        = [&](Key k) { return key(ranks.branches[size_t(high(k))], lowRanks[size_t(low(k))]); };
+    std::sort(keys.begin(), keys.end(), [&](Key a, Key b) { return order(a) < order(b); });
+    return keys;
+}
+
+void PlanAggregator::addMenuRows(std::vector<Row> &rows, Key menu,
+    const std::vector<std::vector<RecipeLine>> &recipes, const Adjustment &adjustment) const
+{
+    const int dish = low(menu);
+    if (size_t(dish) >= recipes.size())
+        return; // no recipe line of a selected product
+    const qint64 portions = m_portions.value(menu);
+    for (const RecipeLine &line : recipes[size_t(dish)]) {
+        const std::optional<qint64> quantity = PlanQuantity::multiplied(portions, line.perPortion);
+        const std::optional<qint64> planned = quantity
+            ? PlanQuantity::planned(*quantity, 1, adjustment.percentage, adjustment.roundUp)
+            : std::nullopt;
+        if (!planned)
+            throw DbError(QStringLiteral("the quantity of product %1 of dish %2 at branch %3"
+                                         " does not fit NUMERIC(15, 4)")
+                              .arg(text(m_products.code(line.product)), text(m_dishes.code(dish)),
+                                  text(m_branches.code(high(menu)))));
+        rows.push_back({ high(menu), dish, line.product, 'C', *planned });
+    }
+}
+
+void PlanAggregator::addRow(std::vector<Row> &rows, char kind, Key k, qint64 sum, qint64 factor,
+    const Adjustment &adjustment) const
+{
+    const std::optional<qint64> planned
+        = PlanQuantity::planned(sum, factor, adjustment.percentage, adjustment.roundUp);
+    if (!planned)
+        throw DbError(QStringLiteral("the %1 quantity of product %2 at branch %3"
+                                     " does not fit NUMERIC(15, 4)")
+                          .arg(QString(QLatin1Char(kind)), text(m_products.code(low(k))),
+                              text(m_branches.code(high(k)))));
+    rows.push_back({ high(k), PlanCodes::none, low(k), kind, *planned });
+}
+
+QHash<PlanAggregator::Key, qint64> PlanAggregator::perCapitaSums() const
+{
+    QHash<Key, qint64> sums;
+    for (const Norm &norm : m_norms) {
+        const auto diners = m_diners.constFind(norm.service);
+        if (diners == m_diners.cend())
+            continue; // no diners planned for that service in the period
+        const int branch = high(norm.service);
+        qint64 &total = sums[key(branch, norm.product)];
+        const std::optional<qint64> quantity = PlanQuantity::multiplied(*diners, norm.perDiner);
+        const std::optional<qint64> added
+            = quantity ? PlanQuantity::added(total, *quantity) : std::nullopt;
+        if (!added)
+            throw DbError(
+                QStringLiteral("the per-capita quantity of product %1 at branch %2"
+                               " is out of range")
+                    .arg(text(m_products.code(norm.product)), text(m_branches.code(branch))));
+        total = *added;
+    }
+    return sums;
+}

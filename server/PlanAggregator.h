@@ -1,0 +1,106 @@
+#pragma once
+
+#include "PlanCodes.h"
+
+#include <QHash>
+#include <QtGlobal>
+#include <string_view>
+#include <vector>
+
+// Sums the inputs of a consumption plan in memory to the grain of CONSPLAN:
+// one row per branch, kind, dish and product, days and services summed.
+//   "C" the portions of a dish on a branch's menus times the dish's recipe
+//       quantity per portion, for every product of the recipe;
+//   "P" the planned diners of a branch's service times the service's
+//       per-capita quantity of a product, summed over the services;
+//   "F" the fixed daily quantities of a branch's services for a product,
+//       times the days of the period.
+// Only selected products enter the plan. Quantities are exact (see
+// PlanQuantity); every key occurs once, however the inputs repeat.
+//
+// The caller reads the inputs with whatever filters the request sets and
+// hands them in: first the selected products, then the menus, then the
+// recipes of the dishes on them (dishes()), then diners, norms and fixed
+// quantities in any order. Functions that add throw DbError when a sum leaves
+// the range of a quantity.
+class PlanAggregator
+{
+public:
+    struct Row
+    {
+        qint32 branch; // in branches()
+        qint32 dish; // in dishes(); PlanCodes::none for the blank dish of "P" and "F"
+        qint32 product; // in products()
+        char kind; // IDTIPOCONS: 'C', 'P' or 'F'
+        qint64 quantity; // ten-thousandths
+    };
+
+    struct Adjustment
+    {
+        int days = 1; // of the period: the factor of daily quantities
+        int percentage = 0; // increase of every quantity
+        bool roundUp = false; // to whole units
+    };
+
+    void selectProduct(std::string_view product);
+    void addMenu(std::string_view branch, std::string_view dish, qint64 portions);
+    void addRecipeLine(std::string_view dish, std::string_view product, qint64 perPortion);
+    void addDiners(std::string_view branch, std::string_view service, qint64 diners);
+    void addPerCapita(std::string_view branch, std::string_view service, std::string_view product,
+        qint64 perDiner);
+    void addFixed(std::string_view branch, std::string_view product, qint64 daily);
+
+    const PlanCodes &branches() const { return m_branches; }
+    const PlanCodes &dishes() const { return m_dishes; } // the dishes on the menus
+    const PlanCodes &products() const { return m_products; } // the selected products
+
+    // The plan's rows with their final quantities, in the order of their
+    // codes (branch, kind, dish, product), the order the reports read them
+    // in. Throws DbError when a quantity does not fit NUMERIC(15, 4).
+    std::vector<Row> rows(const Adjustment &adjustment) const;
+
+private:
+    using Key = quint64; // two numbers: (high, low)
+    static Key key(int high, int low) { return (Key(quint32(high)) << 32) | quint32(low); }
+    static int high(Key k) { return int(k >> 32); }
+    static int low(Key k) { return int(quint32(k)); }
+
+    struct RecipeLine
+    {
+        int product;
+        qint64 perPortion;
+    };
+    struct Norm
+    {
+        Key service; // (branch, service)
+        int product;
+        qint64 perDiner;
+    };
+
+    struct Ranks
+    {
+        std::vector<int> branches;
+        std::vector<int> dishes;
+        std::vector<int> products;
+    };
+
+    // The keys of `sums`, (branch, x), in the order of branch and then x
+    // codes, `lowRanks` giving the order of x.
+    static std::vector<Key> inCodeOrder(
+        const QHash<Key, qint64> &sums, const Ranks &ranks, const std::vector<int> &lowRanks);
+    void addMenuRows(std::vector<Row> &rows, Key menu,
+        const std::vector<std::vector<RecipeLine>> &recipes, const Adjustment &adjustment) const;
+    void addRow(std::vector<Row> &rows, char kind, Key k, qint64 sum, qint64 factor,
+        const Adjustment &adjustment) const;
+    QHash<Key, qint64> perCapitaSums() const;
+
+    PlanCodes m_branches;
+    PlanCodes m_dishes;
+    PlanCodes m_products;
+    PlanCodes m_services;
+    QHash<Key, qint64> m_portions; // (branch, dish)
+    std::vector<std::vector<RecipeLine>> m_recipes; // by dish
+    QHash<Key, qint64> m_diners; // (branch, service)
+    std::vector<Norm> m_norms;
+    QHash<Key, qint64> m_fixed; // (branch, product), daily
+};

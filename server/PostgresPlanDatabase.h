@@ -1,0 +1,36 @@
+#pragma once
+
+#include "PlanDatabase.h"
+
+struct pg_conn;
+typedef struct pg_conn PGconn;
+
+// PlanDatabase on libpq: selects through a cursor fetched a batch of rows at
+// a time (inside the transaction that Transaction opens), writes through
+// COPY ... FROM STDIN in text form. The reading snapshot is a REPEATABLE READ,
+// READ ONLY transaction, so every select of a plan sees the same data.
+class PostgresPlanDatabase final : public PlanDatabase
+{
+public:
+    explicit PostgresPlanDatabase(PGconn *connection);
+
+    bool hasSingleWriter() const override { return false; }
+    void select(
+        const QString &sql, const QByteArrayList &parameters, const RowHandler &each) override;
+    std::unique_ptr<PlanRowWriter> writer(
+        const QString &table, const QStringList &columns) override;
+    bool refreshStatistics(const QString &table, const QStringList &columns) override;
+
+    // `sql` with each "?" replaced by $1, $2, ... in order.
+    static QString numberedPlaceholders(const QString &sql);
+
+protected:
+    void begin(Mode mode) override;
+    void commit() override;
+    void rollback() noexcept override;
+
+private:
+    void run(const char *sql);
+
+    PGconn *m_connection;
+};

@@ -1,0 +1,265 @@
+#include "SqlitePlanDatabase.h"
+
+#include "PlanQuantity.h"
+
+#include <charconv>
+#include <sqlite3.h>
+#include <vector>
+
+namespace {
+
+// Rows per multi-row INSERT: long enough that one statement step carries
+// many rows, short enough to prepare quickly (SQLite looks parameters up one
+// by one when it prepares).
+constexpr int rowsPerStatement = 64;
+
+struct StatementDeleter
+{
+    void operator()(sqlite3_stmt *statement) const { sqlite3_finalize(statement); }
+};
+using Statement = std::unique_ptr<sqlite3_stmt, StatementDeleter>;
+
+QString errorOf(sqlite3 *handle)
+{
+    return QString::fromUtf8(sqlite3_errmsg(handle));
+}
+
+Statement prepared(sqlite3 *handle, const QString &sql, const QString &shown)
+{
+    const QByteArray text = sql.toUtf8();
+    sqlite3_stmt *statement = nullptr;
+    if (sqlite3_prepare_v2(handle, text.constData(), int(text.size()), &statement, nullptr)
+        != SQLITE_OK)
+        throw DbError(QStringLiteral("cannot prepare \"%1\": %2").arg(shown, errorOf(handle)));
+    return Statement(statement);
+}
+
+class SqliteRow final : public PlanDatabase::Row
+{
+public:
+    explicit SqliteRow(sqlite3_stmt *statement)
+        : m_statement(statement)
+    { }
+
+    std::string_view text(int column) const override
+    {
+        const auto *characters
+            = reinterpret_cast<const char *>(sqlite3_column_text(m_statement, column));
+        if (!characters)
+            return {};
+        return std::string_view(characters, size_t(sqlite3_column_bytes(m_statement, column)));
+    }
+
+    qint64 integer(int column) const override
+    {
+        if (sqlite3_column_type(m_statement, column) == SQLITE_INTEGER)
+            return sqlite3_column_int64(m_statement, column);
+        const std::string_view value = text(column);
+        qint64 number = 0;
+        const auto [end, error]
+            = std::from_chars(value.data(), value.data() + value.size(), number);
+        if (error != std::errc() || end != value.data() + value.size())
+            throw DbError(
+                QStringLiteral("column %1 holds \"%2\", not a whole number")
+                    .arg(columnName(column), QString::fromUtf8(value.data(), value.size())));
+        return number;
+    }
+
+    qint64 quantity(int column) const override
+    {
+        std::optional<qint64> value;
+        switch (sqlite3_column_type(m_statement, column)) {
+        case SQLITE_INTEGER:
+            value = PlanQuantity::multiplied(
+                sqlite3_column_int64(m_statement, column), PlanQuantity::unit);
+            break;
+        case SQLITE_FLOAT:
+            value = PlanQuantity::fromDouble(sqlite3_column_double(m_statement, column));
+            break;
+        default:
+            value = PlanQuantity::fromText(text(column));
+            break;
+        }
+        if (!value || *value >= PlanQuantity::columnLimit || *value <= -PlanQuantity::columnLimit)
+            throw DbError(QStringLiteral("column %1 holds \"%2\", not a quantity of NUMERIC(15, 4)")
+                              .arg(columnName(column),
+                                  QString::fromUtf8(text(column).data(), text(column).size())));
+        return *value;
+    }
+
+private:
+    QString columnName(int column) const
+    {
+        return QString::fromUtf8(sqlite3_column_name(m_statement, column));
+    }
+
+    sqlite3_stmt *m_statement;
+};
+
+// Cells are queued for one statement's worth of rows, then bound straight
+// from the caller's memory (SQLITE_STATIC) and stepped.
+class SqliteRowWriter final : public PlanRowWriter
+{
+public:
+    SqliteRowWriter(sqlite3 *handle, const QString &table, const QStringList &columns)
+        : m_handle(handle)
+        , m_table(table)
+        , m_columns(columns)
+    {
+        m_cells.reserve(size_t(rowsPerStatement) * size_t(columns.size()));
+    }
+
+    void addInteger(qint64 value) override { m_cells.push_back({ Cell::Integer, value, {} }); }
+    void addText(std::string_view value) override { m_cells.push_back({ Cell::Text, 0, value }); }
+    void addQuantity(qint64 quantity) override
+    {
+        m_cells.push_back({ Cell::Quantity, quantity, {} });
+    }
+
+    void endRow() override
+    {
+        if (m_cells.size() != size_t(m_columns.size()) * size_t(m_queuedRows + 1))
+            throw DbError(
+                QStringLiteral("a row for %1 has the wrong number of values").arg(m_table));
+        ++m_queuedRows;
+        if (m_queuedRows == rowsPerStatement)
+            flush();
+    }
+
+    void finish() override
+    {
+        if (m_queuedRows > 0)
+            flush();
+    }
+
+private:
+    struct Cell
+    {
+        enum Type { Integer, Text, Quantity } type;
+        qint64 number;
+        std::string_view text;
+    };
+
+    QString insertText(int rows) const
+    {
+        QString values = QStringLiteral("(?") + QStringLiteral(",?").repeated(m_columns.size() - 1)
+            + QLatin1Char(')');
+        QString sql = QStringLiteral("INSERT INTO %1 (%2) VALUES ")
+                          .arg(m_table, m_columns.join(QLatin1Char(',')));
+        for (int row = 0; row < rows; ++row)
+            sql += row == 0 ? values : QLatin1Char(',') + values;
+        return sql;
+    }
+
+    void flush()
+    {
+        const bool full = m_queuedRows == rowsPerStatement;
+        Statement partial;
+        const QString shown = QStringLiteral("INSERT INTO %1").arg(m_table);
+        if (full && !m_fullStatement)
+            m_fullStatement = prepared(m_handle, insertText(rowsPerStatement), shown);
+        if (!full)
+            partial = prepared(m_handle, insertText(m_queuedRows), shown);
+        sqlite3_stmt *statement = full ? m_fullStatement.get() : partial.get();
+        int index = 0;
+        for (const Cell &cell : m_cells) {
+            ++index;
+            switch (cell.type) {
+            case Cell::Integer:
+                sqlite3_bind_int64(statement, index, cell.number);
+                break;
+            case Cell::Text:
+                sqlite3_bind_text(
+                    statement, index, cell.text.data(), int(cell.text.size()), SQLITE_STATIC);
+                break;
+            case Cell::Quantity:
+                sqlite3_bind_double(statement, index, PlanQuantity::toDouble(cell.number));
+                break;
+            }
+        }
+        const int result = sqlite3_step(statement);
+        sqlite3_reset(statement);
+        if (result != SQLITE_DONE)
+            throw DbError(QStringLiteral("inserting %1 rows into %2 failed: %3")
+                              .arg(m_queuedRows)
+                              .arg(m_table, errorOf(m_handle)));
+        m_rows += m_queuedRows;
+        m_queuedRows = 0;
+        m_cells.clear();
+    }
+
+    sqlite3 *m_handle;
+    QString m_table;
+    QStringList m_columns;
+    std::vector<Cell> m_cells;
+    int m_queuedRows = 0;
+    Statement m_fullStatement;
+};
+
+} // namespace
+
+SqlitePlanDatabase::SqlitePlanDatabase(sqlite3 *handle)
+    : m_handle(handle)
+{ }
+
+void SqlitePlanDatabase::select(
+    const QString &sql, const QByteArrayList &parameters, const RowHandler &each)
+{
+    const QString shown = shortened(sql);
+    Statement statement = prepared(m_handle, sql, shown);
+    if (sqlite3_bind_parameter_count(statement.get()) != parameters.size())
+        throw DbError(QStringLiteral("\"%1\" takes %2 values, %3 given")
+                          .arg(shown)
+                          .arg(sqlite3_bind_parameter_count(statement.get()))
+                          .arg(parameters.size()));
+    for (int i = 0; i < parameters.size(); ++i)
+        sqlite3_bind_text(statement.get(), i + 1, parameters.at(i).constData(),
+            int(parameters.at(i).size()), SQLITE_STATIC);
+    const SqliteRow row(statement.get());
+    int result = SQLITE_ROW;
+    while ((result = sqlite3_step(statement.get())) == SQLITE_ROW)
+        each(row);
+    if (result != SQLITE_DONE)
+        throw DbError(QStringLiteral("\"%1\" failed: %2").arg(shown, errorOf(m_handle)));
+}
+
+std::unique_ptr<PlanRowWriter> SqlitePlanDatabase::writer(
+    const QString &table, const QStringList &columns)
+{
+    return std::make_unique<SqliteRowWriter>(m_handle, table, columns);
+}
+
+bool SqlitePlanDatabase::refreshStatistics(const QString &, const QStringList &)
+{
+    return true;
+}
+
+void SqlitePlanDatabase::begin(Mode mode)
+{
+    const char *sql = mode == Mode::Writing ? "BEGIN IMMEDIATE" : "BEGIN";
+    const int result = sqlite3_exec(m_handle, sql, nullptr, nullptr, nullptr);
+    if (result == SQLITE_BUSY)
+        throw Busy(QStringLiteral("the database stayed locked by other writers: %1")
+                       .arg(errorOf(m_handle)));
+    if (result != SQLITE_OK)
+        throw DbError(
+            QStringLiteral("\"%1\" failed: %2").arg(QString::fromLatin1(sql), errorOf(m_handle)));
+}
+
+void SqlitePlanDatabase::commit()
+{
+    run("COMMIT");
+}
+
+void SqlitePlanDatabase::rollback() noexcept
+{
+    if (!sqlite3_get_autocommit(m_handle))
+        sqlite3_exec(m_handle, "ROLLBACK", nullptr, nullptr, nullptr);
+}
+
+void SqlitePlanDatabase::run(const char *sql)
+{
+    if (sqlite3_exec(m_handle, sql, nullptr, nullptr, nullptr) != SQLITE_OK)
+        throw DbError(
+            QStringLiteral("\"%1\" failed: %2").arg(QString::fromLatin1(sql), errorOf(m_handle)));
+}

@@ -1,0 +1,34 @@
+#pragma once
+
+#include "PlanDatabase.h"
+
+struct sqlite3;
+
+// PlanDatabase on SQLite's own API: selects stepped row by row, writes as
+// prepared multi-row INSERT statements bound from the caller's memory. The
+// busy timeout of the connection applies; the write transaction is BEGIN
+// IMMEDIATE, so it waits for other writers up front instead of failing
+// halfway, and the reading snapshot is a deferred transaction, which never
+// waits in WAL mode.
+class SqlitePlanDatabase final : public PlanDatabase
+{
+public:
+    explicit SqlitePlanDatabase(sqlite3 *handle);
+
+    bool hasSingleWriter() const override { return true; }
+    void select(
+        const QString &sql, const QByteArrayList &parameters, const RowHandler &each) override;
+    std::unique_ptr<PlanRowWriter> writer(
+        const QString &table, const QStringList &columns) override;
+    bool refreshStatistics(const QString &table, const QStringList &columns) override;
+
+protected:
+    void begin(Mode mode) override;
+    void commit() override;
+    void rollback() noexcept override;
+
+private:
+    void run(const char *sql);
+
+    sqlite3 *m_handle;
+};
