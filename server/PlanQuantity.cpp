@@ -70,11 +70,11 @@ std::optional<qint64> fromText(std::string_view text)
         return std::nullopt;
     qint64 value = 0;
     for (const char c : whole) {
-        if (c < '0' || c > '9' || value >= columnLimit)
+        if (c < '0' || c > '9' || value >= columnLimit / unit)
             return std::nullopt;
         value = value * 10 + (c - '0');
     }
-    if (value >= columnLimit)
+    if (value >= columnLimit / unit)
         return std::nullopt;
     value *= unit;
     qint64 scale = unit / 10;
@@ -89,6 +89,8 @@ std::optional<qint64> fromText(std::string_view text)
             ++value; // the digits after the fourth decimal round half away from zero
         }
     }
+    if (value >= columnLimit)
+        return std::nullopt; // rounded up past the largest quantity
     return negative ? -value : value;
 }
 

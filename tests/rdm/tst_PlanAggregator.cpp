@@ -1,0 +1,162 @@
+#include "db/DbError.h"
+#include "server/PlanAggregator.h"
+
+#include <QStringList>
+#include <QTest>
+
+namespace {
+
+std::string_view view(const char *text)
+{
+    return std::string_view(text);
+}
+
+// The rows as "branch|kind|dish|product|quantity" with four decimals.
+QStringList described(const PlanAggregator &plan, const PlanAggregator::Adjustment &adjustment)
+{
+    QStringList rows;
+    for (const PlanAggregator::Row &row : plan.rows(adjustment)) {
+        const QString dish = row.dish == PlanCodes::none
+            ? QString()
+            : QString::fromStdString(plan.dishes().code(row.dish));
+        rows << QStringLiteral("%1|%2|%3|%4|%5")
+                    .arg(QString::fromStdString(plan.branches().code(row.branch)))
+                    .arg(QLatin1Char(row.kind))
+                    .arg(dish, QString::fromStdString(plan.products().code(row.product)))
+                    .arg(QString::number(row.quantity / 10000.0, 'f', 4));
+    }
+    return rows;
+}
+
+} // namespace
+
+// The in-memory sums of a plan: every key once, however the inputs repeat,
+// the same product under every kind, only selected products, rows in code
+// order, and sums that leave the range refused.
+class tst_PlanAggregator : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void repeatedInputsSumIntoOneRow_data();
+    void repeatedInputsSumIntoOneRow();
+    void productUnderEveryKind();
+    void onlySelectedProductsAndDishesWithRecipes();
+    void rowsInCodeOrder();
+    void sumOutOfRangeIsRefused();
+};
+
+void tst_PlanAggregator::repeatedInputsSumIntoOneRow_data()
+{
+    QTest::addColumn<QString>("input");
+    QTest::addColumn<QStringList>("rows");
+
+    QTest::newRow("a dish on two days and two services")
+        << "menu" << QStringList { "0001|C|D1|P1|3.0000" }; // (100 + 50) x 0.02
+    QTest::newRow("a recipe line given twice")
+        << "recipe" << QStringList { "0001|C|D1|P1|3.0000" }; // 100 x (0.01 + 0.02)
+    QTest::newRow("diners of two services")
+        << "perCapita" << QStringList { "0001|P||P1|55.0000" }; // 200 x 0.25 + 50 x 0.1
+    QTest::newRow("fixed quantities of two services")
+        << "fixed" << QStringList { "0001|F||P1|35.0000" }; // (3 + 2) x 7 days
+}
+
+void tst_PlanAggregator::repeatedInputsSumIntoOneRow()
+{
+    QFETCH(QString, input);
+    QFETCH(QStringList, rows);
+
+    PlanAggregator plan;
+    plan.selectProduct(view("P1"));
+    if (input == QLatin1String("menu")) {
+        plan.addMenu(view("0001"), view("D1"), 60); // lunch, day 1
+        plan.addMenu(view("0001"), view("D1"), 40); // lunch, day 2
+        plan.addMenu(view("0001"), view("D1"), 50); // dinner, day 1
+        plan.addRecipeLine(view("D1"), view("P1"), 200);
+    } else if (input == QLatin1String("recipe")) {
+        plan.addMenu(view("0001"), view("D1"), 100);
+        plan.addRecipeLine(view("D1"), view("P1"), 100);
+        plan.addRecipeLine(view("D1"), view("P1"), 200);
+    } else if (input == QLatin1String("perCapita")) {
+        plan.addDiners(view("0001"), view("ALM"), 120);
+        plan.addDiners(view("0001"), view("ALM"), 80);
+        plan.addDiners(view("0001"), view("JAN"), 50);
+        plan.addPerCapita(view("0001"), view("ALM"), view("P1"), 2500);
+        plan.addPerCapita(view("0001"), view("JAN"), view("P1"), 1000);
+        plan.addPerCapita(view("0001"), view("CAF"), view("P1"), 9000); // no diners planned
+    } else {
+        plan.addFixed(view("0001"), view("P1"), 30000);
+        plan.addFixed(view("0001"), view("P1"), 20000);
+    }
+    QCOMPARE(described(plan, { 7, 0, false }), rows);
+}
+
+void tst_PlanAggregator::productUnderEveryKind()
+{
+    PlanAggregator plan;
+    plan.selectProduct(view("P1"));
+    plan.addMenu(view("0001"), view("D1"), 150);
+    plan.addRecipeLine(view("D1"), view("P1"), 1200);
+    plan.addDiners(view("0001"), view("ALM"), 200);
+    plan.addPerCapita(view("0001"), view("ALM"), view("P1"), 2500);
+    plan.addFixed(view("0001"), view("P1"), 30000);
+    QCOMPARE(described(plan, { 2, 10, false }),
+        (QStringList { "0001|C|D1|P1|19.8000", "0001|F||P1|6.6000", "0001|P||P1|55.0000" }));
+}
+
+void tst_PlanAggregator::onlySelectedProductsAndDishesWithRecipes()
+{
+    PlanAggregator plan;
+    plan.selectProduct(view("P1"));
+    plan.addMenu(view("0001"), view("D1"), 10);
+    plan.addMenu(view("0001"), view("D2"), 10); // no recipe line of a selected product
+    plan.addRecipeLine(view("D1"), view("P1"), 10000);
+    plan.addRecipeLine(view("D1"), view("P9"), 10000); // not selected
+    plan.addRecipeLine(view("D3"), view("P1"), 10000); // not on the menus
+    plan.addFixed(view("0001"), view("P9"), 10000);
+    plan.addDiners(view("0001"), view("ALM"), 5);
+    plan.addPerCapita(view("0001"), view("ALM"), view("P9"), 10000);
+    QCOMPARE(described(plan, {}), QStringList { "0001|C|D1|P1|10.0000" });
+    QCOMPARE(plan.products().size(), 1);
+}
+
+void tst_PlanAggregator::rowsInCodeOrder()
+{
+    PlanAggregator plan;
+    for (const char *product : { "P2", "P1" })
+        plan.selectProduct(view(product));
+    plan.addFixed(view("0002"), view("P2"), 10000);
+    plan.addMenu(view("0002"), view("D2"), 1);
+    plan.addMenu(view("0002"), view("D1"), 1);
+    plan.addMenu(view("0001"), view("D2"), 1);
+    for (const char *dish : { "D2", "D1" }) {
+        plan.addRecipeLine(view(dish), view("P2"), 10000);
+        plan.addRecipeLine(view(dish), view("P1"), 10000);
+    }
+    plan.addDiners(view("0001"), view("ALM"), 1);
+    plan.addPerCapita(view("0001"), view("ALM"), view("P1"), 10000);
+    plan.addFixed(view("0001"), view("P1"), 10000);
+    QCOMPARE(described(plan, {}),
+        (QStringList { "0001|C|D2|P1|1.0000", "0001|C|D2|P2|1.0000", "0001|F||P1|1.0000",
+            "0001|P||P1|1.0000", "0002|C|D1|P1|1.0000", "0002|C|D1|P2|1.0000",
+            "0002|C|D2|P1|1.0000", "0002|C|D2|P2|1.0000", "0002|F||P2|1.0000" }));
+}
+
+void tst_PlanAggregator::sumOutOfRangeIsRefused()
+{
+    PlanAggregator plan;
+    plan.selectProduct(view("P1"));
+    plan.addMenu(view("0001"), view("D1"), 2000000000);
+    plan.addRecipeLine(view("D1"), view("P1"), 999999999999999);
+    try {
+        plan.rows({});
+        QFAIL("a quantity beyond NUMERIC(15, 4) was accepted");
+    } catch (const DbError &error) {
+        QCOMPARE(error.message(),
+            QStringLiteral("the quantity of product P1 of dish D1 at branch 0001 does not fit "
+                           "NUMERIC(15, 4)"));
+    }
+}
+
+QTEST_GUILESS_MAIN(tst_PlanAggregator)
+#include "tst_PlanAggregator.moc"
