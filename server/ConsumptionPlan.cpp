@@ -163,6 +163,17 @@ private:
     const std::vector<PlanAggregator::Row> &m_rows;
 };
 
+// The reports read a plan right after it is written: its numbers must not be
+// strangers to the planner's statistics then.
+void refreshStatistics(PlanDatabase &database, qint64 plan)
+{
+    for (const auto &[table, column] :
+        { std::pair { "CONSPLAN", "NRCONSPLAN" }, std::pair { "LISTAPROD", "NRLISTAPROD" } }) {
+        if (!database.refreshStatistics(QLatin1String(table), { QLatin1String(column) }))
+            qCInfo(lcServer) << "statistics of" << table << "not refreshed after plan" << plan;
+    }
+}
+
 // Levels of a code picture such as "99.99.999": runs of code positions
 // separated by literals.
 int pictureLevels(const QString &picture)
@@ -260,14 +271,8 @@ ConsumptionPlan::Outcome ConsumptionPlan::compute(QSqlDatabase db, const PlanReq
         qCWarning(lcServer) << "plan not written:" << busy.what();
         return Outcome { busyRefusal(), 0, 0, 0 };
     }
-    if (outcome.rows >= rowsWorthStatistics) {
-        for (const auto &[table, column] :
-            { std::pair { "CONSPLAN", "NRCONSPLAN" }, std::pair { "LISTAPROD", "NRLISTAPROD" } }) {
-            if (!database->refreshStatistics(QLatin1String(table), { QLatin1String(column) }))
-                qCInfo(lcServer) << "statistics of" << table << "not refreshed after plan"
-                                 << outcome.planNumber;
-        }
-    }
+    if (outcome.rows >= rowsWorthStatistics)
+        refreshStatistics(*database, outcome.planNumber);
     qCDebug(lcServer) << "plan" << outcome.planNumber << "read in" << read << "ms, summed in"
                       << summed << "ms," << outcome.rows << "rows written in" << timer.elapsed()
                       << "ms";
