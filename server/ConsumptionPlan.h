@@ -14,8 +14,9 @@
 //                per portion; "P" planned diners times the per-capita quantity;
 //                "F" the fixed daily quantity times the days of the period.
 //                Per-capita and fixed rows carry a blank ('') dish. Every
-//                quantity is increased by the request's percentage, kept at 4
-//                decimal places, and rounded up to a whole unit when asked;
+//                quantity is increased by the request's percentage, computed
+//                exactly and rounded half away from zero to 4 decimal places,
+//                and rounded up to a whole unit when asked;
 //   LISTAPRODCAB, LISTAPROD  the product list: the selected products that exist
 //                ("T": every product of the last level of the product picture).
 // Branches are those the operator may use (FILIOPER): all of them, those of
