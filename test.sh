@@ -1,5 +1,5 @@
 #!/usr/bin/env bash
-# Installs what is missing, builds into build/, starts what the tests need
+# Installs what is missing, refuses formatting drift, builds into build/, starts what the tests need
 # (a throw-away PostgreSQL server on loopback) and runs every test under the
 # offscreen platform. Exits non-zero on any failure.
 set -euo pipefail
@@ -7,6 +7,7 @@ cd "$(dirname "$0")"
 root=$PWD
 
 scripts/install-deps.sh
+scripts/check-format.sh
 scripts/build.sh
 
 export QT_QPA_PLATFORM=offscreen

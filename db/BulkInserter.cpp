@@ -1,6 +1,6 @@
-#include "BulkInserter.h"
+#include "db/BulkInserter.h"
 
-#include "DbError.h"
+#include "db/DbError.h"
 
 #include <QDate>
 #include <QSqlError>

@@ -1,6 +1,6 @@
-#include "Counters.h"
+#include "db/Counters.h"
 
-#include "DbError.h"
+#include "db/DbError.h"
 
 #include <QSqlError>
 #include <QSqlQuery>

@@ -1,4 +1,4 @@
-#include "Credentials.h"
+#include "db/Credentials.h"
 
 #include <QCryptographicHash>
 #include <QPasswordDigestor>
@@ -12,14 +12,15 @@ constexpr int keyLength = 32;
 
 QByteArray derive(const QString &password, const QByteArray &salt, int iterations)
 {
-    return QPasswordDigestor::deriveKeyPbkdf2(QCryptographicHash::Sha256, password.toUtf8(), salt,
-                                              iterations, keyLength);
+    return QPasswordDigestor::deriveKeyPbkdf2(
+        QCryptographicHash::Sha256, password.toUtf8(), salt, iterations, keyLength);
 }
 
 QByteArray randomSalt()
 {
     QByteArray salt(16, Qt::Uninitialized);
-    QRandomGenerator::system()->fillRange(reinterpret_cast<quint32 *>(salt.data()), salt.size() / 4);
+    QRandomGenerator::system()->fillRange(
+        reinterpret_cast<quint32 *>(salt.data()), salt.size() / 4);
     return salt;
 }
 
@@ -41,8 +42,8 @@ QString Credentials::hash(const QString &password, const QByteArray &salt)
     const QByteArray useSalt = salt.isEmpty() ? randomSalt() : salt;
     const QByteArray key = derive(password, useSalt, defaultIterations);
     return QStringLiteral("pbkdf2-sha256$%1$%2$%3")
-            .arg(defaultIterations)
-            .arg(QString::fromLatin1(useSalt.toBase64()), QString::fromLatin1(key.toBase64()));
+        .arg(defaultIterations)
+        .arg(QString::fromLatin1(useSalt.toBase64()), QString::fromLatin1(key.toBase64()));
 }
 
 bool Credentials::verify(const QString &password, const QString &stored)

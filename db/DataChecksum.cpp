@@ -1,8 +1,8 @@
-#include "DataChecksum.h"
+#include "db/DataChecksum.h"
 
-#include "DbError.h"
-#include "Migrations.h"
-#include "Schema.h"
+#include "db/DbError.h"
+#include "db/Migrations.h"
+#include "db/Schema.h"
 
 #include <QCryptographicHash>
 #include <QDate>

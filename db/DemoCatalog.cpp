@@ -1,4 +1,4 @@
-#include "DemoCatalog.h"
+#include "db/DemoCatalog.h"
 
 namespace DemoCatalog {
 

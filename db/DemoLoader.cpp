@@ -1,13 +1,13 @@
-#include "DemoLoader.h"
+#include "db/DemoLoader.h"
 
-#include "Credentials.h"
-#include "DbError.h"
-#include "DemoCatalog.h"
-#include "DemoReports.h"
-#include "Migrations.h"
-#include "ParamKeys.h"
-#include "Schema.h"
-#include "SplitMix64.h"
+#include "db/Credentials.h"
+#include "db/DbError.h"
+#include "db/DemoCatalog.h"
+#include "db/DemoReports.h"
+#include "db/Migrations.h"
+#include "db/ParamKeys.h"
+#include "db/Schema.h"
+#include "db/SplitMix64.h"
 
 #include <QCryptographicHash>
 #include <QElapsedTimer>

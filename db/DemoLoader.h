@@ -1,7 +1,7 @@
 #pragma once
 
-#include "BulkInserter.h"
-#include "DemoScale.h"
+#include "db/BulkInserter.h"
+#include "db/DemoScale.h"
 
 #include <QDate>
 #include <QSqlDatabase>

@@ -1,6 +1,6 @@
-#include "DemoReports.h"
+#include "db/DemoReports.h"
 
-#include "DbError.h"
+#include "db/DbError.h"
 #include "platform/data/SqlDialect.h"
 
 #include <QDateTime>

@@ -1,4 +1,4 @@
-#include "DemoScale.h"
+#include "db/DemoScale.h"
 
 DemoScale DemoScale::small()
 {

@@ -1,7 +1,7 @@
-#include "Migrations.h"
+#include "db/Migrations.h"
 
-#include "DbError.h"
-#include "Schema.h"
+#include "db/DbError.h"
+#include "db/Schema.h"
 
 #include <QSqlError>
 #include <QSqlQuery>

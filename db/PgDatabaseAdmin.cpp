@@ -1,6 +1,6 @@
-#include "PgDatabaseAdmin.h"
+#include "db/PgDatabaseAdmin.h"
 
-#include "DbError.h"
+#include "db/DbError.h"
 #include "platform/data/DatabaseUrl.h"
 
 #include <QAtomicInt>

@@ -1,6 +1,6 @@
 // The screen's messages in msgPadrao, in their stored order.
 
-#include "TfrmPesqConsProd.h"
+#include "form/TfrmPesqConsProd.h"
 #include "services/vrx/TMessages.h"
 
 void TfrmPesqConsProd::buildCatalog()

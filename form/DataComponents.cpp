@@ -1,7 +1,7 @@
 // The form's queries, client datasets, data sources and their persistent
 // fields, and its connection to the remote data module.
 
-#include "TfrmPesqConsProd.h"
+#include "form/TfrmPesqConsProd.h"
 #include "platform/data/TADOIBQuery.h"
 #include "platform/data/TClientDataSet.h"
 #include "platform/data/TDataSource.h"

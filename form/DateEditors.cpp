@@ -2,7 +2,7 @@
 // emptied while its date is typed and shows the weekday once the editor
 // reports a complete date.
 
-#include "TfrmPesqConsProd.h"
+#include "form/TfrmPesqConsProd.h"
 #include "services/vrx/TDateEditPlus.h"
 
 #include <QLineEdit>

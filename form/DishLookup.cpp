@@ -1,7 +1,7 @@
 // The dish range: the lookup of the dishes of the current branch, the names
 // beside the two codes and the check of one code.
 
-#include "TfrmPesqConsProd.h"
+#include "form/TfrmPesqConsProd.h"
 #include "platform/data/TADOIBQuery.h"
 #include "platform/data/TField.h"
 #include "platform/widgets/TMaskEdit.h"

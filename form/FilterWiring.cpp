@@ -2,7 +2,7 @@
 // Every handler that Qt calls runs inside the library's guard; the controls'
 // own events (mask edits, lookup and flat buttons) already run there.
 
-#include "TfrmPesqConsProd.h"
+#include "form/TfrmPesqConsProd.h"
 #include "platform/widgets/TMaskEdit.h"
 #include "services/vrx/HandlerGuard.h"
 #include "services/vrx/TBtnPesquisa.h"

@@ -1,7 +1,7 @@
 // The form's controls at their fixed pixel places, with their captions,
 // fonts, default states and keyboard order.
 
-#include "TfrmPesqConsProd.h"
+#include "form/TfrmPesqConsProd.h"
 #include "platform/widgets/TBevel.h"
 #include "platform/widgets/TMaskEdit.h"
 #include "platform/widgets/TNotebook.h"

@@ -1,7 +1,7 @@
 // The group of branches: its lookup on the server's list of groups, the
 // change rule of the typed code and the check of that code.
 
-#include "TfrmPesqConsProd.h"
+#include "form/TfrmPesqConsProd.h"
 #include "platform/data/TClientDataSet.h"
 #include "platform/data/TField.h"
 #include "platform/widgets/TMaskEdit.h"

@@ -6,7 +6,7 @@
 // each key and "_". The services offered depend on the branches, so every
 // change of the branch choice empties the service selection.
 
-#include "TfrmPesqConsProd.h"
+#include "form/TfrmPesqConsProd.h"
 #include "platform/data/TADOIBQuery.h"
 #include "platform/data/TClientDataSet.h"
 #include "platform/data/TDataSource.h"

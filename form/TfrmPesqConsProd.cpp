@@ -1,4 +1,4 @@
-#include "TfrmPesqConsProd.h"
+#include "form/TfrmPesqConsProd.h"
 
 #include "platform/reports/TReportDesignerDialog.h"
 #include "services/vrx/TDateEditPlus.h"

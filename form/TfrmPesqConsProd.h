@@ -214,12 +214,12 @@ public:
     // object afresh from netPesqConsProd, gathers its arguments from the form
     // in the contract's order, and raises on any failure (removing its busy
     // animation first, where it shows one).
-    void RemoteGetGrupFili();                              // into cdsGrupFili
-    void RemoteGetFiliGrup();                              // group of medCdGrupo into cdsFiliGrup
+    void RemoteGetGrupFili(); // into cdsGrupFili
+    void RemoteGetFiliGrup(); // group of medCdGrupo into cdsFiliGrup
     void RemoteGetServico(const QString &branchSelection); // into cdsServico, under busy kind 6
-    QStringList RemoteProConsPlan();                       // the 15 arguments; the answer's two texts
-    QString RemoteDelConsPlan(const QString &plan);        // its text answer
-    void RemoteDelLista();                                 // stNrListaProd by reference; checked
+    QStringList RemoteProConsPlan(); // the 15 arguments; the answer's two texts
+    QString RemoteDelConsPlan(const QString &plan); // its text answer
+    void RemoteDelLista(); // stNrListaProd by reference; checked
 
 protected:
     // At the first show: the stored position and the fixed border.

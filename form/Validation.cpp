@@ -1,7 +1,7 @@
 // The whole-form validation that the output commands run before anything
 // else: the checks in a fixed order, the first fault ending the command.
 
-#include "TfrmPesqConsProd.h"
+#include "form/TfrmPesqConsProd.h"
 #include "platform/widgets/TMaskEdit.h"
 #include "services/vrx/EmptyString.h"
 #include "services/vrx/MensErro.h"

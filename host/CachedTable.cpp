@@ -1,4 +1,4 @@
-#include "CachedTable.h"
+#include "host/CachedTable.h"
 
 int CachedTable::columnIndex(const QString &column) const
 {

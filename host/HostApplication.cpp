@@ -1,11 +1,11 @@
-#include "HostApplication.h"
+#include "host/HostApplication.h"
 
-#include "HostSession.h"
-#include "LoginDialog.h"
-#include "MainWindow.h"
-#include "ModuleLoader.h"
-#include "ScreenCatalog.h"
-#include "TdtmDBGeral.h"
+#include "host/HostSession.h"
+#include "host/LoginDialog.h"
+#include "host/MainWindow.h"
+#include "host/ModuleLoader.h"
+#include "host/ScreenCatalog.h"
+#include "host/TdtmDBGeral.h"
 
 #include <QApplication>
 #include <QFile>

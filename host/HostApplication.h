@@ -1,7 +1,7 @@
 #pragma once
 
-#include "HostOptions.h"
-#include "OperatorLogin.h"
+#include "host/HostOptions.h"
+#include "host/OperatorLogin.h"
 
 #include <QString>
 #include <memory>

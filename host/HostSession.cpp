@@ -1,6 +1,7 @@
-#include "HostSession.h"
+#include "host/HostSession.h"
 
-#include <ParamKeys.h>
+#include "db/ParamKeys.h"
+
 #include <QDateTime>
 #include <stdexcept>
 

@@ -1,11 +1,11 @@
 #pragma once
 
-#include "LocalCache.h"
+#include "host/LocalCache.h"
+#include "services/vrx/SessionServices.h"
 
 #include <QPointer>
 #include <QSqlDatabase>
 #include <QWidget>
-#include <SessionServices.h>
 
 // The operator's session as the host answers it to the screens: who logged
 // in, at which branch, the application server's address, and what comes from

@@ -1,4 +1,4 @@
-#include "LocalCache.h"
+#include "host/LocalCache.h"
 
 #include <QSqlError>
 #include <QSqlQuery>

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "CachedTable.h"
+#include "host/CachedTable.h"
 
 #include <QHash>
 #include <QSqlDatabase>

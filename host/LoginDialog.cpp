@@ -1,6 +1,7 @@
-#include "LoginDialog.h"
+#include "host/LoginDialog.h"
 
-#include <HandlerGuard.h>
+#include "services/vrx/HandlerGuard.h"
+
 #include <QApplication>
 #include <QDialogButtonBox>
 #include <QFormLayout>

@@ -1,8 +1,8 @@
-#include "MainWindow.h"
+#include "host/MainWindow.h"
 
-#include "ModuleLoader.h"
+#include "host/ModuleLoader.h"
+#include "services/vrx/HandlerGuard.h"
 
-#include <HandlerGuard.h>
 #include <QAction>
 #include <QApplication>
 #include <QCloseEvent>

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "ScreenCatalog.h"
+#include "host/ScreenCatalog.h"
 
 #include <QMainWindow>
 

@@ -1,4 +1,4 @@
-#include "MessageBoxSink.h"
+#include "host/MessageBoxSink.h"
 
 #include <QApplication>
 #include <QMessageBox>

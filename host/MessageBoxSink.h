@@ -1,6 +1,7 @@
 #pragma once
 
-#include <MessageSink.h>
+#include "services/vrx/MessageSink.h"
+
 #include <QPointer>
 #include <QWidget>
 

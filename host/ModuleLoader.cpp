@@ -1,7 +1,8 @@
-#include "ModuleLoader.h"
+#include "host/ModuleLoader.h"
 
-#include <HandlerGuard.h>
-#include <MensErro.h>
+#include "services/vrx/HandlerGuard.h"
+#include "services/vrx/MensErro.h"
+
 #include <QDir>
 #include <QFileInfo>
 #include <QLibrary>

@@ -1,6 +1,7 @@
-#include "OperatorLogin.h"
+#include "host/OperatorLogin.h"
 
-#include <Credentials.h>
+#include "db/Credentials.h"
+
 #include <QSqlError>
 #include <QSqlQuery>
 #include <stdexcept>

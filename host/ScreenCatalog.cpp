@@ -1,4 +1,4 @@
-#include "ScreenCatalog.h"
+#include "host/ScreenCatalog.h"
 
 #include <QDir>
 #include <algorithm>

@@ -1,4 +1,4 @@
-#include "SignalQuitter.h"
+#include "host/SignalQuitter.h"
 
 #include <QLoggingCategory>
 #include <QSocketNotifier>

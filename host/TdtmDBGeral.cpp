@@ -1,4 +1,4 @@
-#include "TdtmDBGeral.h"
+#include "host/TdtmDBGeral.h"
 
 #include <QLoggingCategory>
 #include <stdexcept>

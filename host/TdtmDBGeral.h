@@ -1,6 +1,7 @@
 #pragma once
 
-#include <DatabaseUrl.h>
+#include "platform/data/DatabaseUrl.h"
+
 #include <QObject>
 #include <QSqlDatabase>
 

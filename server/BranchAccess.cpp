@@ -1,6 +1,6 @@
-#include "BranchAccess.h"
+#include "server/BranchAccess.h"
 
-#include "SqlStatement.h"
+#include "server/SqlStatement.h"
 
 namespace {
 

@@ -1,13 +1,13 @@
-#include "ConsumptionPlan.h"
+#include "server/ConsumptionPlan.h"
 
-#include "BranchAccess.h"
-#include "PlanAggregator.h"
-#include "PlanDatabase.h"
-#include "PlanReader.h"
-#include "ServerLog.h"
-#include "SqlStatement.h"
 #include "db/Counters.h"
 #include "db/ParamKeys.h"
+#include "server/BranchAccess.h"
+#include "server/PlanAggregator.h"
+#include "server/PlanDatabase.h"
+#include "server/PlanReader.h"
+#include "server/ServerLog.h"
+#include "server/SqlStatement.h"
 
 #include <QDateTime>
 #include <QElapsedTimer>

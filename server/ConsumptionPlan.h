@@ -1,6 +1,6 @@
 #pragma once
 
-#include "PlanRequest.h"
+#include "server/PlanRequest.h"
 
 #include <QSqlDatabase>
 #include <QString>

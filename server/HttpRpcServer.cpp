@@ -1,9 +1,9 @@
-#include "HttpRpcServer.h"
+#include "server/HttpRpcServer.h"
 
-#include "ServerLog.h"
-#include "WorkerDatabase.h"
 #include "platform/rpc/JsonCodec.h"
 #include "platform/rpc/RpcError.h"
+#include "server/ServerLog.h"
+#include "server/WorkerDatabase.h"
 
 #include <httplib.h>
 #include <netinet/in.h>

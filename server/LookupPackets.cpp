@@ -1,6 +1,6 @@
-#include "LookupPackets.h"
+#include "server/LookupPackets.h"
 
-#include "SqlStatement.h"
+#include "server/SqlStatement.h"
 
 #include <memory>
 

@@ -1,7 +1,7 @@
 #pragma once
 
-#include "SelectionString.h"
 #include "platform/data/DataPacket.h"
+#include "server/SelectionString.h"
 
 #include <QSqlDatabase>
 #include <QString>

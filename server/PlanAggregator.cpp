@@ -1,7 +1,7 @@
-#include "PlanAggregator.h"
+#include "server/PlanAggregator.h"
 
-#include "PlanQuantity.h"
 #include "db/DbError.h"
+#include "server/PlanQuantity.h"
 
 #include <algorithm>
 

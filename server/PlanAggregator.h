@@ -1,6 +1,6 @@
 #pragma once
 
-#include "PlanCodes.h"
+#include "server/PlanCodes.h"
 
 #include <QHash>
 #include <QtGlobal>

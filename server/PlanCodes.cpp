@@ -1,4 +1,4 @@
-#include "PlanCodes.h"
+#include "server/PlanCodes.h"
 
 #include <algorithm>
 #include <numeric>

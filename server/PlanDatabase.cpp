@@ -1,7 +1,7 @@
-#include "PlanDatabase.h"
+#include "server/PlanDatabase.h"
 
-#include "PostgresPlanDatabase.h"
-#include "SqlitePlanDatabase.h"
+#include "server/PostgresPlanDatabase.h"
+#include "server/SqlitePlanDatabase.h"
 
 #include <QSqlDriver>
 #include <QVariant>

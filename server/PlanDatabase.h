@@ -1,7 +1,7 @@
 #pragma once
 
-#include "PlanRowWriter.h"
 #include "db/DbError.h"
+#include "server/PlanRowWriter.h"
 
 #include <QByteArrayList>
 #include <QSqlDatabase>

@@ -1,7 +1,7 @@
-#include "PlanPurge.h"
+#include "server/PlanPurge.h"
 
-#include "SqlStatement.h"
-#include "WriteTransaction.h"
+#include "server/SqlStatement.h"
+#include "server/WriteTransaction.h"
 
 #include <QDateTime>
 #include <algorithm>

@@ -1,7 +1,7 @@
-#include "PlanPurgeSchedule.h"
+#include "server/PlanPurgeSchedule.h"
 
-#include "PlanPurge.h"
-#include "ServerLog.h"
+#include "server/PlanPurge.h"
+#include "server/ServerLog.h"
 
 #include <QSqlDatabase>
 

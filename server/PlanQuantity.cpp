@@ -1,4 +1,4 @@
-#include "PlanQuantity.h"
+#include "server/PlanQuantity.h"
 
 #include <charconv>
 #include <cmath>

@@ -1,4 +1,4 @@
-#include "PlanReader.h"
+#include "server/PlanReader.h"
 
 #include <QJsonArray>
 #include <QJsonDocument>

@@ -1,9 +1,9 @@
 #pragma once
 
-#include "PlanAggregator.h"
-#include "PlanDatabase.h"
-#include "PlanRequest.h"
 #include "platform/data/SqlDialect.h"
+#include "server/PlanAggregator.h"
+#include "server/PlanDatabase.h"
+#include "server/PlanRequest.h"
 
 #include <QStringList>
 

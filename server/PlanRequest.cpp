@@ -1,4 +1,4 @@
-#include "PlanRequest.h"
+#include "server/PlanRequest.h"
 
 #include "platform/rpc/RpcError.h"
 

@@ -1,7 +1,7 @@
 #pragma once
 
-#include "SelectionString.h"
 #include "platform/rpc/Value.h"
+#include "server/SelectionString.h"
 
 #include <QDate>
 #include <QList>

@@ -1,6 +1,6 @@
-#include "PostgresPlanDatabase.h"
+#include "server/PostgresPlanDatabase.h"
 
-#include "PlanQuantity.h"
+#include "server/PlanQuantity.h"
 
 #include <charconv>
 #include <libpq-fe.h>

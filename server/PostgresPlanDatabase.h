@@ -1,6 +1,6 @@
 #pragma once
 
-#include "PlanDatabase.h"
+#include "server/PlanDatabase.h"
 
 struct pg_conn;
 typedef struct pg_conn PGconn;

@@ -1,11 +1,11 @@
-#include "RdmPesqConsProd.h"
+#include "server/RdmPesqConsProd.h"
 
-#include "ConsumptionPlan.h"
-#include "LookupPackets.h"
-#include "PlanPurge.h"
-#include "PlanRequest.h"
-#include "ServerLog.h"
 #include "platform/rpc/ServerResult.h"
+#include "server/ConsumptionPlan.h"
+#include "server/LookupPackets.h"
+#include "server/PlanPurge.h"
+#include "server/PlanRequest.h"
+#include "server/ServerLog.h"
 
 #include <optional>
 

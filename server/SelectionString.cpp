@@ -1,4 +1,4 @@
-#include "SelectionString.h"
+#include "server/SelectionString.h"
 
 #include <QJsonArray>
 #include <QJsonDocument>

@@ -1,3 +1,3 @@
-#include "ServerLog.h"
+#include "server/ServerLog.h"
 
 Q_LOGGING_CATEGORY(lcServer, "krd.server", QtInfoMsg)

@@ -1,8 +1,8 @@
-#include "SessionAuthenticator.h"
+#include "server/SessionAuthenticator.h"
 
-#include "ServerLog.h"
 #include "db/Credentials.h"
 #include "platform/rpc/RpcError.h"
+#include "server/ServerLog.h"
 
 #include <QCryptographicHash>
 #include <QDateTime>

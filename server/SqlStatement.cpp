@@ -1,4 +1,4 @@
-#include "SqlStatement.h"
+#include "server/SqlStatement.h"
 
 #include "db/DbError.h"
 

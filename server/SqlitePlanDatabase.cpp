@@ -1,6 +1,6 @@
-#include "SqlitePlanDatabase.h"
+#include "server/SqlitePlanDatabase.h"
 
-#include "PlanQuantity.h"
+#include "server/PlanQuantity.h"
 
 #include <charconv>
 #include <sqlite3.h>

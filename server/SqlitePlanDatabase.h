@@ -1,6 +1,6 @@
 #pragma once
 
-#include "PlanDatabase.h"
+#include "server/PlanDatabase.h"
 
 struct sqlite3;
 

@@ -1,4 +1,4 @@
-#include "TestEchoScreenMethods.h"
+#include "server/TestEchoScreenMethods.h"
 
 #include "platform/data/DataPacket.h"
 #include "platform/rpc/ServerResult.h"

@@ -1,6 +1,6 @@
-#include "WorkerDatabase.h"
+#include "server/WorkerDatabase.h"
 
-#include "ServerLog.h"
+#include "server/ServerLog.h"
 
 #include <atomic>
 

@@ -1,7 +1,7 @@
-#include "WriteTransaction.h"
+#include "server/WriteTransaction.h"
 
-#include "SqlStatement.h"
 #include "platform/data/SqlDialect.h"
+#include "server/SqlStatement.h"
 
 #include <QSqlQuery>
 

@@ -1,14 +1,14 @@
 // krd-server: the application server. See ServerOptions for its command line.
 
-#include "HttpRpcServer.h"
-#include "PlanPurgeSchedule.h"
-#include "RdmPesqConsProd.h"
-#include "ServerLog.h"
-#include "ServerOptions.h"
-#include "SessionAuthenticator.h"
-#include "ShutdownSignals.h"
-#include "TestEchoModule.h"
 #include "platform/data/DatabaseUrl.h"
+#include "server/HttpRpcServer.h"
+#include "server/PlanPurgeSchedule.h"
+#include "server/RdmPesqConsProd.h"
+#include "server/ServerLog.h"
+#include "server/ServerOptions.h"
+#include "server/SessionAuthenticator.h"
+#include "server/ShutdownSignals.h"
+#include "server/TestEchoModule.h"
 
 #include <QCoreApplication>
 #include <QFileInfo>

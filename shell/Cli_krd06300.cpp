@@ -1,4 +1,4 @@
-#include "Cli_krd06300.h"
+#include "shell/Cli_krd06300.h"
 
 #include "form/TfrmPesqConsProd.h"
 

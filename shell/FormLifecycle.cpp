@@ -1,6 +1,5 @@
 // Creation, activation and closing of the form, and its server connection.
 
-#include "Cli_krd06300.h"
 #include "form/TfrmPesqConsProd.h"
 #include "platform/data/TField.h"
 #include "platform/widgets/TMaskEdit.h"
@@ -10,6 +9,7 @@
 #include "services/vrx/SetChildEnabled.h"
 #include "services/vrx/TDateEditPlus.h"
 #include "services/vrx/TNetConnection.h"
+#include "shell/Cli_krd06300.h"
 
 #include <QFrame>
 #include <QLabel>

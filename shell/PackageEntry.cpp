@@ -1,7 +1,7 @@
 // The exports of the package PKG_KRD06300 that the host calls.
 
-#include "Cli_krd06300.h"
-#include "PackageInfoTable.h"
+#include "shell/Cli_krd06300.h"
+#include "shell/PackageInfoTable.h"
 
 namespace {
 

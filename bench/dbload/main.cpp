@@ -6,11 +6,11 @@
 // The PostgreSQL URL defaults to KRD_TEST_PG_URL; each run gets a fresh
 // database that is dropped afterwards. --sizes also prints how many rows the
 // plan's daily-detail join and its aggregation give on the loaded data.
-#include "DbError.h"
-#include "DemoLoader.h"
-#include "DemoScale.h"
-#include "Migrations.h"
-#include "PgDatabaseAdmin.h"
+#include "db/DbError.h"
+#include "db/DemoLoader.h"
+#include "db/DemoScale.h"
+#include "db/Migrations.h"
+#include "db/PgDatabaseAdmin.h"
 #include "platform/data/DatabaseUrl.h"
 
 #include <QCommandLineParser>

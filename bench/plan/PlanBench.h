@@ -1,6 +1,6 @@
 #pragma once
 
-#include "DemoScale.h"
+#include "db/DemoScale.h"
 #include "platform/rpc/RpcClient.h"
 
 #include <QDate>

@@ -1,4 +1,4 @@
-#include "ServerProcess.h"
+#include "bench/plan/ServerProcess.h"
 
 #include <QDeadlineTimer>
 #include <QFile>

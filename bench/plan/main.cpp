@@ -9,11 +9,11 @@
 // file and, when a PostgreSQL server URL is given with --pg, into a fresh
 // database on that server, dropped afterwards. The default scales are small
 // and medium; the large one takes a few minutes to load.
-#include "DemoLoader.h"
-#include "DemoScale.h"
-#include "Migrations.h"
-#include "PgDatabaseAdmin.h"
-#include "PlanBench.h"
+#include "bench/plan/PlanBench.h"
+#include "db/DemoLoader.h"
+#include "db/DemoScale.h"
+#include "db/Migrations.h"
+#include "db/PgDatabaseAdmin.h"
 #include "platform/data/DatabaseUrl.h"
 
 #include <QCommandLineParser>

@@ -1,11 +1,11 @@
 // krd-db: creates and migrates the schema, loads demo data, prints the
 // checksum of the reference data.
-#include "DataChecksum.h"
-#include "DbError.h"
-#include "DemoLoader.h"
-#include "DemoScale.h"
-#include "Migrations.h"
-#include "Schema.h"
+#include "db/DataChecksum.h"
+#include "db/DbError.h"
+#include "db/DemoLoader.h"
+#include "db/DemoScale.h"
+#include "db/Migrations.h"
+#include "db/Schema.h"
 #include "platform/data/DatabaseUrl.h"
 
 #include <QCommandLineParser>

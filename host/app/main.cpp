@@ -1,7 +1,7 @@
-#include "HostApplication.h"
-#include "MainWindow.h"
-#include "MessageBoxSink.h"
-#include "SignalQuitter.h"
+#include "host/HostApplication.h"
+#include "host/MainWindow.h"
+#include "host/MessageBoxSink.h"
+#include "host/SignalQuitter.h"
 
 #include <QApplication>
 #include <QFont>

@@ -1,4 +1,4 @@
-#include "DataPacket.h"
+#include "platform/data/DataPacket.h"
 
 int DataPacket::columnIndex(const QString &name) const
 {
@@ -16,8 +16,10 @@ struct TypeName
     const char *name;
 };
 constexpr TypeName typeNames[] = {
-    { DataPacket::ColumnType::String, "string" },   { DataPacket::ColumnType::Integer, "integer" },
-    { DataPacket::ColumnType::Float, "float" },     { DataPacket::ColumnType::Date, "date" },
+    { DataPacket::ColumnType::String, "string" },
+    { DataPacket::ColumnType::Integer, "integer" },
+    { DataPacket::ColumnType::Float, "float" },
+    { DataPacket::ColumnType::Date, "date" },
     { DataPacket::ColumnType::Boolean, "boolean" },
 };
 } // namespace

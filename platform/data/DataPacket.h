@@ -1,6 +1,6 @@
 #pragma once
 
-#include "krddata_export.h"
+#include "platform/data/krddata_export.h"
 
 #include <QList>
 #include <QString>
@@ -28,6 +28,6 @@ struct KRDDATA_EXPORT DataPacket
     int columnIndex(const QString &name) const; // case-insensitive; -1 when absent
     bool operator==(const DataPacket &) const = default;
 
-    static QString typeName(ColumnType type);                     // "string", "integer", ...
+    static QString typeName(ColumnType type); // "string", "integer", ...
     static bool typeFromName(const QString &name, ColumnType *type); // false for an unknown name
 };

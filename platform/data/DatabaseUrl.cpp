@@ -1,9 +1,8 @@
-#include "DatabaseUrl.h"
+#include "platform/data/DatabaseUrl.h"
 
 #include <QSqlError>
 #include <QSqlQuery>
 #include <QUrl>
-
 #include <stdexcept>
 
 DatabaseUrl DatabaseUrl::parse(const QString &url)
@@ -18,10 +17,12 @@ DatabaseUrl DatabaseUrl::parse(const QString &url)
         result.m_engine = Engine::SQLite;
         return result;
     }
-    if (url.startsWith(QLatin1String("postgresql://")) || url.startsWith(QLatin1String("postgres://"))) {
+    if (url.startsWith(QLatin1String("postgresql://"))
+        || url.startsWith(QLatin1String("postgres://"))) {
         const QUrl parsed(url, QUrl::StrictMode);
         if (!parsed.isValid() || parsed.host().isEmpty()) {
-            result.m_error = QStringLiteral("malformed PostgreSQL URL (expected postgresql://USER@HOST:PORT/DB)");
+            result.m_error = QStringLiteral(
+                "malformed PostgreSQL URL (expected postgresql://USER@HOST:PORT/DB)");
             return result;
         }
         result.m_user = parsed.userName();
@@ -34,7 +35,9 @@ DatabaseUrl DatabaseUrl::parse(const QString &url)
         result.m_engine = Engine::PostgreSQL;
         return result;
     }
-    result.m_error = QStringLiteral("unknown database URL \"%1\" (expected sqlite:PATH or postgresql://USER@HOST:PORT/DB)").arg(url);
+    result.m_error = QStringLiteral(
+        "unknown database URL \"%1\" (expected sqlite:PATH or postgresql://USER@HOST:PORT/DB)")
+                         .arg(url);
     return result;
 }
 
@@ -44,7 +47,10 @@ QString DatabaseUrl::redacted() const
     case Engine::SQLite:
         return QStringLiteral("sqlite:") + m_path;
     case Engine::PostgreSQL:
-        return QStringLiteral("postgresql://%1@%2:%3/%4").arg(m_user, m_host).arg(m_port).arg(m_database);
+        return QStringLiteral("postgresql://%1@%2:%3/%4")
+            .arg(m_user, m_host)
+            .arg(m_port)
+            .arg(m_database);
     case Engine::Invalid:
         break;
     }
@@ -73,7 +79,8 @@ QSqlDatabase DatabaseUrl::open(const QString &connectionName) const
         const QString error = db.lastError().text();
         db = QSqlDatabase();
         QSqlDatabase::removeDatabase(connectionName);
-        throw std::runtime_error(QStringLiteral("cannot open database %1: %2").arg(redacted(), error).toStdString());
+        throw std::runtime_error(
+            QStringLiteral("cannot open database %1: %2").arg(redacted(), error).toStdString());
     }
     if (m_engine == Engine::SQLite) {
         QSqlQuery pragma(db);

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "krddata_export.h"
+#include "platform/data/krddata_export.h"
 
 #include <QSqlDatabase>
 #include <QString>
@@ -15,7 +15,8 @@ public:
     enum class Engine { Invalid, SQLite, PostgreSQL };
 
     DatabaseUrl() = default;
-    static DatabaseUrl parse(const QString &url); // isValid() false when it is not one of the forms above
+    static DatabaseUrl parse(
+        const QString &url); // isValid() false when it is not one of the forms above
 
     bool isValid() const { return m_engine != Engine::Invalid; }
     Engine engine() const { return m_engine; }

@@ -1,4 +1,4 @@
-#include "FieldValue_p.h"
+#include "platform/data/FieldValue_p.h"
 
 #include <QDate>
 #include <QDateTime>

@@ -1,10 +1,9 @@
 #pragma once
 
-#include "krddata_export.h"
+#include "platform/data/krddata_export.h"
 
 #include <QSqlDatabase>
 #include <QString>
-
 #include <memory>
 
 // What differs between the database engines we run on. The rest of the code

@@ -1,4 +1,4 @@
-#include "SqlPlaceholders_p.h"
+#include "platform/data/SqlPlaceholders_p.h"
 
 namespace {
 

@@ -1,4 +1,4 @@
-#include "TADOIBQuery.h"
+#include "platform/data/TADOIBQuery.h"
 
 namespace {
 

@@ -1,9 +1,8 @@
 #pragma once
 
-#include "krddata_export.h"
-
-#include "TDataSource.h"
-#include "TSqlQuery.h"
+#include "platform/data/TDataSource.h"
+#include "platform/data/TSqlQuery.h"
+#include "platform/data/krddata_export.h"
 
 #include <QObject>
 #include <QPointer>
@@ -32,7 +31,7 @@ public:
     void SetDatabase(const QSqlDatabase &db) { m_query->SetDatabase(db); }
 
     TParam &ParamByName(const QString &name); // parameters of the text in use; throws when absent
-    void Open();   // throws std::runtime_error with the database's message
+    void Open(); // throws std::runtime_error with the database's message
     void Close();
     bool IsEmpty() const;
     bool Active() const;

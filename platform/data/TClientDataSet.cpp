@@ -1,6 +1,6 @@
-#include "TClientDataSet.h"
+#include "platform/data/TClientDataSet.h"
 
-#include "FieldValue_p.h"
+#include "platform/data/FieldValue_p.h"
 
 #include <QCollator>
 #include <QLocale>

@@ -1,9 +1,8 @@
 #pragma once
 
-#include "krddata_export.h"
-
-#include "DataPacket.h"
-#include "TDataSet.h"
+#include "platform/data/DataPacket.h"
+#include "platform/data/TDataSet.h"
+#include "platform/data/krddata_export.h"
 
 class QCollator;
 
@@ -18,7 +17,7 @@ public:
     explicit TClientDataSet(QObject *parent = nullptr);
 
     void CreateDataSet(); // opens it empty
-    void EmptyDataSet();  // removes every row, stays open; throws std::runtime_error when closed
+    void EmptyDataSet(); // removes every row, stays open; throws std::runtime_error when closed
     // Replaces the whole content and opens it, sorted by IndexFieldNames. A
     // dataset without fields first gets one per packet column.
     void SetData(const DataPacket &packet);
@@ -42,6 +41,6 @@ private:
     QList<int> indexFields() const;
     static QCollator makeCollator();
     static int compareRows(const QCollator &collator, const QList<int> &keys, const QVariantList &a,
-                           const QVariantList &b);
+        const QVariantList &b);
     QString m_indexFieldNames;
 };

@@ -1,4 +1,4 @@
-#include "TDataSet.h"
+#include "platform/data/TDataSet.h"
 
 #include <QAbstractTableModel>
 #include <stdexcept>

@@ -1,8 +1,7 @@
 #pragma once
 
-#include "krddata_export.h"
-
-#include "TField.h"
+#include "platform/data/TField.h"
+#include "platform/data/krddata_export.h"
 
 #include <QList>
 #include <QObject>
@@ -59,8 +58,8 @@ public:
     bool Bof() const;
     bool IsEmpty() const;
     int RecordCount() const;
-    int RecNo() const;          // 1-based; 0 when empty
-    void SetRecNo(int recNo);   // moves the cursor (1-based); ignored out of range
+    int RecNo() const; // 1-based; 0 when empty
+    void SetRecNo(int recNo); // moves the cursor (1-based); ignored out of range
 
     // Moves to the first row whose fields (";"-separated names) equal the
     // values; case-sensitive exact match of the values' texts, a null value

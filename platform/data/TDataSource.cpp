@@ -1,6 +1,6 @@
-#include "TDataSource.h"
+#include "platform/data/TDataSource.h"
 
-#include "TDataSet.h"
+#include "platform/data/TDataSet.h"
 
 TDataSource::TDataSource(QObject *parent)
     : QObject(parent)

@@ -1,8 +1,7 @@
 #pragma once
 
-#include "krddata_export.h"
-
-#include "TDataSet.h"
+#include "platform/data/TDataSet.h"
+#include "platform/data/krddata_export.h"
 
 #include <QObject>
 #include <QPointer>
@@ -20,7 +19,7 @@ public:
 
     TDataSet *DataSet() const { return m_dataSet; }
     void SetDataSet(TDataSet *dataSet); // nullptr detaches
-    QAbstractItemModel *model() const;   // the dataset's model; nullptr when detached
+    QAbstractItemModel *model() const; // the dataset's model; nullptr when detached
 
 signals:
     void dataSetChanged();

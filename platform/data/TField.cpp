@@ -1,6 +1,6 @@
-#include "TField.h"
+#include "platform/data/TField.h"
 
-#include "TDataSet.h"
+#include "platform/data/TDataSet.h"
 
 #include <stdexcept>
 

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "krddata_export.h"
+#include "platform/data/krddata_export.h"
 
 #include <QObject>
 #include <QString>
@@ -28,7 +28,11 @@ public:
     int Index() const; // position among the dataset's fields
 
     QString DisplayLabel() const; // the field name when no label was set
-    void SetDisplayLabel(const QString &label) { m_displayLabel = label; m_hasLabel = true; }
+    void SetDisplayLabel(const QString &label)
+    {
+        m_displayLabel = label;
+        m_hasLabel = true;
+    }
     int DisplayWidth() const { return m_displayWidth > 0 ? m_displayWidth : m_size; }
     void SetDisplayWidth(int width) { m_displayWidth = width; }
     bool Visible() const { return m_visible; }
@@ -56,7 +60,7 @@ public:
     // Size() characters (padded with blanks or cut).
     QString DisplayText() const;
     QString displayText(const QVariant &value) const; // the same for any value of this field
-    int AsInteger() const;     // 0 for null
+    int AsInteger() const; // 0 for null
     bool IsNull() const;
     // Writes the current row. Throws std::runtime_error when the dataset cannot
     // be modified (only client datasets can), the field is read-only, or there

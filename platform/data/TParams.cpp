@@ -1,6 +1,6 @@
-#include "TParams.h"
+#include "platform/data/TParams.h"
 
-#include "SqlPlaceholders_p.h"
+#include "platform/data/SqlPlaceholders_p.h"
 
 #include <stdexcept>
 

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "krddata_export.h"
+#include "platform/data/krddata_export.h"
 
 #include <QList>
 #include <QString>
@@ -10,7 +10,9 @@
 class KRDDATA_EXPORT TParam
 {
 public:
-    explicit TParam(const QString &name = QString()) : m_name(name) { }
+    explicit TParam(const QString &name = QString())
+        : m_name(name)
+    { }
 
     QString Name() const { return m_name; }
     QVariant Value() const { return m_value; }

@@ -1,7 +1,7 @@
-#include "TSqlQuery.h"
+#include "platform/data/TSqlQuery.h"
 
-#include "FieldValue_p.h"
-#include "SqlPlaceholders_p.h"
+#include "platform/data/FieldValue_p.h"
+#include "platform/data/SqlPlaceholders_p.h"
 
 #include <QSqlError>
 #include <QSqlField>

@@ -1,9 +1,8 @@
 #pragma once
 
-#include "krddata_export.h"
-
-#include "TDataSet.h"
-#include "TParams.h"
+#include "platform/data/TDataSet.h"
+#include "platform/data/TParams.h"
+#include "platform/data/krddata_export.h"
 
 #include <QSqlDatabase>
 #include <QString>

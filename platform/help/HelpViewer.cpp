@@ -1,6 +1,6 @@
-#include "HelpViewer.h"
+#include "platform/help/HelpViewer.h"
 
-#include "HelpError.h"
+#include "platform/help/HelpError.h"
 
 #include <QCoreApplication>
 #include <QDir>

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "krdhelp_export.h"
+#include "platform/help/krdhelp_export.h"
 
 #include <QString>
 #include <QStringList>

@@ -1,4 +1,4 @@
-#include "ExistParam.h"
+#include "platform/reports/ExistParam.h"
 
 #include "platform/data/TParams.h"
 

@@ -1,7 +1,7 @@
-#include "ReportCsvWriter.h"
+#include "platform/reports/ReportCsvWriter.h"
 
-#include "ReportError.h"
-#include "ReportValueFormat.h"
+#include "platform/reports/ReportError.h"
+#include "platform/reports/ReportValueFormat.h"
 
 #include <algorithm>
 

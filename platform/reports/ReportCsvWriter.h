@@ -1,8 +1,8 @@
 #pragma once
 
-#include "ReportData.h"
-#include "ReportDefinition.h"
-#include "krdreports_export.h"
+#include "platform/reports/ReportData.h"
+#include "platform/reports/ReportDefinition.h"
+#include "platform/reports/krdreports_export.h"
 
 #include <QByteArray>
 #include <QLocale>

@@ -1,4 +1,4 @@
-#include "ReportData.h"
+#include "platform/reports/ReportData.h"
 
 int ReportData::fieldIndex(const QString &name) const
 {

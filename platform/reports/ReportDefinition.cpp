@@ -1,6 +1,6 @@
-#include "ReportDefinition.h"
+#include "platform/reports/ReportDefinition.h"
 
-#include "ReportError.h"
+#include "platform/reports/ReportError.h"
 
 #include <QDate>
 #include <QJsonArray>

@@ -1,8 +1,8 @@
 #pragma once
 
-#include "krdreports_export.h"
 #include "platform/data/SqlDialect.h"
 #include "platform/data/TParams.h"
+#include "platform/reports/krdreports_export.h"
 
 #include <QByteArray>
 #include <QList>

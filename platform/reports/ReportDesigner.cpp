@@ -1,8 +1,8 @@
-#include "ReportDesigner.h"
+#include "platform/reports/ReportDesigner.h"
 
-#include "ReportDesignerTable.h"
-#include "ReportError.h"
-#include "ReportStore.h"
+#include "platform/reports/ReportDesignerTable.h"
+#include "platform/reports/ReportError.h"
+#include "platform/reports/ReportStore.h"
 #include "platform/widgets/WidgetGuard.h"
 
 #include <QCheckBox>

@@ -1,4 +1,4 @@
-#include "ReportDesignerTable.h"
+#include "platform/reports/ReportDesignerTable.h"
 
 #include "platform/widgets/WidgetGuard.h"
 

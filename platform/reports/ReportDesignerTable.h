@@ -1,6 +1,6 @@
 #pragma once
 
-#include "krdreports_export.h"
+#include "platform/reports/krdreports_export.h"
 
 #include <QList>
 #include <QString>

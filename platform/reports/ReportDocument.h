@@ -1,7 +1,7 @@
 #pragma once
 
-#include "ReportDefinition.h"
-#include "krdreports_export.h"
+#include "platform/reports/ReportDefinition.h"
+#include "platform/reports/krdreports_export.h"
 
 #include <QList>
 #include <QRectF>

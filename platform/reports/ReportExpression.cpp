@@ -1,6 +1,6 @@
-#include "ReportExpression.h"
+#include "platform/reports/ReportExpression.h"
 
-#include "ReportValueFormat.h"
+#include "platform/reports/ReportValueFormat.h"
 
 namespace {
 

@@ -1,9 +1,9 @@
-#include "ReportLayout.h"
+#include "platform/reports/ReportLayout.h"
 
-#include "ReportError.h"
-#include "ReportExpression.h"
-#include "ReportValueFormat.h"
 #include "platform/data/TParams.h"
+#include "platform/reports/ReportError.h"
+#include "platform/reports/ReportExpression.h"
+#include "platform/reports/ReportValueFormat.h"
 
 #include <limits>
 

@@ -1,9 +1,9 @@
 #pragma once
 
-#include "ReportData.h"
-#include "ReportDefinition.h"
-#include "ReportDocument.h"
-#include "krdreports_export.h"
+#include "platform/reports/ReportData.h"
+#include "platform/reports/ReportDefinition.h"
+#include "platform/reports/ReportDocument.h"
+#include "platform/reports/krdreports_export.h"
 
 #include <QDateTime>
 #include <QLocale>

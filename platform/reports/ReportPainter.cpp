@@ -1,6 +1,6 @@
-#include "ReportPainter.h"
+#include "platform/reports/ReportPainter.h"
 
-#include "ReportError.h"
+#include "platform/reports/ReportError.h"
 
 #include <QFontMetricsF>
 #include <QPagedPaintDevice>

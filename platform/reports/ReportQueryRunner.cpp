@@ -1,9 +1,9 @@
-#include "ReportQueryRunner.h"
+#include "platform/reports/ReportQueryRunner.h"
 
-#include "ReportDefinition.h"
-#include "ReportError.h"
 #include "platform/data/SqlDialect.h"
 #include "platform/data/TSqlQuery.h"
+#include "platform/reports/ReportDefinition.h"
+#include "platform/reports/ReportError.h"
 
 #include <QDate>
 #include <QLocale>

@@ -1,7 +1,7 @@
 #pragma once
 
-#include "ReportData.h"
-#include "krdreports_export.h"
+#include "platform/reports/ReportData.h"
+#include "platform/reports/krdreports_export.h"
 
 #include <QSqlDatabase>
 

@@ -1,7 +1,7 @@
-#include "ReportStore.h"
+#include "platform/reports/ReportStore.h"
 
-#include "ReportError.h"
 #include "platform/data/SqlDialect.h"
+#include "platform/reports/ReportError.h"
 
 #include <QSqlError>
 #include <QSqlQuery>

@@ -1,4 +1,4 @@
-#include "ReportTextWriter.h"
+#include "platform/reports/ReportTextWriter.h"
 
 #include <QMap>
 #include <algorithm>

@@ -1,7 +1,7 @@
 #pragma once
 
-#include "ReportDocument.h"
-#include "krdreports_export.h"
+#include "platform/reports/ReportDocument.h"
+#include "platform/reports/krdreports_export.h"
 
 #include <QString>
 

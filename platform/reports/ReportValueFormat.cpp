@@ -1,4 +1,4 @@
-#include "ReportValueFormat.h"
+#include "platform/reports/ReportValueFormat.h"
 
 #include <QDateTime>
 #include <cmath>

@@ -1,8 +1,8 @@
 #pragma once
 
-#include "ReportDefinition.h"
-#include "krdreports_export.h"
 #include "platform/data/TParams.h"
+#include "platform/reports/ReportDefinition.h"
+#include "platform/reports/krdreports_export.h"
 
 #include <QDateTime>
 #include <QObject>

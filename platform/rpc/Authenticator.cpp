@@ -1,4 +1,4 @@
-#include "Authenticator.h"
+#include "platform/rpc/Authenticator.h"
 
 namespace rpc {
 

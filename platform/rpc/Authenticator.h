@@ -1,7 +1,7 @@
 #pragma once
 
-#include "RemoteDataModule.h"
-#include "krdrpc_export.h"
+#include "platform/rpc/RemoteDataModule.h"
+#include "platform/rpc/krdrpc_export.h"
 
 #include <QString>
 

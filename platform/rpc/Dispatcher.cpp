@@ -1,6 +1,6 @@
-#include "Dispatcher.h"
+#include "platform/rpc/Dispatcher.h"
 
-#include "RpcError.h"
+#include "platform/rpc/RpcError.h"
 
 #include <QElapsedTimer>
 #include <QLoggingCategory>

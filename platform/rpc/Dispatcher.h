@@ -1,9 +1,9 @@
 #pragma once
 
-#include "Authenticator.h"
-#include "JsonCodec.h"
-#include "RemoteDataModule.h"
-#include "krdrpc_export.h"
+#include "platform/rpc/Authenticator.h"
+#include "platform/rpc/JsonCodec.h"
+#include "platform/rpc/RemoteDataModule.h"
+#include "platform/rpc/krdrpc_export.h"
 
 #include <QByteArray>
 #include <QStringList>

@@ -1,4 +1,4 @@
-#include "JsonCodec.h"
+#include "platform/rpc/JsonCodec.h"
 
 #include <QDate>
 #include <QDateTime>

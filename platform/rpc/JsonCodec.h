@@ -1,8 +1,8 @@
 #pragma once
 
-#include "RpcError.h"
-#include "Value.h"
-#include "krdrpc_export.h"
+#include "platform/rpc/RpcError.h"
+#include "platform/rpc/Value.h"
+#include "platform/rpc/krdrpc_export.h"
 
 #include <QByteArray>
 #include <QJsonObject>

@@ -1,4 +1,4 @@
-#include "RemoteDataModule.h"
+#include "platform/rpc/RemoteDataModule.h"
 
 #include <stdexcept>
 

@@ -1,8 +1,8 @@
-#include "RpcClient.h"
+#include "platform/rpc/RpcClient.h"
 
-#include "Dispatcher.h"
-#include "JsonCodec.h"
-#include "RpcError.h"
+#include "platform/rpc/Dispatcher.h"
+#include "platform/rpc/JsonCodec.h"
+#include "platform/rpc/RpcError.h"
 
 #include <QCoreApplication>
 #include <QEventLoop>

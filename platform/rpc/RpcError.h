@@ -1,6 +1,6 @@
 #pragma once
 
-#include "krdrpc_export.h"
+#include "platform/rpc/krdrpc_export.h"
 
 #include <QString>
 #include <stdexcept>

@@ -1,6 +1,6 @@
-#include "ServerResult.h"
+#include "platform/rpc/ServerResult.h"
 
-#include "RpcError.h"
+#include "platform/rpc/RpcError.h"
 
 namespace rpc {
 

@@ -1,7 +1,7 @@
 #pragma once
 
-#include "Value.h"
-#include "krdrpc_export.h"
+#include "platform/rpc/Value.h"
+#include "platform/rpc/krdrpc_export.h"
 
 namespace rpc {
 

@@ -1,6 +1,6 @@
-#include "Value.h"
+#include "platform/rpc/Value.h"
 
-#include "RpcError.h"
+#include "platform/rpc/RpcError.h"
 
 #include <cmath>
 #include <limits>

@@ -1,7 +1,7 @@
 #pragma once
 
-#include "krdrpc_export.h"
 #include "platform/data/DataPacket.h"
+#include "platform/rpc/krdrpc_export.h"
 
 #include <QDateTime>
 #include <QList>

@@ -1,4 +1,4 @@
-#include "EditMask.h"
+#include "platform/widgets/EditMask.h"
 
 #include <QStringList>
 

@@ -1,10 +1,10 @@
-#include "FileDialogs.h"
+#include "platform/widgets/FileDialogs.h"
 
-#include <qapplicationstatic.h>
 #include <QFileDialog>
 #include <QFileIconProvider>
 #include <QFileInfo>
 #include <QMimeDatabase>
+#include <qapplicationstatic.h>
 
 namespace {
 
@@ -21,7 +21,8 @@ public:
     {
         if (info.isDir())
             return QFileIconProvider::icon(info.isRoot() ? Drive : Folder);
-        const QIcon themed = info.isFile() ? QIcon::fromTheme(mimeTypeOf(info).iconName()) : QIcon();
+        const QIcon themed
+            = info.isFile() ? QIcon::fromTheme(mimeTypeOf(info).iconName()) : QIcon();
         return themed.isNull() ? QFileIconProvider::icon(File) : themed;
     }
 

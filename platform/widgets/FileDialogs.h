@@ -1,6 +1,6 @@
 #pragma once
 
-#include "krdwidgets_export.h"
+#include "platform/widgets/krdwidgets_export.h"
 
 class QFileDialog;
 

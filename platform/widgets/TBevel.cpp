@@ -1,4 +1,4 @@
-#include "TBevel.h"
+#include "platform/widgets/TBevel.h"
 
 #include <QPainter>
 

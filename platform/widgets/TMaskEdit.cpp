@@ -1,6 +1,6 @@
-#include "TMaskEdit.h"
+#include "platform/widgets/TMaskEdit.h"
 
-#include "WidgetGuard.h"
+#include "platform/widgets/WidgetGuard.h"
 
 #include <QFocusEvent>
 

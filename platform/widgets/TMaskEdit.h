@@ -1,7 +1,7 @@
 #pragma once
 
-#include "EditMask.h"
-#include "krdwidgets_export.h"
+#include "platform/widgets/EditMask.h"
+#include "platform/widgets/krdwidgets_export.h"
 
 #include <QLineEdit>
 #include <functional>

@@ -1,4 +1,4 @@
-#include "TNotebook.h"
+#include "platform/widgets/TNotebook.h"
 
 TNotebook::TNotebook(QWidget *parent)
     : QStackedWidget(parent)

@@ -1,6 +1,6 @@
-#include "TRadioGroup.h"
+#include "platform/widgets/TRadioGroup.h"
 
-#include "WidgetGuard.h"
+#include "platform/widgets/WidgetGuard.h"
 
 #include <QAbstractButton>
 #include <QButtonGroup>

@@ -1,4 +1,4 @@
-#include "WidgetGuard.h"
+#include "platform/widgets/WidgetGuard.h"
 
 #include <QLoggingCategory>
 #include <atomic>

@@ -1,4 +1,4 @@
-#include "ReportFormGlyphs.h"
+#include "services/dadosgerrel/ReportFormGlyphs.h"
 
 #include "services/vrx/Glyphs.h"
 

@@ -1,4 +1,4 @@
-#include "TSaveDialog.h"
+#include "services/dadosgerrel/TSaveDialog.h"
 
 #include "platform/widgets/FileDialogs.h"
 

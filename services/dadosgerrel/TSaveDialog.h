@@ -1,6 +1,6 @@
 #pragma once
 
-#include "dadosgerrel_export.h"
+#include "services/dadosgerrel/dadosgerrel_export.h"
 
 #include <QObject>
 #include <QString>

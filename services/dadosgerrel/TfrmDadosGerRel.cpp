@@ -1,9 +1,5 @@
-#include "TfrmDadosGerRel.h"
+#include "services/dadosgerrel/TfrmDadosGerRel.h"
 
-#include "platform/rpc/RpcClient.h"
-
-#include "ReportFormGlyphs.h"
-#include "TSaveDialog.h"
 #include "platform/help/HelpError.h"
 #include "platform/help/HelpViewer.h"
 #include "platform/reports/ReportDefinition.h"
@@ -12,6 +8,8 @@
 #include "platform/rpc/RpcClient.h"
 #include "platform/widgets/TBevel.h"
 #include "platform/widgets/TPanel.h"
+#include "services/dadosgerrel/ReportFormGlyphs.h"
+#include "services/dadosgerrel/TSaveDialog.h"
 #include "services/vrx/HandlerGuard.h"
 #include "services/vrx/MensErro.h"
 #include "services/vrx/SessionServices.h"

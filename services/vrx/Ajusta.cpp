@@ -1,4 +1,4 @@
-#include "Ajusta.h"
+#include "services/vrx/Ajusta.h"
 
 namespace {
 

@@ -1,6 +1,6 @@
-#include "BusyAnimation.h"
+#include "services/vrx/BusyAnimation.h"
 
-#include "BusyOverlay_p.h"
+#include "services/vrx/BusyOverlay_p.h"
 
 #include <QApplication>
 #include <QList>

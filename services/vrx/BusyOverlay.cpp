@@ -1,4 +1,4 @@
-#include "BusyOverlay_p.h"
+#include "services/vrx/BusyOverlay_p.h"
 
 #include <QApplication>
 #include <QEvent>

@@ -1,5 +1,5 @@
-#include "CheckListModel_p.h"
 #include "platform/data/TDataSet.h"
+#include "services/vrx/CheckListModel_p.h"
 
 CheckListModel::CheckListModel(
     QAbstractItemModel *source, int markColumn, bool single, QObject *parent)

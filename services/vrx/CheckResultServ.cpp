@@ -1,7 +1,7 @@
-#include "CheckResultServ.h"
+#include "services/vrx/CheckResultServ.h"
 
-#include "MensErro.h"
 #include "platform/rpc/ServerResult.h"
+#include "services/vrx/MensErro.h"
 
 rpc::Value CheckResultServ(const rpc::Value &result, bool abort, int flags)
 {

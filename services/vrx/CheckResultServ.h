@@ -1,7 +1,7 @@
 #pragma once
 
 #include "platform/rpc/Value.h"
-#include "vrx_export.h"
+#include "services/vrx/vrx_export.h"
 
 // Checks a server result, the form in which application errors travel: an
 // array of two values, element 0 an error text (blank or null when all went

@@ -1,4 +1,4 @@
-#include "EmptyString.h"
+#include "services/vrx/EmptyString.h"
 
 bool EmptyString(const QString &text)
 {

@@ -1,5 +1,5 @@
-#include "FilteredTableDialog_p.h"
 #include "platform/data/TDataSet.h"
+#include "services/vrx/FilteredTableDialog_p.h"
 
 #include <QApplication>
 #include <QDialogButtonBox>

@@ -1,4 +1,4 @@
-#include "Glyphs.h"
+#include "services/vrx/Glyphs.h"
 
 #include <QImage>
 #include <QPainter>

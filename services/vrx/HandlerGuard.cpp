@@ -1,7 +1,7 @@
-#include "HandlerGuard.h"
+#include "services/vrx/HandlerGuard.h"
 
-#include "MensErro.h"
-#include "MessageSink.h"
+#include "services/vrx/MensErro.h"
+#include "services/vrx/MessageSink.h"
 
 #include <QLoggingCategory>
 

@@ -1,8 +1,7 @@
 #pragma once
 
-#include "vrx_export.h"
-
 #include "platform/widgets/WidgetGuard.h"
+#include "services/vrx/vrx_export.h"
 
 #include <exception>
 
@@ -14,7 +13,8 @@ VRX_EXPORT void reportHandlerException(std::exception_ptr error);
 
 // Runs one handler that Qt calls (slot, event override, timer) so that no
 // exception ever crosses Qt's event loop:
-//     connect(button, &QPushButton::clicked, this, [this] { vrx::guard([&] { sbtPrintClick(this); }); });
+//     connect(button, &QPushButton::clicked, this, [this] { vrx::guard([&] { sbtPrintClick(this);
+//     }); });
 // Returns true when the handler finished normally. It is the controls' own
 // guard: once this library is loaded, both report through
 // reportHandlerException.

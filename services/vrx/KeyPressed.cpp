@@ -1,3 +1,3 @@
-#include "KeyPressed.h"
+#include "services/vrx/KeyPressed.h"
 
 quint16 KeyPressed = 0;

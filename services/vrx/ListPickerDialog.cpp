@@ -1,5 +1,5 @@
-#include "CheckListModel_p.h"
-#include "ListPickerDialog_p.h"
+#include "services/vrx/CheckListModel_p.h"
+#include "services/vrx/ListPickerDialog_p.h"
 
 #include <QHBoxLayout>
 #include <QKeyEvent>

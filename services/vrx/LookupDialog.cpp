@@ -1,5 +1,5 @@
-#include "LookupDialog_p.h"
 #include "platform/data/TDataSet.h"
+#include "services/vrx/LookupDialog_p.h"
 
 #include <QLineEdit>
 #include <QTableView>

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "FilteredTableDialog_p.h"
+#include "services/vrx/FilteredTableDialog_p.h"
 
 class TDataSet;
 

@@ -1,6 +1,6 @@
-#include "MensErro.h"
+#include "services/vrx/MensErro.h"
 
-#include "MessageSink.h"
+#include "services/vrx/MessageSink.h"
 
 void MensErro(const QString &text, bool abort)
 {

@@ -1,9 +1,8 @@
 #pragma once
 
-#include "vrx_export.h"
+#include "services/vrx/vrx_export.h"
 
 #include <QString>
-
 #include <exception>
 
 // The library's own abort: thrown after a user message has been shown, to

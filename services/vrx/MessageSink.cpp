@@ -1,4 +1,4 @@
-#include "MessageSink.h"
+#include "services/vrx/MessageSink.h"
 
 #include <QLoggingCategory>
 

@@ -1,11 +1,11 @@
-#include "PesquisaListaMsg.h"
+#include "services/vrx/PesquisaListaMsg.h"
 
-#include "CheckListModel_p.h"
-#include "KeyPressed.h"
-#include "ListPickerDialog_p.h"
-#include "MensErro.h"
 #include "platform/data/TDataSet.h"
 #include "platform/data/TDataSource.h"
+#include "services/vrx/CheckListModel_p.h"
+#include "services/vrx/KeyPressed.h"
+#include "services/vrx/ListPickerDialog_p.h"
+#include "services/vrx/MensErro.h"
 
 #include <QAbstractItemModel>
 #include <QApplication>

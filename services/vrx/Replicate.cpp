@@ -1,4 +1,4 @@
-#include "Replicate.h"
+#include "services/vrx/Replicate.h"
 
 QString Replicate(const QString &text, int times)
 {

@@ -1,6 +1,6 @@
-#include "SessionFunctions.h"
+#include "services/vrx/SessionFunctions.h"
 
-#include "SessionServices.h"
+#include "services/vrx/SessionServices.h"
 
 bool ModuFili()
 {

@@ -1,7 +1,7 @@
 #pragma once
 
-#include "TDBPicture.h"
-#include "vrx_export.h"
+#include "services/vrx/TDBPicture.h"
+#include "services/vrx/vrx_export.h"
 
 #include <QDate>
 #include <QString>

@@ -1,4 +1,4 @@
-#include "SessionServices.h"
+#include "services/vrx/SessionServices.h"
 
 #include <stdexcept>
 

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "vrx_export.h"
+#include "services/vrx/vrx_export.h"
 
 #include <QDate>
 #include <QSqlDatabase>
@@ -17,16 +17,16 @@ class VRX_EXPORT SessionServices
 public:
     virtual ~SessionServices();
 
-    virtual bool moduFili() const = 0;                           // host runs for one branch only
-    virtual QString filiProc() const = 0;                        // current branch code
-    virtual QString operador() const = 0;                        // operator code
-    virtual QDate dataProc(const QString &branch) const = 0;     // processing date of that branch
-    virtual QString webURL() const = 0;                          // application server host
-    virtual int webPort() const = 0;                             // application server port
-    virtual QString codePicture(int kind) const = 0;             // 0 product, 1 dish, e.g. "99.99.999"
+    virtual bool moduFili() const = 0; // host runs for one branch only
+    virtual QString filiProc() const = 0; // current branch code
+    virtual QString operador() const = 0; // operator code
+    virtual QDate dataProc(const QString &branch) const = 0; // processing date of that branch
+    virtual QString webURL() const = 0; // application server host
+    virtual int webPort() const = 0; // application server port
+    virtual QString codePicture(int kind) const = 0; // 0 product, 1 dish, e.g. "99.99.999"
     virtual void refreshLocalCache(const QStringList &tables) = 0;
-    virtual QWidget *mainForm() const = 0;                       // host's main window; may be null
-    virtual QSqlDatabase database() const = 0;                   // the host data module's connection
+    virtual QWidget *mainForm() const = 0; // host's main window; may be null
+    virtual QSqlDatabase database() const = 0; // the host data module's connection
     // The operator's password as verified at the host's login, kept in memory
     // only, so that server connections can log in (Server.Login). Never log it.
     virtual QString serverPassword() const = 0;

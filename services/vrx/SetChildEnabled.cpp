@@ -1,4 +1,4 @@
-#include "SetChildEnabled.h"
+#include "services/vrx/SetChildEnabled.h"
 
 #include <QWidget>
 

@@ -1,4 +1,4 @@
-#include "TArg.h"
+#include "services/vrx/TArg.h"
 
 #include <stdexcept>
 

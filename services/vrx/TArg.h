@@ -2,7 +2,7 @@
 
 #include "platform/rpc/RpcClient.h"
 #include "platform/rpc/Value.h"
-#include "vrx_export.h"
+#include "services/vrx/vrx_export.h"
 
 #include <QDate>
 #include <QDateTime>

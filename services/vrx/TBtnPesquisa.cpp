@@ -1,10 +1,10 @@
-#include "TBtnPesquisa.h"
+#include "services/vrx/TBtnPesquisa.h"
 
-#include "Glyphs.h"
-#include "LookupDialog_p.h"
-#include "MensErro.h"
 #include "platform/data/TDataSet.h"
 #include "platform/data/TDataSource.h"
+#include "services/vrx/Glyphs.h"
+#include "services/vrx/LookupDialog_p.h"
+#include "services/vrx/MensErro.h"
 
 #include <QLineEdit>
 #include <stdexcept>

@@ -1,9 +1,9 @@
 #pragma once
 
-#include "TButtonFlat.h"
 #include "platform/data/TDataSet.h" // TDataSource.h needs the complete type
 #include "platform/data/TDataSource.h"
-#include "vrx_export.h"
+#include "services/vrx/TButtonFlat.h"
+#include "services/vrx/vrx_export.h"
 
 #include <QLineEdit>
 #include <QPointer>

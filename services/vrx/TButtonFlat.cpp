@@ -1,7 +1,7 @@
-#include "TButtonFlat.h"
+#include "services/vrx/TButtonFlat.h"
 
-#include "Glyphs.h"
-#include "HandlerGuard.h"
+#include "services/vrx/Glyphs.h"
+#include "services/vrx/HandlerGuard.h"
 
 #include <QIcon>
 

@@ -1,4 +1,4 @@
-#include "TDBPicture.h"
+#include "services/vrx/TDBPicture.h"
 
 namespace {
 

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "vrx_export.h"
+#include "services/vrx/vrx_export.h"
 
 #include <QList>
 #include <QString>

@@ -1,9 +1,9 @@
-#include "TDateEditPlus.h"
+#include "services/vrx/TDateEditPlus.h"
 
-#include "Glyphs.h"
-#include "HandlerGuard.h"
-#include "MensErro.h"
 #include "platform/widgets/TMaskEdit.h"
+#include "services/vrx/Glyphs.h"
+#include "services/vrx/HandlerGuard.h"
+#include "services/vrx/MensErro.h"
 
 #include <QApplication>
 #include <QCalendarWidget>

@@ -1,4 +1,4 @@
-#include "TMessages.h"
+#include "services/vrx/TMessages.h"
 
 #include <stdexcept>
 

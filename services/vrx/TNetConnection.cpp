@@ -1,9 +1,9 @@
-#include "TNetConnection.h"
+#include "services/vrx/TNetConnection.h"
 
-#include "SessionFunctions.h"
-#include "SessionServices.h"
 #include "platform/rpc/RpcClient.h"
 #include "platform/rpc/RpcError.h"
+#include "services/vrx/SessionFunctions.h"
+#include "services/vrx/SessionServices.h"
 
 #include <QLoggingCategory>
 #include <QPointer>

@@ -1,9 +1,9 @@
 #pragma once
 
-#include "TArg.h"
-#include "TServerObject.h"
 #include "platform/rpc/Value.h"
-#include "vrx_export.h"
+#include "services/vrx/TArg.h"
+#include "services/vrx/TServerObject.h"
+#include "services/vrx/vrx_export.h"
 
 #include <QList>
 #include <QObject>

@@ -1,6 +1,6 @@
-#include "TServerObject.h"
+#include "services/vrx/TServerObject.h"
 
-#include "TNetConnection.h"
+#include "services/vrx/TNetConnection.h"
 
 TServerObject::TServerObject(TNetConnection *connection)
     : m_connection(connection)

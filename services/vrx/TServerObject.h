@@ -1,8 +1,8 @@
 #pragma once
 
-#include "TArg.h"
 #include "platform/rpc/Value.h"
-#include "vrx_export.h"
+#include "services/vrx/TArg.h"
+#include "services/vrx/vrx_export.h"
 
 #include <QList>
 #include <QPointer>

@@ -1,5 +1,5 @@
-#include "HandlerGuard.h"
 #include "platform/widgets/WidgetGuard.h"
+#include "services/vrx/HandlerGuard.h"
 
 // The platform's controls (mask edit, radio group) run the screen's handlers
 // inside their own guard; from the moment this library is loaded, what such a

@@ -1,8 +1,8 @@
-#include "DemoDatabase.h"
+#include "tests/common/DemoDatabase.h"
 
-#include "DemoLoader.h"
-#include "DemoScale.h"
-#include "Migrations.h"
+#include "db/DemoLoader.h"
+#include "db/DemoScale.h"
+#include "db/Migrations.h"
 #include "platform/data/DatabaseUrl.h"
 
 #include <QDir>

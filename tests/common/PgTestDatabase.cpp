@@ -1,11 +1,11 @@
-#include "PgTestDatabase.h"
+#include "tests/common/PgTestDatabase.h"
 
-#include "DemoLoader.h"
-#include "DemoScale.h"
-#include "Migrations.h"
-#include "PgDatabaseAdmin.h"
-#include "TestPaths.h"
+#include "db/DemoLoader.h"
+#include "db/DemoScale.h"
+#include "db/Migrations.h"
+#include "db/PgDatabaseAdmin.h"
 #include "platform/data/DatabaseUrl.h"
+#include "tests/common/TestPaths.h"
 
 #include <QSqlDatabase>
 #include <stdexcept>

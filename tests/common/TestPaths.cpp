@@ -1,1 +1,1 @@
-#include "TestPaths.h"
+#include "tests/common/TestPaths.h"

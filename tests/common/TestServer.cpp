@@ -1,6 +1,6 @@
-#include "TestServer.h"
+#include "tests/common/TestServer.h"
 
-#include "TestPaths.h"
+#include "tests/common/TestPaths.h"
 
 #include <QDeadlineTimer>
 #include <QDir>

@@ -1,4 +1,3 @@
-#include "TestPaths.h"
 #include "platform/help/HelpViewer.h"
 #include "platform/reports/ReportDesigner.h"
 #include "platform/reports/ReportStore.h"
@@ -12,9 +11,10 @@
 #include "services/vrx/TButtonFlat.h"
 #include "services/vrx/TMessages.h"
 #include "services/vrx/TNetConnection.h"
+#include "tests/common/RecordingSink.h"
+#include "tests/common/TestPaths.h"
 #include "tests/reports/DialogAnswerer.h"
 #include "tests/reports/ReportFixture.h"
-#include "tests/common/RecordingSink.h"
 #include "tests/vrx/TestSession.h"
 
 #include <QComboBox>

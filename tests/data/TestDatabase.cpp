@@ -1,4 +1,4 @@
-#include "TestDatabase.h"
+#include "tests/data/TestDatabase.h"
 
 #include "platform/data/DatabaseUrl.h"
 #include "tests/common/TestPaths.h"

@@ -1,5 +1,5 @@
-#include "TestDatabase.h"
 #include "platform/data/SqlDialect.h"
+#include "tests/data/TestDatabase.h"
 
 #include <QSqlQuery>
 #include <QTest>

@@ -1,6 +1,6 @@
-#include "TestDatabase.h"
 #include "platform/data/TADOIBQuery.h"
 #include "platform/data/TClientDataSet.h"
+#include "tests/data/TestDatabase.h"
 
 #include <QTemporaryDir>
 #include <QTest>

@@ -1,5 +1,5 @@
-#include "TestDatabase.h"
 #include "platform/data/TSqlQuery.h"
+#include "tests/data/TestDatabase.h"
 
 #include <QTest>
 #include <memory>

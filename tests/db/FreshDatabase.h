@@ -1,7 +1,7 @@
 #pragma once
 
-#include "PgTestDatabase.h"
 #include "platform/data/DatabaseUrl.h"
+#include "tests/common/PgTestDatabase.h"
 
 #include <QSqlDatabase>
 #include <QString>

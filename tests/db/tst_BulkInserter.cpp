@@ -1,6 +1,6 @@
-#include "BulkInserter.h"
-#include "DbError.h"
-#include "FreshDatabase.h"
+#include "db/BulkInserter.h"
+#include "db/DbError.h"
+#include "tests/db/FreshDatabase.h"
 
 #include <QDate>
 #include <QSqlError>

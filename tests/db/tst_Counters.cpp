@@ -1,7 +1,7 @@
-#include "Counters.h"
-#include "DbError.h"
-#include "FreshDatabase.h"
-#include "Migrations.h"
+#include "db/Counters.h"
+#include "db/DbError.h"
+#include "db/Migrations.h"
+#include "tests/db/FreshDatabase.h"
 
 #include <QTest>
 

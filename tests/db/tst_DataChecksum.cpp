@@ -1,8 +1,8 @@
-#include "DataChecksum.h"
-#include "DbError.h"
-#include "DemoDatabase.h"
-#include "PgTestDatabase.h"
+#include "db/DataChecksum.h"
+#include "db/DbError.h"
 #include "platform/data/DatabaseUrl.h"
+#include "tests/common/DemoDatabase.h"
+#include "tests/common/PgTestDatabase.h"
 
 #include <QRegularExpression>
 #include <QSqlError>

@@ -1,13 +1,13 @@
-#include "Credentials.h"
-#include "DataChecksum.h"
-#include "DbError.h"
-#include "DemoDatabase.h"
-#include "DemoLoader.h"
-#include "DemoScale.h"
-#include "FreshDatabase.h"
-#include "Migrations.h"
-#include "ParamKeys.h"
+#include "db/Credentials.h"
+#include "db/DataChecksum.h"
+#include "db/DbError.h"
+#include "db/DemoLoader.h"
+#include "db/DemoScale.h"
+#include "db/Migrations.h"
+#include "db/ParamKeys.h"
 #include "platform/data/DatabaseUrl.h"
+#include "tests/common/DemoDatabase.h"
+#include "tests/db/FreshDatabase.h"
 
 #include <QSqlError>
 #include <QSqlQuery>

@@ -1,7 +1,7 @@
-#include "DataChecksum.h"
-#include "DemoDatabase.h"
-#include "TestPaths.h"
+#include "db/DataChecksum.h"
 #include "platform/data/DatabaseUrl.h"
+#include "tests/common/DemoDatabase.h"
+#include "tests/common/TestPaths.h"
 
 #include <QProcess>
 #include <QTemporaryDir>

@@ -1,7 +1,7 @@
-#include "DbError.h"
-#include "FreshDatabase.h"
-#include "Migrations.h"
-#include "Schema.h"
+#include "db/DbError.h"
+#include "db/Migrations.h"
+#include "db/Schema.h"
+#include "tests/db/FreshDatabase.h"
 
 #include <QSqlError>
 #include <QSqlQuery>

@@ -1,9 +1,9 @@
 #pragma once
 
-#include "EchoCalls.h"
-#include "tests/common/PesqConsProdTestAccess.h"
-#include "ScreenFixture.h"
 #include "services/vrx/TNetConnection.h"
+#include "tests/common/PesqConsProdTestAccess.h"
+#include "tests/shell/EchoCalls.h"
+#include "tests/shell/ScreenFixture.h"
 
 #include <QMdiSubWindow>
 #include <QPointer>

@@ -1,13 +1,13 @@
 // The dish range on the real form: the lookup of the current branch's dishes,
 // the names beside the two codes and the check when an edit is left.
 
-#include "FilterScreen.h"
-#include "FocusRecordingSink.h"
-#include "ModalAnswer.h"
 #include "platform/data/TADOIBQuery.h"
 #include "platform/data/TSqlQuery.h"
 #include "platform/widgets/TMaskEdit.h"
 #include "services/vrx/TBtnPesquisa.h"
+#include "tests/filters/FilterScreen.h"
+#include "tests/filters/FocusRecordingSink.h"
+#include "tests/filters/ModalAnswer.h"
 #include "tests/vrx/ModalDriver.h"
 
 #include <QLineEdit>

@@ -1,14 +1,14 @@
 // The group of branches on the real form: its lookup on the server's list,
 // the change rule of the typed code and the check when the edit is left.
 
-#include "FilterScreen.h"
-#include "FocusRecordingSink.h"
-#include "ModalAnswer.h"
 #include "platform/data/TClientDataSet.h"
 #include "platform/rpc/ServerResult.h"
 #include "platform/widgets/TMaskEdit.h"
 #include "services/vrx/TBtnPesquisa.h"
 #include "services/vrx/TButtonFlat.h"
+#include "tests/filters/FilterScreen.h"
+#include "tests/filters/FocusRecordingSink.h"
+#include "tests/filters/ModalAnswer.h"
 #include "tests/vrx/ModalDriver.h"
 
 #include <QLineEdit>

@@ -2,9 +2,6 @@
 // and their effects, the picker keys, the three pickers answered the way a
 // person would, and the branch choice as one selection string.
 
-#include "FilterScreen.h"
-#include "FocusRecordingSink.h"
-#include "ModalAnswer.h"
 #include "platform/data/TADOIBQuery.h"
 #include "platform/data/TClientDataSet.h"
 #include "platform/data/TDataSource.h"
@@ -15,6 +12,9 @@
 #include "services/vrx/KeyPressed.h"
 #include "services/vrx/MensErro.h"
 #include "services/vrx/TButtonFlat.h"
+#include "tests/filters/FilterScreen.h"
+#include "tests/filters/FocusRecordingSink.h"
+#include "tests/filters/ModalAnswer.h"
 #include "tests/vrx/ModalDriver.h"
 
 #include <QRadioButton>

@@ -2,12 +2,12 @@
 // checks in their order, each fault with its message and its focus, only the
 // first fault reported.
 
-#include "FilterScreen.h"
-#include "FocusRecordingSink.h"
 #include "platform/data/DatabaseUrl.h"
 #include "platform/widgets/TMaskEdit.h"
 #include "services/vrx/MensErro.h"
 #include "services/vrx/TDateEditPlus.h"
+#include "tests/filters/FilterScreen.h"
+#include "tests/filters/FocusRecordingSink.h"
 
 #include <QCheckBox>
 #include <QComboBox>

@@ -1,8 +1,8 @@
 #pragma once
 
-#include "DemoDatabase.h"
 #include "platform/data/DatabaseUrl.h"
 #include "services/vrx/SessionServices.h"
+#include "tests/common/DemoDatabase.h"
 
 #include <QDate>
 #include <QHash>

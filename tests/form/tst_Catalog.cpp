@@ -1,6 +1,6 @@
-#include "FormSession.h"
-#include "FreshForm.h"
 #include "services/vrx/TMessages.h"
+#include "tests/form/FormSession.h"
+#include "tests/form/FreshForm.h"
 
 #include <QTest>
 #include <memory>

@@ -1,12 +1,12 @@
-#include "FormSession.h"
-#include "FreshForm.h"
-#include "PgTestDatabase.h"
 #include "platform/data/DatabaseUrl.h"
 #include "platform/data/TADOIBQuery.h"
 #include "platform/data/TClientDataSet.h"
 #include "platform/data/TDataSource.h"
 #include "platform/data/TField.h"
 #include "services/vrx/TNetConnection.h"
+#include "tests/common/PgTestDatabase.h"
+#include "tests/form/FormSession.h"
+#include "tests/form/FreshForm.h"
 
 #include <QSqlQuery>
 #include <QTest>

@@ -1,7 +1,7 @@
-#include "FormSession.h"
-#include "FreshForm.h"
 #include "services/vrx/TDateEditPlus.h"
 #include "tests/common/RecordingSink.h"
+#include "tests/form/FormSession.h"
+#include "tests/form/FreshForm.h"
 
 #include <QApplication>
 #include <QCheckBox>

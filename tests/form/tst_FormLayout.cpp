@@ -1,5 +1,3 @@
-#include "FormSession.h"
-#include "FreshForm.h"
 #include "platform/widgets/TBevel.h"
 #include "platform/widgets/TMaskEdit.h"
 #include "platform/widgets/TPanel.h"
@@ -7,6 +5,8 @@
 #include "services/vrx/TBtnPesquisa.h"
 #include "services/vrx/TButtonFlat.h"
 #include "services/vrx/TDateEditPlus.h"
+#include "tests/form/FormSession.h"
+#include "tests/form/FreshForm.h"
 
 #include <QApplication>
 #include <QCheckBox>

@@ -1,9 +1,9 @@
-#include "FormSession.h"
-#include "FreshForm.h"
-#include "tests/common/PesqConsProdTestAccess.h"
-#include "TestServer.h"
 #include "platform/reports/ReportStore.h"
 #include "services/vrx/TNetConnection.h"
+#include "tests/common/PesqConsProdTestAccess.h"
+#include "tests/common/TestServer.h"
+#include "tests/form/FormSession.h"
+#include "tests/form/FreshForm.h"
 
 #include <QComboBox>
 #include <QLabel>

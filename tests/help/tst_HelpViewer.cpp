@@ -1,6 +1,6 @@
-#include "TestPaths.h"
 #include "platform/help/HelpError.h"
 #include "platform/help/HelpViewer.h"
+#include "tests/common/TestPaths.h"
 
 #include <QTextBrowser>
 #include <QtTest>

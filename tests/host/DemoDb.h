@@ -1,6 +1,7 @@
 #pragma once
 
-#include <DemoDatabase.h>
+#include "tests/common/DemoDatabase.h"
+
 #include <QSqlDatabase>
 #include <QSqlError>
 #include <QSqlQuery>

@@ -5,14 +5,15 @@
 // "throw" raises an exception, "abort" shows a message and abandons with
 // MensErro, "refuse-close" opens a form that refuses to close.
 
-#include <MensErro.h>
+#include "services/vrx/MensErro.h"
+#include "services/vrx/SessionServices.h"
+
 #include <QCloseEvent>
 #include <QFile>
 #include <QMainWindow>
 #include <QMdiArea>
 #include <QMdiSubWindow>
 #include <QWidget>
-#include <SessionServices.h>
 #include <stdexcept>
 
 namespace {

@@ -1,11 +1,11 @@
-#include "DemoDb.h"
-#include "PackageLog.h"
+#include "host/HostApplication.h"
+#include "host/HostSession.h"
+#include "host/MainWindow.h"
+#include "tests/common/PgTestDatabase.h"
 #include "tests/common/RecordingSink.h"
+#include "tests/host/DemoDb.h"
+#include "tests/host/PackageLog.h"
 
-#include <HostApplication.h>
-#include <HostSession.h>
-#include <MainWindow.h>
-#include <PgTestDatabase.h>
 #include <QApplication>
 #include <QLineEdit>
 #include <QMdiArea>

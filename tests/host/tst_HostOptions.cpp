@@ -1,4 +1,5 @@
-#include <HostOptions.h>
+#include "host/HostOptions.h"
+
 #include <QSettings>
 #include <QTemporaryDir>
 #include <QtTest>

@@ -1,6 +1,6 @@
-#include "DemoDb.h"
+#include "host/HostSession.h"
+#include "tests/host/DemoDb.h"
 
-#include <HostSession.h>
 #include <QtTest>
 #include <memory>
 

@@ -1,6 +1,6 @@
-#include "DemoDb.h"
+#include "host/LocalCache.h"
+#include "tests/host/DemoDb.h"
 
-#include <LocalCache.h>
 #include <QtTest>
 #include <memory>
 

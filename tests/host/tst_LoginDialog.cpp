@@ -1,4 +1,5 @@
-#include <LoginDialog.h>
+#include "host/LoginDialog.h"
+
 #include <QDialogButtonBox>
 #include <QLabel>
 #include <QLineEdit>

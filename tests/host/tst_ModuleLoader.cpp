@@ -1,9 +1,9 @@
-#include "PackageLog.h"
+#include "host/HostSession.h"
+#include "host/MainWindow.h"
+#include "host/ModuleLoader.h"
 #include "tests/common/RecordingSink.h"
+#include "tests/host/PackageLog.h"
 
-#include <HostSession.h>
-#include <MainWindow.h>
-#include <ModuleLoader.h>
 #include <QMdiArea>
 #include <QtTest>
 #include <memory>

@@ -1,6 +1,6 @@
-#include "DemoDb.h"
+#include "host/OperatorLogin.h"
+#include "tests/host/DemoDb.h"
 
-#include <OperatorLogin.h>
 #include <QtTest>
 #include <memory>
 

@@ -1,9 +1,9 @@
-#include "DemoDb.h"
+#include "host/TdtmDBGeral.h"
+#include "tests/common/TestPaths.h"
+#include "tests/host/DemoDb.h"
 
 #include <QSqlQuery>
 #include <QtTest>
-#include <TdtmDBGeral.h>
-#include <TestPaths.h>
 #include <memory>
 
 class tst_TdtmDBGeral : public QObject

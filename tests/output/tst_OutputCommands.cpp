@@ -4,7 +4,6 @@
 // server, whose rows reach the printed, previewed and saved output and are
 // removed from the server's tables afterwards.
 
-#include "OpenedForm.h"
 #include "platform/reports/ReportDesigner.h"
 #include "platform/reports/TReportDesignerDialog.h"
 #include "platform/widgets/TMaskEdit.h"
@@ -12,9 +11,10 @@
 #include "services/vrx/TButtonFlat.h"
 #include "services/vrx/TDateEditPlus.h"
 #include "services/vrx/TNetConnection.h"
+#include "tests/common/RecordingSink.h"
+#include "tests/output/OpenedForm.h"
 #include "tests/reports/DialogAnswerer.h"
 #include "tests/shell/EchoCalls.h"
-#include "tests/common/RecordingSink.h"
 
 #include <QAction>
 #include <QCheckBox>

@@ -3,7 +3,6 @@
 // written by the real dialog, the plan's numbers come from a real server
 // ("Test.Echo" for chosen answers, the screen's own module for real plans).
 
-#include "OpenedForm.h"
 #include "platform/reports/ReportDefinition.h"
 #include "platform/reports/ReportStore.h"
 #include "platform/reports/TReportDesignerDialog.h"
@@ -12,8 +11,9 @@
 #include "services/vrx/MensErro.h"
 #include "services/vrx/TDateEditPlus.h"
 #include "services/vrx/TNetConnection.h"
-#include "tests/shell/EchoCalls.h"
 #include "tests/common/RecordingSink.h"
+#include "tests/output/OpenedForm.h"
+#include "tests/shell/EchoCalls.h"
 
 #include <QCheckBox>
 #include <QFile>

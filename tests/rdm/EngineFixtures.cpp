@@ -1,4 +1,4 @@
-#include "EngineFixtures.h"
+#include "tests/rdm/EngineFixtures.h"
 
 EngineFixtures::~EngineFixtures()
 {

@@ -1,7 +1,7 @@
 #pragma once
 
-#include "PgTestDatabase.h"
-#include "PlanFixture.h"
+#include "tests/common/PgTestDatabase.h"
+#include "tests/rdm/PlanFixture.h"
 
 #include <QString>
 #include <map>

@@ -1,4 +1,4 @@
-#include "PesqConsProdClient.h"
+#include "tests/rdm/PesqConsProdClient.h"
 
 using rpc::Argument;
 using rpc::Value;

@@ -1,9 +1,9 @@
-#include "PlanFixture.h"
+#include "tests/rdm/PlanFixture.h"
 
-#include "DemoDatabase.h"
 #include "db/Credentials.h"
 #include "db/DemoLoader.h"
 #include "platform/data/DatabaseUrl.h"
+#include "tests/common/DemoDatabase.h"
 
 #include <QRandomGenerator>
 #include <QSqlError>

@@ -1,7 +1,7 @@
 #pragma once
 
-#include "TestServer.h"
 #include "platform/rpc/RpcClient.h"
+#include "tests/common/TestServer.h"
 
 #include <QDate>
 #include <QHash>

@@ -1,4 +1,4 @@
-#include "ReferencePlan.h"
+#include "tests/rdm/ReferencePlan.h"
 
 #include <QHash>
 #include <QList>

@@ -1,7 +1,7 @@
-#include "EngineFixtures.h"
-#include "PesqConsProdClient.h"
-#include "ReferencePlan.h"
 #include "db/DemoLoader.h"
+#include "tests/rdm/EngineFixtures.h"
+#include "tests/rdm/PesqConsProdClient.h"
+#include "tests/rdm/ReferencePlan.h"
 
 #include <QMutex>
 #include <QSqlError>

@@ -1,7 +1,7 @@
-#include "EngineFixtures.h"
-#include "PesqConsProdClient.h"
 #include "db/DemoLoader.h"
 #include "platform/rpc/ServerResult.h"
+#include "tests/rdm/EngineFixtures.h"
+#include "tests/rdm/PesqConsProdClient.h"
 
 #include <QSqlError>
 #include <QSqlQuery>

@@ -1,8 +1,8 @@
-#include "DemoDatabase.h"
-#include "PgTestDatabase.h"
 #include "db/Migrations.h"
 #include "platform/data/DatabaseUrl.h"
 #include "server/PlanDatabase.h"
+#include "tests/common/DemoDatabase.h"
+#include "tests/common/PgTestDatabase.h"
 
 #include <QFile>
 #include <QSqlError>

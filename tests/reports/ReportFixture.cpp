@@ -1,4 +1,4 @@
-#include "ReportFixture.h"
+#include "tests/reports/ReportFixture.h"
 
 #include "db/DemoReports.h"
 #include "db/Migrations.h"

@@ -1,6 +1,6 @@
-#include "TestPaths.h"
 #include "platform/reports/ReportDefinition.h"
 #include "platform/reports/ReportError.h"
+#include "tests/common/TestPaths.h"
 
 #include <QDir>
 #include <QFile>

@@ -1,7 +1,7 @@
-#include "ReportFixture.h"
 #include "platform/reports/ReportDesigner.h"
 #include "platform/reports/ReportDesignerTable.h"
 #include "platform/reports/ReportStore.h"
+#include "tests/reports/ReportFixture.h"
 
 #include <QLineEdit>
 #include <QPlainTextEdit>

@@ -1,9 +1,9 @@
-#include "PgTestDatabase.h"
-#include "ReportFixture.h"
 #include "db/Migrations.h"
 #include "platform/data/DatabaseUrl.h"
 #include "platform/reports/ReportError.h"
 #include "platform/reports/ReportStore.h"
+#include "tests/common/PgTestDatabase.h"
+#include "tests/reports/ReportFixture.h"
 
 #include <QSqlQuery>
 #include <QTemporaryDir>

@@ -1,12 +1,12 @@
-#include "DialogAnswerer.h"
-#include "PgTestDatabase.h"
-#include "ReportFixture.h"
-#include "TestPaths.h"
 #include "platform/data/DatabaseUrl.h"
 #include "platform/reports/ExistParam.h"
 #include "platform/reports/ReportDesigner.h"
 #include "platform/reports/ReportError.h"
 #include "platform/reports/TReportDesignerDialog.h"
+#include "tests/common/PgTestDatabase.h"
+#include "tests/common/TestPaths.h"
+#include "tests/reports/DialogAnswerer.h"
+#include "tests/reports/ReportFixture.h"
 
 #include <QDir>
 #include <QFile>

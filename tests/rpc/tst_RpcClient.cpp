@@ -1,7 +1,7 @@
-#include "ServerDatabase.h"
-#include "TestServer.h"
 #include "platform/rpc/RpcClient.h"
 #include "platform/rpc/RpcError.h"
+#include "tests/common/TestServer.h"
+#include "tests/server/ServerDatabase.h"
 
 #include <QApplication>
 #include <QTcpServer>

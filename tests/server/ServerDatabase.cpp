@@ -1,9 +1,9 @@
-#include "ServerDatabase.h"
+#include "tests/server/ServerDatabase.h"
 
-#include "PgTestDatabase.h"
 #include "db/Credentials.h"
 #include "db/Migrations.h"
 #include "platform/data/DatabaseUrl.h"
+#include "tests/common/PgTestDatabase.h"
 
 #include <QSqlError>
 #include <QSqlQuery>

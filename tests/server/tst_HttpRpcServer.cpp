@@ -1,7 +1,7 @@
-#include "ServerDatabase.h"
-#include "TestServer.h"
 #include "platform/rpc/JsonCodec.h"
 #include "platform/rpc/RpcClient.h"
+#include "tests/common/TestServer.h"
+#include "tests/server/ServerDatabase.h"
 
 #include <QEventLoop>
 #include <QMutex>

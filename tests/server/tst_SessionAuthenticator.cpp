@@ -1,8 +1,8 @@
-#include "ServerDatabase.h"
-#include "TestPaths.h"
-#include "TestServer.h"
 #include "platform/rpc/RpcClient.h"
 #include "platform/rpc/RpcError.h"
+#include "tests/common/TestPaths.h"
+#include "tests/common/TestServer.h"
+#include "tests/server/ServerDatabase.h"
 
 #include <QCryptographicHash>
 #include <QDateTime>

@@ -1,4 +1,4 @@
-#include "EchoCalls.h"
+#include "tests/shell/EchoCalls.h"
 
 EchoCalls::EchoCalls(
     const QString &host, quint16 port, const QString &operatorCode, const QString &password)

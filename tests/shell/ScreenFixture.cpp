@@ -1,6 +1,6 @@
-#include "ScreenFixture.h"
+#include "tests/shell/ScreenFixture.h"
 
-#include "DemoDatabase.h"
+#include "tests/common/DemoDatabase.h"
 
 #include <QApplication>
 #include <QTcpSocket>

@@ -1,7 +1,7 @@
 #pragma once
 
-#include "ScreenSession.h"
-#include "TestServer.h"
+#include "tests/common/TestServer.h"
+#include "tests/shell/ScreenSession.h"
 
 #include <QString>
 #include <QTcpServer>

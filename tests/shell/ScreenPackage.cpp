@@ -1,8 +1,8 @@
-#include "ScreenPackage.h"
+#include "tests/shell/ScreenPackage.h"
 
-#include "TestPaths.h"
 #include "host/ModuleLoader.h"
 #include "services/dadosgerrel/TfrmDadosGerRel.h"
+#include "tests/common/TestPaths.h"
 
 #include <QCoreApplication>
 #include <QMdiArea>

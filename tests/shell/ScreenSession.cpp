@@ -1,4 +1,4 @@
-#include "ScreenSession.h"
+#include "tests/shell/ScreenSession.h"
 
 #include "platform/data/DatabaseUrl.h"
 

@@ -1,12 +1,12 @@
 // The unit's single form, opened through the host's module loader from the
 // built package, against a real server and the demo database.
 
-#include "tests/common/RecordingSink.h"
-#include "ScreenFixture.h"
-#include "ScreenPackage.h"
 #include "services/dadosgerrel/TfrmDadosGerRel.h"
 #include "services/vrx/TDateEditPlus.h"
 #include "services/vrx/TNetConnection.h"
+#include "tests/common/RecordingSink.h"
+#include "tests/shell/ScreenFixture.h"
+#include "tests/shell/ScreenPackage.h"
 
 #include <QGuiApplication>
 #include <QMdiArea>

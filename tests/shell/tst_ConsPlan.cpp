@@ -2,16 +2,16 @@
 // server: the screen's own module for real plans, "Test.Echo" for the exact
 // arguments and for answers the real module does not give.
 
-#include "EchoCalls.h"
-#include "tests/common/PesqConsProdTestAccess.h"
-#include "tests/common/RecordingSink.h"
-#include "ScreenFixture.h"
 #include "platform/reports/TReportDesignerDialog.h"
 #include "platform/rpc/ServerResult.h"
 #include "platform/widgets/TMaskEdit.h"
 #include "services/vrx/MensErro.h"
 #include "services/vrx/TDateEditPlus.h"
 #include "services/vrx/TNetConnection.h"
+#include "tests/common/PesqConsProdTestAccess.h"
+#include "tests/common/RecordingSink.h"
+#include "tests/shell/EchoCalls.h"
+#include "tests/shell/ScreenFixture.h"
 
 #include <QCheckBox>
 #include <QMdiSubWindow>

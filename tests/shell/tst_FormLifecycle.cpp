@@ -2,14 +2,14 @@
 // connection, with the built package opened through the host's module
 // loader, a real server and the demo database.
 
-#include "tests/common/RecordingSink.h"
-#include "ScreenFixture.h"
-#include "ScreenPackage.h"
 #include "platform/data/TField.h"
 #include "platform/widgets/TMaskEdit.h"
 #include "services/dadosgerrel/TfrmDadosGerRel.h"
 #include "services/vrx/TDateEditPlus.h"
 #include "services/vrx/TNetConnection.h"
+#include "tests/common/RecordingSink.h"
+#include "tests/shell/ScreenFixture.h"
+#include "tests/shell/ScreenPackage.h"
 
 #include <QCursor>
 #include <QFrame>

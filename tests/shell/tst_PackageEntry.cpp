@@ -1,8 +1,8 @@
 // The package's exports, read from the built module's dynamic symbols the way
 // the host finds them.
 
-#include "TestPaths.h"
 #include "shell/PackageInfoTable.h"
+#include "tests/common/TestPaths.h"
 
 #include <QLibrary>
 #include <QtTest>

@@ -2,16 +2,16 @@
 // the screen's own module for what the data implies, and the test module
 // "Test.Echo" for what travels on the wire and what comes back.
 
-#include "EchoCalls.h"
-#include "tests/common/PesqConsProdTestAccess.h"
-#include "tests/common/RecordingSink.h"
-#include "ScreenFixture.h"
 #include "platform/data/TClientDataSet.h"
 #include "platform/data/TField.h"
 #include "platform/rpc/ServerResult.h"
 #include "platform/widgets/TMaskEdit.h"
 #include "services/vrx/MensErro.h"
 #include "services/vrx/TNetConnection.h"
+#include "tests/common/PesqConsProdTestAccess.h"
+#include "tests/common/RecordingSink.h"
+#include "tests/shell/EchoCalls.h"
+#include "tests/shell/ScreenFixture.h"
 
 #include <QMdiSubWindow>
 #include <QRadioButton>

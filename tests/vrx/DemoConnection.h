@@ -1,7 +1,7 @@
 #pragma once
 
-#include "tests/common/DemoDatabase.h"
 #include "platform/data/DatabaseUrl.h"
+#include "tests/common/DemoDatabase.h"
 
 #include <QSqlDatabase>
 #include <QTemporaryDir>

@@ -1,7 +1,7 @@
-#include "DemoColumn.h"
 #include "db/ParamKeys.h"
 #include "services/vrx/Ajusta.h"
 #include "services/vrx/TDBPicture.h"
+#include "tests/vrx/DemoColumn.h"
 
 #include <QtTest>
 

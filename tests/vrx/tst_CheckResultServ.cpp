@@ -1,6 +1,6 @@
-#include "tests/common/RecordingSink.h"
 #include "services/vrx/CheckResultServ.h"
 #include "services/vrx/MensErro.h"
+#include "tests/common/RecordingSink.h"
 
 #include <QtTest>
 #include <memory>

@@ -1,6 +1,3 @@
-#include "DemoConnection.h"
-#include "ModalDriver.h"
-#include "tests/common/RecordingSink.h"
 #include "platform/data/TADOIBQuery.h"
 #include "platform/data/TClientDataSet.h"
 #include "platform/data/TDataSource.h"
@@ -8,6 +5,9 @@
 #include "platform/data/TSqlQuery.h"
 #include "services/vrx/KeyPressed.h"
 #include "services/vrx/PesquisaListaMsg.h"
+#include "tests/common/RecordingSink.h"
+#include "tests/vrx/DemoConnection.h"
+#include "tests/vrx/ModalDriver.h"
 
 #include <QFont>
 #include <QLabel>

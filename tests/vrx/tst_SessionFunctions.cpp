@@ -1,5 +1,5 @@
-#include "TestSession.h"
 #include "services/vrx/SessionFunctions.h"
+#include "tests/vrx/TestSession.h"
 
 #include <QtTest>
 #include <memory>

@@ -1,7 +1,7 @@
-#include "tests/common/RecordingSink.h"
 #include "services/vrx/Glyphs.h"
 #include "services/vrx/MensErro.h"
 #include "services/vrx/TButtonFlat.h"
+#include "tests/common/RecordingSink.h"
 
 #include <QFont>
 #include <QIcon>

@@ -1,6 +1,6 @@
-#include "tests/common/RecordingSink.h"
 #include "services/vrx/MensErro.h"
 #include "services/vrx/TDateEditPlus.h"
+#include "tests/common/RecordingSink.h"
 
 #include <QApplication>
 #include <QCalendarWidget>

@@ -1,10 +1,10 @@
-#include "TestSession.h"
 #include "db/DemoLoader.h"
 #include "platform/rpc/RpcError.h"
 #include "services/vrx/SessionFunctions.h"
 #include "services/vrx/TNetConnection.h"
 #include "tests/common/DemoDatabase.h"
 #include "tests/common/TestServer.h"
+#include "tests/vrx/TestSession.h"
 
 #include <QSqlDatabase>
 #include <QSqlError>

@@ -5,7 +5,6 @@
 #include <QFileSystemModel>
 #include <QTemporaryDir>
 #include <QTest>
-
 #include <fcntl.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -31,7 +30,9 @@ namespace {
 
 bool lockForReading(int fd)
 {
-    struct flock lock {};
+    struct flock lock
+    {
+    };
     lock.l_type = F_RDLCK;
     lock.l_whence = SEEK_SET;
     return fcntl(fd, F_SETLK, &lock) == 0;
@@ -44,7 +45,9 @@ bool anotherProcessSeesReadLock(const QString &path)
     const pid_t child = fork();
     if (child == 0) {
         const int fd = open(name.constData(), O_RDWR);
-        struct flock probe {};
+        struct flock probe
+        {
+        };
         probe.l_type = F_WRLCK;
         probe.l_whence = SEEK_SET;
         const bool locked = fd >= 0 && fcntl(fd, F_GETLK, &probe) == 0 && probe.l_type == F_RDLCK;
