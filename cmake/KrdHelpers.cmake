@@ -37,7 +37,8 @@ endfunction()
 
 # krd_add_test(NAME SOURCES ... LIBS ... [LABELS ...])
 # A QtTest case run by ctest under the offscreen platform, with the build's
-# binaries and modules folders in its environment.
+# binaries and modules folders in its environment; built after the servers
+# that TestServer starts.
 function(krd_add_test name)
     cmake_parse_arguments(A "" "TIMEOUT" "SOURCES;LIBS;LABELS" ${ARGN})
     add_executable(${name} ${A_SOURCES})
@@ -45,6 +46,7 @@ function(krd_add_test name)
     target_link_libraries(${name} PRIVATE Qt6::Test krdtestcommon ${A_LIBS})
     target_compile_options(${name} PRIVATE ${KRD_WARNINGS})
     set_target_properties(${name} PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR}/tests)
+    add_dependencies(${name} krd-server krd-test-server)
     add_test(NAME ${name} COMMAND ${name})
     if(NOT A_TIMEOUT)
         set(A_TIMEOUT 300)

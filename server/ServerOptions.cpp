@@ -83,8 +83,6 @@ bool ServerOptions::parse(const QStringList &arguments, ServerOptions *options, 
             QStringLiteral(
                 "An operator session unused for this long must log in again (default 12)."),
             QStringLiteral("H") },
-        { QStringLiteral("with-test-module"),
-            QStringLiteral("Also host the module \"Test.Echo\" (for tests only).") },
     });
 
     if (!parser.parse(arguments)) {
@@ -134,6 +132,5 @@ bool ServerOptions::parse(const QStringList &arguments, ServerOptions *options, 
     options->keepAliveSeconds = int(keepAlive);
     options->purgeHours = int(purgeHours);
     options->sessionIdleHours = int(idleHours);
-    options->withTestModule = parser.isSet(QStringLiteral("with-test-module"));
     return true;
 }

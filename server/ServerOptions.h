@@ -14,7 +14,6 @@ struct ServerOptions
     int keepAliveSeconds = 2; // --keep-alive SECONDS an idle connection is kept
     int purgeHours = 24; // --purge-hours H: age of abandoned plans to remove
     int sessionIdleHours = 12; // --session-idle-hours H: an unused session expires
-    bool withTestModule = false; // --with-test-module: also host "Test.Echo"
 
     // Reads `arguments` (argv as a list). Prints the help and exits 0 for
     // --help. Returns false with *error set for a missing or bad option.

@@ -10,9 +10,11 @@ namespace {
 const QByteArray listeningPrefix = "krd-server listening on ";
 }
 
-TestServer::TestServer(const QString &databaseUrl, const QStringList &extraArguments)
+TestServer::TestServer(
+    const QString &databaseUrl, const QStringList &extraArguments, Modules modules)
     : m_databaseUrl(databaseUrl)
     , m_extraArguments(extraArguments)
+    , m_modules(modules)
 { }
 
 TestServer::~TestServer()
@@ -31,7 +33,10 @@ QString TestServer::stderrText() const
 
 bool TestServer::start(int waitMsecs)
 {
-    const QString program = QDir(TestPaths::binDir()).filePath(QStringLiteral("krd-server"));
+    const QString program
+        = QDir(TestPaths::binDir())
+              .filePath(m_modules == Modules::WithTestEcho ? QStringLiteral("krd-test-server")
+                                                           : QStringLiteral("krd-server"));
     QStringList arguments { QStringLiteral("--db"), m_databaseUrl, QStringLiteral("--listen"),
         QStringLiteral("127.0.0.1:0") };
     arguments += m_extraArguments;

@@ -5,10 +5,12 @@
 #include <QStringList>
 #include <QTemporaryDir>
 
-// A real krd-server for a test: $KRD_BIN_DIR/krd-server --db URL
-// --listen 127.0.0.1:0 [extra arguments], on a free loopback port.
+// A real server for a test: $KRD_BIN_DIR/krd-server --db URL
+// --listen 127.0.0.1:0 [extra arguments], on a free loopback port; with
+// Modules::WithTestEcho the test-only krd-test-server, which also hosts
+// "Test.Echo".
 //
-//     TestServer server(url, { "--with-test-module" });
+//     TestServer server(url, {}, TestServer::Modules::WithTestEcho);
 //     QVERIFY2(server.start(), qPrintable(server.failure()));
 //     rpc::Client client(server.host(), server.port());
 //
@@ -16,7 +18,13 @@
 class TestServer
 {
 public:
-    explicit TestServer(const QString &databaseUrl, const QStringList &extraArguments = {});
+    enum class Modules {
+        Hosted, // what krd-server hosts
+        WithTestEcho, // and "Test.Echo"
+    };
+
+    explicit TestServer(const QString &databaseUrl, const QStringList &extraArguments = {},
+        Modules modules = Modules::Hosted);
     ~TestServer();
 
     // Starts it and waits (at most waitMsecs) for its "listening" line. False
@@ -41,6 +49,7 @@ public:
 private:
     QString m_databaseUrl;
     QStringList m_extraArguments;
+    Modules m_modules;
     QTemporaryDir m_logDir;
     QProcess m_process;
     QString m_host;

@@ -1,5 +1,5 @@
 #include "db/DbError.h"
-#include "server/PlanAggregator.h"
+#include "server/rdmPesqConsProd/PlanAggregator.h"
 
 #include <QStringList>
 #include <QTest>

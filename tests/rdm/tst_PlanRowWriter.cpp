@@ -1,6 +1,6 @@
 #include "db/Migrations.h"
 #include "platform/data/DatabaseUrl.h"
-#include "server/PlanDatabase.h"
+#include "server/rdmPesqConsProd/PlanDatabase.h"
 #include "tests/common/DemoDatabase.h"
 #include "tests/common/PgTestDatabase.h"
 

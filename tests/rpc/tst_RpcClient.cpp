@@ -48,7 +48,7 @@ void tst_RpcClient::init()
     m_database = std::make_unique<ServerDatabase>();
     QVERIFY2(m_database->create(QStringLiteral("sqlite")), qPrintable(m_database->failure()));
     m_server = std::make_unique<TestServer>(
-        m_database->url(), QStringList { QStringLiteral("--with-test-module") });
+        m_database->url(), QStringList {}, TestServer::Modules::WithTestEcho);
     QVERIFY2(m_server->start(), qPrintable(m_server->failure()));
 }
 

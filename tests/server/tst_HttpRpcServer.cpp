@@ -95,8 +95,9 @@ void tst_HttpRpcServer::init()
     m_database = std::make_unique<ServerDatabase>();
     QVERIFY2(m_database->create(QStringLiteral("sqlite")), qPrintable(m_database->failure()));
     m_server = std::make_unique<TestServer>(m_database->url(),
-        QStringList { QStringLiteral("--with-test-module"), QStringLiteral("--workers"),
-            QStringLiteral("4"), QStringLiteral("--body-limit"), QString::number(bodyLimit) });
+        QStringList { QStringLiteral("--workers"), QStringLiteral("4"),
+            QStringLiteral("--body-limit"), QString::number(bodyLimit) },
+        TestServer::Modules::WithTestEcho);
     QVERIFY2(m_server->start(), qPrintable(m_server->failure()));
     rpc::Client client(m_server->host(), m_server->port());
     m_token = client.login(ServerDatabase::operatorCode(), ServerDatabase::password());

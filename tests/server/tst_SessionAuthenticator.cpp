@@ -86,7 +86,7 @@ bool tst_SessionAuthenticator::restartServer()
 {
     m_server.reset();
     m_server = std::make_unique<TestServer>(
-        m_database->url(), QStringList { QStringLiteral("--with-test-module") });
+        m_database->url(), QStringList {}, TestServer::Modules::WithTestEcho);
     if (m_server->start())
         return true;
     qWarning("%s", qPrintable(m_server->failure()));

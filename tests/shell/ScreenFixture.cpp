@@ -15,7 +15,7 @@ bool ScreenFixture::start()
         return false;
     }
     m_server = std::make_unique<TestServer>(QStringLiteral("sqlite:") + databaseFile(),
-        QStringList { QStringLiteral("--with-test-module") });
+        QStringList {}, TestServer::Modules::WithTestEcho);
     if (!m_server->start()) {
         m_failure = m_server->failure();
         return false;

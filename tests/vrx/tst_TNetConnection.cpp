@@ -95,7 +95,7 @@ void tst_TNetConnection::initTestCase()
     QVERIFY(m_dir.isValid());
     m_databaseUrl = DemoDatabase::copyTo(m_dir.filePath(QStringLiteral("server.db")));
     m_server = std::make_unique<TestServer>(
-        m_databaseUrl, QStringList { QStringLiteral("--with-test-module") });
+        m_databaseUrl, QStringList {}, TestServer::Modules::WithTestEcho);
     QVERIFY2(m_server->start(), qPrintable(m_server->failure()));
 }
 
@@ -335,8 +335,8 @@ void tst_TNetConnection::wrongPasswordFailsTheCallWithoutRetrying()
 std::unique_ptr<TestServer> tst_TNetConnection::serverAt(int port)
 {
     auto server = std::make_unique<TestServer>(m_databaseUrl,
-        QStringList { QStringLiteral("--with-test-module"), QStringLiteral("--listen"),
-            QStringLiteral("127.0.0.1:%1").arg(port) });
+        QStringList { QStringLiteral("--listen"), QStringLiteral("127.0.0.1:%1").arg(port) },
+        TestServer::Modules::WithTestEcho);
     server->start();
     return server;
 }

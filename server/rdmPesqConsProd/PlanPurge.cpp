@@ -1,4 +1,4 @@
-#include "server/PlanPurge.h"
+#include "server/rdmPesqConsProd/PlanPurge.h"
 
 #include "server/SqlStatement.h"
 #include "server/WriteTransaction.h"

@@ -1,4 +1,4 @@
-#include "server/TestEchoScreenMethods.h"
+#include "tests/common/TestEchoScreenMethods.h"
 
 #include "platform/data/DataPacket.h"
 #include "platform/rpc/ServerResult.h"

@@ -1,13 +1,13 @@
-#include "server/ConsumptionPlan.h"
+#include "server/rdmPesqConsProd/ConsumptionPlan.h"
 
 #include "db/Counters.h"
 #include "db/ParamKeys.h"
-#include "server/BranchAccess.h"
-#include "server/PlanAggregator.h"
-#include "server/PlanDatabase.h"
-#include "server/PlanReader.h"
 #include "server/ServerLog.h"
 #include "server/SqlStatement.h"
+#include "server/rdmPesqConsProd/BranchAccess.h"
+#include "server/rdmPesqConsProd/PlanAggregator.h"
+#include "server/rdmPesqConsProd/PlanDatabase.h"
+#include "server/rdmPesqConsProd/PlanReader.h"
 
 #include <QDateTime>
 #include <QElapsedTimer>

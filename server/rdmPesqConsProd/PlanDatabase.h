@@ -1,7 +1,7 @@
 #pragma once
 
 #include "db/DbError.h"
-#include "server/PlanRowWriter.h"
+#include "server/rdmPesqConsProd/PlanRowWriter.h"
 
 #include <QByteArrayList>
 #include <QSqlDatabase>

@@ -1,4 +1,4 @@
-#include "server/PlanRequest.h"
+#include "server/rdmPesqConsProd/PlanRequest.h"
 
 #include "platform/rpc/RpcError.h"
 

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "server/PlanDatabase.h"
+#include "server/rdmPesqConsProd/PlanDatabase.h"
 
 struct pg_conn;
 typedef struct pg_conn PGconn;

@@ -1,7 +1,7 @@
 #pragma once
 
 #include "platform/rpc/Value.h"
-#include "server/SelectionString.h"
+#include "server/rdmPesqConsProd/SelectionString.h"
 
 #include <QDate>
 #include <QList>

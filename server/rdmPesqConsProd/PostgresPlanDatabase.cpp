@@ -1,6 +1,6 @@
-#include "server/PostgresPlanDatabase.h"
+#include "server/rdmPesqConsProd/PostgresPlanDatabase.h"
 
-#include "server/PlanQuantity.h"
+#include "server/rdmPesqConsProd/PlanQuantity.h"
 
 #include <charconv>
 #include <libpq-fe.h>

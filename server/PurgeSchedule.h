@@ -1,24 +1,26 @@
 #pragma once
 
 #include "platform/data/DatabaseUrl.h"
+#include "server/ServerModule.h"
 
+#include <QList>
 #include <QObject>
 #include <QSqlDatabase>
 #include <QTimer>
 
-// Runs purgeAbandonedPlans on a connection of its own: once when started,
-// then every `interval` on the thread that owns it (the server's main
-// thread, which only waits for signals otherwise). A failed purge is logged
-// and tried again at the next turn; it never stops the server.
-class PlanPurgeSchedule : public QObject
+// Runs the hosted modules' purge jobs on a connection of its own: once when
+// started, then every `interval` on the thread that owns it (the server's main
+// thread, which only waits for signals otherwise). A failed job is logged and
+// tried again at the next turn; it never stops the server.
+class PurgeSchedule : public QObject
 {
     Q_OBJECT
 public:
     static constexpr int defaultIntervalMinutes = 10;
 
-    PlanPurgeSchedule(const DatabaseUrl &url, int hours,
+    PurgeSchedule(const DatabaseUrl &url, int hours, QList<PurgeJob> jobs,
         int intervalMinutes = defaultIntervalMinutes, QObject *parent = nullptr);
-    ~PlanPurgeSchedule() override;
+    ~PurgeSchedule() override;
 
     // Purges now and starts the timer.
     void start();
@@ -29,6 +31,7 @@ private:
 
     DatabaseUrl m_url;
     int m_hours;
+    QList<PurgeJob> m_jobs;
     QString m_connectionName;
     QTimer m_timer;
 };

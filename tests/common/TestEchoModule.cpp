@@ -1,6 +1,6 @@
-#include "server/TestEchoModule.h"
+#include "tests/common/TestEchoModule.h"
 
-#include "server/TestEchoScreenMethods.h"
+#include "tests/common/TestEchoScreenMethods.h"
 
 #include <stdexcept>
 

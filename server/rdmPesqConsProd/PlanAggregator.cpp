@@ -1,7 +1,7 @@
-#include "server/PlanAggregator.h"
+#include "server/rdmPesqConsProd/PlanAggregator.h"
 
 #include "db/DbError.h"
-#include "server/PlanQuantity.h"
+#include "server/rdmPesqConsProd/PlanQuantity.h"
 
 #include <algorithm>
 

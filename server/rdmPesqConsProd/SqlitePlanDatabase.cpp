@@ -1,6 +1,6 @@
-#include "server/SqlitePlanDatabase.h"
+#include "server/rdmPesqConsProd/SqlitePlanDatabase.h"
 
-#include "server/PlanQuantity.h"
+#include "server/rdmPesqConsProd/PlanQuantity.h"
 
 #include <charconv>
 #include <sqlite3.h>

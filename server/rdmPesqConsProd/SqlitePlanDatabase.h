@@ -1,6 +1,6 @@
 #pragma once
 
-#include "server/PlanDatabase.h"
+#include "server/rdmPesqConsProd/PlanDatabase.h"
 
 struct sqlite3;
 

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "server/PlanRequest.h"
+#include "server/rdmPesqConsProd/PlanRequest.h"
 
 #include <QSqlDatabase>
 #include <QString>

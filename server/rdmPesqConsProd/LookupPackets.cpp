@@ -1,4 +1,4 @@
-#include "server/LookupPackets.h"
+#include "server/rdmPesqConsProd/LookupPackets.h"
 
 #include "server/SqlStatement.h"
 

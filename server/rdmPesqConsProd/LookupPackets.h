@@ -1,7 +1,7 @@
 #pragma once
 
 #include "platform/data/DataPacket.h"
-#include "server/SelectionString.h"
+#include "server/rdmPesqConsProd/SelectionString.h"
 
 #include <QSqlDatabase>
 #include <QString>

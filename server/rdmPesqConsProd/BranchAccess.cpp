@@ -1,4 +1,4 @@
-#include "server/BranchAccess.h"
+#include "server/rdmPesqConsProd/BranchAccess.h"
 
 #include "server/SqlStatement.h"
 

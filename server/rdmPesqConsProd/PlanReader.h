@@ -1,9 +1,9 @@
 #pragma once
 
 #include "platform/data/SqlDialect.h"
-#include "server/PlanAggregator.h"
-#include "server/PlanDatabase.h"
-#include "server/PlanRequest.h"
+#include "server/rdmPesqConsProd/PlanAggregator.h"
+#include "server/rdmPesqConsProd/PlanDatabase.h"
+#include "server/rdmPesqConsProd/PlanRequest.h"
 
 #include <QStringList>
 

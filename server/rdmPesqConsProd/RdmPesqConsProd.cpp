@@ -1,11 +1,11 @@
-#include "server/RdmPesqConsProd.h"
+#include "server/rdmPesqConsProd/RdmPesqConsProd.h"
 
 #include "platform/rpc/ServerResult.h"
-#include "server/ConsumptionPlan.h"
-#include "server/LookupPackets.h"
-#include "server/PlanPurge.h"
-#include "server/PlanRequest.h"
 #include "server/ServerLog.h"
+#include "server/rdmPesqConsProd/ConsumptionPlan.h"
+#include "server/rdmPesqConsProd/LookupPackets.h"
+#include "server/rdmPesqConsProd/PlanPurge.h"
+#include "server/rdmPesqConsProd/PlanRequest.h"
 
 #include <optional>
 
@@ -161,4 +161,10 @@ void registerPesqConsProd(rpc::Dispatcher &dispatcher)
     module->addMethod(QStringLiteral("DelConsPlan"), { Type::BStr }, delConsPlan);
     module->addMethod(QStringLiteral("DelLista"), { Type::BStr }, delLista);
     dispatcher.registerModule(module);
+}
+
+ServerModule rdmPesqConsProd::serverModule()
+{
+    return ServerModule { registerPesqConsProd,
+        { PurgeJob { QStringLiteral("abandoned plans"), purgeAbandonedPlans } } };
 }

@@ -1,4 +1,4 @@
-#include "server/PlanReader.h"
+#include "server/rdmPesqConsProd/PlanReader.h"
 
 #include <QJsonArray>
 #include <QJsonDocument>

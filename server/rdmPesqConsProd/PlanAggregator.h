@@ -1,6 +1,6 @@
 #pragma once
 
-#include "server/PlanCodes.h"
+#include "server/rdmPesqConsProd/PlanCodes.h"
 
 #include <QHash>
 #include <QtGlobal>

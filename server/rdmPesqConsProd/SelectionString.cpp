@@ -1,4 +1,4 @@
-#include "server/SelectionString.h"
+#include "server/rdmPesqConsProd/SelectionString.h"
 
 #include <QJsonArray>
 #include <QJsonDocument>

@@ -2,7 +2,7 @@
 
 #include "platform/rpc/Dispatcher.h"
 
-// Registers "Test.Echo", hosted only with --with-test-module, so that tests
+// Registers "Test.Echo", hosted only by krd-test-server, so that tests
 // can reach every path of the wire through a real server:
 //   Echo(any...)      returns its arguments as an array;
 //   WriteBack(any...) writes "W" + the old text into every by-reference

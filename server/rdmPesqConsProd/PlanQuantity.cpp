@@ -1,4 +1,4 @@
-#include "server/PlanQuantity.h"
+#include "server/rdmPesqConsProd/PlanQuantity.h"
 
 #include <charconv>
 #include <cmath>

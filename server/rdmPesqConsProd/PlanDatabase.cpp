@@ -1,7 +1,7 @@
-#include "server/PlanDatabase.h"
+#include "server/rdmPesqConsProd/PlanDatabase.h"
 
-#include "server/PostgresPlanDatabase.h"
-#include "server/SqlitePlanDatabase.h"
+#include "server/rdmPesqConsProd/PostgresPlanDatabase.h"
+#include "server/rdmPesqConsProd/SqlitePlanDatabase.h"
 
 #include <QSqlDriver>
 #include <QVariant>

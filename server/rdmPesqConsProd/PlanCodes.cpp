@@ -1,4 +1,4 @@
-#include "server/PlanCodes.h"
+#include "server/rdmPesqConsProd/PlanCodes.h"
 
 #include <algorithm>
 #include <numeric>

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "platform/rpc/Dispatcher.h"
+#include "server/ServerModule.h"
 
 // Registers the remote data module "KRD06300.rdmPesqConsProd" of the
 // consumption report screen with its methods. Every method that is given an
@@ -22,3 +23,12 @@
 //   DelLista(byref list)                        server result with a null payload; a
 //        blank number deletes nothing, a text that is no number is an error
 void registerPesqConsProd(rpc::Dispatcher &dispatcher);
+
+namespace rdmPesqConsProd {
+
+// The module as krd-server hosts it (named in server/CMakeLists.txt): the
+// methods above and the purge of abandoned plans and product lists
+// (purgeAbandonedPlans).
+ServerModule serverModule();
+
+} // namespace rdmPesqConsProd

@@ -1,0 +1,119 @@
+#include "server/RunServer.h"
+
+#include "platform/data/DatabaseUrl.h"
+#include "server/HttpRpcServer.h"
+#include "server/PurgeSchedule.h"
+#include "server/ServerLog.h"
+#include "server/ServerOptions.h"
+#include "server/SessionAuthenticator.h"
+#include "server/ShutdownSignals.h"
+
+#include <QCoreApplication>
+#include <QFileInfo>
+#include <QSqlDatabase>
+#include <atomic>
+#include <cstdio>
+#include <thread>
+
+namespace {
+
+int failStart(const QString &message, int code)
+{
+    std::fprintf(stderr, "krd-server: %s\n", qPrintable(message));
+    return code;
+}
+
+// Opens and closes one connection, so that a wrong URL is reported at start
+// rather than at the first call.
+QString checkDatabase(const DatabaseUrl &url)
+{
+    if (url.engine() == DatabaseUrl::Engine::SQLite && !QFileInfo::exists(url.path()))
+        return QStringLiteral("the database file %1 does not exist (create it with krd-db init)")
+            .arg(url.path());
+    const QString name = QStringLiteral("krd-server-check");
+    try {
+        url.open(name).close();
+    } catch (const std::exception &e) {
+        QSqlDatabase::removeDatabase(name);
+        return QString::fromUtf8(e.what());
+    }
+    QSqlDatabase::removeDatabase(name);
+    return QString();
+}
+
+QString listenAddress(const QString &host, quint16 port)
+{
+    return host.contains(QLatin1Char(':')) ? QStringLiteral("[%1]:%2").arg(host).arg(port)
+                                           : QStringLiteral("%1:%2").arg(host).arg(port);
+}
+
+} // namespace
+
+int runServer(int argc, char *argv[], const QList<ServerModule> &modules)
+{
+    QCoreApplication app(argc, argv);
+    QCoreApplication::setApplicationName(QStringLiteral("krd-server"));
+
+    ServerOptions options;
+    QString error;
+    if (!ServerOptions::parse(app.arguments(), &options, &error))
+        return failStart(error + QStringLiteral(" (see --help)"), 2);
+    const DatabaseUrl url = DatabaseUrl::parse(options.databaseUrl);
+    if (!url.isValid())
+        return failStart(url.errorText(), 2);
+    error = checkDatabase(url);
+    if (!error.isEmpty())
+        return failStart(error, 1);
+
+    rpc::Dispatcher dispatcher;
+    dispatcher.setAuthenticator(std::make_shared<SessionAuthenticator>(options.sessionIdleHours));
+    QList<PurgeJob> purgeJobs;
+    for (const ServerModule &module : modules) {
+        module.registerMethods(dispatcher);
+        purgeJobs += module.purgeJobs;
+    }
+    PurgeSchedule purgeSchedule(url, options.purgeHours, purgeJobs);
+    purgeSchedule.start();
+
+    HttpRpcServer::Settings settings;
+    settings.workers = options.workers;
+    settings.bodyLimit = options.bodyLimit;
+    settings.keepAliveSeconds = options.keepAliveSeconds;
+    HttpRpcServer server(dispatcher, url, settings);
+    quint16 port = 0;
+    try {
+        port = server.bind(options.listenHost, options.listenPort);
+    } catch (const std::exception &e) {
+        return failStart(QString::fromUtf8(e.what()), 1);
+    }
+
+    ShutdownSignals shutdownSignals;
+    std::atomic<bool> stopping { false };
+    QObject::connect(&shutdownSignals, &ShutdownSignals::received, &app, [&](int signalNumber) {
+        if (stopping.exchange(true))
+            return;
+        qCInfo(lcServer) << "stopping on signal" << signalNumber;
+        server.stop();
+    });
+    std::thread serving([&] {
+        const bool served = server.serve();
+        QMetaObject::invokeMethod(
+            &app, [&, served] { QCoreApplication::exit(served && stopping ? 0 : 1); },
+            Qt::QueuedConnection);
+    });
+
+    const QString address = listenAddress(options.listenHost, port);
+    qCInfo(lcServer).noquote() << "serving" << url.redacted() << "with" << options.workers
+                               << "workers on" << address
+                               << "modules:" << dispatcher.moduleNames().join(QStringLiteral(", "));
+    std::printf("krd-server listening on %s\n", qPrintable(address));
+    std::fflush(stdout);
+
+    const int code = app.exec();
+    server.stop();
+    serving.join();
+    if (code != 0)
+        qCWarning(lcServer) << "the HTTP server stopped unexpectedly";
+    qCInfo(lcServer) << "stopped";
+    return code;
+}

@@ -1,0 +1,25 @@
+#pragma once
+
+#include "platform/rpc/Dispatcher.h"
+
+#include <QList>
+#include <QSqlDatabase>
+#include <QString>
+#include <functional>
+
+// Removes what clients that ended without cleaning up left behind: rows
+// created more than `hours` hours ago, on the purge schedule's own connection.
+// Returns how many it removed; throws when the database fails.
+struct PurgeJob
+{
+    QString what; // for the log, e.g. "abandoned plans"
+    std::function<int(QSqlDatabase db, int hours)> run;
+};
+
+// What a remote data module's library gives the server: its methods, and the
+// purge jobs of the rows it leaves behind (none for a module that keeps none).
+struct ServerModule
+{
+    std::function<void(rpc::Dispatcher &dispatcher)> registerMethods;
+    QList<PurgeJob> purgeJobs;
+};
