@@ -1,5 +1,6 @@
 #include "platform/data/SqlDialect.h"
-#include "tests/data/TestDatabase.h"
+#include "tests/common/EngineRows.h"
+#include "tests/common/TestDatabase.h"
 
 #include <QSqlQuery>
 #include <QTest>
@@ -51,29 +52,25 @@ void tst_SqlDialect::unknownDriverThrows()
 
 void tst_SqlDialect::fragmentsRunOnTheirEngine_data()
 {
-    QTest::addColumn<QString>("engine");
-    QTest::newRow("sqlite") << "sqlite";
-    QTest::newRow("postgresql") << "postgresql";
+    addEngineRows();
 }
 
 void tst_SqlDialect::fragmentsRunOnTheirEngine()
 {
     QFETCH(QString, engine);
-    if (!TestDatabase::available(engine))
-        QSKIP("no PostgreSQL server for this run (KRD_TEST_PG_URL is empty)");
-    const std::unique_ptr<TestDatabase> database
-        = TestDatabase::open(engine, QStringLiteral("tst_SqlDialect"));
-    const std::unique_ptr<SqlDialect> dialect = SqlDialect::forDatabase(database->db());
+    TestDatabase database(engine);
+    KRD_REQUIRE_DATABASE(database);
+    const std::unique_ptr<SqlDialect> dialect = SqlDialect::forDatabase(database.db());
 
-    database->exec(
+    database.exec(
         QStringLiteral("CREATE TABLE PLAN (NRPLAN %1, CDFILIAL %2, CDSERVFILI %3)")
             .arg(dialect->autoIncrementKey(), dialect->textType(4), dialect->textType(5)));
-    database->exec(dialect->beginWriteTransaction());
-    database->exec(QStringLiteral("INSERT INTO PLAN (CDFILIAL, CDSERVFILI) VALUES ('0001', '01')"));
-    database->exec(QStringLiteral("INSERT INTO PLAN (CDFILIAL, CDSERVFILI) VALUES ('0002', NULL)"));
-    database->exec(QStringLiteral("COMMIT"));
+    database.exec(dialect->beginWriteTransaction());
+    database.exec(QStringLiteral("INSERT INTO PLAN (CDFILIAL, CDSERVFILI) VALUES ('0001', '01')"));
+    database.exec(QStringLiteral("INSERT INTO PLAN (CDFILIAL, CDSERVFILI) VALUES ('0002', NULL)"));
+    database.exec(QStringLiteral("COMMIT"));
 
-    QSqlQuery query(database->db());
+    QSqlQuery query(database.db());
     QVERIFY(query.exec(
         QStringLiteral("SELECT NRPLAN, %1 FROM PLAN ORDER BY NRPLAN")
             .arg(dialect->concat(QStringLiteral("CDFILIAL"), QStringLiteral("CDSERVFILI")))));

@@ -1,6 +1,6 @@
 #include "platform/data/TADOIBQuery.h"
 #include "platform/data/TClientDataSet.h"
-#include "tests/data/TestDatabase.h"
+#include "tests/common/TestDatabase.h"
 
 #include <QTemporaryDir>
 #include <QTest>
@@ -89,11 +89,9 @@ void tst_TADOIBQuery::runsTheTextOfItsEngine()
 {
     QFETCH(QString, engine);
     QFETCH(QString, which);
-    if (!TestDatabase::available(engine))
-        QSKIP("no PostgreSQL server for this run (KRD_TEST_PG_URL is empty)");
-    const std::unique_ptr<TestDatabase> database
-        = TestDatabase::open(engine, QStringLiteral("tst_TADOIBQuery"));
-    m_query->SetDatabase(database->db());
+    TestDatabase database(engine);
+    KRD_REQUIRE_DATABASE(database);
+    m_query->SetDatabase(database.db());
     m_query->SQL() << QStringLiteral("SELECT 'generic' AS WHICH, :P_A AS A");
     m_query->SQL_ORACLE() << QStringLiteral("SELECT 'server' AS WHICH")
                           << QStringLiteral("WHERE :P_B = 'b'");

@@ -1,5 +1,6 @@
 #include "platform/data/TSqlQuery.h"
-#include "tests/data/TestDatabase.h"
+#include "tests/common/EngineRows.h"
+#include "tests/common/TestDatabase.h"
 
 #include <QTest>
 #include <memory>
@@ -7,8 +8,10 @@
 
 #define OPEN_DATABASE()                                                                            \
     do {                                                                                           \
-        if (!openDatabase())                                                                       \
-            QSKIP("no PostgreSQL server for this run (KRD_TEST_PG_URL is empty)");                 \
+        QFETCH(QString, engine);                                                                   \
+        m_database = std::make_unique<TestDatabase>(engine);                                       \
+        KRD_REQUIRE_DATABASE(*m_database);                                                         \
+        fillDishes();                                                                              \
     } while (false)
 
 // The query dataset on a real SQLite file and on the real PostgreSQL server of
@@ -21,26 +24,25 @@ private slots:
 
     void nullParameters_data();
     void nullParameters();
-    void persistentFieldsKeepValuesAsGiven_data() { engines(); }
+    void persistentFieldsKeepValuesAsGiven_data() { addEngineRows(); }
     void persistentFieldsKeepValuesAsGiven();
-    void quotesInParametersAreData_data() { engines(); }
+    void quotesInParametersAreData_data() { addEngineRows(); }
     void quotesInParametersAreData();
-    void integerParameter_data() { engines(); }
+    void integerParameter_data() { addEngineRows(); }
     void integerParameter();
-    void repeatedPlaceholder_data() { engines(); }
+    void repeatedPlaceholder_data() { addEngineRows(); }
     void repeatedPlaceholder();
-    void defaultFieldsFollowTheResult_data() { engines(); }
+    void defaultFieldsFollowTheResult_data() { addEngineRows(); }
     void defaultFieldsFollowTheResult();
-    void persistentFieldWithoutColumnThrows_data() { engines(); }
+    void persistentFieldWithoutColumnThrows_data() { addEngineRows(); }
     void persistentFieldWithoutColumnThrows();
-    void failedStatementThrows_data() { engines(); }
+    void failedStatementThrows_data() { addEngineRows(); }
     void failedStatementThrows();
     void newTextKeepsValuesOfKeptNames();
     void withoutConnectionThrows();
 
 private:
-    static void engines();
-    bool openDatabase(); // from the "engine" column; false without a PostgreSQL server
+    void fillDishes(); // the table DISH in m_database
     TSqlQuery *newQuery(const QString &sql);
     static QStringList codes(TSqlQuery *query); // CODE of every row, trimmed
 
@@ -48,25 +50,13 @@ private:
     std::unique_ptr<TSqlQuery> m_query;
 };
 
-void tst_TSqlQuery::engines()
+void tst_TSqlQuery::fillDishes()
 {
-    QTest::addColumn<QString>("engine");
-    QTest::newRow("sqlite") << "sqlite";
-    QTest::newRow("postgresql") << "postgresql";
-}
-
-bool tst_TSqlQuery::openDatabase()
-{
-    QFETCH(QString, engine);
-    if (!TestDatabase::available(engine))
-        return false;
-    m_database = TestDatabase::open(engine, QStringLiteral("tst_TSqlQuery"));
     m_database->exec(QStringLiteral("CREATE TABLE DISH (CODE CHAR(10) NOT NULL, NAME VARCHAR(40), "
                                     "OWNER CHAR(4) NOT NULL, LEVEL INTEGER)"));
     m_database->exec(
         QStringLiteral("INSERT INTO DISH VALUES ('10', 'Arroz', 'P', 1), ('20', 'Feijão', 'P', 2), "
                        "('30', 'Bife acebolado', '0001', 2), ('40', NULL, '0002', 2)"));
-    return true;
 }
 
 void tst_TSqlQuery::cleanup()

@@ -1,6 +1,7 @@
 #include "db/BulkInserter.h"
 #include "db/DbError.h"
-#include "tests/db/FreshDatabase.h"
+#include "tests/common/EngineRows.h"
+#include "tests/common/TestDatabase.h"
 
 #include <QDate>
 #include <QSqlError>
@@ -13,7 +14,7 @@ class TestBulkInserter : public QObject
 {
     Q_OBJECT
 
-    std::unique_ptr<FreshDatabase> m_fresh;
+    std::unique_ptr<TestDatabase> m_fresh;
     BulkInserter::Method m_method = BulkInserter::Method::MultiRow;
 
     static QStringList awkwardTexts()
@@ -29,11 +30,10 @@ private slots:
     {
         const QString tag = QString::fromLatin1(QTest::currentDataTag());
         const QString engine = tag.section(QLatin1Char(' '), 0, 0);
-        if (!FreshDatabase::available(engine))
-            QSKIP("no PostgreSQL server (KRD_TEST_PG_URL is empty)");
         m_method = tag.endsWith(QLatin1String("unnest")) ? BulkInserter::Method::ArrayUnnest
                                                          : BulkInserter::Method::MultiRow;
-        m_fresh = std::make_unique<FreshDatabase>(engine);
+        m_fresh = std::make_unique<TestDatabase>(engine);
+        KRD_REQUIRE_DATABASE(*m_fresh);
         QSqlQuery query(m_fresh->db());
         QVERIFY(query.exec(
             QStringLiteral("CREATE TABLE T (K INTEGER NOT NULL PRIMARY KEY, S VARCHAR(100),"

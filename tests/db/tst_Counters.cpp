@@ -1,7 +1,8 @@
 #include "db/Counters.h"
 #include "db/DbError.h"
 #include "db/Migrations.h"
-#include "tests/db/FreshDatabase.h"
+#include "tests/common/EngineRows.h"
+#include "tests/common/TestDatabase.h"
 
 #include <QTest>
 
@@ -9,21 +10,20 @@ class TestCounters : public QObject
 {
     Q_OBJECT
 
-    std::unique_ptr<FreshDatabase> m_fresh;
+    std::unique_ptr<TestDatabase> m_fresh;
 
 private slots:
     void init()
     {
         const QString engine = QString::fromLatin1(QTest::currentDataTag());
-        if (!FreshDatabase::available(engine))
-            QSKIP("no PostgreSQL server (KRD_TEST_PG_URL is empty)");
-        m_fresh = std::make_unique<FreshDatabase>(engine);
+        m_fresh = std::make_unique<TestDatabase>(engine);
+        KRD_REQUIRE_DATABASE(*m_fresh);
         Migrations::init(m_fresh->db());
     }
 
     void cleanup() { m_fresh.reset(); }
 
-    void countersCountUpIndependently_data() { KRD_ENGINE_ROWS(); }
+    void countersCountUpIndependently_data() { addEngineRows(); }
     void countersCountUpIndependently()
     {
         QSqlDatabase &db = m_fresh->db();
@@ -33,7 +33,7 @@ private slots:
         QCOMPARE(Counters::takeNext(db, Counters::consPlan), 3);
     }
 
-    void numberOfARolledBackTransactionIsTakenAgain_data() { KRD_ENGINE_ROWS(); }
+    void numberOfARolledBackTransactionIsTakenAgain_data() { addEngineRows(); }
     void numberOfARolledBackTransactionIsTakenAgain()
     {
         QSqlDatabase &db = m_fresh->db();
@@ -43,7 +43,7 @@ private slots:
         QCOMPARE(Counters::takeNext(db, Counters::consPlan), 1);
     }
 
-    void unknownCounterIsAnError_data() { KRD_ENGINE_ROWS(); }
+    void unknownCounterIsAnError_data() { addEngineRows(); }
     void unknownCounterIsAnError()
     {
         try {

@@ -1,8 +1,7 @@
 #include "db/DataChecksum.h"
 #include "db/DbError.h"
 #include "platform/data/DatabaseUrl.h"
-#include "tests/common/DemoDatabase.h"
-#include "tests/common/PgTestDatabase.h"
+#include "tests/common/TestDatabase.h"
 
 #include <QRegularExpression>
 #include <QSqlError>
@@ -32,7 +31,8 @@ class TestDataChecksum : public QObject
 private slots:
     void init()
     {
-        m_copy = DatabaseUrl::parse(DemoDatabase::copyTo(m_dir.filePath(QStringLiteral("copy.db"))))
+        m_copy = DatabaseUrl::parse(
+            TestDatabase::copySharedDemo(m_dir.filePath(QStringLiteral("copy.db"))))
                      .open(QStringLiteral("copy"));
     }
 
@@ -88,9 +88,8 @@ private slots:
 
     void sameDataGivesTheSameChecksumOnBothEngines()
     {
-        if (!PgTestDatabase::available())
-            QSKIP("no PostgreSQL server (KRD_TEST_PG_URL is empty)");
-        PgTestDatabase pg(PgTestDatabase::Content::SmallDemo);
+        TestDatabase pg(QStringLiteral("postgresql"), TestDatabase::Content::SmallDemo);
+        KRD_REQUIRE_DATABASE(pg);
         QCOMPARE(checksumOf(pg.url(), QStringLiteral("pg")), DataChecksum::compute(m_copy));
     }
 

@@ -6,8 +6,8 @@
 #include "db/Migrations.h"
 #include "db/ParamKeys.h"
 #include "platform/data/DatabaseUrl.h"
-#include "tests/common/DemoDatabase.h"
-#include "tests/db/FreshDatabase.h"
+#include "tests/common/EngineRows.h"
+#include "tests/common/TestDatabase.h"
 
 #include <QSqlError>
 #include <QSqlQuery>
@@ -78,7 +78,10 @@ class TestDemoLoader : public QObject
     }
 
 private slots:
-    void init() { m_demo = DatabaseUrl::parse(DemoDatabase::url()).open(QStringLiteral("demo")); }
+    void init()
+    {
+        m_demo = DatabaseUrl::parse(TestDatabase::sharedDemoUrl()).open(QStringLiteral("demo"));
+    }
 
     void cleanup()
     {
@@ -330,18 +333,13 @@ private slots:
     }
 
     // The PostgreSQL load drops the foreign keys for speed and re-creates them.
-    void foreignKeysGuardTheLoadedData_data() { KRD_ENGINE_ROWS(); }
+    void foreignKeysGuardTheLoadedData_data() { addEngineRows(); }
     void foreignKeysGuardTheLoadedData()
     {
         QFETCH(QString, engine);
-        if (!FreshDatabase::available(engine))
-            QSKIP("no PostgreSQL server (KRD_TEST_PG_URL is empty)");
-        std::unique_ptr<PgTestDatabase> pg;
-        QString url = DemoDatabase::copyTo(m_dir.filePath(QStringLiteral("guarded.db")));
-        if (engine == QLatin1String("postgresql")) {
-            pg = std::make_unique<PgTestDatabase>(PgTestDatabase::Content::SmallDemo);
-            url = pg->url();
-        }
+        TestDatabase guarded(engine, TestDatabase::Content::SmallDemo);
+        KRD_REQUIRE_DATABASE(guarded);
+        const QString url = guarded.url();
         bool orphanAccepted = true;
         {
             QSqlDatabase db = DatabaseUrl::parse(url).open(QStringLiteral("guarded"));

@@ -1,6 +1,6 @@
 #include "db/DataChecksum.h"
 #include "platform/data/DatabaseUrl.h"
-#include "tests/common/DemoDatabase.h"
+#include "tests/common/TestDatabase.h"
 #include "tests/common/TestPaths.h"
 
 #include <QProcess>
@@ -116,7 +116,8 @@ private slots:
             sums << checksum.out;
         }
         QCOMPARE(sums.at(0), sums.at(1));
-        QSqlDatabase demo = DatabaseUrl::parse(DemoDatabase::url()).open(QStringLiteral("demo"));
+        QSqlDatabase demo
+            = DatabaseUrl::parse(TestDatabase::sharedDemoUrl()).open(QStringLiteral("demo"));
         const QString expected = DataChecksum::compute(demo);
         demo.close();
         demo = QSqlDatabase();

@@ -1,7 +1,8 @@
 #include "db/DbError.h"
 #include "db/Migrations.h"
 #include "db/Schema.h"
-#include "tests/db/FreshDatabase.h"
+#include "tests/common/EngineRows.h"
+#include "tests/common/TestDatabase.h"
 
 #include <QSqlError>
 #include <QSqlQuery>
@@ -45,7 +46,7 @@ private:
 
     QSqlDatabase &db() { return m_fresh->db(); }
 
-    std::unique_ptr<FreshDatabase> m_fresh;
+    std::unique_ptr<TestDatabase> m_fresh;
 
 private slots:
     // Data-driven tests run once per engine; each row gets an empty database.
@@ -54,14 +55,13 @@ private slots:
         const QString engine = QString::fromLatin1(QTest::currentDataTag());
         if (engine.isEmpty())
             return;
-        if (!FreshDatabase::available(engine))
-            QSKIP("no PostgreSQL server (KRD_TEST_PG_URL is empty)");
-        m_fresh = std::make_unique<FreshDatabase>(engine);
+        m_fresh = std::make_unique<TestDatabase>(engine);
+        KRD_REQUIRE_DATABASE(*m_fresh);
     }
 
     void cleanup() { m_fresh.reset(); }
 
-    void initCreatesTheWholeSchema_data() { KRD_ENGINE_ROWS(); }
+    void initCreatesTheWholeSchema_data() { addEngineRows(); }
     void initCreatesTheWholeSchema()
     {
         QCOMPARE(Migrations::currentVersion(db()), 0);
@@ -77,7 +77,7 @@ private slots:
             count(db(), QStringLiteral("SELECT COUNT(*) FROM CONTADOR WHERE NRULTIMO = 0")), 2);
     }
 
-    void secondInitIsRefusedAndKeepsTheData_data() { KRD_ENGINE_ROWS(); }
+    void secondInitIsRefusedAndKeepsTheData_data() { addEngineRows(); }
     void secondInitIsRefusedAndKeepsTheData()
     {
         Migrations::init(db());
@@ -93,7 +93,7 @@ private slots:
         QCOMPARE(count(db(), QStringLiteral("SELECT COUNT(*) FROM FILIAL")), 1);
     }
 
-    void initRefusesTablesWithoutVersion_data() { KRD_ENGINE_ROWS(); }
+    void initRefusesTablesWithoutVersion_data() { addEngineRows(); }
     void initRefusesTablesWithoutVersion()
     {
         exec(db(), QStringLiteral("CREATE TABLE PRATO (CDPRATO VARCHAR(10))"));
@@ -109,7 +109,7 @@ private slots:
         QVERIFY(!hasTable(db(), QStringLiteral("SCHEMAVERSAO")));
     }
 
-    void migrateBringsAnOlderSchemaUp_data() { KRD_ENGINE_ROWS(); }
+    void migrateBringsAnOlderSchemaUp_data() { addEngineRows(); }
     void migrateBringsAnOlderSchemaUp()
     {
         QCOMPARE(Migrations::migrate(db(), 1), 1);
@@ -127,7 +127,7 @@ private slots:
         QCOMPARE(Migrations::migrate(db()), 0);
     }
 
-    void failedMigrationKeepsTheLastCompleteVersion_data() { KRD_ENGINE_ROWS(); }
+    void failedMigrationKeepsTheLastCompleteVersion_data() { addEngineRows(); }
     void failedMigrationKeepsTheLastCompleteVersion()
     {
         Migrations::migrate(db(), 1);
@@ -143,7 +143,7 @@ private slots:
         QVERIFY(!db().record(QStringLiteral("RELATORIO")).contains(QStringLiteral("CDCODREL")));
     }
 
-    void migrateRefusesANewerDatabase_data() { KRD_ENGINE_ROWS(); }
+    void migrateRefusesANewerDatabase_data() { addEngineRows(); }
     void migrateRefusesANewerDatabase()
     {
         Migrations::init(db());

@@ -2,7 +2,7 @@
 
 #include "platform/data/DatabaseUrl.h"
 #include "services/vrx/SessionServices.h"
-#include "tests/common/DemoDatabase.h"
+#include "tests/common/TestDatabase.h"
 
 #include <QDate>
 #include <QHash>
@@ -17,7 +17,7 @@ class FormSession : public SessionServices
 {
 public:
     FormSession()
-        : m_db(DatabaseUrl::parse(DemoDatabase::url()).open(QStringLiteral("form")))
+        : m_db(DatabaseUrl::parse(TestDatabase::sharedDemoUrl()).open(QStringLiteral("form")))
         , m_previous(SessionServices::install(this))
     { }
     ~FormSession() override

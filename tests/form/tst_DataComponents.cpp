@@ -4,7 +4,7 @@
 #include "platform/data/TDataSource.h"
 #include "platform/data/TField.h"
 #include "services/vrx/TNetConnection.h"
-#include "tests/common/PgTestDatabase.h"
+#include "tests/common/TestDatabase.h"
 #include "tests/form/FormSession.h"
 #include "tests/form/FreshForm.h"
 
@@ -124,7 +124,7 @@ private slots:
     void queryRunsOnTheDemoData();
 
 private:
-    std::unique_ptr<PgTestDatabase> pg;
+    std::unique_ptr<TestDatabase> pg;
     std::unique_ptr<FormSession> session;
     std::unique_ptr<FreshForm> fresh;
     TfrmPesqConsProd *form = nullptr;
@@ -132,8 +132,10 @@ private:
 
 void tst_DataComponents::initTestCase()
 {
-    if (PgTestDatabase::available()) {
-        pg = std::make_unique<PgTestDatabase>(PgTestDatabase::Content::SmallDemo);
+    if (TestDatabase::available(QStringLiteral("postgresql"))) {
+        pg = std::make_unique<TestDatabase>(
+            QStringLiteral("postgresql"), TestDatabase::Content::SmallDemo);
+        KRD_REQUIRE_DATABASE(*pg);
         DatabaseUrl::parse(pg->url()).open(QStringLiteral("pg"));
     }
 }

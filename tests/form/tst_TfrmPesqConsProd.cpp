@@ -102,7 +102,7 @@ void tst_TfrmPesqConsProd::connectsToTheSessionsServerWhenOpened()
 {
     QTemporaryDir dir;
     QVERIFY(dir.isValid());
-    TestServer server(DemoDatabase::copyTo(dir.filePath(QStringLiteral("server.db"))));
+    TestServer server(TestDatabase::copySharedDemo(dir.filePath(QStringLiteral("server.db"))));
     QVERIFY2(server.start(), qPrintable(server.failure()));
     FreshForm fresh;
     session->serverHost = server.host();

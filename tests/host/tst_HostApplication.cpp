@@ -1,9 +1,8 @@
 #include "host/HostApplication.h"
 #include "host/HostSession.h"
 #include "host/MainWindow.h"
-#include "tests/common/PgTestDatabase.h"
 #include "tests/common/RecordingSink.h"
-#include "tests/host/DemoDb.h"
+#include "tests/common/TestDatabase.h"
 #include "tests/host/PackageLog.h"
 
 #include <QApplication>
@@ -36,7 +35,7 @@ private:
     HostOptions demoOptions() const;
     QString writeFile(const QString &name, const QByteArray &content) const;
 
-    std::unique_ptr<DemoDb> m_demo;
+    std::unique_ptr<TestDatabase> m_demo;
     std::unique_ptr<PackageLog> m_log;
     std::unique_ptr<RecordingSink> m_sink;
     std::unique_ptr<QTemporaryDir> m_dir;
@@ -49,7 +48,9 @@ void tst_HostApplication::initTestCase()
 
 void tst_HostApplication::init()
 {
-    m_demo = std::make_unique<DemoDb>();
+    m_demo = std::make_unique<TestDatabase>(
+        QStringLiteral("sqlite"), TestDatabase::Content::SmallDemo);
+    KRD_REQUIRE_DATABASE(*m_demo);
     m_log = std::make_unique<PackageLog>();
     m_sink = std::make_unique<RecordingSink>();
     m_dir = std::make_unique<QTemporaryDir>();
@@ -276,9 +277,8 @@ void tst_HostApplication::opensTheScreenAtStartAndFinalizesAfterItsFormsAreGone(
 
 void tst_HostApplication::startsOnPostgreSQL()
 {
-    if (!PgTestDatabase::available())
-        QSKIP("no PostgreSQL server (KRD_TEST_PG_URL is empty)");
-    PgTestDatabase pg(PgTestDatabase::Content::SmallDemo);
+    TestDatabase pg(QStringLiteral("postgresql"), TestDatabase::Content::SmallDemo);
+    KRD_REQUIRE_DATABASE(pg);
     qputenv("KRD_PASSWORD", "regional");
     HostOptions options = demoOptions();
     options.databaseUrl = pg.url();

@@ -1,5 +1,5 @@
 #include "host/HostSession.h"
-#include "tests/host/DemoDb.h"
+#include "tests/common/TestDatabase.h"
 
 #include <QtTest>
 #include <memory>
@@ -22,16 +22,18 @@ private slots:
     void installedWhileItLives();
 
 private:
-    std::unique_ptr<DemoDb> m_demo;
+    std::unique_ptr<TestDatabase> m_demo;
     std::unique_ptr<HostSession> m_session;
 };
 
 void tst_HostSession::init()
 {
-    m_demo = std::make_unique<DemoDb>();
+    m_demo = std::make_unique<TestDatabase>(
+        QStringLiteral("sqlite"), TestDatabase::Content::SmallDemo);
+    KRD_REQUIRE_DATABASE(*m_demo);
     QSqlDatabase db
         = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), QStringLiteral("session"));
-    db.setDatabaseName(m_demo->path());
+    db.setDatabaseName(m_demo->filePath());
     QVERIFY(db.open());
     HostSession::Identity identity;
     identity.operatorCode = QStringLiteral("REGSE");
@@ -62,7 +64,7 @@ void tst_HostSession::answersTheSession()
     QCOMPARE(session.webURL(), QStringLiteral("127.0.0.1"));
     QCOMPARE(session.webPort(), 18063);
     QCOMPARE(session.serverPassword(), QStringLiteral("regional"));
-    QCOMPARE(session.database().databaseName(), m_demo->path());
+    QCOMPARE(session.database().databaseName(), m_demo->filePath());
 }
 
 void tst_HostSession::processingDatePerBranch_data()

@@ -1,5 +1,5 @@
 #include "host/LocalCache.h"
-#include "tests/host/DemoDb.h"
+#include "tests/common/TestDatabase.h"
 
 #include <QtTest>
 #include <memory>
@@ -19,14 +19,16 @@ private slots:
 
 private:
     QSqlDatabase db() const { return QSqlDatabase::database(QStringLiteral("cache")); }
-    std::unique_ptr<DemoDb> m_demo;
+    std::unique_ptr<TestDatabase> m_demo;
 };
 
 void tst_LocalCache::init()
 {
-    m_demo = std::make_unique<DemoDb>();
+    m_demo = std::make_unique<TestDatabase>(
+        QStringLiteral("sqlite"), TestDatabase::Content::SmallDemo);
+    KRD_REQUIRE_DATABASE(*m_demo);
     QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), QStringLiteral("cache"));
-    db.setDatabaseName(m_demo->path());
+    db.setDatabaseName(m_demo->filePath());
     QVERIFY(db.open());
 }
 
@@ -69,6 +71,8 @@ void tst_LocalCache::readOnFirstUseOnly()
     LocalCache cache(db());
     QVERIFY(!cache.isCached(QStringLiteral("SERVICO")));
     QCOMPARE(cache.table(QStringLiteral("SERVICO")).rows.size(), 15);
+    // The menus of branch 0005 refer to its services: only the cache matters here.
+    m_demo->exec(QStringLiteral("PRAGMA foreign_keys = OFF"));
     m_demo->exec(QStringLiteral("DELETE FROM SERVICO WHERE CDFILIAL = '0005'"));
     QCOMPARE(cache.table(QStringLiteral("SERVICO")).rows.size(), 15);
     cache.refresh({ QStringLiteral("servico") });

@@ -1,5 +1,5 @@
 #include "host/OperatorLogin.h"
-#include "tests/host/DemoDb.h"
+#include "tests/common/TestDatabase.h"
 
 #include <QtTest>
 #include <memory>
@@ -15,14 +15,16 @@ private slots:
     void verify();
 
 private:
-    std::unique_ptr<DemoDb> m_demo;
+    std::unique_ptr<TestDatabase> m_demo;
 };
 
 void tst_OperatorLogin::init()
 {
-    m_demo = std::make_unique<DemoDb>();
+    m_demo = std::make_unique<TestDatabase>(
+        QStringLiteral("sqlite"), TestDatabase::Content::SmallDemo);
+    KRD_REQUIRE_DATABASE(*m_demo);
     QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), QStringLiteral("login"));
-    db.setDatabaseName(m_demo->path());
+    db.setDatabaseName(m_demo->filePath());
     QVERIFY(db.open());
 }
 

@@ -1,6 +1,6 @@
 #include "host/TdtmDBGeral.h"
+#include "tests/common/TestDatabase.h"
 #include "tests/common/TestPaths.h"
-#include "tests/host/DemoDb.h"
 
 #include <QSqlQuery>
 #include <QtTest>
@@ -20,12 +20,14 @@ private slots:
     void opensPostgreSQL();
 
 private:
-    std::unique_ptr<DemoDb> m_demo;
+    std::unique_ptr<TestDatabase> m_demo;
 };
 
 void tst_TdtmDBGeral::init()
 {
-    m_demo = std::make_unique<DemoDb>();
+    m_demo = std::make_unique<TestDatabase>(
+        QStringLiteral("sqlite"), TestDatabase::Content::SmallDemo);
+    KRD_REQUIRE_DATABASE(*m_demo);
 }
 
 void tst_TdtmDBGeral::cleanup()

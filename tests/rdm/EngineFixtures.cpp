@@ -15,16 +15,11 @@ PlanFixture *EngineFixtures::fixture(const QString &engine, QString *failure, bo
     Entry entry;
     QString postgresUrl;
     if (engine == QLatin1String("postgresql")) {
-        if (!PgTestDatabase::available()) {
-            *skip = true;
+        entry.postgres = std::make_unique<TestDatabase>(engine, TestDatabase::Content::SmallDemo);
+        *skip = !entry.postgres->unavailable().isEmpty();
+        *failure = entry.postgres->failure();
+        if (*skip || !failure->isEmpty())
             return nullptr;
-        }
-        try {
-            entry.postgres = std::make_unique<PgTestDatabase>(PgTestDatabase::Content::SmallDemo);
-        } catch (const std::exception &e) {
-            *failure = QString::fromUtf8(e.what());
-            return nullptr;
-        }
         postgresUrl = entry.postgres->url();
     }
     entry.fixture = std::make_unique<PlanFixture>();

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "tests/common/PgTestDatabase.h"
+#include "tests/common/TestDatabase.h"
 #include "tests/rdm/PlanFixture.h"
 
 #include <QString>
@@ -23,7 +23,7 @@ public:
 private:
     struct Entry
     {
-        std::unique_ptr<PgTestDatabase> postgres;
+        std::unique_ptr<TestDatabase> postgres;
         std::unique_ptr<PlanFixture> fixture;
     };
     std::map<QString, Entry> m_entries;

@@ -3,7 +3,7 @@
 #include "db/Credentials.h"
 #include "db/DemoLoader.h"
 #include "platform/data/DatabaseUrl.h"
-#include "tests/common/DemoDatabase.h"
+#include "tests/common/TestDatabase.h"
 
 #include <QRandomGenerator>
 #include <QSqlError>
@@ -53,7 +53,7 @@ bool PlanFixture::start(const QString &postgresUrl, const QStringList &serverArg
 {
     try {
         m_url = postgresUrl.isEmpty()
-            ? DemoDatabase::copyTo(m_dir.filePath(QStringLiteral("plan.db")))
+            ? TestDatabase::copySharedDemo(m_dir.filePath(QStringLiteral("plan.db")))
             : postgresUrl;
         DatabaseUrl::parse(m_url).open(m_connectionName);
         setPasswords();

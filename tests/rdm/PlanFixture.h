@@ -28,7 +28,7 @@ public:
     PlanFixture(const PlanFixture &) = delete;
     PlanFixture &operator=(const PlanFixture &) = delete;
 
-    // Prepares the database (a PostgreSQL URL from PgTestDatabase, or empty
+    // Prepares the database (a PostgreSQL URL from a TestDatabase, or empty
     // for a copy of the demo SQLite file) and starts the server. False with
     // failure() set when something did not come up.
     bool start(const QString &postgresUrl = QString(), const QStringList &serverArguments = {});

@@ -1,4 +1,5 @@
 #include "db/DemoLoader.h"
+#include "tests/common/EngineRows.h"
 #include "tests/rdm/EngineFixtures.h"
 #include "tests/rdm/PesqConsProdClient.h"
 #include "tests/rdm/ReferencePlan.h"
@@ -142,9 +143,7 @@ private:
 
 void tst_ConsumptionPlan::initTestCase_data()
 {
-    QTest::addColumn<QString>("engine");
-    QTest::newRow("sqlite") << QStringLiteral("sqlite");
-    QTest::newRow("postgresql") << QStringLiteral("postgresql");
+    addEngineRows();
 }
 
 PlanFixture *tst_ConsumptionPlan::fixture(const QString &engine)
@@ -160,7 +159,7 @@ PlanFixture *tst_ConsumptionPlan::fixture(const QString &engine)
 void tst_ConsumptionPlan::init()
 {
     QFETCH_GLOBAL(QString, engine);
-    if (engine == QLatin1String("postgresql") && !PgTestDatabase::available())
+    if (!TestDatabase::available(engine))
         QSKIP("no PostgreSQL server for the tests (KRD_TEST_PG_URL is empty)");
     m_fixture = fixture(engine);
     QVERIFY(m_fixture);

@@ -1,4 +1,5 @@
 #include "db/DemoLoader.h"
+#include "tests/common/EngineRows.h"
 #include "tests/rdm/EngineFixtures.h"
 #include "tests/rdm/PesqConsProdClient.h"
 #include "tests/rdm/ReferencePlan.h"
@@ -92,9 +93,7 @@ private:
 
 void tst_ConsumptionPlanRows::initTestCase_data()
 {
-    QTest::addColumn<QString>("engine");
-    QTest::newRow("sqlite") << QStringLiteral("sqlite");
-    QTest::newRow("postgresql") << QStringLiteral("postgresql");
+    addEngineRows();
 }
 
 void tst_ConsumptionPlanRows::init()

@@ -1,5 +1,6 @@
 #include "db/DemoLoader.h"
 #include "platform/rpc/ServerResult.h"
+#include "tests/common/EngineRows.h"
 #include "tests/rdm/EngineFixtures.h"
 #include "tests/rdm/PesqConsProdClient.h"
 
@@ -72,9 +73,7 @@ private:
 
 void tst_PlanPurge::initTestCase_data()
 {
-    QTest::addColumn<QString>("engine");
-    QTest::newRow("sqlite") << QStringLiteral("sqlite");
-    QTest::newRow("postgresql") << QStringLiteral("postgresql");
+    addEngineRows();
 }
 
 void tst_PlanPurge::init()

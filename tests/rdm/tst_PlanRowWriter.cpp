@@ -1,8 +1,8 @@
 #include "db/Migrations.h"
 #include "platform/data/DatabaseUrl.h"
 #include "server/rdmPesqConsProd/PlanDatabase.h"
-#include "tests/common/DemoDatabase.h"
-#include "tests/common/PgTestDatabase.h"
+#include "tests/common/EngineRows.h"
+#include "tests/common/TestDatabase.h"
 
 #include <QFile>
 #include <QSqlError>
@@ -53,34 +53,22 @@ private:
     void writePlan(PlanDatabase &database, qint64 plan, int rows);
 
     QTemporaryDir m_dir;
-    std::unique_ptr<PgTestDatabase> m_postgres;
+    std::unique_ptr<TestDatabase> m_written;
     QString m_connection = QStringLiteral("plan-row-writer");
     std::unique_ptr<PlanDatabase> m_database;
 };
 
 void tst_PlanRowWriter::initTestCase_data()
 {
-    QTest::addColumn<QString>("engine");
-    QTest::newRow("sqlite") << QStringLiteral("sqlite");
-    QTest::newRow("postgresql") << QStringLiteral("postgresql");
+    addEngineRows();
 }
 
 void tst_PlanRowWriter::init()
 {
     QFETCH_GLOBAL(QString, engine);
-    QString url;
-    if (engine == QLatin1String("postgresql")) {
-        if (!PgTestDatabase::available())
-            QSKIP("no PostgreSQL server for the tests (KRD_TEST_PG_URL is empty)");
-        m_postgres = std::make_unique<PgTestDatabase>(PgTestDatabase::Content::Schema);
-        url = m_postgres->url();
-    } else {
-        url = QStringLiteral("sqlite:") + m_dir.filePath(QStringLiteral("writer.db"));
-        QFile::remove(m_dir.filePath(QStringLiteral("writer.db")));
-    }
-    QSqlDatabase opened = DatabaseUrl::parse(url).open(m_connection);
-    if (engine == QLatin1String("sqlite"))
-        Migrations::init(opened);
+    m_written = std::make_unique<TestDatabase>(engine, TestDatabase::Content::Schema);
+    KRD_REQUIRE_DATABASE(*m_written);
+    QSqlDatabase opened = DatabaseUrl::parse(m_written->url()).open(m_connection);
     m_database = PlanDatabase::forConnection(opened);
 }
 
@@ -89,7 +77,7 @@ void tst_PlanRowWriter::cleanup()
     m_database.reset();
     QSqlDatabase::database(m_connection, false).close();
     QSqlDatabase::removeDatabase(m_connection);
-    m_postgres.reset();
+    m_written.reset();
 }
 
 void tst_PlanRowWriter::writePlan(PlanDatabase &database, qint64 plan, int rows)

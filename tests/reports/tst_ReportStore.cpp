@@ -2,7 +2,8 @@
 #include "platform/data/DatabaseUrl.h"
 #include "platform/reports/ReportError.h"
 #include "platform/reports/ReportStore.h"
-#include "tests/common/PgTestDatabase.h"
+#include "tests/common/EngineRows.h"
+#include "tests/common/TestDatabase.h"
 #include "tests/reports/ReportFixture.h"
 
 #include <QSqlQuery>
@@ -30,24 +31,21 @@ private:
     int rowCount(const QString &where = QString());
 
     std::unique_ptr<QTemporaryDir> m_dir;
-    std::unique_ptr<PgTestDatabase> m_pg;
+    std::unique_ptr<TestDatabase> m_pg;
     QSqlDatabase m_db;
 };
 
 void tst_ReportStore::initTestCase_data()
 {
-    QTest::addColumn<QString>("engine");
-    QTest::newRow("sqlite") << QStringLiteral("sqlite");
-    QTest::newRow("postgresql") << QStringLiteral("postgresql");
+    addEngineRows();
 }
 
 void tst_ReportStore::init()
 {
     QFETCH_GLOBAL(QString, engine);
     if (engine == QLatin1String("postgresql")) {
-        if (!PgTestDatabase::available())
-            QSKIP("no PostgreSQL server (KRD_TEST_PG_URL is empty)");
-        m_pg = std::make_unique<PgTestDatabase>(PgTestDatabase::Content::Schema);
+        m_pg = std::make_unique<TestDatabase>(engine, TestDatabase::Content::Schema);
+        KRD_REQUIRE_DATABASE(*m_pg);
         m_db = DatabaseUrl::parse(m_pg->url()).open(QStringLiteral("store"));
     } else {
         m_dir = std::make_unique<QTemporaryDir>();

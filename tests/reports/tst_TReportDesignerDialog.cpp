@@ -3,7 +3,7 @@
 #include "platform/reports/ReportDesigner.h"
 #include "platform/reports/ReportError.h"
 #include "platform/reports/TReportDesignerDialog.h"
-#include "tests/common/PgTestDatabase.h"
+#include "tests/common/TestDatabase.h"
 #include "tests/common/TestPaths.h"
 #include "tests/reports/DialogAnswerer.h"
 #include "tests/reports/ReportFixture.h"
@@ -439,9 +439,8 @@ void tst_TReportDesignerDialog::designerPreviewIsPreviewCommand()
 
 void tst_TReportDesignerDialog::postgresGivesSameOutput()
 {
-    if (!PgTestDatabase::available())
-        QSKIP("no PostgreSQL server (KRD_TEST_PG_URL is empty)");
-    PgTestDatabase pg(PgTestDatabase::Content::Empty);
+    TestDatabase pg(QStringLiteral("postgresql"), TestDatabase::Content::Empty);
+    KRD_REQUIRE_DATABASE(pg);
     {
         QSqlDatabase db = DatabaseUrl::parse(pg.url()).open(QStringLiteral("pg"));
         ReportFixture::fill(db);

@@ -1,7 +1,7 @@
 #include "platform/rpc/RpcClient.h"
 #include "platform/rpc/RpcError.h"
+#include "tests/common/TestDatabase.h"
 #include "tests/common/TestServer.h"
-#include "tests/server/ServerDatabase.h"
 
 #include <QApplication>
 #include <QTcpServer>
@@ -39,14 +39,15 @@ private slots:
 private:
     std::unique_ptr<rpc::Client> loggedInClient();
 
-    std::unique_ptr<ServerDatabase> m_database;
+    std::unique_ptr<TestDatabase> m_database;
     std::unique_ptr<TestServer> m_server;
 };
 
 void tst_RpcClient::init()
 {
-    m_database = std::make_unique<ServerDatabase>();
-    QVERIFY2(m_database->create(QStringLiteral("sqlite")), qPrintable(m_database->failure()));
+    m_database = std::make_unique<TestDatabase>(
+        QStringLiteral("sqlite"), TestDatabase::Content::SchemaAndOperator);
+    KRD_REQUIRE_DATABASE(*m_database);
     m_server = std::make_unique<TestServer>(
         m_database->url(), QStringList {}, TestServer::Modules::WithTestEcho);
     QVERIFY2(m_server->start(), qPrintable(m_server->failure()));
@@ -61,7 +62,7 @@ void tst_RpcClient::cleanup()
 std::unique_ptr<rpc::Client> tst_RpcClient::loggedInClient()
 {
     auto client = std::make_unique<rpc::Client>(m_server->host(), m_server->port());
-    client->login(ServerDatabase::operatorCode(), ServerDatabase::password());
+    client->login(TestDatabase::operatorCode(), TestDatabase::password());
     return client;
 }
 
@@ -132,7 +133,7 @@ void tst_RpcClient::loginRefused()
 {
     rpc::Client client(m_server->host(), m_server->port());
     try {
-        client.login(ServerDatabase::operatorCode(), QStringLiteral("errada"));
+        client.login(TestDatabase::operatorCode(), QStringLiteral("errada"));
         QFAIL("no exception");
     } catch (const RpcError &e) {
         QCOMPARE(e.code(), int(RpcError::LoginRefused));
@@ -151,10 +152,10 @@ void tst_RpcClient::callsNeedALogin()
         QCOMPARE(
             e.message(), QStringLiteral("Sessão inválida: faça login no servidor de aplicação."));
     }
-    const QString token = client.login(ServerDatabase::operatorCode(), ServerDatabase::password());
+    const QString token = client.login(TestDatabase::operatorCode(), TestDatabase::password());
     QCOMPARE(token.size(), 64);
     QVERIFY(
-        client.call(QStringLiteral("Test.Echo.Operator")) == Value(ServerDatabase::operatorCode()));
+        client.call(QStringLiteral("Test.Echo.Operator")) == Value(TestDatabase::operatorCode()));
 }
 
 void tst_RpcClient::serverDown()

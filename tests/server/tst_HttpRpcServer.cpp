@@ -1,7 +1,7 @@
 #include "platform/rpc/JsonCodec.h"
 #include "platform/rpc/RpcClient.h"
+#include "tests/common/TestDatabase.h"
 #include "tests/common/TestServer.h"
-#include "tests/server/ServerDatabase.h"
 
 #include <QEventLoop>
 #include <QMutex>
@@ -85,22 +85,23 @@ private slots:
 private:
     QUrl url(const QString &path) const;
 
-    std::unique_ptr<ServerDatabase> m_database;
+    std::unique_ptr<TestDatabase> m_database;
     std::unique_ptr<TestServer> m_server;
     QString m_token;
 };
 
 void tst_HttpRpcServer::init()
 {
-    m_database = std::make_unique<ServerDatabase>();
-    QVERIFY2(m_database->create(QStringLiteral("sqlite")), qPrintable(m_database->failure()));
+    m_database = std::make_unique<TestDatabase>(
+        QStringLiteral("sqlite"), TestDatabase::Content::SchemaAndOperator);
+    KRD_REQUIRE_DATABASE(*m_database);
     m_server = std::make_unique<TestServer>(m_database->url(),
         QStringList { QStringLiteral("--workers"), QStringLiteral("4"),
             QStringLiteral("--body-limit"), QString::number(bodyLimit) },
         TestServer::Modules::WithTestEcho);
     QVERIFY2(m_server->start(), qPrintable(m_server->failure()));
     rpc::Client client(m_server->host(), m_server->port());
-    m_token = client.login(ServerDatabase::operatorCode(), ServerDatabase::password());
+    m_token = client.login(TestDatabase::operatorCode(), TestDatabase::password());
 }
 
 void tst_HttpRpcServer::cleanup()
@@ -262,7 +263,7 @@ void tst_HttpRpcServer::stopsCleanlyOnSignal()
     rpc::Client client(m_server->host(), m_server->port());
     client.setBearerToken(m_token);
     QVERIFY(
-        client.call(QStringLiteral("Test.Echo.Operator")) == Value(ServerDatabase::operatorCode()));
+        client.call(QStringLiteral("Test.Echo.Operator")) == Value(TestDatabase::operatorCode()));
 
     QCOMPARE(::kill(pid_t(m_server->processId()), signalNumber), 0);
     QCOMPARE(m_server->waitForExit(), 0);

@@ -1,8 +1,9 @@
 #include "platform/rpc/RpcClient.h"
 #include "platform/rpc/RpcError.h"
+#include "tests/common/EngineRows.h"
+#include "tests/common/TestDatabase.h"
 #include "tests/common/TestPaths.h"
 #include "tests/common/TestServer.h"
-#include "tests/server/ServerDatabase.h"
 
 #include <QCryptographicHash>
 #include <QDateTime>
@@ -55,24 +56,20 @@ private:
     int sessionCount();
     rpc::Client client() const { return rpc::Client(m_server->host(), m_server->port()); }
 
-    std::unique_ptr<ServerDatabase> m_database;
+    std::unique_ptr<TestDatabase> m_database;
     std::unique_ptr<TestServer> m_server;
 };
 
 void tst_SessionAuthenticator::initTestCase_data()
 {
-    QTest::addColumn<QString>("engine");
-    QTest::newRow("sqlite") << QStringLiteral("sqlite");
-    QTest::newRow("postgresql") << QStringLiteral("postgresql");
+    addEngineRows();
 }
 
 void tst_SessionAuthenticator::init()
 {
     QFETCH_GLOBAL(QString, engine);
-    if (engine == QLatin1String("postgresql") && TestPaths::postgresUrl().isEmpty())
-        QSKIP("no PostgreSQL server for the tests (KRD_TEST_PG_URL is empty)");
-    m_database = std::make_unique<ServerDatabase>();
-    QVERIFY2(m_database->create(engine), qPrintable(m_database->failure()));
+    m_database = std::make_unique<TestDatabase>(engine, TestDatabase::Content::SchemaAndOperator);
+    KRD_REQUIRE_DATABASE(*m_database);
     QVERIFY(restartServer());
 }
 
@@ -95,7 +92,7 @@ bool tst_SessionAuthenticator::restartServer()
 
 int tst_SessionAuthenticator::sessionCount()
 {
-    QSqlQuery query(m_database->connection());
+    QSqlQuery query(m_database->db());
     if (!query.exec(QStringLiteral("SELECT COUNT(*) FROM SESSAOSERV")) || !query.next())
         return -1;
     return query.value(0).toInt();
@@ -104,21 +101,20 @@ int tst_SessionAuthenticator::sessionCount()
 void tst_SessionAuthenticator::loginGivesAToken()
 {
     rpc::Client c = client();
-    const QString token = c.login(ServerDatabase::operatorCode(), ServerDatabase::password());
+    const QString token = c.login(TestDatabase::operatorCode(), TestDatabase::password());
     QVERIFY2(QRegularExpression(QStringLiteral("^[0-9a-f]{64}$")).match(token).hasMatch(),
         qPrintable(token));
 
-    QSqlQuery query(m_database->connection());
+    QSqlQuery query(m_database->db());
     QVERIFY(query.exec(
         QStringLiteral("SELECT CDTOKENHASH, CDOPERADOR, DTCRIACAO, DTULTIMOUSO FROM SESSAOSERV")));
     QVERIFY(query.next());
     QCOMPARE(query.value(0).toString(), sha256(token)); // the table never holds the token itself
-    QCOMPARE(query.value(1).toString(), ServerDatabase::operatorCode());
+    QCOMPARE(query.value(1).toString(), TestDatabase::operatorCode());
     QVERIFY(!query.value(2).isNull());
     QVERIFY(!query.next());
 
-    const QString second
-        = client().login(ServerDatabase::operatorCode(), ServerDatabase::password());
+    const QString second = client().login(TestDatabase::operatorCode(), TestDatabase::password());
     QVERIFY(second != token);
     QCOMPARE(sessionCount(), 2);
 }
@@ -129,9 +125,9 @@ void tst_SessionAuthenticator::loginRefused_data()
     QTest::addColumn<QString>("password");
 
     QTest::newRow("wrong password")
-        << ServerDatabase::operatorCode() << QStringLiteral("fogão a lenha 7");
-    QTest::newRow("empty password") << ServerDatabase::operatorCode() << QString();
-    QTest::newRow("unknown operator") << QStringLiteral("9999") << ServerDatabase::password();
+        << TestDatabase::operatorCode() << QStringLiteral("fogão a lenha 7");
+    QTest::newRow("empty password") << TestDatabase::operatorCode() << QString();
+    QTest::newRow("unknown operator") << QStringLiteral("9999") << TestDatabase::password();
     QTest::newRow("operator code as an SQL trick")
         << QStringLiteral("' OR '1'='1") << QStringLiteral("' OR '1'='1");
 }
@@ -167,7 +163,7 @@ void tst_SessionAuthenticator::callWithoutAValidToken()
     QFETCH(QString, token);
     QFETCH(bool, hashOfASession);
     if (hashOfASession)
-        token = sha256(client().login(ServerDatabase::operatorCode(), ServerDatabase::password()));
+        token = sha256(client().login(TestDatabase::operatorCode(), TestDatabase::password()));
 
     rpc::Client c = client();
     c.setBearerToken(token);
@@ -184,25 +180,23 @@ void tst_SessionAuthenticator::callWithoutAValidToken()
 void tst_SessionAuthenticator::tokenCarriesTheOperator()
 {
     rpc::Client c = client();
-    c.login(ServerDatabase::operatorCode(), ServerDatabase::password());
-    QVERIFY(c.call(QStringLiteral("Test.Echo.Operator")) == Value(ServerDatabase::operatorCode()));
+    c.login(TestDatabase::operatorCode(), TestDatabase::password());
+    QVERIFY(c.call(QStringLiteral("Test.Echo.Operator")) == Value(TestDatabase::operatorCode()));
 }
 
 void tst_SessionAuthenticator::sessionOutlivesTheServer()
 {
-    const QString token
-        = client().login(ServerDatabase::operatorCode(), ServerDatabase::password());
+    const QString token = client().login(TestDatabase::operatorCode(), TestDatabase::password());
     QVERIFY(restartServer());
     rpc::Client c = client();
     c.setBearerToken(token);
-    QVERIFY(c.call(QStringLiteral("Test.Echo.Operator")) == Value(ServerDatabase::operatorCode()));
+    QVERIFY(c.call(QStringLiteral("Test.Echo.Operator")) == Value(TestDatabase::operatorCode()));
 }
 
 void tst_SessionAuthenticator::idleSessionExpires()
 {
-    const QString token
-        = client().login(ServerDatabase::operatorCode(), ServerDatabase::password());
-    QSqlQuery age(m_database->connection());
+    const QString token = client().login(TestDatabase::operatorCode(), TestDatabase::password());
+    QSqlQuery age(m_database->db());
     age.prepare(QStringLiteral("UPDATE SESSAOSERV SET DTULTIMOUSO = :used"));
     age.bindValue(QStringLiteral(":used"), QDateTime::currentDateTimeUtc().addSecs(-13 * 3600));
     QVERIFY2(age.exec(), qPrintable(age.lastError().text()));
@@ -219,8 +213,8 @@ void tst_SessionAuthenticator::secretsStayOutOfTheLog()
     {
         rpc::Client c = client();
         QVERIFY_THROWS_EXCEPTION(
-            RpcError, c.login(ServerDatabase::operatorCode(), QStringLiteral("senha-errada-123")));
-        token = c.login(ServerDatabase::operatorCode(), ServerDatabase::password());
+            RpcError, c.login(TestDatabase::operatorCode(), QStringLiteral("senha-errada-123")));
+        token = c.login(TestDatabase::operatorCode(), TestDatabase::password());
         c.call(QStringLiteral("Test.Echo.Operator"));
     } // its idle connection would hold the server's stop for the keep-alive time
     QCOMPARE(m_server->stop(), 0);
@@ -228,7 +222,7 @@ void tst_SessionAuthenticator::secretsStayOutOfTheLog()
     const QString log = m_server->stderrText();
     QVERIFY2(log.contains(QStringLiteral("login refused for operator 0001")), qPrintable(log));
     QVERIFY(!log.contains(QStringLiteral("senha-errada-123")));
-    QVERIFY(!log.contains(ServerDatabase::password()));
+    QVERIFY(!log.contains(TestDatabase::password()));
     QVERIFY(!log.contains(token));
     QVERIFY(!log.contains(sha256(token)));
 }

@@ -1,6 +1,6 @@
 #include "tests/shell/ScreenFixture.h"
 
-#include "tests/common/DemoDatabase.h"
+#include "tests/common/TestDatabase.h"
 
 #include <QApplication>
 #include <QTcpSocket>
@@ -9,7 +9,7 @@
 bool ScreenFixture::start()
 {
     try {
-        DemoDatabase::copyTo(databaseFile());
+        TestDatabase::copySharedDemo(databaseFile());
     } catch (const std::exception &e) {
         m_failure = QString::fromUtf8(e.what());
         return false;

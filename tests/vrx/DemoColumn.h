@@ -1,7 +1,7 @@
 #pragma once
 
 #include "platform/data/DatabaseUrl.h"
-#include "tests/common/DemoDatabase.h"
+#include "tests/common/TestDatabase.h"
 
 #include <QSqlDatabase>
 #include <QSqlError>
@@ -17,7 +17,7 @@ inline QStringList demoColumn(const QString &sql, const QVariantList &bound = {}
     const QString connectionName = QStringLiteral("vrx-demo-read");
     QSqlDatabase db = QSqlDatabase::contains(connectionName)
         ? QSqlDatabase::database(connectionName)
-        : DatabaseUrl::parse(DemoDatabase::url()).open(connectionName);
+        : DatabaseUrl::parse(TestDatabase::sharedDemoUrl()).open(connectionName);
     QSqlQuery query(db);
     query.prepare(sql);
     for (const QVariant &value : bound)

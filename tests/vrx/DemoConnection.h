@@ -1,7 +1,7 @@
 #pragma once
 
 #include "platform/data/DatabaseUrl.h"
-#include "tests/common/DemoDatabase.h"
+#include "tests/common/TestDatabase.h"
 
 #include <QSqlDatabase>
 #include <QTemporaryDir>
@@ -15,7 +15,7 @@ public:
         : m_connectionName(connectionName)
     {
         const DatabaseUrl url = DatabaseUrl::parse(
-            DemoDatabase::copyTo(m_dir.filePath(QStringLiteral("demo.sqlite"))));
+            TestDatabase::copySharedDemo(m_dir.filePath(QStringLiteral("demo.sqlite"))));
         url.open(connectionName);
     }
     ~DemoConnection()

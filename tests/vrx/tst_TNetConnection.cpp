@@ -2,7 +2,7 @@
 #include "platform/rpc/RpcError.h"
 #include "services/vrx/SessionFunctions.h"
 #include "services/vrx/TNetConnection.h"
-#include "tests/common/DemoDatabase.h"
+#include "tests/common/TestDatabase.h"
 #include "tests/common/TestServer.h"
 #include "tests/vrx/TestSession.h"
 
@@ -93,7 +93,7 @@ private:
 void tst_TNetConnection::initTestCase()
 {
     QVERIFY(m_dir.isValid());
-    m_databaseUrl = DemoDatabase::copyTo(m_dir.filePath(QStringLiteral("server.db")));
+    m_databaseUrl = TestDatabase::copySharedDemo(m_dir.filePath(QStringLiteral("server.db")));
     m_server = std::make_unique<TestServer>(
         m_databaseUrl, QStringList {}, TestServer::Modules::WithTestEcho);
     QVERIFY2(m_server->start(), qPrintable(m_server->failure()));
