@@ -11,9 +11,9 @@
 #include "services/vrx/TButtonFlat.h"
 #include "services/vrx/TMessages.h"
 #include "services/vrx/TNetConnection.h"
+#include "tests/common/DialogAnswerer.h"
 #include "tests/common/RecordingSink.h"
 #include "tests/common/TestPaths.h"
-#include "tests/reports/DialogAnswerer.h"
 #include "tests/reports/ReportFixture.h"
 #include "tests/vrx/TestSession.h"
 

@@ -5,10 +5,9 @@
 #include "platform/data/TSqlQuery.h"
 #include "platform/widgets/TMaskEdit.h"
 #include "services/vrx/TBtnPesquisa.h"
+#include "tests/common/DialogAnswerer.h"
 #include "tests/filters/FilterScreen.h"
 #include "tests/filters/FocusRecordingSink.h"
-#include "tests/filters/ModalAnswer.h"
-#include "tests/vrx/ModalDriver.h"
 
 #include <QLineEdit>
 #include <QSqlQuery>

@@ -6,10 +6,9 @@
 #include "platform/widgets/TMaskEdit.h"
 #include "services/vrx/TBtnPesquisa.h"
 #include "services/vrx/TButtonFlat.h"
+#include "tests/common/DialogAnswerer.h"
 #include "tests/filters/FilterScreen.h"
 #include "tests/filters/FocusRecordingSink.h"
-#include "tests/filters/ModalAnswer.h"
-#include "tests/vrx/ModalDriver.h"
 
 #include <QLineEdit>
 #include <QRadioButton>

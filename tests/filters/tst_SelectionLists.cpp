@@ -12,10 +12,9 @@
 #include "services/vrx/KeyPressed.h"
 #include "services/vrx/MensErro.h"
 #include "services/vrx/TButtonFlat.h"
+#include "tests/common/DialogAnswerer.h"
 #include "tests/filters/FilterScreen.h"
 #include "tests/filters/FocusRecordingSink.h"
-#include "tests/filters/ModalAnswer.h"
-#include "tests/vrx/ModalDriver.h"
 
 #include <QRadioButton>
 #include <QSqlQuery>

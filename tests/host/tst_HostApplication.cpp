@@ -1,6 +1,7 @@
 #include "host/HostApplication.h"
 #include "host/HostSession.h"
 #include "host/MainWindow.h"
+#include "tests/common/DialogAnswerer.h"
 #include "tests/common/RecordingSink.h"
 #include "tests/common/TestDatabase.h"
 #include "tests/host/PackageLog.h"
@@ -166,12 +167,8 @@ void tst_HostApplication::asksInTheLoginDialogWhenNoPasswordIsGiven()
     QFETCH(HostApplication::StartResult, result);
     QFETCH(QString, error);
 
-    // Answers the dialog as a person would, once it is up.
-    QTimer answer;
-    connect(&answer, &QTimer::timeout, this, [&] {
-        QWidget *dialog = QApplication::activeModalWidget();
-        auto *password
-            = dialog ? dialog->findChild<QLineEdit *>(QStringLiteral("edtSenha")) : nullptr;
+    ModalAnswer person([&](QWidget *dialog) {
+        auto *password = dialog->findChild<QLineEdit *>(QStringLiteral("edtSenha"));
         if (!password || typed.isEmpty())
             return;
         const QString next = typed.takeFirst();
@@ -182,7 +179,6 @@ void tst_HostApplication::asksInTheLoginDialogWhenNoPasswordIsGiven()
         QTest::keyClicks(password, next);
         QTest::keyClick(password, Qt::Key_Return);
     });
-    answer.start(10);
 
     HostApplication host(demoOptions());
     QString message;

@@ -11,9 +11,9 @@
 #include "services/vrx/TButtonFlat.h"
 #include "services/vrx/TDateEditPlus.h"
 #include "services/vrx/TNetConnection.h"
+#include "tests/common/DialogAnswerer.h"
 #include "tests/common/RecordingSink.h"
 #include "tests/output/OpenedForm.h"
-#include "tests/reports/DialogAnswerer.h"
 #include "tests/shell/EchoCalls.h"
 
 #include <QAction>

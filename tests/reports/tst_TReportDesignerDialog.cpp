@@ -3,9 +3,9 @@
 #include "platform/reports/ReportDesigner.h"
 #include "platform/reports/ReportError.h"
 #include "platform/reports/TReportDesignerDialog.h"
+#include "tests/common/DialogAnswerer.h"
 #include "tests/common/TestDatabase.h"
 #include "tests/common/TestPaths.h"
-#include "tests/reports/DialogAnswerer.h"
 #include "tests/reports/ReportFixture.h"
 
 #include <QDir>

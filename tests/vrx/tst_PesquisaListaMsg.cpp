@@ -5,9 +5,9 @@
 #include "platform/data/TSqlQuery.h"
 #include "services/vrx/KeyPressed.h"
 #include "services/vrx/PesquisaListaMsg.h"
+#include "tests/common/DialogAnswerer.h"
 #include "tests/common/RecordingSink.h"
 #include "tests/vrx/DemoConnection.h"
-#include "tests/vrx/ModalDriver.h"
 
 #include <QFont>
 #include <QLabel>
@@ -126,12 +126,10 @@ void tst_PesquisaListaMsg::emptyDataSetShowsEmptyText()
 {
     openBranches(QStringLiteral("NOVATO"));
     QString selection = QStringLiteral("_0001_");
-    whenModalShown(
-        [this](QWidget *) {
-            dialogShown = true;
-            pressKey(Qt::Key_Escape);
-        },
-        300);
+    const ModalAnswer person([this](QWidget *) {
+        dialogShown = true;
+        pressKey(Qt::Key_Escape);
+    });
     QVERIFY(!PesquisaListaMsg(dtsFilialPesq, QStringLiteral("CDFILIAL"),
         QStringLiteral("Filial|Não há filial cadastrada."), false, selection));
     QTest::qWait(350);

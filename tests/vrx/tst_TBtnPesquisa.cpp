@@ -5,9 +5,9 @@
 #include "platform/data/TSqlQuery.h"
 #include "platform/widgets/TMaskEdit.h"
 #include "services/vrx/TBtnPesquisa.h"
+#include "tests/common/DialogAnswerer.h"
 #include "tests/common/RecordingSink.h"
 #include "tests/vrx/DemoConnection.h"
-#include "tests/vrx/ModalDriver.h"
 
 #include <QFont>
 #include <QHBoxLayout>
@@ -138,12 +138,10 @@ void tst_TBtnPesquisa::refusedByBeforePesqShowsNothing()
         ++beforeCalls;
         allow = false;
     };
-    whenModalShown(
-        [this](QWidget *) {
-            dialogShown = true;
-            pressKey(Qt::Key_Escape);
-        },
-        300);
+    const ModalAnswer person([this](QWidget *) {
+        dialogShown = true;
+        pressKey(Qt::Key_Escape);
+    });
     QVERIFY(!button->Execute());
     QTest::qWait(350);
     QCOMPARE(beforeCalls, 1);
@@ -163,12 +161,10 @@ void tst_TBtnPesquisa::emptyDataSetShowsEmptyError()
     button->SetDataSource(&dtsGrupFili);
     button->SetEmptyError(QStringLiteral("Não há agrupamento de filiais cadastrado."));
     button->OnBeforePesq = nullptr;
-    whenModalShown(
-        [this](QWidget *) {
-            dialogShown = true;
-            pressKey(Qt::Key_Escape);
-        },
-        300);
+    const ModalAnswer person([this](QWidget *) {
+        dialogShown = true;
+        pressKey(Qt::Key_Escape);
+    });
     QVERIFY(!button->Execute());
     QTest::qWait(350);
     QCOMPARE(sink->texts, QStringList { "Não há agrupamento de filiais cadastrado." });
