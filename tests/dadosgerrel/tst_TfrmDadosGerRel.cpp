@@ -14,8 +14,8 @@
 #include "tests/common/DialogAnswerer.h"
 #include "tests/common/RecordingSink.h"
 #include "tests/common/TestPaths.h"
+#include "tests/common/TestSession.h"
 #include "tests/reports/ReportFixture.h"
-#include "tests/vrx/TestSession.h"
 
 #include <QComboBox>
 #include <QFileDialog>
@@ -36,17 +36,6 @@
 namespace {
 
 QStringList eventLog;
-
-// A session whose main window is an MDI host and whose database is the fixture.
-class FormSession : public TestSession
-{
-public:
-    QWidget *mainForm() const override { return main; }
-    QSqlDatabase database() const override { return db; }
-
-    QMainWindow *main = nullptr;
-    QSqlDatabase db;
-};
 
 // A screen-like form: its handlers log, then call the base handlers.
 class TestReportForm : public TfrmDadosGerRel
@@ -122,7 +111,8 @@ private:
     TestReportForm *openForm();
 
     QTemporaryDir m_dir;
-    std::unique_ptr<FormSession> m_session;
+    std::unique_ptr<TestSession>
+        m_session; // its main window is an MDI host, its database the fixture
     std::unique_ptr<RecordingSink> m_sink;
     std::unique_ptr<QMainWindow> m_main;
     QMdiArea *m_area = nullptr;
@@ -148,7 +138,7 @@ void tst_TfrmDadosGerRel::init()
     m_main->resize(900, 700);
     m_main->show();
     QVERIFY(QTest::qWaitForWindowExposed(m_main.get()));
-    m_session = std::make_unique<FormSession>();
+    m_session = std::make_unique<TestSession>();
     m_session->main = m_main.get();
     m_session->db = QSqlDatabase::database(QStringLiteral("forms"));
     m_sink = std::make_unique<RecordingSink>();

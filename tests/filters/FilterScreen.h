@@ -56,7 +56,7 @@ public:
         return form->netPesqConsProd->Connected();
     }
 
-    ScreenSession &session() { return fixture.session(); }
+    TestSession &session() { return fixture.session(); }
 
     ScreenFixture fixture;
     std::unique_ptr<EchoCalls> echo;

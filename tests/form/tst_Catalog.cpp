@@ -1,5 +1,6 @@
 #include "services/vrx/TMessages.h"
-#include "tests/form/FormSession.h"
+#include "tests/common/TestDatabase.h"
+#include "tests/common/TestSession.h"
 #include "tests/form/FreshForm.h"
 
 #include <QTest>
@@ -79,13 +80,13 @@ private slots:
     void lookupInAnotherLetterCase();
 
 private:
-    std::unique_ptr<FormSession> session;
+    std::unique_ptr<TestSession> session;
     std::unique_ptr<FreshForm> fresh;
 };
 
 void tst_Catalog::init()
 {
-    session = std::make_unique<FormSession>();
+    session = TestSession::demoSupervisor(TestDatabase::sharedDemoUrl(), QStringLiteral("form"));
     fresh = std::make_unique<FreshForm>();
 }
 

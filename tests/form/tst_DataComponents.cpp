@@ -5,7 +5,7 @@
 #include "platform/data/TField.h"
 #include "services/vrx/TNetConnection.h"
 #include "tests/common/TestDatabase.h"
-#include "tests/form/FormSession.h"
+#include "tests/common/TestSession.h"
 #include "tests/form/FreshForm.h"
 
 #include <QSqlQuery>
@@ -125,7 +125,7 @@ private slots:
 
 private:
     std::unique_ptr<TestDatabase> pg;
-    std::unique_ptr<FormSession> session;
+    std::unique_ptr<TestSession> session;
     std::unique_ptr<FreshForm> fresh;
     TfrmPesqConsProd *form = nullptr;
 };
@@ -151,7 +151,7 @@ void tst_DataComponents::cleanupTestCase()
 
 void tst_DataComponents::init()
 {
-    session = std::make_unique<FormSession>();
+    session = TestSession::demoSupervisor(TestDatabase::sharedDemoUrl(), QStringLiteral("form"));
     fresh = std::make_unique<FreshForm>();
     form = fresh->form;
 }

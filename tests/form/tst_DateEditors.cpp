@@ -1,6 +1,7 @@
 #include "services/vrx/TDateEditPlus.h"
 #include "tests/common/RecordingSink.h"
-#include "tests/form/FormSession.h"
+#include "tests/common/TestDatabase.h"
+#include "tests/common/TestSession.h"
 #include "tests/form/FreshForm.h"
 
 #include <QApplication>
@@ -29,7 +30,7 @@ private:
     TDateEditPlus *editor(const QString &name) const;
     QLineEdit *box(const QString &name) const;
 
-    std::unique_ptr<FormSession> session;
+    std::unique_ptr<TestSession> session;
     std::unique_ptr<RecordingSink> sink;
     std::unique_ptr<FreshForm> fresh;
     TfrmPesqConsProd *form = nullptr;
@@ -46,7 +47,7 @@ QString weekdayOf(const QDate &date)
 
 void tst_DateEditors::init()
 {
-    session = std::make_unique<FormSession>();
+    session = TestSession::demoSupervisor(TestDatabase::sharedDemoUrl(), QStringLiteral("form"));
     sink = std::make_unique<RecordingSink>();
     fresh = std::make_unique<FreshForm>();
     QVERIFY(fresh->ok);

@@ -5,7 +5,8 @@
 #include "services/vrx/TBtnPesquisa.h"
 #include "services/vrx/TButtonFlat.h"
 #include "services/vrx/TDateEditPlus.h"
-#include "tests/form/FormSession.h"
+#include "tests/common/TestDatabase.h"
+#include "tests/common/TestSession.h"
 #include "tests/form/FreshForm.h"
 
 #include <QApplication>
@@ -246,7 +247,7 @@ private:
     // The control whose table row holds `widget` (itself or an ancestor).
     QString controlName(QWidget *widget) const;
 
-    std::unique_ptr<FormSession> session;
+    std::unique_ptr<TestSession> session;
     std::unique_ptr<FreshForm> fresh;
     TfrmPesqConsProd *form = nullptr;
 };
@@ -258,7 +259,7 @@ void tst_FormLayout::initTestCase()
 
 void tst_FormLayout::init()
 {
-    session = std::make_unique<FormSession>();
+    session = TestSession::demoSupervisor(TestDatabase::sharedDemoUrl(), QStringLiteral("form"));
     fresh = std::make_unique<FreshForm>();
     QVERIFY(fresh->ok);
     form = fresh->form;

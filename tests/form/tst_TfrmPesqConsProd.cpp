@@ -1,8 +1,9 @@
 #include "platform/reports/ReportStore.h"
 #include "services/vrx/TNetConnection.h"
 #include "tests/common/PesqConsProdTestAccess.h"
+#include "tests/common/TestDatabase.h"
 #include "tests/common/TestServer.h"
-#include "tests/form/FormSession.h"
+#include "tests/common/TestSession.h"
 #include "tests/form/FreshForm.h"
 
 #include <QComboBox>
@@ -27,12 +28,12 @@ private slots:
     void connectsToTheSessionsServerWhenOpened();
 
 private:
-    std::unique_ptr<FormSession> session;
+    std::unique_ptr<TestSession> session;
 };
 
 void tst_TfrmPesqConsProd::init()
 {
-    session = std::make_unique<FormSession>();
+    session = TestSession::demoSupervisor(TestDatabase::sharedDemoUrl(), QStringLiteral("form"));
 }
 
 void tst_TfrmPesqConsProd::cleanup()

@@ -28,12 +28,12 @@ QString ScreenFixture::databaseFile() const
     return m_dir.filePath(QStringLiteral("screen.db"));
 }
 
-ScreenSession &ScreenFixture::newSession()
+TestSession &ScreenFixture::newSession()
 {
     m_session.reset();
-    m_session = std::make_unique<ScreenSession>(databaseFile());
+    m_session
+        = TestSession::screenHost(QStringLiteral("sqlite:") + databaseFile(), m_server->port());
     m_session->serverHost = m_server->host();
-    m_session->serverPort = m_server->port();
     return *m_session;
 }
 

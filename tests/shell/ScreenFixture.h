@@ -1,7 +1,7 @@
 #pragma once
 
 #include "tests/common/TestServer.h"
-#include "tests/shell/ScreenSession.h"
+#include "tests/common/TestSession.h"
 
 #include <QString>
 #include <QTcpServer>
@@ -25,14 +25,14 @@ public:
     TestServer &server() { return *m_server; }
 
     // A fresh session (operator SUPERV at branch 0001, the server's address).
-    ScreenSession &newSession();
-    ScreenSession &session() const { return *m_session; }
+    TestSession &newSession();
+    TestSession &session() const { return *m_session; }
     void endSession() { m_session.reset(); }
 
 private:
     QTemporaryDir m_dir;
     std::unique_ptr<TestServer> m_server;
-    std::unique_ptr<ScreenSession> m_session;
+    std::unique_ptr<TestSession> m_session;
     QString m_failure;
 };
 

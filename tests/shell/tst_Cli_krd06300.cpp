@@ -145,7 +145,7 @@ void tst_Cli_krd06300::failedCreationReachesTheHostAndLeavesNoForm()
 {
     fixture.session().failModuFili = 1;
     QVERIFY(!package->open());
-    QVERIFY2(package->failure().endsWith(ScreenSession::moduFiliFailure()),
+    QVERIFY2(package->failure().endsWith(TestSession::moduFiliFailure()),
         qPrintable(package->failure()));
     QVERIFY(!package->boIdCriado());
     QCOMPARE(ScreenPackage::formCount(area()), 0);

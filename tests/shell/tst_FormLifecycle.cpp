@@ -45,7 +45,7 @@ private slots:
 
 private:
     QMdiArea *area() const { return fixture.session().mdiArea(); }
-    ScreenSession &session() { return fixture.session(); }
+    TestSession &session() { return fixture.session(); }
     TfrmDadosGerRel *openForm();
     void activateAgain(TfrmDadosGerRel *form);
     template <typename T> static T *child(TfrmDadosGerRel *form, const char *name)
@@ -246,7 +246,7 @@ void tst_FormLifecycle::failedFirstActivationRunsAgainWithTheAddressOfThen()
     QVERIFY(form);
     auto *net = child<TNetConnection>(form, "netPesqConsProd");
     QVERIFY(!net->Connected());
-    QCOMPARE(sink->texts, QStringList { ScreenSession::dataProcFailure() });
+    QCOMPARE(sink->texts, QStringList { TestSession::dataProcFailure() });
     QVERIFY(child<TDateEditPlus>(form, "depDataInic")->Date().isNull());
     QCOMPARE(session().refreshed.size(), 0);
     QCOMPARE(session().serverAddressReads, 1);
@@ -268,7 +268,7 @@ void tst_FormLifecycle::failedCacheRefreshEndsTheFirstActivation()
     session().failRefresh = 1;
     TfrmDadosGerRel *form = openForm();
     QVERIFY(form);
-    QCOMPARE(sink->texts, QStringList { ScreenSession::refreshFailure() });
+    QCOMPARE(sink->texts, QStringList { TestSession::refreshFailure() });
     auto *start = child<TDateEditPlus>(form, "depDataInic");
     QCOMPARE(start->Date(), QDate(2026, 3, 2));
     const QDate chosen(2026, 5, 4);

@@ -1,5 +1,5 @@
 #include "services/vrx/SessionFunctions.h"
-#include "tests/vrx/TestSession.h"
+#include "tests/common/TestSession.h"
 
 #include <QtTest>
 #include <memory>

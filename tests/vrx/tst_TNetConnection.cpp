@@ -4,7 +4,7 @@
 #include "services/vrx/TNetConnection.h"
 #include "tests/common/TestDatabase.h"
 #include "tests/common/TestServer.h"
-#include "tests/vrx/TestSession.h"
+#include "tests/common/TestSession.h"
 
 #include <QSqlDatabase>
 #include <QSqlError>
