@@ -5,6 +5,7 @@
 #include "services/vrx/TDateEditPlus.h"
 #include "services/vrx/TNetConnection.h"
 #include "tests/common/RecordingSink.h"
+#include "tests/shell/PackageTestCase.h"
 #include "tests/shell/ScreenFixture.h"
 #include "tests/shell/ScreenPackage.h"
 
@@ -14,24 +15,17 @@
 #include <QtTest>
 #include <memory>
 
-class tst_Cli_krd06300 : public QObject
+class tst_Cli_krd06300 : public PackageTestCase
 {
     Q_OBJECT
 
 private slots:
-    void initTestCase();
-    void cleanupTestCase();
-    void init();
-    void cleanup();
-
     void secondOpenBringsTheSameFormForward();
     void openAfterCloseCreatesAFormThatConnectsAgain();
     void formDeletedWithoutClosingIsNotReused();
     void failedCreationReachesTheHostAndLeavesNoForm();
 
 private:
-    QMdiArea *area() const { return fixture.session().mdiArea(); }
-    TfrmDadosGerRel *openForm();
     static TNetConnection *connection(TfrmDadosGerRel *form)
     {
         return form->findChild<TNetConnection *>(QStringLiteral("netPesqConsProd"));
@@ -40,44 +34,7 @@ private:
     {
         return form->findChild<TDateEditPlus *>(QString::fromLatin1(name));
     }
-
-    ScreenFixture fixture;
-    std::unique_ptr<ScreenPackage> package;
-    std::unique_ptr<RecordingSink> sink;
 };
-
-void tst_Cli_krd06300::initTestCase()
-{
-    QVERIFY2(fixture.start(), qPrintable(fixture.failure()));
-    package = std::make_unique<ScreenPackage>();
-}
-
-void tst_Cli_krd06300::cleanupTestCase()
-{
-    fixture.endSession();
-    package.reset();
-}
-
-void tst_Cli_krd06300::init()
-{
-    sink = std::make_unique<RecordingSink>();
-    fixture.newSession();
-}
-
-void tst_Cli_krd06300::cleanup()
-{
-    if (TfrmDadosGerRel *form = ScreenPackage::form(area()))
-        ScreenPackage::close(form);
-    fixture.endSession();
-    sink.reset();
-}
-
-TfrmDadosGerRel *tst_Cli_krd06300::openForm()
-{
-    if (!package->open())
-        qWarning("IniProc failed: %s", qPrintable(package->failure()));
-    return ScreenPackage::form(area());
-}
 
 void tst_Cli_krd06300::secondOpenBringsTheSameFormForward()
 {

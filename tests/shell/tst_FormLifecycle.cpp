@@ -8,6 +8,7 @@
 #include "services/vrx/TDateEditPlus.h"
 #include "services/vrx/TNetConnection.h"
 #include "tests/common/RecordingSink.h"
+#include "tests/shell/PackageTestCase.h"
 #include "tests/shell/ScreenFixture.h"
 #include "tests/shell/ScreenPackage.h"
 
@@ -23,16 +24,11 @@
 #include <QtTest>
 #include <memory>
 
-class tst_FormLifecycle : public QObject
+class tst_FormLifecycle : public PackageTestCase
 {
     Q_OBJECT
 
 private slots:
-    void initTestCase();
-    void cleanupTestCase();
-    void init();
-    void cleanup();
-
     void firstActivationPreparesTheForm_data();
     void firstActivationPreparesTheForm();
     void connectingShowsTheBusyAnimationUnderTheHourglass();
@@ -44,9 +40,6 @@ private slots:
     void downServerDoesNotStopActivationAndTheFormCloses();
 
 private:
-    QMdiArea *area() const { return fixture.session().mdiArea(); }
-    TestSession &session() { return fixture.session(); }
-    TfrmDadosGerRel *openForm();
     void activateAgain(TfrmDadosGerRel *form);
     template <typename T> static T *child(TfrmDadosGerRel *form, const char *name)
     {
@@ -55,44 +48,7 @@ private:
             qWarning("the form has no %s", name);
         return found;
     }
-
-    ScreenFixture fixture;
-    std::unique_ptr<ScreenPackage> package;
-    std::unique_ptr<RecordingSink> sink;
 };
-
-void tst_FormLifecycle::initTestCase()
-{
-    QVERIFY2(fixture.start(), qPrintable(fixture.failure()));
-    package = std::make_unique<ScreenPackage>();
-}
-
-void tst_FormLifecycle::cleanupTestCase()
-{
-    fixture.endSession();
-    package.reset();
-}
-
-void tst_FormLifecycle::init()
-{
-    sink = std::make_unique<RecordingSink>();
-    fixture.newSession();
-}
-
-void tst_FormLifecycle::cleanup()
-{
-    if (TfrmDadosGerRel *form = ScreenPackage::form(area()))
-        ScreenPackage::close(form);
-    fixture.endSession();
-    sink.reset();
-}
-
-TfrmDadosGerRel *tst_FormLifecycle::openForm()
-{
-    if (!package->open())
-        qWarning("IniProc failed: %s", qPrintable(package->failure()));
-    return ScreenPackage::form(area());
-}
 
 // Another MDI child becomes active, then the form again.
 void tst_FormLifecycle::activateAgain(TfrmDadosGerRel *form)
