@@ -2,16 +2,19 @@
 
 set(KRD_WARNINGS -Wall -Wextra -Wpedantic -Wshadow=local -Wnon-virtual-dtor -Woverloaded-virtual)
 
-# krd_add_library(NAME [SHARED|STATIC] SOURCES ... LIBS ... [EXPORT_MACRO MACRO])
-# Sources default to every .cpp/.h/.ui/.qrc in the calling folder.
+# krd_add_library(NAME SHARED|STATIC|OBJECT SOURCES ... LIBS ... [EXPORT_MACRO MACRO])
+# SOURCES lists the folder's files by name (.cpp, .h, .ui, .qrc); the
+# repository root is the include directory of the library and its users.
 function(krd_add_library name)
-    cmake_parse_arguments(A "SHARED;STATIC" "EXPORT_MACRO" "SOURCES;LIBS" ${ARGN})
+    cmake_parse_arguments(A "SHARED;STATIC;OBJECT" "EXPORT_MACRO" "SOURCES;LIBS" ${ARGN})
     if(NOT A_SOURCES)
-        file(GLOB A_SOURCES CONFIGURE_DEPENDS *.cpp *.h *.ui *.qrc)
+        message(FATAL_ERROR "krd_add_library(${name}): list its SOURCES")
     endif()
     set(kind SHARED)
     if(A_STATIC)
         set(kind STATIC)
+    elseif(A_OBJECT)
+        set(kind OBJECT)
     endif()
     add_library(${name} ${kind} ${A_SOURCES})
     target_include_directories(${name} PUBLIC ${PROJECT_SOURCE_DIR})
@@ -27,7 +30,7 @@ endfunction()
 function(krd_add_executable name)
     cmake_parse_arguments(A "" "" "SOURCES;LIBS" ${ARGN})
     if(NOT A_SOURCES)
-        file(GLOB A_SOURCES CONFIGURE_DEPENDS *.cpp *.h *.ui *.qrc)
+        message(FATAL_ERROR "krd_add_executable(${name}): list its SOURCES")
     endif()
     add_executable(${name} ${A_SOURCES})
     target_include_directories(${name} PRIVATE ${PROJECT_SOURCE_DIR})
