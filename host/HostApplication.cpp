@@ -1,5 +1,6 @@
 #include "host/HostApplication.h"
 
+#include "host/EnvironmentSecret.h"
 #include "host/HostSession.h"
 #include "host/LoginDialog.h"
 #include "host/MainWindow.h"
@@ -9,6 +10,7 @@
 
 #include <QApplication>
 #include <QFile>
+#include <QHostAddress>
 #include <QLoggingCategory>
 #include <QScreen>
 #include <stdexcept>
@@ -20,6 +22,12 @@ namespace {
 [[noreturn]] void fail(const QString &message)
 {
     throw std::runtime_error(message.toStdString());
+}
+
+bool isLoopback(const QString &host)
+{
+    return host.compare(QLatin1String("localhost"), Qt::CaseInsensitive) == 0
+        || QHostAddress(host).isLoopback();
 }
 
 QString readPasswordFile(const QString &path)
@@ -55,12 +63,7 @@ bool HostApplication::presetPassword(const HostOptions &options, QString *passwo
         *password = readPasswordFile(options.passwordFile);
         return true;
     }
-    if (qEnvironmentVariableIsSet("KRD_PASSWORD")) {
-        *password = qEnvironmentVariable("KRD_PASSWORD");
-        qunsetenv("KRD_PASSWORD");
-        return true;
-    }
-    return false;
+    return takeEnvironmentSecret("KRD_PASSWORD", password);
 }
 
 QString HostApplication::windowTitle(const OperatorLogin::Result &login, bool singleBranch)
@@ -115,6 +118,7 @@ HostApplication::StartResult HostApplication::login(
         return StartResult::Started;
     }
 
+    qCInfo(lcHost) << "asking for the operator's password";
     LoginDialog dialog(m_options.operatorCode, [&](const QString &oper, const QString &typed) {
         *result = check.verify(oper, typed, m_options.branchCode);
         return result->ok ? QString() : result->error;
@@ -140,6 +144,13 @@ void HostApplication::buildSession(const OperatorLogin::Result &login, QString p
     identity.singleBranch = m_options.singleBranch;
     identity.serverHost = m_options.serverHost;
     identity.serverPort = m_options.serverPort;
+    identity.serverTls = m_options.serverTls;
+    identity.serverCaFile = m_options.serverCaFile;
+    if (!identity.serverTls && !isLoopback(identity.serverHost))
+        qCWarning(lcHost).noquote()
+            << "the application server" << identity.serverHost
+            << "is not on this computer and is reached over plain HTTP: the operator's password "
+               "and session travel in the clear (use --server https://HOST:PORT)";
     m_session
         = std::make_unique<HostSession>(m_dataModule->database(), identity, std::move(password));
 
@@ -165,10 +176,10 @@ QString HostApplication::statusText() const
 {
     const HostSession::Identity &who = m_session->identity();
     return QStringLiteral(
-        "Operador: %1 - %2   Filial: %3 - %4   Processamento: %5   Servidor: %6:%7   Banco: %8")
+        "Operador: %1 - %2   Filial: %3 - %4   Processamento: %5   Servidor: %6%7:%8   Banco: %9")
         .arg(who.operatorCode, who.operatorName, who.branchCode, who.branchName,
             m_session->dataProc(who.branchCode).toString(QStringLiteral("dd/MM/yyyy")),
-            who.serverHost)
+            who.serverTls ? QStringLiteral("https://") : QString(), who.serverHost)
         .arg(who.serverPort)
         .arg(m_dataModule->url().redacted());
 }

@@ -19,8 +19,18 @@ QString pick(const QCommandLineParser &parser, const QCommandLineOption &option,
 
 } // namespace
 
-bool HostOptions::parseServerAddress(const QString &text, QString *host, int *port)
+bool HostOptions::parseServerAddress(const QString &given, QString *host, int *port, bool *tls)
 {
+    QString text = given;
+    bool secure = false;
+    if (text.startsWith(QLatin1String("https://"), Qt::CaseInsensitive)) {
+        secure = true;
+        text = text.mid(8);
+    } else if (text.startsWith(QLatin1String("http://"), Qt::CaseInsensitive)) {
+        text = text.mid(7);
+    }
+    if (text.endsWith(QLatin1Char('/')))
+        text.chop(1);
     const qsizetype colon = text.lastIndexOf(QLatin1Char(':'));
     if (colon <= 0 || colon == text.size() - 1)
         return false;
@@ -35,6 +45,8 @@ bool HostOptions::parseServerAddress(const QString &text, QString *host, int *po
         return false;
     *host = name;
     *port = value;
+    if (tls)
+        *tls = secure;
     return true;
 }
 
@@ -50,8 +62,13 @@ bool HostOptions::parse(const QStringList &arguments, QSettings &settings, HostO
         QStringLiteral("Banco de dados: sqlite:ARQUIVO ou postgresql://USUARIO@HOST:PORTA/BANCO."),
         QStringLiteral("URL"));
     const QCommandLineOption server(QStringLiteral("server"),
-        QStringLiteral("Servidor de aplicação (padrão 127.0.0.1:8063)."),
+        QStringLiteral("Servidor de aplicação: HOST:PORTA, ou https://HOST:PORTA para uma conexão "
+                       "segura (padrão 127.0.0.1:8063)."),
         QStringLiteral("HOST:PORT"));
+    const QCommandLineOption serverCa(QStringLiteral("server-ca"),
+        QStringLiteral("Arquivo PEM com os certificados em que confiar para o servidor de "
+                       "aplicação (padrão: os do sistema)."),
+        QStringLiteral("FILE"));
     const QCommandLineOption oper(
         QStringLiteral("operator"), QStringLiteral("Código do operador."), QStringLiteral("CODE"));
     const QCommandLineOption branch(QStringLiteral("branch"),
@@ -65,7 +82,7 @@ bool HostOptions::parse(const QStringList &arguments, QSettings &settings, HostO
     const QCommandLineOption passwordFile(QStringLiteral("password-file"),
         QStringLiteral("Arquivo cuja primeira linha é a senha do operador."),
         QStringLiteral("FILE"));
-    parser.addOptions({ db, server, oper, branch, single, open, modules, passwordFile });
+    parser.addOptions({ db, server, serverCa, oper, branch, single, open, modules, passwordFile });
 
     if (!parser.parse(arguments)) {
         *error = parser.errorText();
@@ -90,12 +107,13 @@ bool HostOptions::parse(const QStringList &arguments, QSettings &settings, HostO
     result.databaseUrl = pick(parser, db, settings, QStringLiteral("db"));
     const QString address = pick(
         parser, server, settings, QStringLiteral("server"), QStringLiteral("127.0.0.1:8063"));
-    if (!parseServerAddress(address, &result.serverHost, &result.serverPort)) {
-        *error
-            = QStringLiteral("Endereço do servidor de aplicação inválido: \"%1\" (use HOST:PORTA).")
-                  .arg(address);
+    if (!parseServerAddress(address, &result.serverHost, &result.serverPort, &result.serverTls)) {
+        *error = QStringLiteral("Endereço do servidor de aplicação inválido: \"%1\" (use "
+                                "HOST:PORTA ou https://HOST:PORTA).")
+                     .arg(address);
         return false;
     }
+    result.serverCaFile = pick(parser, serverCa, settings, QStringLiteral("serverCa"));
     result.operatorCode = pick(parser, oper, settings, QStringLiteral("operator"));
     result.branchCode = pick(parser, branch, settings, QStringLiteral("branch"));
     result.singleBranch

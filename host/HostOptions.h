@@ -13,6 +13,8 @@ struct HostOptions
     QString databaseUrl;
     QString serverHost = QStringLiteral("127.0.0.1");
     int serverPort = 8063;
+    bool serverTls = false; // --server https://HOST:PORT
+    QString serverCaFile; // certificates to trust for the server; empty: the system's
     QString operatorCode;
     QString branchCode;
     bool singleBranch = false;
@@ -26,8 +28,10 @@ struct HostOptions
     static bool parse(const QStringList &arguments, QSettings &settings, HostOptions *options,
         QString *error, QString *helpText = nullptr);
 
-    // "HOST:PORT" into its parts; false when it is not of that form.
-    static bool parseServerAddress(const QString &text, QString *host, int *port);
+    // "HOST:PORT", "http://HOST:PORT" or "https://HOST:PORT" into its parts
+    // (*tls tells https); false when it is none of these.
+    static bool parseServerAddress(
+        const QString &text, QString *host, int *port, bool *tls = nullptr);
 
     // The modules folder to use: the option, else the environment variable
     // KRD_MODULES_DIR, else <folder of the program>/../modules.

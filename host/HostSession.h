@@ -25,6 +25,8 @@ public:
         bool singleBranch = false;
         QString serverHost;
         int serverPort = 0;
+        bool serverTls = false;
+        QString serverCaFile;
     };
 
     HostSession(QSqlDatabase db, Identity identity, QString password);
@@ -47,6 +49,8 @@ public:
     QDate dataProc(const QString &branch) const override;
     QString webURL() const override { return m_identity.serverHost; }
     int webPort() const override { return m_identity.serverPort; }
+    bool webTls() const override { return m_identity.serverTls; }
+    QString webCaFile() const override { return m_identity.serverCaFile; }
     // Throws std::invalid_argument for a kind other than 0 and 1, and
     // std::runtime_error when PARAMGERAL lacks that picture.
     QString codePicture(int kind) const override;

@@ -1,10 +1,14 @@
 #include "host/MessageBoxSink.h"
 
 #include <QApplication>
+#include <QLoggingCategory>
 #include <QMessageBox>
+
+Q_LOGGING_CATEGORY(lcMessages, "krd.host.messages")
 
 void MessageBoxSink::show(Kind kind, const QString &text)
 {
+    qCInfo(lcMessages).noquote() << "message box:" << text.left(200);
     const QString title = QApplication::applicationDisplayName();
     switch (kind) {
     case Kind::Error:

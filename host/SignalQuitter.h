@@ -1,23 +1,37 @@
 #pragma once
 
 #include <QObject>
+#include <QTimer>
 
 class QSocketNotifier;
 
-// Turns SIGINT and SIGTERM into an orderly end of the event loop, so that the
-// host shuts down as on a normal exit (screens closed, packages finalized,
-// database closed) instead of dying in the middle. One instance per process.
+// Turns SIGINT and SIGTERM into an orderly end of the host, so that it shuts
+// down as on a normal exit (screens closed, packages finalized, database
+// closed) instead of dying in the middle, in every state: at the login
+// dialog, behind a start-up error box, in the main window, under a modal
+// box. After a signal every modal dialog is closed as if cancelled, and so
+// is any that opens during the shutdown. A second signal, or a shutdown
+// that takes longer than graceSeconds, ends the process at once.
+// One instance per process.
 class SignalQuitter : public QObject
 {
     Q_OBJECT
 public:
+    static constexpr int graceSeconds = 30;
+
     explicit SignalQuitter(QObject *parent = nullptr);
     ~SignalQuitter() override; // restores the default handlers
+
+    bool quitting() const { return m_quitting; } // a signal has come
 
 signals:
     void quitRequested(int signalNumber);
 
 private:
     void readSignal();
+    static void closeModalWindows();
+
     QSocketNotifier *m_notifier = nullptr;
+    QTimer m_closer;
+    bool m_quitting = false;
 };

@@ -10,6 +10,7 @@ packages=(
     libcpp-httplib-dev libsqlite3-dev libpq-dev
     xvfb xauth x11-apps x11-utils fonts-dejavu-core fonts-liberation
     postgresql poppler-utils imagemagick
+    haproxy openssl
 )
 
 missing=()

@@ -46,6 +46,8 @@ int main(int argc, char *argv[])
 
     SignalQuitter quitter;
     // exit(), not quit(): a signal ends the host even when a window would refuse to close.
+    // Before the main loop runs (login, start-up) exit() does nothing: the
+    // quitter closes the dialogs and the steps below see quitting().
     QObject::connect(
         &quitter, &SignalQuitter::quitRequested, &app, [] { QCoreApplication::exit(0); });
 
@@ -57,13 +59,18 @@ int main(int argc, char *argv[])
             break;
         case HostApplication::StartResult::Failed:
             std::fprintf(stderr, "krd-host: %s\n", qPrintable(error));
-            sink.show(MessageSink::Kind::Error, error);
+            std::fflush(stderr);
+            if (!quitter.quitting())
+                sink.show(MessageSink::Kind::Error, error);
             status = 1;
             break;
         case HostApplication::StartResult::Started:
+            if (quitter.quitting())
+                break;
             sink.setParentWindow(host.mainWindow());
-            host.showMainWindow();
-            status = QApplication::exec();
+            host.showMainWindow(); // may show a box (the screen of --open failed)
+            if (!quitter.quitting())
+                status = QApplication::exec();
             break;
         }
     }

@@ -11,6 +11,9 @@
 #include <QNetworkReply>
 #include <QNetworkRequest>
 #include <QPointer>
+#include <QSslConfiguration>
+#include <QSslError>
+#include <QSslSocket>
 #include <QThread>
 #include <QTimer>
 #include <QUrl>
@@ -59,6 +62,32 @@ QString networkFault(QNetworkReply::NetworkError error)
     }
 }
 
+// The user's words for why a certificate was refused.
+QString certificateFault(const QSslError &error)
+{
+    switch (error.error()) {
+    case QSslError::SelfSignedCertificate:
+    case QSslError::SelfSignedCertificateInChain:
+    case QSslError::UnableToGetLocalIssuerCertificate:
+    case QSslError::UnableToGetIssuerCertificate:
+    case QSslError::UnableToVerifyFirstCertificate:
+    case QSslError::CertificateUntrusted:
+        return QStringLiteral("emitido por uma autoridade que não é de confiança");
+    case QSslError::HostNameMismatch:
+        return QStringLiteral("emitido para outro nome de servidor");
+    case QSslError::CertificateExpired:
+        return QStringLiteral("vencido");
+    case QSslError::CertificateNotYetValid:
+        return QStringLiteral("ainda não válido");
+    case QSslError::CertificateRevoked:
+        return QStringLiteral("revogado");
+    case QSslError::NoPeerCertificate:
+        return QStringLiteral("não apresentado pelo servidor");
+    default:
+        return QStringLiteral("inválido (%1)").arg(error.errorString());
+    }
+}
+
 } // namespace
 
 struct Client::Private
@@ -69,6 +98,10 @@ struct Client::Private
     QString token;
     qint64 nextId = 1;
     QPointer<QNetworkAccessManager> manager;
+    bool tls = false;
+    QString caFile;
+    QSslConfiguration tlsConfiguration;
+    QString tlsSetupError; // the CA file could not be read
 
     QString address() const
     {
@@ -93,7 +126,7 @@ struct Client::Private
     QNetworkRequest request() const
     {
         QUrl url;
-        url.setScheme(QStringLiteral("http"));
+        url.setScheme(tls ? QStringLiteral("https") : QStringLiteral("http"));
         url.setHost(host);
         url.setPort(port);
         url.setPath(QStringLiteral("/rpc"));
@@ -105,25 +138,58 @@ struct Client::Private
         request.setRawHeader("Accept-Encoding", "identity");
         if (!token.isEmpty())
             request.setRawHeader("Authorization", "Bearer " + token.toLatin1());
+        if (tls)
+            request.setSslConfiguration(tlsConfiguration);
         request.setAttribute(QNetworkRequest::Http2AllowedAttribute, false);
         request.setAttribute(
             QNetworkRequest::RedirectPolicyAttribute, QNetworkRequest::ManualRedirectPolicy);
         return request;
     }
 
+    void configureTls(bool enabled, const QString &file);
     QByteArray post(const QString &method, const QByteArray &body);
     [[noreturn]] void failHttp(
         const QString &method, QNetworkReply *reply, const QByteArray &answer);
 };
 
+void Client::Private::configureTls(bool enabled, const QString &file)
+{
+    tls = enabled;
+    caFile = file;
+    tlsSetupError.clear();
+    tlsConfiguration = QSslConfiguration();
+    if (!enabled)
+        return;
+    if (!QSslSocket::supportsSsl()) {
+        tlsSetupError = QStringLiteral("Este computador não tem suporte a conexões seguras (TLS).");
+        return;
+    }
+    tlsConfiguration = QSslConfiguration::defaultConfiguration();
+    tlsConfiguration.setProtocol(QSsl::TlsV1_2OrLater);
+    tlsConfiguration.setPeerVerifyMode(QSslSocket::VerifyPeer);
+    if (file.isEmpty())
+        return;
+    const QList<QSslCertificate> authorities = QSslCertificate::fromPath(file);
+    if (authorities.isEmpty())
+        tlsSetupError = QStringLiteral("Não foi possível ler os certificados de \"%1\".").arg(file);
+    tlsConfiguration.setCaCertificates(authorities);
+}
+
 QByteArray Client::Private::post(const QString &method, const QByteArray &body)
 {
+    if (!tlsSetupError.isEmpty())
+        throw RpcError(RpcError::TransportError, tlsSetupError);
     std::unique_ptr<QNetworkReply> reply(managerOfThisThread().post(request(), body));
     QEventLoop loop;
     QTimer timer;
     timer.setSingleShot(true);
     bool timedOut = false;
     bool tooLarge = false;
+    QList<QSslError> refusedCertificate;
+    // Qt ignores nothing unless told to: a failed verification aborts the
+    // reply before the request is sent. Keep why, for the user.
+    QObject::connect(reply.get(), &QNetworkReply::sslErrors, &loop,
+        [&](const QList<QSslError> &errors) { refusedCertificate = errors; });
     QObject::connect(reply.get(), &QNetworkReply::finished, &loop, &QEventLoop::quit);
     QObject::connect(&timer, &QTimer::timeout, &loop, [&] {
         timedOut = true;
@@ -151,6 +217,19 @@ QByteArray Client::Private::post(const QString &method, const QByteArray &body)
             QStringLiteral("A resposta do servidor de aplicação em %1 a %2 passa de %3 bytes.")
                 .arg(address(), method)
                 .arg(maxAnswerBytes));
+    if (!refusedCertificate.isEmpty() || reply->error() == QNetworkReply::SslHandshakeFailedError) {
+        QStringList faults;
+        for (const QSslError &error : refusedCertificate) {
+            const QString fault = certificateFault(error);
+            if (!faults.contains(fault))
+                faults.append(fault);
+        }
+        throw RpcError(RpcError::TransportError,
+            QStringLiteral("O certificado do servidor de aplicação em %1 não foi aceito: %2.")
+                .arg(address(),
+                    faults.isEmpty() ? QStringLiteral("a conexão segura não pôde ser estabelecida")
+                                     : faults.join(QStringLiteral("; "))));
+    }
     const QByteArray answer = reply->readAll();
     const int status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt();
     if (reply->error() != QNetworkReply::NoError || status != 200)
@@ -215,6 +294,16 @@ quint16 Client::port() const
 void Client::setTimeout(int milliseconds)
 {
     d->timeout = qMax(1, milliseconds);
+}
+
+void Client::setTls(bool enabled, const QString &caFile)
+{
+    d->configureTls(enabled, caFile);
+}
+
+bool Client::isTls() const
+{
+    return d->tls;
 }
 
 void Client::setBearerToken(const QString &token)

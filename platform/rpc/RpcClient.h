@@ -16,12 +16,11 @@ struct Argument
     bool byRef = false;
 };
 
-// JSON-RPC 2.0 client over HTTP (POST http://HOST:PORT/rpc), one call per
-// request. A call is synchronous for its caller: it waits on a local event
-// loop that excludes user input, so timers and painting go on (the busy
-// animation keeps moving) while the user cannot start a second action.
-// A call made while another one waits on the same thread (from a timer, say)
-// is refused with RpcError(CallInProgress) instead of nesting.
+// JSON-RPC 2.0 client over HTTP (POST http://HOST:PORT/rpc) or, once
+// setTls() asks for it, HTTPS, one call per request. A call is synchronous for its caller: it waits
+// on a local event loop that excludes user input, so timers and painting go on (the busy animation
+// keeps moving) while the user cannot start a second action. A call made while another one waits on
+// the same thread (from a timer, say) is refused with RpcError(CallInProgress) instead of nesting.
 // Needs a QCoreApplication (or QApplication). A client is used from one
 // thread at a time; each thread that calls gets its own network manager.
 class KRDRPC_EXPORT Client
@@ -33,6 +32,15 @@ public:
     QString host() const;
     quint16 port() const;
     void setTimeout(int milliseconds); // whole call; default 120 000
+
+    // Speaks https:// when `enabled`. The server's certificate must then be
+    // valid for the host and vouched for by the system's certificate
+    // authorities, or, when `caFile` is given, by the certificates in that
+    // PEM file only. A certificate that fails is refused with
+    // RpcError(TransportError) "O certificado do servidor de aplicação em
+    // HOST:PORT não foi aceito: ..." and nothing is sent.
+    void setTls(bool enabled, const QString &caFile = QString());
+    bool isTls() const;
 
     // The session token sent as "Authorization: Bearer TOKEN" with every
     // call; empty sends none. Kept in memory only.

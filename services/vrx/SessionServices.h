@@ -23,6 +23,10 @@ public:
     virtual QDate dataProc(const QString &branch) const = 0; // processing date of that branch
     virtual QString webURL() const = 0; // application server host
     virtual int webPort() const = 0; // application server port
+    // Whether the application server is reached over TLS (https), and the PEM
+    // file of the certificates to trust for it (empty: the system's).
+    virtual bool webTls() const { return false; }
+    virtual QString webCaFile() const { return QString(); }
     virtual QString codePicture(int kind) const = 0; // 0 product, 1 dish, e.g. "99.99.999"
     virtual void refreshLocalCache(const QStringList &tables) = 0;
     virtual QWidget *mainForm() const = 0; // host's main window; may be null

@@ -106,6 +106,8 @@ std::shared_ptr<rpc::Client> TNetConnection::newClient() const
                 .arg(m_port));
     auto client = std::make_shared<rpc::Client>(m_host, static_cast<quint16>(m_port));
     client->setTimeout(m_timeout);
+    const SessionServices &session = SessionServices::current();
+    client->setTls(session.webTls(), session.webCaFile());
     return client;
 }
 

@@ -16,6 +16,8 @@ private slots:
     void cleanup();
     void sessionValues_data();
     void sessionValues();
+    void serverOverTls_data();
+    void serverOverTls();
     void badServerAddress_data();
     void badServerAddress();
     void modulesFolder_data();
@@ -97,6 +99,39 @@ void tst_HostOptions::sessionValues()
     QCOMPARE(actual, expected);
 }
 
+void tst_HostOptions::serverOverTls_data()
+{
+    QTest::addColumn<QStringList>("arguments");
+    QTest::addColumn<Values>("settings");
+    QTest::addColumn<QStringList>("expected"); // host, port, TLS, CA file
+
+    QTest::newRow("https address") << QStringList { "--server", "https://app.local:8443" }
+                                   << Values() << QStringList { "app.local", "8443", "true", "" };
+    QTest::newRow("http address") << QStringList { "--server", "http://127.0.0.1:8063/" }
+                                  << Values() << QStringList { "127.0.0.1", "8063", "false", "" };
+    QTest::newRow("plain address") << QStringList { "--server", "127.0.0.1:8063" } << Values()
+                                   << QStringList { "127.0.0.1", "8063", "false", "" };
+    QTest::newRow("https IPv6 with a CA file")
+        << QStringList { "--server", "HTTPS://[::1]:8443", "--server-ca", "/etc/krd/ca.pem" }
+        << Values() << QStringList { "::1", "8443", "true", "/etc/krd/ca.pem" };
+    QTest::newRow("from the settings")
+        << QStringList()
+        << Values { { "server", "https://app.local:8443" }, { "serverCa", "/srv/ca.pem" } }
+        << QStringList { "app.local", "8443", "true", "/srv/ca.pem" };
+}
+
+void tst_HostOptions::serverOverTls()
+{
+    QFETCH(QStringList, arguments);
+    QFETCH(Values, settings);
+    QFETCH(QStringList, expected);
+    const HostOptions options = parse(arguments, settings);
+    const QStringList actual { options.serverHost, QString::number(options.serverPort),
+        options.serverTls ? QStringLiteral("true") : QStringLiteral("false"),
+        options.serverCaFile };
+    QCOMPARE(actual, expected);
+}
+
 void tst_HostOptions::badServerAddress_data()
 {
     QTest::addColumn<QString>("address");
@@ -104,7 +139,9 @@ void tst_HostOptions::badServerAddress_data()
     QTest::newRow("port out of range") << "localhost:70000";
     QTest::newRow("port not a number") << "localhost:http";
     QTest::newRow("no host") << ":8063";
-    QTest::newRow("URL instead of address") << "http://localhost:8063";
+    QTest::newRow("URL of another scheme") << "ftp://localhost:8063";
+    QTest::newRow("https without a port") << "https://localhost";
+    QTest::newRow("URL with a path") << "https://localhost:8443/rpc";
 }
 
 void tst_HostOptions::badServerAddress()
@@ -116,7 +153,8 @@ void tst_HostOptions::badServerAddress()
     QVERIFY(!HostOptions::parse({ QStringLiteral("krd-host"), QStringLiteral("--server"), address },
         settings, &options, &error));
     QCOMPARE(error,
-        QStringLiteral("Endereço do servidor de aplicação inválido: \"%1\" (use HOST:PORTA).")
+        QStringLiteral("Endereço do servidor de aplicação inválido: \"%1\" (use HOST:PORTA ou "
+                       "https://HOST:PORTA).")
             .arg(address));
 }
 

@@ -1,0 +1,199 @@
+#include "platform/rpc/RpcClient.h"
+#include "platform/rpc/RpcError.h"
+#include "tests/common/ClusterProcess.h"
+#include "tests/common/TestDatabase.h"
+#include "tests/rdm/PesqConsProdClient.h"
+
+#include <QMutex>
+#include <QSqlDatabase>
+#include <QSqlQuery>
+#include <QTest>
+#include <QThread>
+#include <atomic>
+#include <csignal>
+#include <memory>
+
+using Plan = PesqConsProdClient::Plan;
+
+namespace {
+
+const QString demoOperator = QStringLiteral("SUPERV");
+const QString demoPassword = QStringLiteral("supervisor");
+
+Plan demoWeek()
+{
+    Plan plan = Plan::over(QDate(2026, 3, 2), QDate(2026, 3, 8));
+    plan.operatorCode = demoOperator;
+    return plan;
+}
+
+// What one client thread saw: the plans it was given and the calls that failed.
+struct Outcome
+{
+    QStringList plans;
+    QStringList failures;
+    int plansAfterKill = 0;
+};
+
+} // namespace
+
+// deploy/run-cluster.sh with two servers on one PostgreSQL database behind
+// HAProxy with TLS, used through the project's own client.
+class tst_Cluster : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void initTestCase();
+    void plansSurviveTheLossOfAServer();
+    void refusesAnUntrustedCertificate();
+    void cleanupTestCase();
+
+private:
+    std::unique_ptr<TestDatabase> m_pg;
+    std::unique_ptr<ClusterProcess> m_cluster;
+};
+
+void tst_Cluster::initTestCase()
+{
+    if (!ClusterProcess::haproxyInstalled())
+        QSKIP("haproxy is not installed (scripts/install-deps.sh installs it): the cluster "
+              "test is skipped");
+    m_pg = std::make_unique<TestDatabase>(
+        QStringLiteral("postgresql"), TestDatabase::Content::SmallDemo);
+    KRD_REQUIRE_DATABASE(*m_pg);
+    m_cluster = std::make_unique<ClusterProcess>(
+        m_pg->url(), 2, QStringList { QStringLiteral("--workers"), QStringLiteral("4") });
+    QVERIFY2(m_cluster->start(), qPrintable(m_cluster->failure()));
+    QCOMPARE(m_cluster->serverPids().size(), 2);
+}
+
+void tst_Cluster::cleanupTestCase()
+{
+    m_cluster.reset();
+    m_pg.reset();
+}
+
+void tst_Cluster::plansSurviveTheLossOfAServer()
+{
+    constexpr int clients = 4;
+    constexpr int plansBeforeKill = 8;
+    constexpr int plansAfterKill = 3; // per client
+    std::atomic<int> done { 0 };
+    std::atomic<bool> killed { false };
+    QList<Outcome> outcomes(clients);
+    QList<QThread *> threads;
+    for (int c = 0; c < clients; ++c) {
+        threads.append(QThread::create([&, c] {
+            Outcome &outcome = outcomes[c];
+            rpc::Client client(QStringLiteral("127.0.0.1"), m_cluster->port());
+            client.setTls(true, m_cluster->caFile());
+            client.setTimeout(60000);
+            PesqConsProdClient screen(client);
+            try {
+                client.login(demoOperator, demoPassword);
+            } catch (const rpc::RpcError &e) {
+                outcome.failures.append(QStringLiteral("login: ") + e.message());
+                return;
+            }
+            for (int call = 0; call < 200 && outcome.plansAfterKill < plansAfterKill; ++call) {
+                const bool afterKill = killed;
+                try {
+                    const QStringList answer = screen.proConsPlan(demoWeek());
+                    outcome.plans.append(answer.value(0));
+                    ++done;
+                    if (afterKill)
+                        ++outcome.plansAfterKill;
+                } catch (const rpc::RpcError &e) {
+                    outcome.failures.append(e.message());
+                }
+            }
+        }));
+        threads.last()->start();
+    }
+
+    QTRY_VERIFY_WITH_TIMEOUT(done >= plansBeforeKill, 120000);
+    QCOMPARE(::kill(pid_t(m_cluster->serverPids().at(0)), SIGKILL), 0);
+    killed = true;
+    for (QThread *thread : threads) {
+        QVERIFY(thread->wait(180000));
+        delete thread;
+    }
+
+    // Only the call under way on the killed server may fail, at most one per
+    // client; the calls after it were answered by the other server.
+    QStringList plans;
+    int failures = 0;
+    for (const Outcome &outcome : outcomes) {
+        QVERIFY2(outcome.failures.size() <= 1, qPrintable(outcome.failures.join(u'\n')));
+        QCOMPARE(outcome.plansAfterKill, plansAfterKill);
+        failures += int(outcome.failures.size());
+        plans += outcome.plans;
+    }
+    QVERIFY2(m_cluster->serverLog(1).contains(QStringLiteral("logged in")),
+        qPrintable(m_cluster->serverLog(1)));
+
+    // Every plan answered is there, whole, under its own number, and the same
+    // request gave the same rows every time.
+    QSqlDatabase &db = m_pg->db();
+    QSet<QString> distinct;
+    qint64 rowsOfFirst = -1;
+    for (const QString &plan : plans) {
+        QVERIFY2(plan.startsWith(u'_'), qPrintable(plan));
+        QVERIFY2(
+            !distinct.contains(plan), qPrintable(QStringLiteral("plan %1 given twice").arg(plan)));
+        distinct.insert(plan);
+        QSqlQuery rows(db);
+        rows.prepare(QStringLiteral("SELECT COUNT(*) FROM CONSPLAN WHERE NRCONSPLAN = ?"));
+        rows.addBindValue(plan.mid(1).toLongLong());
+        QVERIFY(rows.exec() && rows.next());
+        const qint64 count = rows.value(0).toLongLong();
+        QVERIFY(count > 0);
+        if (rowsOfFirst < 0)
+            rowsOfFirst = count;
+        QCOMPARE(count, rowsOfFirst);
+        QSqlQuery owner(db);
+        owner.prepare(QStringLiteral("SELECT CDOPERADOR FROM CONSPLANCAB WHERE NRCONSPLAN = ?"));
+        owner.addBindValue(plan.mid(1).toLongLong());
+        QVERIFY(owner.exec() && owner.next());
+        QCOMPARE(owner.value(0).toString(), demoOperator);
+    }
+    // A call cut off on the killed server wrote nothing, or a whole plan whose
+    // answer was lost (the call was made again elsewhere, or failed; the
+    // purge removes such a plan): at most one per client, never a part of one.
+    QSqlQuery headers(db);
+    QVERIFY(headers.exec(QStringLiteral("SELECT COUNT(*) FROM CONSPLANCAB")) && headers.next());
+    const int written = headers.value(0).toInt();
+    const QString counts = QStringLiteral("%1 plans written, %2 answered, %3 calls failed")
+                               .arg(written)
+                               .arg(plans.size())
+                               .arg(failures);
+    QVERIFY2(written >= plans.size() && written <= plans.size() + clients, qPrintable(counts));
+    QSqlQuery partial(db);
+    QVERIFY(partial.exec(QStringLiteral(
+        "SELECT COUNT(*) FROM CONSPLANCAB h WHERE NOT EXISTS (SELECT 1 FROM CONSPLAN p "
+        "WHERE p.NRCONSPLAN = h.NRCONSPLAN)")));
+    QVERIFY(partial.next());
+    QCOMPARE(partial.value(0).toInt(), 0);
+}
+
+void tst_Cluster::refusesAnUntrustedCertificate()
+{
+    // The system's authorities do not know the cluster's own certificate.
+    rpc::Client client(QStringLiteral("127.0.0.1"), m_cluster->port());
+    client.setTls(true);
+    try {
+        client.login(demoOperator, demoPassword);
+        QFAIL("logged in over a certificate nobody vouches for");
+    } catch (const rpc::RpcError &e) {
+        QCOMPARE(e.code(), int(rpc::RpcError::TransportError));
+        QVERIFY2(e.message().startsWith(
+                     QStringLiteral("O certificado do servidor de aplicação em 127.0.0.1:%1 não "
+                                    "foi aceito")
+                         .arg(m_cluster->port())),
+            qPrintable(e.message()));
+    }
+}
+
+QTEST_GUILESS_MAIN(tst_Cluster)
+#include "tst_Cluster.moc"
