@@ -1,19 +1,26 @@
 // Figures of the report engine on a consumption plan of growing size: the
 // stored report "Consumo planejado por filial e prato" (one detail line per
-// plan row) on SQLite, from its query to each output.
+// plan row) on SQLite, from its query to each output, for the streamed
+// engine beside the whole-document pipeline it replaced.
 //
-//     krd-bench-reports [--rows 10000,100000] [--pdf-rows 100000]
+//     krd-bench-reports [--rows 10000,100000,440000] [--pdf-rows 440000]
+//                       [--reference-rows 440000]
 //
-// For each size: query (rows fetched), layout (pages), text, CSV and PDF
-// (only up to --pdf-rows), with the time of each step and the process's peak
-// memory so far.
+// For each size and step (query to its first row, first page, whole layout,
+// text, CSV, PDF) the seconds and the peak memory of the step (the process's
+// peak is reset before each step), both pipelines side by side with their
+// ratio, and whether the text and CSV outputs of both are byte for byte the
+// same.
 
+#include "bench/reports/WholeDocument.h"
 #include "db/DemoReports.h"
 #include "db/Migrations.h"
 #include "platform/data/DatabaseUrl.h"
 #include "platform/reports/ReportCsvWriter.h"
+#include "platform/reports/ReportCursor.h"
 #include "platform/reports/ReportLayout.h"
-#include "platform/reports/ReportPainter.h"
+#include "platform/reports/ReportPageStore.h"
+#include "platform/reports/ReportPdfWriter.h"
 #include "platform/reports/ReportQueryRunner.h"
 #include "platform/reports/ReportStore.h"
 #include "platform/reports/ReportTextWriter.h"
@@ -28,6 +35,8 @@
 #include <QTemporaryDir>
 #include <QTextStream>
 #include <cstdio>
+#include <functional>
+#include <optional>
 #include <stdexcept>
 
 namespace {
@@ -43,6 +52,7 @@ void exec(QSqlDatabase db, const QString &sql)
             (sql + QStringLiteral(": ") + query.lastError().text()).toStdString());
 }
 
+// The peak resident memory since the last reset, in KiB.
 long peakMemoryKb()
 {
     QFile status(QStringLiteral("/proc/self/status"));
@@ -53,6 +63,13 @@ long peakMemoryKb()
             return line.mid(6).trimmed().split(' ').value(0).toLong();
     }
     return -1;
+}
+
+void resetPeakMemory()
+{
+    QFile clear(QStringLiteral("/proc/self/clear_refs"));
+    if (clear.open(QIODevice::WriteOnly))
+        clear.write("5");
 }
 
 // A plan of `rows` rows: 300 branches, menu rows of 40 dishes over 2 000
@@ -112,14 +129,171 @@ TParams planParams(const ReportDefinition &def)
     return params;
 }
 
-double secondsOf(QElapsedTimer &timer)
+struct Figure
 {
-    const double s = timer.nsecsElapsed() / 1e9;
-    timer.restart();
-    return s;
+    double seconds = -1;
+    long peakMiB = -1;
+};
+
+// Runs one step from a reset memory peak.
+Figure measure(const std::function<void()> &step)
+{
+    resetPeakMemory();
+    QElapsedTimer timer;
+    timer.start();
+    step();
+    return { timer.nsecsElapsed() / 1e9, peakMemoryKb() / 1024 };
 }
 
-void runSize(int rows, int pdfRows, const QTemporaryDir &dir, QTextStream &out)
+QByteArray readFile(const QString &path)
+{
+    QFile file(path);
+    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+}
+
+void openForWriting(QFile &file)
+{
+    if (!file.open(QIODevice::WriteOnly))
+        throw std::runtime_error(file.fileName().toStdString() + ": cannot be written");
+}
+
+struct Step
+{
+    const char *name;
+    std::optional<Figure> reference;
+    std::optional<Figure> streamed;
+};
+
+QString cell(const std::optional<Figure> &figure, bool seconds)
+{
+    if (!figure)
+        return QStringLiteral("-");
+    return seconds ? QString::number(figure->seconds, 'f', 2) : QString::number(figure->peakMiB);
+}
+
+QString ratio(const Step &step)
+{
+    if (!step.reference || !step.streamed || step.streamed->seconds <= 0)
+        return QStringLiteral("-");
+    return QString::number(step.reference->seconds / step.streamed->seconds, 'f', 1) + u'x';
+}
+
+class SizeRun
+{
+public:
+    SizeRun(QSqlDatabase db, const QTemporaryDir &dir, int rows)
+        : m_db(db)
+        , m_dir(dir)
+        , m_rows(rows)
+        , m_def(ReportStore(db).load(code, reportName))
+        , m_params(planParams(m_def))
+        , m_now(QDateTime::currentDateTime())
+    { }
+
+    QString file(const QString &name) const
+    {
+        return m_dir.filePath(QStringLiteral("%1-%2").arg(m_rows).arg(name));
+    }
+
+    void streamed(QList<Step> &steps, bool pdf)
+    {
+        steps[0].streamed = measure([&] {
+            ReportCursor cursor(m_def, m_params, m_db);
+            QVariantList row;
+            cursor.next(row);
+        });
+        steps[1].streamed = measure([&] {
+            ReportCursor cursor(m_def, m_params, m_db);
+            ReportLayout layout(m_def, cursor, m_params);
+            ReportPage page;
+            layout.nextPage(page);
+        });
+        steps[2].streamed = measure([&] {
+            ReportCursor cursor(m_def, m_params, m_db);
+            ReportLayout layout(m_def, cursor, m_params);
+            ReportPageStore pages;
+            pages.appendAll(layout);
+            m_pages = pages.count();
+        });
+        steps[3].streamed = measure([&] {
+            ReportCursor cursor(m_def, m_params, m_db);
+            ReportLayout layout(m_def, cursor, m_params, ReportLayout::Mode::Continuous);
+            layout.setNow(m_now);
+            QFile out(file(QStringLiteral("streamed.txt")));
+            openForWriting(out);
+            ReportTextWriter::write(layout, out);
+        });
+        steps[4].streamed = measure([&] {
+            ReportCursor cursor(m_def, m_params, m_db);
+            QFile out(file(QStringLiteral("streamed.csv")));
+            openForWriting(out);
+            ReportCsvWriter::write(m_def, cursor, out);
+        });
+        if (pdf)
+            steps[5].streamed = measure([&] {
+                ReportCursor cursor(m_def, m_params, m_db);
+                ReportLayout layout(m_def, cursor, m_params);
+                ReportPageStore pages;
+                pages.appendAll(layout);
+                QFile out(file(QStringLiteral("streamed.pdf")));
+                openForWriting(out);
+                ReportPdfWriter::write(layout.format(), pages, out, reportName);
+            });
+    }
+
+    void reference(QList<Step> &steps, bool pdf)
+    {
+        steps[0].reference = measure([&] { ReportQueryRunner::run(m_def, m_params, m_db); });
+        // The preview of the whole-document pipeline showed its first page
+        // after every page was laid out (and drawn).
+        steps[1].reference = measure([&] {
+            const ReportData data = ReportQueryRunner::run(m_def, m_params, m_db);
+            WholeDocument::paginate(m_def, data, m_params, m_now);
+        });
+        steps[2].reference = steps[1].reference;
+        steps[3].reference = measure([&] {
+            const ReportData data = ReportQueryRunner::run(m_def, m_params, m_db);
+            QFile out(file(QStringLiteral("reference.txt")));
+            openForWriting(out);
+            out.write(WholeDocument::text(WholeDocument::continuous(m_def, data, m_params, m_now))
+                          .toUtf8());
+        });
+        steps[4].reference = measure([&] {
+            const ReportData data = ReportQueryRunner::run(m_def, m_params, m_db);
+            QFile out(file(QStringLiteral("reference.csv")));
+            openForWriting(out);
+            out.write(WholeDocument::csv(m_def, data));
+        });
+        if (pdf)
+            steps[5].reference = measure([&] {
+                const ReportData data = ReportQueryRunner::run(m_def, m_params, m_db);
+                const WholeDocument::Document doc
+                    = WholeDocument::paginate(m_def, data, m_params, m_now);
+                QPdfWriter writer(file(QStringLiteral("reference.pdf")));
+                writer.setResolution(1200);
+                WholeDocument::paint(doc, writer);
+            });
+    }
+
+    bool same(const QString &suffix) const
+    {
+        return readFile(file(QStringLiteral("reference.") + suffix))
+            == readFile(file(QStringLiteral("streamed.") + suffix));
+    }
+
+    int pages() const { return m_pages; }
+
+private:
+    QSqlDatabase m_db;
+    const QTemporaryDir &m_dir;
+    const int m_rows;
+    const ReportDefinition m_def;
+    const TParams m_params;
+    const QDateTime m_now;
+    int m_pages = 0;
+};
+
+void runSize(int rows, int pdfRows, int referenceRows, const QTemporaryDir &dir, QTextStream &out)
 {
     const QString connection = QStringLiteral("bench%1").arg(rows);
     {
@@ -129,40 +303,32 @@ void runSize(int rows, int pdfRows, const QTemporaryDir &dir, QTextStream &out)
         Migrations::init(db);
         installDemoReports(db);
         fillPlan(db, rows);
-        const ReportDefinition def = ReportStore(db).load(code, reportName);
-        const TParams params = planParams(def);
-
-        QElapsedTimer timer;
-        timer.start();
-        const ReportData data = ReportQueryRunner::run(def, params, db);
-        const double query = secondsOf(timer);
-        ReportLayout layout(def, data, params);
-        const ReportDocument doc = layout.paginate();
-        const double paginate = secondsOf(timer);
-        const QString text = ReportTextWriter::write(layout.continuous());
-        const double textTime = secondsOf(timer);
-        const QByteArray csv = ReportCsvWriter::write(def, data);
-        const double csvTime = secondsOf(timer);
-        QString pdf = QStringLiteral("-");
-        if (rows <= pdfRows) {
-            QPdfWriter writer(dir.filePath(connection + QStringLiteral(".pdf")));
-            writer.setResolution(1200);
-            ReportPainter::paint(doc, writer);
-            pdf = QString::number(secondsOf(timer), 'f', 2);
-        }
-        out << QStringLiteral("%1 %2 %3 %4 %5 %6 %7 %8 %9\n")
-                   .arg(rows, 8)
-                   .arg(data.rows.size(), 8)
-                   .arg(query, 7, 'f', 2)
-                   .arg(doc.pages.size(), 7)
-                   .arg(paginate, 7, 'f', 2)
-                   .arg(textTime, 7, 'f', 2)
-                   .arg(csvTime, 7, 'f', 2)
-                   .arg(pdf, 7)
-                   .arg(peakMemoryKb() / 1024, 8);
+        QList<Step> steps { { "query", {}, {} }, { "first page", {}, {} },
+            { "whole layout", {}, {} }, { "text", {}, {} }, { "csv", {}, {} }, { "pdf", {}, {} } };
+        SizeRun run(db, dir, rows);
+        run.streamed(steps, rows <= pdfRows);
+        const bool withReference = rows <= referenceRows;
+        if (withReference)
+            run.reference(steps, rows <= pdfRows);
+        out << QStringLiteral("\n%1 plan rows, %2 pages; text %3, csv %4\n")
+                   .arg(rows)
+                   .arg(run.pages())
+                   .arg(!withReference                       ? QStringLiteral("not compared")
+                           : run.same(QStringLiteral("txt")) ? QStringLiteral("identical")
+                                                             : QStringLiteral("DIFFERENT"))
+                   .arg(!withReference                       ? QStringLiteral("not compared")
+                           : run.same(QStringLiteral("csv")) ? QStringLiteral("identical")
+                                                             : QStringLiteral("DIFFERENT"));
+        out << "  step           ref_s   new_s   ratio  ref_MiB  new_MiB\n";
+        for (const Step &step : steps)
+            out << QStringLiteral("  %1 %2 %3 %4 %5 %6\n")
+                       .arg(QString::fromLatin1(step.name), -12)
+                       .arg(cell(step.reference, true), 7)
+                       .arg(cell(step.streamed, true), 7)
+                       .arg(ratio(step), 7)
+                       .arg(cell(step.reference, false), 8)
+                       .arg(cell(step.streamed, false), 8);
         out.flush();
-        Q_UNUSED(text);
-        Q_UNUSED(csv);
         db.close();
     }
     QSqlDatabase::removeDatabase(connection);
@@ -181,20 +347,25 @@ int main(int argc, char **argv)
     parser.addHelpOption();
     const QCommandLineOption rowsOption(QStringLiteral("rows"),
         QStringLiteral("Plan sizes, comma separated."), QStringLiteral("LIST"),
-        QStringLiteral("10000,100000"));
+        QStringLiteral("10000,100000,440000"));
     const QCommandLineOption pdfOption(QStringLiteral("pdf-rows"),
         QStringLiteral("Largest plan also written as PDF."), QStringLiteral("N"),
-        QStringLiteral("100000"));
+        QStringLiteral("440000"));
+    const QCommandLineOption referenceOption(QStringLiteral("reference-rows"),
+        QStringLiteral("Largest plan also run through the whole-document reference."),
+        QStringLiteral("N"), QStringLiteral("440000"));
     parser.addOption(rowsOption);
     parser.addOption(pdfOption);
+    parser.addOption(referenceOption);
     parser.process(app);
 
     QTemporaryDir dir;
     QTextStream out(stdout);
-    out << "    plan  fetched query_s   pages layout_s  text_s   csv_s   pdf_s peak_MiB\n";
+    out << "Seconds and peak MiB of each step: ref = whole-document pipeline, new = streamed.\n";
     try {
         for (const QString &size : parser.value(rowsOption).split(u',', Qt::SkipEmptyParts))
-            runSize(size.toInt(), parser.value(pdfOption).toInt(), dir, out);
+            runSize(size.toInt(), parser.value(pdfOption).toInt(),
+                parser.value(referenceOption).toInt(), dir, out);
     } catch (const std::exception &error) {
         std::fprintf(stderr, "krd-bench-reports: %s\n", error.what());
         return 1;

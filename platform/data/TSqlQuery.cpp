@@ -20,21 +20,6 @@ int columnOf(const QSqlRecord &record, const QString &fieldName)
     return -1;
 }
 
-// Result column names made unique in any letter case ("X", "X_1", ...).
-QStringList uniqueColumnNames(const QSqlRecord &record)
-{
-    QStringList names;
-    for (int i = 0; i < record.count(); ++i) {
-        const QString base = record.fieldName(i).isEmpty() ? QStringLiteral("COLUMN%1").arg(i + 1)
-                                                           : record.fieldName(i);
-        QString name = base;
-        for (int n = 1; names.contains(name, Qt::CaseInsensitive); ++n)
-            name = QStringLiteral("%1_%2").arg(base).arg(n);
-        names.append(name);
-    }
-    return names;
-}
-
 } // namespace
 
 TSqlQuery::TSqlQuery(QObject *parent)
@@ -81,7 +66,7 @@ void TSqlQuery::Open()
     query.setForwardOnly(true);
     if (!query.prepare(m_sql))
         fail(QStringLiteral("failed"), query.lastError().text());
-    bindParams(query);
+    bindParams(query, m_sql, m_params);
     if (!query.exec())
         fail(QStringLiteral("failed"), query.lastError().text());
 
@@ -132,17 +117,31 @@ void TSqlQuery::Close()
     }
 }
 
-void TSqlQuery::bindParams(QSqlQuery &query) const
+void TSqlQuery::bindParams(QSqlQuery &query, const QString &sql, const TParams &params)
 {
     // Each spelling is bound on its own: the drivers match names exactly.
     QStringList bound;
-    for (const QString &spelling : scanSqlPlaceholders(m_sql)) {
+    for (const QString &spelling : scanSqlPlaceholders(sql)) {
         if (bound.contains(spelling))
             continue;
         bound.append(spelling);
-        const TParam *param = m_params.FindParam(spelling);
+        const TParam *param = params.FindParam(spelling);
         query.bindValue(QLatin1Char(':') + spelling, param ? param->Value() : QVariant());
     }
+}
+
+QStringList TSqlQuery::uniqueColumnNames(const QSqlRecord &record)
+{
+    QStringList names;
+    for (int i = 0; i < record.count(); ++i) {
+        const QString base = record.fieldName(i).isEmpty() ? QStringLiteral("COLUMN%1").arg(i + 1)
+                                                           : record.fieldName(i);
+        QString name = base;
+        for (int n = 1; names.contains(name, Qt::CaseInsensitive); ++n)
+            name = QStringLiteral("%1_%2").arg(base).arg(n);
+        names.append(name);
+    }
+    return names;
 }
 
 QString TSqlQuery::firstLine() const

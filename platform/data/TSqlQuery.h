@@ -8,6 +8,7 @@
 #include <QString>
 
 class QSqlQuery;
+class QSqlRecord;
 
 // A read-only query dataset: opening it runs its SQL with bound parameters on
 // its connection and fetches every row. Fields declared before Open() are kept
@@ -49,9 +50,16 @@ public:
     void Open() override;
     void Close() override;
 
+    // Binds every ":NAME" of `sql`, as spelled there, on `query` (already
+    // prepared with `sql`) to the value of the parameter of that name in
+    // `params` (any letter case); null when there is none.
+    static void bindParams(QSqlQuery &query, const QString &sql, const TParams &params);
+    // The record's column names made unique in any letter case ("X", "X_1", ...),
+    // "COLUMNn" for a nameless one.
+    static QStringList uniqueColumnNames(const QSqlRecord &record);
+
 private:
     [[noreturn]] void fail(const QString &what, const QString &detail) const;
-    void bindParams(QSqlQuery &query) const;
     QString firstLine() const;
 
     QSqlDatabase m_db;

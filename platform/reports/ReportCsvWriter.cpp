@@ -1,11 +1,17 @@
 #include "platform/reports/ReportCsvWriter.h"
 
+#include "platform/reports/ReportCursor.h"
 #include "platform/reports/ReportError.h"
+#include "platform/reports/ReportRunControl.h"
 #include "platform/reports/ReportValueFormat.h"
 
+#include <QIODevice>
 #include <algorithm>
 
 namespace {
+
+constexpr qsizetype blockChars = 64 * 1024;
+constexpr qint64 rowsPerStep = 256;
 
 struct CsvColumn
 {
@@ -29,14 +35,14 @@ QString quoted(QString text, bool numeric)
     return text;
 }
 
-int fieldOf(const ReportData &data, const QString &name)
+int fieldOf(const ReportCursor &rows, const QString &name)
 {
-    const int index = data.fieldIndex(name);
+    const int index = rows.fieldIndex(name);
     if (index < 0)
         throw ReportError(
             QStringLiteral("O campo %1 não existe no resultado da consulta do relatório. "
                            "Campos disponíveis: %2.")
-                .arg(name, data.fields.join(QStringLiteral(", "))));
+                .arg(name, rows.fields().join(QStringLiteral(", "))));
     return index;
 }
 
@@ -50,7 +56,7 @@ QString ungrouped(const QString &format)
     return plain;
 }
 
-QList<CsvColumn> csvColumns(const ReportDefinition &def, const ReportData &data)
+QList<CsvColumn> csvColumns(const ReportDefinition &def, const ReportCursor &rows)
 {
     QList<CsvColumn> columns;
     for (const ReportGroup &group : def.groups) {
@@ -59,33 +65,54 @@ QList<CsvColumn> csvColumns(const ReportDefinition &def, const ReportData &data)
                   return c.field.compare(group.field, Qt::CaseInsensitive) == 0;
               });
         if (!shown)
-            columns.append({ fieldOf(data, group.field),
+            columns.append({ fieldOf(rows, group.field),
                 group.caption.isEmpty() ? group.field : group.caption, QString() });
     }
     for (const ReportColumn &column : def.columns)
-        columns.append({ fieldOf(data, column.field), column.caption, ungrouped(column.format) });
+        columns.append({ fieldOf(rows, column.field), column.caption, ungrouped(column.format) });
     return columns;
+}
+
+void writeBlock(QIODevice &out, QString &text)
+{
+    const QByteArray bytes = text.toUtf8();
+    if (out.write(bytes) != bytes.size())
+        throw ReportError(QStringLiteral("Não foi possível gravar o CSV do relatório: %1")
+                              .arg(out.errorString()));
+    text.clear();
 }
 
 } // namespace
 
-QByteArray ReportCsvWriter::write(
-    const ReportDefinition &def, const ReportData &data, const QLocale &locale)
+void ReportCsvWriter::write(const ReportDefinition &def, ReportCursor &rows, QIODevice &out,
+    ReportRunControl *control, const QLocale &locale)
 {
-    const QList<CsvColumn> columns = csvColumns(def, data);
-    QString out;
-    QStringList cells;
-    for (const CsvColumn &column : columns)
-        cells.append(quoted(column.caption, false));
-    out += cells.join(u';') + u'\n';
-    for (const QVariantList &row : data.rows) {
-        cells.clear();
-        for (const CsvColumn &column : columns) {
-            const QVariant &value = row.at(column.field);
-            cells.append(quoted(ReportValueFormat::format(value, column.format, locale),
-                ReportValueFormat::isNumeric(value)));
-        }
-        out += cells.join(u';') + u'\n';
+    const QList<CsvColumn> columns = csvColumns(def, rows);
+    ReportRunControl::step(control, ReportProgress::Stage::Writing, 0);
+    QString text;
+    text.reserve(blockChars + 4096);
+    for (qsizetype c = 0; c < columns.size(); ++c) {
+        if (c > 0)
+            text += u';';
+        text += quoted(columns.at(c).caption, false);
     }
-    return out.toUtf8();
+    text += u'\n';
+    QVariantList row;
+    qint64 written = 0;
+    while (rows.next(row)) {
+        for (qsizetype c = 0; c < columns.size(); ++c) {
+            const CsvColumn &column = columns.at(c);
+            const QVariant &value = row.at(column.field);
+            if (c > 0)
+                text += u';';
+            text += quoted(ReportValueFormat::format(value, column.format, locale),
+                ReportValueFormat::isNumeric(value));
+        }
+        text += u'\n';
+        if (text.size() >= blockChars)
+            writeBlock(out, text);
+        if (++written % rowsPerStep == 0)
+            ReportRunControl::step(control, ReportProgress::Stage::Writing, written);
+    }
+    writeBlock(out, text);
 }

@@ -23,16 +23,28 @@ struct KRDREPORTS_EXPORT ReportOp
     double fontSize = 8; // points
 };
 
+// One laid-out page, or, in continuous layout, one piece of the endless page.
+//
+// A text that shows the page count (PAGES) holds pageCountMark in its place
+// until the count is known: the writers put it in with withPageCount().
 struct KRDREPORTS_EXPORT ReportPage
 {
+    int number = 0; // 1-based
     QList<ReportOp> ops;
+    // Continuous layout: nothing of the pieces that follow lies above this
+    // height (mm), so a writer may finish everything above it.
+    double flowEnd = 0;
+
+    static const QString &pageCountMark();
+    bool hasPageCountMark() const;
+    // The page with the marks replaced by `count` ("..." while unknown, say).
+    ReportPage withPageCount(const QString &count) const;
 };
 
-// A laid-out report, ready for a painter or the text writer.
-struct KRDREPORTS_EXPORT ReportDocument
+// What every page of a report shares: its paper, left margin and font.
+struct KRDREPORTS_EXPORT ReportPageFormat
 {
     QSizeF paperSize; // millimetres
     double marginLeft = 0;
     QString fontFamily;
-    QList<ReportPage> pages;
 };

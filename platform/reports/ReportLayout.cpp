@@ -1,17 +1,18 @@
 #include "platform/reports/ReportLayout.h"
 
 #include "platform/data/TParams.h"
+#include "platform/reports/ReportCursor.h"
 #include "platform/reports/ReportError.h"
 #include "platform/reports/ReportExpression.h"
+#include "platform/reports/ReportRunControl.h"
 #include "platform/reports/ReportValueFormat.h"
 
 #include <limits>
 
 namespace {
 
-// Stands for the page count until the last page is known.
-const QString pagesMark = QStringLiteral("\uE000PAGES\uE000");
 constexpr double cellPadding = 0.8; // mm between a column's edge and its text
+constexpr int linesPerPiece = 64; // continuous layout: lines handed out at a time
 
 struct Totals
 {
@@ -24,42 +25,50 @@ struct Totals
     { }
 };
 
-class Builder
+} // namespace
+
+class ReportLayout::Builder
 {
 public:
-    Builder(const ReportDefinition &def, const ReportData &data, const TParams &params,
-        const QDateTime &now, const QLocale &locale, bool paged)
+    Builder(const ReportDefinition &def, ReportCursor &rows, const TParams &params, bool paged)
         : m_def(def)
-        , m_data(data)
+        , m_rows(rows)
         , m_params(params)
-        , m_now(now)
-        , m_locale(locale)
+        , m_now(QDateTime::currentDateTime())
+        , m_locale(QLocale::Portuguese, QLocale::Brazil)
         , m_paged(paged)
     {
-        m_doc.paperSize = def.page.paperSize();
-        m_doc.marginLeft = def.page.marginLeft;
-        m_doc.fontFamily = def.fontFamily;
         m_rowHeight = def.rowHeight();
         m_footerHeight = paged ? def.pageFooterBand.height() : 0;
-        m_pageBottom = paged ? m_doc.paperSize.height() - def.page.marginBottom
+        m_pageBottom = paged ? def.page.paperSize().height() - def.page.marginBottom
                              : std::numeric_limits<double>::max();
         bindFields();
+        m_groupTotals = QList<Totals>(m_def.groups.size(), Totals(m_def.columns.size()));
+        m_reportTotals = Totals(m_def.columns.size());
     }
 
-    ReportDocument run()
+    void setNow(const QDateTime &now) { m_now = now; }
+    void setLocale(const QLocale &locale) { m_locale = locale; }
+    void setRunControl(ReportRunControl *control) { m_control = control; }
+    int pagesLaidOut() const { return m_pagesDone; }
+    bool atEnd() const { return m_finished && m_ready.isEmpty(); }
+
+    ReportPageFormat format() const
     {
-        if (m_data.rows.isEmpty()) {
-            ensureRoom(m_rowHeight);
-            addText(QRectF(left(), m_y, width(), m_rowHeight), m_def.noDataText,
-                ReportAlign::Center, false);
-            m_y += m_rowHeight;
-        } else {
-            detailRows();
-        }
-        summary();
-        closePage();
-        resolvePageCount();
-        return m_doc;
+        return { m_def.page.paperSize(), m_def.page.marginLeft, m_def.fontFamily };
+    }
+
+    bool nextPage(ReportPage &page)
+    {
+        while (m_ready.isEmpty() && !m_finished)
+            advance();
+        if (m_ready.isEmpty())
+            return false;
+        page = m_ready.takeFirst();
+        if (m_paged || page.number > m_pagesDone)
+            m_pagesDone = page.number;
+        ReportRunControl::step(m_control, ReportProgress::Stage::Layout, m_pagesDone);
+        return true;
     }
 
 private:
@@ -88,46 +97,63 @@ private:
 
     int requiredField(const QString &field, const QString &where) const
     {
-        const int index = m_data.fieldIndex(field);
+        const int index = m_rows.fieldIndex(field);
         if (index < 0)
             throw ReportError(
                 QStringLiteral("O campo %1 (%2) não existe no resultado da consulta do relatório. "
                                "Campos disponíveis: %3.")
-                    .arg(field, where, m_data.fields.join(QStringLiteral(", "))));
+                    .arg(field, where, m_rows.fields().join(QStringLiteral(", "))));
         return index;
     }
 
     double left() const { return m_def.page.marginLeft; }
     double width() const { return m_def.page.contentWidth(); }
 
-    void detailRows()
+    // One row of the cursor, or the report's end.
+    void advance()
     {
-        const qsizetype levels = m_def.groups.size();
-        m_groupTotals = QList<Totals>(levels, Totals(m_def.columns.size()));
-        m_reportTotals = Totals(m_def.columns.size());
-        for (qsizetype r = 0; r < m_data.rows.size(); ++r) {
-            const QVariantList &row = m_data.rows.at(r);
-            qsizetype changed = levels;
-            if (r == 0) {
-                changed = 0;
-            } else {
-                const QVariantList &previous = m_data.rows.at(r - 1);
-                for (qsizetype level = 0; level < levels; ++level) {
-                    const int f = m_groupField.at(level);
-                    if (row.at(f) != previous.at(f)) {
-                        changed = level;
-                        break;
-                    }
-                }
-                for (qsizetype level = levels - 1; level >= changed; --level)
-                    groupFooter(level, previous);
-            }
-            for (qsizetype level = changed; level < levels; ++level)
-                groupHeader(level, row);
-            detailRow(row);
+        QVariantList row;
+        if (!m_rows.next(row)) {
+            finish();
+            return;
         }
-        for (qsizetype level = levels - 1; level >= 0; --level)
-            groupFooter(level, m_data.rows.last());
+        const qsizetype levels = m_def.groups.size();
+        qsizetype changed = 0;
+        if (m_hasPrevious) {
+            changed = levels;
+            for (qsizetype level = 0; level < levels; ++level) {
+                const int f = m_groupField.at(level);
+                if (row.at(f) != m_previous.at(f)) {
+                    changed = level;
+                    break;
+                }
+            }
+            for (qsizetype level = levels - 1; level >= changed; --level)
+                groupFooter(level, m_previous);
+        }
+        for (qsizetype level = changed; level < levels; ++level)
+            groupHeader(level, row);
+        detailRow(row);
+        m_previous = std::move(row);
+        m_hasPrevious = true;
+        if (!m_paged && m_linesInPiece >= linesPerPiece)
+            handOutPiece();
+    }
+
+    void finish()
+    {
+        if (!m_hasPrevious) {
+            ensureRoom(m_rowHeight);
+            addText(QRectF(left(), m_y, width(), m_rowHeight), m_def.noDataText,
+                ReportAlign::Center, false);
+            m_y += m_rowHeight;
+        } else {
+            for (qsizetype level = m_def.groups.size() - 1; level >= 0; --level)
+                groupFooter(level, m_previous);
+        }
+        summary();
+        closePage();
+        m_finished = true;
     }
 
     void groupHeader(qsizetype level, const QVariantList &row)
@@ -144,7 +170,7 @@ private:
         addText(QRectF(left(), m_y, width(), m_rowHeight), evaluate(group.header),
             ReportAlign::Left, true);
         m_row = nullptr;
-        m_y += m_rowHeight;
+        advanceLine(m_rowHeight);
     }
 
     void detailRow(const QVariantList &row)
@@ -157,27 +183,27 @@ private:
                 column.align, false);
             accumulate(c, value);
         }
-        m_y += m_rowHeight;
+        advanceLine(m_rowHeight);
         m_pageHasBody = true;
+    }
+
+    void advanceLine(double height)
+    {
+        m_y += height;
+        ++m_linesInPiece;
     }
 
     void accumulate(qsizetype column, const QVariant &value)
     {
-        if (value.isNull())
+        if (value.isNull() || m_def.columns.at(column).total == ReportTotal::None)
             return;
         const double number = value.toDouble();
-        for (Totals *totals : totalsInScope()) {
-            totals->sums[column] += number;
-            totals->counts[column] += 1;
+        m_reportTotals.sums[column] += number;
+        m_reportTotals.counts[column] += 1;
+        for (Totals &totals : m_groupTotals) {
+            totals.sums[column] += number;
+            totals.counts[column] += 1;
         }
-    }
-
-    QList<Totals *> totalsInScope()
-    {
-        QList<Totals *> scope { &m_reportTotals };
-        for (Totals &totals : m_groupTotals)
-            scope.append(&totals);
-        return scope;
     }
 
     void groupFooter(qsizetype level, const QVariantList &lastRow)
@@ -213,13 +239,13 @@ private:
         if (!caption.isEmpty() && captionWidth > 0)
             addText(QRectF(left() + cellPadding, m_y, captionWidth - 2 * cellPadding, m_rowHeight),
                 caption, ReportAlign::Left, true);
-        m_y += m_rowHeight;
+        advanceLine(m_rowHeight);
         m_pageHasBody = true;
     }
 
     void summary()
     {
-        if (!m_data.rows.isEmpty() && m_def.hasTotals())
+        if (m_hasPrevious && m_def.hasTotals())
             totalsLine(m_def.totalCaption, m_reportTotals);
         const double height = m_def.summaryBand.height();
         if (height > 0) {
@@ -242,11 +268,12 @@ private:
 
     void openPage()
     {
-        m_doc.pages.append(ReportPage());
+        m_page = ReportPage();
+        m_page.number = ++m_pagesOpened;
         m_pageOpen = true;
         m_pageHasBody = false;
         m_y = m_def.page.marginTop;
-        if (m_doc.pages.size() == 1 && m_def.titleBand.height() > 0) {
+        if (m_page.number == 1 && m_def.titleBand.height() > 0) {
             placeBand(m_def.titleBand);
             m_y += 2;
         }
@@ -265,6 +292,16 @@ private:
             placeBand(m_def.pageFooterBand);
         }
         m_pageOpen = false;
+        handOutPiece();
+    }
+
+    // The page (paged layout) or the lines laid out since the last piece.
+    void handOutPiece()
+    {
+        m_page.flowEnd = m_y;
+        m_linesInPiece = 0;
+        m_ready.append(m_page);
+        m_page.ops.clear();
     }
 
     void columnCaptions()
@@ -318,7 +355,7 @@ private:
         op.align = align;
         op.bold = bold;
         op.fontSize = fontSize > 0 ? fontSize : m_def.fontSize;
-        m_doc.pages.last().ops.append(op);
+        m_page.ops.append(std::move(op));
     }
 
     void addLine(const QRectF &rect)
@@ -326,7 +363,7 @@ private:
         ReportOp op;
         op.kind = ReportOp::Kind::Line;
         op.rect = rect;
-        m_doc.pages.last().ops.append(op);
+        m_page.ops.append(std::move(op));
     }
 
     QString evaluate(const QString &text) const
@@ -339,9 +376,9 @@ private:
     {
         const QString key = name.toUpper();
         if (key == QLatin1String("PAGE"))
-            return QVariant(m_doc.pages.size());
+            return QVariant(m_page.number);
         if (key == QLatin1String("PAGES"))
-            return QVariant(pagesMark);
+            return QVariant(ReportPage::pageCountMark());
         if (key == QLatin1String("DATE"))
             return QVariant(m_now.date().toString(QStringLiteral("dd/MM/yyyy")));
         if (key == QLatin1String("TIME"))
@@ -352,73 +389,87 @@ private:
             const TParam *param = m_params.FindParam(key);
             return param ? param->Value() : QVariant();
         }
-        const int field = m_data.fieldIndex(key);
+        const int field = m_rows.fieldIndex(key);
         if (field >= 0)
             return m_row ? m_row->at(field) : QVariant();
         const qsizetype dot = key.indexOf(u'.');
         if (dot > 0) {
-            const auto lookup = m_data.lookups.constFind(key.left(dot));
-            if (lookup != m_data.lookups.constEnd() && lookup->contains(key.mid(dot + 1)))
+            const auto lookup = m_rows.lookups().constFind(key.left(dot));
+            if (lookup != m_rows.lookups().constEnd() && lookup->contains(key.mid(dot + 1)))
                 return lookup->value(key.mid(dot + 1));
         }
         return std::nullopt;
     }
 
-    void resolvePageCount()
-    {
-        const QString count = QString::number(m_doc.pages.size());
-        for (ReportPage &page : m_doc.pages) {
-            for (ReportOp &op : page.ops) {
-                if (op.kind == ReportOp::Kind::Text && op.text.contains(pagesMark))
-                    op.text.replace(pagesMark, count);
-            }
-        }
-    }
-
     const ReportDefinition &m_def;
-    const ReportData &m_data;
+    ReportCursor &m_rows;
     const TParams &m_params;
-    const QDateTime m_now;
-    const QLocale m_locale;
+    QDateTime m_now;
+    QLocale m_locale;
     const bool m_paged;
+    ReportRunControl *m_control = nullptr;
 
-    ReportDocument m_doc;
     QList<int> m_columnField;
     QList<int> m_groupField;
     QList<double> m_columnLeft;
     QList<Totals> m_groupTotals;
     Totals m_reportTotals;
+    QVariantList m_previous;
+    bool m_hasPrevious = false;
     const QVariantList *m_row = nullptr;
+
+    ReportPage m_page;
+    QList<ReportPage> m_ready;
+    int m_pagesOpened = 0;
+    int m_pagesDone = 0;
+    int m_linesInPiece = 0;
     double m_rowHeight = 0;
     double m_footerHeight = 0;
     double m_pageBottom = 0;
     double m_y = 0;
     bool m_pageOpen = false;
     bool m_pageHasBody = false;
+    bool m_finished = false;
 };
 
-} // namespace
-
 ReportLayout::ReportLayout(
-    const ReportDefinition &def, const ReportData &data, const TParams &params)
-    : m_def(def)
-    , m_data(data)
-    , m_params(params)
-    , m_now(QDateTime::currentDateTime())
-    , m_locale(QLocale::Portuguese, QLocale::Brazil)
+    const ReportDefinition &def, ReportCursor &rows, const TParams &params, Mode mode)
+    : m_builder(std::make_unique<Builder>(def, rows, params, mode == Mode::Paged))
 { }
 
-ReportDocument ReportLayout::paginate() const
+ReportLayout::~ReportLayout() = default;
+
+void ReportLayout::setNow(const QDateTime &now)
 {
-    return build(true);
+    m_builder->setNow(now);
 }
 
-ReportDocument ReportLayout::continuous() const
+void ReportLayout::setLocale(const QLocale &locale)
 {
-    return build(false);
+    m_builder->setLocale(locale);
 }
 
-ReportDocument ReportLayout::build(bool paged) const
+void ReportLayout::setRunControl(ReportRunControl *control)
 {
-    return Builder(m_def, m_data, m_params, m_now, m_locale, paged).run();
+    m_builder->setRunControl(control);
+}
+
+ReportPageFormat ReportLayout::format() const
+{
+    return m_builder->format();
+}
+
+bool ReportLayout::nextPage(ReportPage &page)
+{
+    return m_builder->nextPage(page);
+}
+
+bool ReportLayout::atEnd() const
+{
+    return m_builder->atEnd();
+}
+
+int ReportLayout::pagesLaidOut() const
+{
+    return m_builder->pagesLaidOut();
 }

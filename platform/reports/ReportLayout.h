@@ -1,48 +1,69 @@
 #pragma once
 
-#include "platform/reports/ReportData.h"
 #include "platform/reports/ReportDefinition.h"
 #include "platform/reports/ReportDocument.h"
 #include "platform/reports/krdreports_export.h"
 
 #include <QDateTime>
 #include <QLocale>
+#include <memory>
 
+class ReportCursor;
+class ReportRunControl;
 class TParams;
 
-// Lays out a report's bands over its data.
+// Lays out a report's bands over the rows of its cursor, a page at a time:
+// it keeps only the page being filled, the group values of the row before
+// and the running totals, so its memory does not grow with the rows.
 //
 // On each page: the title band (first page only), the page header band, the
 // column captions, then group headers, detail lines and group totals as the
 // rows come, and the page footer band at the foot. After the last row come
 // the report totals and the summary band. A group header never ends a page
-// alone; a group with newPage starts on a fresh page.
+// alone (it keeps with the next line); a group with newPage starts on a fresh
+// page.
 //
 // Names in texts resolve, in this order, to: PAGE, PAGES, DATE ("dd/MM/yyyy"),
 // TIME ("HH:mm"), TITLE; a declared parameter's value; a field of the current
 // row (a group header's first row, a group footer's last row); QUERY.FIELD of
-// a further query's first row.
-// Keeps references to its arguments: they must outlive it.
+// a further query's first row. PAGES is not known until the last page: paged
+// layout leaves ReportPage::pageCountMark() in its place (see ReportPage);
+// continuous layout has one page and puts 1.
+//
+// Paged layout gives pages of the definition's paper. Continuous layout (the
+// plain text) gives the same content as one endless page without page
+// footer, handed out in pieces of about a page's worth of lines.
+//
+// Keeps references to its arguments: they must outlive it. nextPage() reads
+// the cursor; nothing else may read it meanwhile.
 class KRDREPORTS_EXPORT ReportLayout
 {
 public:
-    ReportLayout(const ReportDefinition &def, const ReportData &data, const TParams &params);
+    enum class Mode { Paged, Continuous };
 
-    void setNow(const QDateTime &now) { m_now = now; } // default: the time of construction
-    void setLocale(const QLocale &locale) { m_locale = locale; } // default: pt_BR
+    // Throws ReportError when a column, group or field item names a field the
+    // first query does not return.
+    ReportLayout(const ReportDefinition &def, ReportCursor &rows, const TParams &params,
+        Mode mode = Mode::Paged);
+    ~ReportLayout();
+    ReportLayout(const ReportLayout &) = delete;
+    ReportLayout &operator=(const ReportLayout &) = delete;
 
-    // Pages of the definition's paper. Throws ReportError when a column,
-    // group or field item names a field the first query does not return.
-    ReportDocument paginate() const;
-    // The same content on one endless page without page footer (text output).
-    ReportDocument continuous() const;
+    void setNow(const QDateTime &now); // default: the time of construction
+    void setLocale(const QLocale &locale); // default: pt_BR
+    // Steps of the "Montando as páginas" stage, one per page; may be null.
+    void setRunControl(ReportRunControl *control);
+
+    ReportPageFormat format() const;
+
+    // Lays out the next page into `page`; false (and `page` untouched) when
+    // the report has ended. Throws ReportError when the cursor fails and
+    // ReportCancelled when the run is cancelled.
+    bool nextPage(ReportPage &page);
+    bool atEnd() const;
+    int pagesLaidOut() const;
 
 private:
-    ReportDocument build(bool paged) const;
-
-    const ReportDefinition &m_def;
-    const ReportData &m_data;
-    const TParams &m_params;
-    QDateTime m_now;
-    QLocale m_locale;
+    class Builder;
+    std::unique_ptr<Builder> m_builder;
 };

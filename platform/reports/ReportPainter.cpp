@@ -1,11 +1,13 @@
 #include "platform/reports/ReportPainter.h"
 
 #include "platform/reports/ReportError.h"
+#include "platform/reports/ReportPageStore.h"
+#include "platform/reports/ReportRunControl.h"
 
-#include <QFontMetricsF>
 #include <QPagedPaintDevice>
 #include <QPainter>
 #include <QPen>
+#include <cmath>
 
 namespace {
 
@@ -24,34 +26,61 @@ Qt::Alignment qtAlignment(ReportAlign align)
 
 } // namespace
 
-QPageLayout ReportPainter::pageLayout(const ReportDocument &doc)
+ReportPainter::ReportPainter(const ReportPageFormat &format)
+    : m_format(format)
+{ }
+
+QPageLayout ReportPainter::pageLayout(const ReportPageFormat &format)
 {
-    const bool landscape = doc.paperSize.width() > doc.paperSize.height();
-    const QSizeF portrait = landscape ? doc.paperSize.transposed() : doc.paperSize;
+    const bool landscape = format.paperSize.width() > format.paperSize.height();
+    const QSizeF portrait = landscape ? format.paperSize.transposed() : format.paperSize;
     return QPageLayout(QPageSize(portrait, QPageSize::Millimeter),
         landscape ? QPageLayout::Landscape : QPageLayout::Portrait, QMarginsF(0, 0, 0, 0),
         QPageLayout::Millimeter);
 }
 
-void ReportPainter::paint(const ReportDocument &doc, QPagedPaintDevice &device)
+void ReportPainter::paint(const ReportPageFormat &format, const ReportPageStore &pages,
+    QPagedPaintDevice &device, ReportRunControl *control)
 {
-    const QPageLayout layout = pageLayout(doc);
+    const QPageLayout layout = pageLayout(format);
     if (!device.pageLayout().isEquivalentTo(layout))
         device.setPageLayout(layout);
     QPainter painter;
     if (!painter.begin(&device))
         throw ReportError(QStringLiteral(
             "Não foi possível iniciar a impressão do relatório (o destino não pode ser aberto)."));
-    for (qsizetype i = 0; i < doc.pages.size(); ++i) {
+    ReportPainter drawer(format);
+    const QString count = QString::number(pages.count());
+    for (int i = 0; i < pages.count(); ++i) {
+        ReportRunControl::step(control, ReportProgress::Stage::Writing, i, pages.count());
         if (i > 0)
             device.newPage();
-        paintPage(doc, doc.pages.at(i), painter, device.logicalDpiX(), device.logicalDpiY());
+        ReportPage page = pages.page(i);
+        if (page.hasPageCountMark())
+            page = page.withPageCount(count);
+        drawer.paintPage(page, painter, device.logicalDpiX(), device.logicalDpiY());
     }
     painter.end();
 }
 
-void ReportPainter::paintPage(
-    const ReportDocument &doc, const ReportPage &page, QPainter &painter, double dpiX, double dpiY)
+const ReportPainter::FontEntry &ReportPainter::fontFor(const ReportOp &op, QPainter &painter)
+{
+    if (m_fontsDevice != painter.device()) {
+        m_fonts.clear();
+        m_fontsDevice = painter.device();
+    }
+    const qint64 key = qint64(std::lround(op.fontSize * 100)) * 2 + (op.bold ? 1 : 0);
+    auto found = m_fonts.find(key);
+    if (found == m_fonts.end()) {
+        QFont font(m_format.fontFamily);
+        font.setPointSizeF(op.fontSize);
+        font.setBold(op.bold);
+        found = m_fonts.insert(key, FontEntry { font, QFontMetricsF(font, painter.device()) });
+    }
+    return *found;
+}
+
+void ReportPainter::paintPage(const ReportPage &page, QPainter &painter, double dpiX, double dpiY)
 {
     const double sx = dpiX / 25.4;
     const double sy = dpiY / 25.4;
@@ -62,19 +91,21 @@ void ReportPainter::paintPage(
     QPen pen(Qt::black);
     pen.setWidthF(0.25 * sx); // a quarter of a millimetre
     painter.setPen(pen);
-    QFont font(doc.fontFamily);
+    const FontEntry *current = nullptr;
     for (const ReportOp &op : page.ops) {
         const QRectF rect = toDevice(op.rect);
         if (op.kind == ReportOp::Kind::Line) {
             painter.drawLine(QLineF(rect.topLeft(), rect.bottomRight()));
             continue;
         }
-        font.setPointSizeF(op.fontSize);
-        font.setBold(op.bold);
-        painter.setFont(font);
-        // A text wider than its box is cut with an ellipsis, so the cut shows.
-        const QString shown = QFontMetricsF(font, painter.device())
-                                  .elidedText(op.text, Qt::ElideRight, rect.width());
+        const FontEntry &entry = fontFor(op, painter);
+        if (&entry != current) {
+            painter.setFont(entry.font);
+            current = &entry;
+        }
+        const QString shown = entry.metrics.horizontalAdvance(op.text) <= rect.width()
+            ? op.text
+            : entry.metrics.elidedText(op.text, Qt::ElideRight, rect.width());
         painter.drawText(rect, int(qtAlignment(op.align)) | Qt::TextSingleLine, shown);
     }
 }

@@ -8,11 +8,9 @@
 class ReportDefinition;
 class TParams;
 
-// Runs a report's queries on a connection. Every ":NAME" of a query must be a
-// parameter the report declares; its value from `params` is bound (never
-// spliced), converted to the declared type: a blank text is null for
-// integer, float and date parameters, and a date takes "dd/MM/yyyy" or ISO.
-// Throws ReportError naming the query and the cause.
+// Runs a report's queries on a connection and keeps every row in memory:
+// for callers that count or inspect rows. The outputs read a ReportCursor
+// instead, whose rules (parameters, field names, errors) apply here too.
 class KRDREPORTS_EXPORT ReportQueryRunner
 {
 public:

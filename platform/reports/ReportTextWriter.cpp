@@ -1,8 +1,14 @@
 #include "platform/reports/ReportTextWriter.h"
 
+#include "platform/reports/ReportError.h"
+#include "platform/reports/ReportLayout.h"
+#include "platform/reports/ReportRunControl.h"
+
+#include <QIODevice>
 #include <QMap>
 #include <algorithm>
 #include <cmath>
+#include <limits>
 
 namespace {
 
@@ -61,28 +67,87 @@ QString lineOf(QList<Placed> pieces)
     return line;
 }
 
-} // namespace
-
-QString ReportTextWriter::write(const ReportDocument &doc, double cellWidth)
+class TextOutput
 {
-    QString out;
-    for (const ReportPage &page : doc.pages) {
-        QMap<qint64, QList<Placed>> lines;
-        for (const ReportOp &op : page.ops) {
+public:
+    TextOutput(QIODevice &out, const ReportPageFormat &format, double cellWidth)
+        : m_out(out)
+        , m_marginLeft(format.marginLeft)
+        , m_cellWidth(cellWidth)
+    { }
+
+    void add(const ReportPage &piece)
+    {
+        if (piece.number != m_pageNumber) {
+            flushBelow(std::numeric_limits<qint64>::max());
+            m_pageNumber = piece.number;
+        }
+        for (const ReportOp &op : piece.ops) {
             if (op.kind == ReportOp::Kind::Text) {
-                lines[lineKey(op.rect.top(), false)].append(
-                    placeText(op, doc.marginLeft, cellWidth));
+                m_lines[lineKey(op.rect.top(), false)].append(
+                    placeText(op, m_marginLeft, m_cellWidth));
             } else if (op.rect.height() == 0 && op.rect.width() > 0) {
-                const int start = columnOf(op.rect.left(), doc.marginLeft, cellWidth);
-                const int end = columnOf(op.rect.right(), doc.marginLeft, cellWidth);
-                lines[lineKey(op.rect.top(), true)].append(
+                const int start = columnOf(op.rect.left(), m_marginLeft, m_cellWidth);
+                const int end = columnOf(op.rect.right(), m_marginLeft, m_cellWidth);
+                m_lines[lineKey(op.rect.top(), true)].append(
                     { start, QString(std::max(1, end - start), u'-'), true });
             }
         }
-        for (const QList<Placed> &pieces : std::as_const(lines)) {
-            out += lineOf(pieces);
-            out += u'\n';
+        flushBelow(lineKey(piece.flowEnd, true));
+        writeOut();
+    }
+
+    void finish(int pageCount)
+    {
+        flushBelow(std::numeric_limits<qint64>::max());
+        m_text.replace(ReportPage::pageCountMark(), QString::number(pageCount));
+        m_holding = false;
+        writeOut();
+    }
+
+private:
+    void flushBelow(qint64 key)
+    {
+        while (!m_lines.isEmpty() && m_lines.firstKey() < key) {
+            const QString line = lineOf(m_lines.take(m_lines.firstKey()));
+            if (line.contains(ReportPage::pageCountMark()))
+                m_holding = true;
+            m_text += line;
+            m_text += u'\n';
         }
     }
-    return out;
+
+    void writeOut()
+    {
+        if (m_holding || m_text.isEmpty())
+            return;
+        const QByteArray bytes = m_text.toUtf8();
+        if (m_out.write(bytes) != bytes.size())
+            throw ReportError(QStringLiteral("Não foi possível gravar o texto do relatório: %1")
+                                  .arg(m_out.errorString()));
+        m_text.clear();
+    }
+
+    QIODevice &m_out;
+    const double m_marginLeft;
+    const double m_cellWidth;
+    QMap<qint64, QList<Placed>> m_lines;
+    QString m_text;
+    int m_pageNumber = 0;
+    bool m_holding = false;
+};
+
+} // namespace
+
+void ReportTextWriter::write(
+    ReportLayout &layout, QIODevice &out, ReportRunControl *control, double cellWidth)
+{
+    TextOutput text(out, layout.format(), cellWidth);
+    ReportPage piece;
+    qint64 pieces = 0;
+    while (layout.nextPage(piece)) {
+        text.add(piece);
+        ReportRunControl::step(control, ReportProgress::Stage::Writing, ++pieces);
+    }
+    text.finish(layout.pagesLaidOut());
 }

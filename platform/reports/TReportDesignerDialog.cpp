@@ -1,12 +1,14 @@
 #include "platform/reports/TReportDesignerDialog.h"
 
 #include "platform/reports/ReportCsvWriter.h"
-#include "platform/reports/ReportData.h"
+#include "platform/reports/ReportCursor.h"
 #include "platform/reports/ReportDesigner.h"
 #include "platform/reports/ReportError.h"
 #include "platform/reports/ReportLayout.h"
+#include "platform/reports/ReportPageStore.h"
 #include "platform/reports/ReportPainter.h"
-#include "platform/reports/ReportQueryRunner.h"
+#include "platform/reports/ReportPdfWriter.h"
+#include "platform/reports/ReportPreview.h"
 #include "platform/reports/ReportStore.h"
 #include "platform/reports/ReportTextWriter.h"
 #include "platform/widgets/FileDialogs.h"
@@ -17,10 +19,7 @@
 #include <QFileDialog>
 #include <QFileInfo>
 #include <QGuiApplication>
-#include <QPdfWriter>
 #include <QPrintDialog>
-#include <QPrintPreviewDialog>
-#include <QPrintPreviewWidget>
 #include <QPrinter>
 #include <QPrinterInfo>
 #include <QSaveFile>
@@ -29,8 +28,8 @@
 struct TReportDesignerDialog::Run
 {
     ReportDefinition def;
-    ReportData data;
     TParams params;
+    std::unique_ptr<ReportCursor> cursor;
 };
 
 namespace {
@@ -122,8 +121,9 @@ QDateTime TReportDesignerDialog::now() const
     return m_now.isValid() ? m_now : QDateTime::currentDateTime();
 }
 
-bool TReportDesignerDialog::runQueries(const ReportDefinition &def, Run &run)
+bool TReportDesignerDialog::openRun(const ReportDefinition &def, Run &run)
 {
+    m_control.reset();
     run.def = def;
     run.params = def.declaredParams();
     bool value = true;
@@ -133,8 +133,21 @@ bool TReportDesignerDialog::runQueries(const ReportDefinition &def, Run &run)
     if (!value)
         return false;
     const WaitCursor wait;
-    run.data = ReportQueryRunner::run(run.def, run.params, m_db);
+    run.cursor = std::make_unique<ReportCursor>(run.def, run.params, m_db, &m_control);
     return true;
+}
+
+// The paged layout of a run, stored whole (the page count is printed on
+// every page, so it must be known before the first one is drawn).
+void TReportDesignerDialog::layOut(Run &run, ReportPageStore &pages, ReportPageFormat &format)
+{
+    ReportLayout layout(run.def, *run.cursor, run.params);
+    layout.setNow(now());
+    layout.setRunControl(&m_control);
+    format = layout.format();
+    pages.appendAll(layout);
+    run.cursor.reset();
+    m_lastPageCount = pages.count();
 }
 
 void TReportDesignerDialog::Print()
@@ -143,24 +156,39 @@ void TReportDesignerDialog::Print()
     QPrinter printer(QPrinter::HighResolution);
     printer.setFullPage(true);
     printer.setDocName(m_name);
-    ReportDocument paper;
-    paper.paperSize = m_def.page.paperSize();
-    printer.setPageLayout(ReportPainter::pageLayout(paper));
+    printer.setPageLayout(ReportPainter::pageLayout({ m_def.page.paperSize(), 0, QString() }));
     if (!choosePrintDestination(printer))
         return;
     Run run;
-    if (!runQueries(m_def, run))
+    if (!openRun(m_def, run))
         return;
     {
         const WaitCursor wait;
-        ReportLayout layout(run.def, run.data, run.params);
-        layout.setNow(now());
-        const ReportDocument doc = layout.paginate();
-        ReportPainter::paint(doc, printer);
-        m_lastPageCount = int(doc.pages.size());
+        ReportPageStore pages;
+        ReportPageFormat format;
+        layOut(run, pages, format);
+        printPages(format, pages, printer);
     }
     if (QRPAfterPrint)
         QRPAfterPrint(this);
+}
+
+// On a printer, or into the chosen PDF file written whole or not at all.
+void TReportDesignerDialog::printPages(
+    const ReportPageFormat &format, const ReportPageStore &pages, QPrinter &printer)
+{
+    if (printer.outputFormat() != QPrinter::PdfFormat) {
+        ReportPainter::paint(format, pages, printer, &m_control);
+        return;
+    }
+    QSaveFile file(printer.outputFileName());
+    if (!file.open(QIODevice::WriteOnly))
+        throw ReportError(
+            tr("Não foi possível gravar o arquivo \"%1\": %2")
+                .arg(file.fileName(),
+                    writeFailureReason(QFileInfo(file.fileName()), file.errorString())));
+    ReportPdfWriter::write(format, pages, file, m_name, &m_control);
+    commit(file);
 }
 
 bool TReportDesignerDialog::choosePrintDestination(QPrinter &printer)
@@ -199,38 +227,41 @@ void TReportDesignerDialog::Preview()
 void TReportDesignerDialog::previewDefinition(const ReportDefinition &def)
 {
     Run run;
-    if (!runQueries(def, run))
+    if (!openRun(def, run))
         return;
-    ReportDocument doc;
-    {
-        const WaitCursor wait;
-        ReportLayout layout(run.def, run.data, run.params);
-        layout.setNow(now());
-        doc = layout.paginate();
-    }
-    m_lastPageCount = int(doc.pages.size());
-
-    QPrinter printer(QPrinter::HighResolution);
-    printer.setFullPage(true);
-    printer.setDocName(m_name);
-    printer.setPageLayout(ReportPainter::pageLayout(doc));
-    if (QPrinterInfo::availablePrinterNames().isEmpty())
-        printer.setOutputFormat(
-            QPrinter::PdfFormat); // the preview's print button then asks for a file
-
     // Over the designer when it asked for the preview.
     QWidget *parent
         = m_designer ? static_cast<QWidget *>(m_designer.data()) : m_dialogParent.data();
-    QPrintPreviewDialog dialog(&printer, parent);
-    dialog.setObjectName(QStringLiteral("reportPreview"));
-    dialog.setWindowTitle(tr("Visualização - %1").arg(m_name.isEmpty() ? def.title : m_name));
-    dialog.resize(900, 700);
-    connect(&dialog, &QPrintPreviewDialog::paintRequested, &dialog, [&doc](QPrinter *target) {
-        krdwidgets::guard([&] { ReportPainter::paint(doc, *target); });
-    });
-    dialog.exec();
+    std::unique_ptr<ReportPreview> preview;
+    {
+        const WaitCursor wait;
+        preview = std::make_unique<ReportPreview>(
+            run.def, run.params, std::move(run.cursor), now(), parent);
+    }
+    preview->setWindowTitle(tr("Visualização - %1").arg(m_name.isEmpty() ? def.title : m_name));
+    preview->resize(900, 700);
+    connect(preview.get(), &ReportPreview::printRequested, preview.get(),
+        [this, &preview] { krdwidgets::guard([&] { printFromPreview(*preview); }); });
+    connect(preview.get(), &QDialog::finished, preview.get(),
+        [this, &preview] { m_lastPageCount = preview->pagesLaidOut(); });
+    preview->exec();
+    preview.reset();
     if (QRPAfterPreview)
         QRPAfterPreview(this);
+}
+
+void TReportDesignerDialog::printFromPreview(ReportPreview &preview)
+{
+    QPrinter printer(QPrinter::HighResolution);
+    printer.setFullPage(true);
+    printer.setDocName(m_name);
+    printer.setPageLayout(ReportPainter::pageLayout(preview.format()));
+    if (!choosePrintDestination(printer))
+        return;
+    const WaitCursor wait;
+    preview.layOutAll();
+    if (preview.pages())
+        printPages(preview.format(), *preview.pages(), printer);
 }
 
 void TReportDesignerDialog::SaveAs(const QString &fileName)
@@ -250,38 +281,32 @@ void TReportDesignerDialog::SaveAs(const QString &fileName)
             tr("Não foi possível gravar o arquivo \"%1\": %2")
                 .arg(fileName, writeFailureReason(QFileInfo(fileName), file.errorString())));
     Run run;
-    if (!runQueries(m_def, run))
+    if (!openRun(m_def, run))
         return;
     {
         const WaitCursor wait;
-        ReportLayout layout(run.def, run.data, run.params);
-        layout.setNow(now());
         if (suffix == QLatin1String("csv")) {
-            write(file, ReportCsvWriter::write(run.def, run.data));
+            ReportCsvWriter::write(run.def, *run.cursor, file, &m_control);
         } else if (suffix == QLatin1String("txt")) {
-            write(file, ReportTextWriter::write(layout.continuous()).toUtf8());
+            ReportLayout layout(run.def, *run.cursor, run.params, ReportLayout::Mode::Continuous);
+            layout.setNow(now());
+            ReportTextWriter::write(layout, file, &m_control);
         } else {
-            const ReportDocument doc = layout.paginate();
-            {
-                QPdfWriter writer(&file);
-                writer.setResolution(1200);
-                writer.setTitle(m_name.isEmpty() ? run.def.title : m_name);
-                writer.setCreator(QStringLiteral("KRD"));
-                ReportPainter::paint(doc, writer);
-            }
-            m_lastPageCount = int(doc.pages.size());
+            ReportPageStore pages;
+            ReportPageFormat format;
+            layOut(run, pages, format);
+            ReportPdfWriter::write(
+                format, pages, file, m_name.isEmpty() ? run.def.title : m_name, &m_control);
         }
-        if (!file.commit())
-            throw ReportError(tr("Não foi possível gravar o arquivo \"%1\": %2")
-                                  .arg(fileName, file.errorString()));
+        commit(file);
     }
     if (QRPAfterPrint)
         QRPAfterPrint(this);
 }
 
-void TReportDesignerDialog::write(QSaveFile &file, const QByteArray &bytes) const
+void TReportDesignerDialog::commit(QSaveFile &file) const
 {
-    if (file.write(bytes) != bytes.size())
+    if (!file.commit())
         throw ReportError(tr("Não foi possível gravar o arquivo \"%1\": %2")
                               .arg(file.fileName(), file.errorString()));
 }

@@ -2,6 +2,7 @@
 
 #include "platform/data/TParams.h"
 #include "platform/reports/ReportDefinition.h"
+#include "platform/reports/ReportRunControl.h"
 #include "platform/reports/krdreports_export.h"
 
 #include <QDateTime>
@@ -16,6 +17,9 @@ class QPrinter;
 class QSaveFile;
 class QWidget;
 class ReportDesigner;
+class ReportPageStore;
+class ReportPreview;
+struct ReportPageFormat;
 
 // The report component of a form: runs one stored report for the output
 // commands. Owned by its form (QObject child); GUI thread only.
@@ -30,13 +34,26 @@ class ReportDesigner;
 //                configured, a PDF file), runs the queries, prints, and raises
 //                QRPAfterPrint. A cancelled choice of destination ends the
 //                command before the event.
-//   Preview()    runs the queries, shows the pages in a modal preview, and
-//                raises QRPAfterPreview when the preview has been closed.
+//   Preview()    runs the queries, shows page 1 in a modal ReportPreview as
+//                soon as it is laid out (the rest follows while it is open),
+//                and raises QRPAfterPreview when the preview has been closed.
 //                Printing from inside the preview raises nothing more.
 //   SaveAs(file) writes the report to `file`, the format by extension (.pdf,
 //                .csv with the detail rows, .txt), and raises QRPAfterPrint.
 //                An unknown extension or a file that cannot be written ends
 //                the command before the event.
+//
+// Outputs are streamed: rows are read from the query as they are laid out or
+// written, so memory does not grow with the rows (paged outputs keep their
+// laid-out pages in a temporary file, see ReportPageStore). Files, also the
+// PDF of a print without printer, are written to a temporary file and put in
+// place only when complete.
+//
+// Long runs: RunControl() steps through "Lendo os dados do relatório",
+// "Montando as páginas" and "Gerando o arquivo" while a command works, calls
+// its progress callback, and stops the command when cancelled: the command
+// throws ReportCancelled, writes no file and raises no after-event. Each
+// command clears an earlier cancellation when it starts.
 //   Edit()       opens the designer on the report. The designer raises no
 //                event of its own; each of its previews is a Preview command
 //                (BeforeGetQueryParams, then QRPAfterPreview when closed).
@@ -85,20 +102,27 @@ public:
     void SetNow(const QDateTime &now) { m_now = now; }
     // The parameters as the last BeforeGetQueryParams left them.
     const TParams &LastParams() const { return m_lastParams; }
-    // Pages of the last paged output (print, preview, PDF).
+    // Pages of the last paged output (print, PDF; for a preview, the pages it
+    // had laid out when it was closed).
     int LastPageCount() const { return m_lastPageCount; }
     // The designer while Edit() runs; null otherwise.
     ReportDesigner *ActiveDesigner() const;
+    // Progress and cancellation of the commands (see ReportRunControl).
+    ReportRunControl &RunControl() { return m_control; }
 
 private:
     struct Run;
 
     void requireReport() const;
-    bool runQueries(const ReportDefinition &def, Run &run);
+    bool openRun(const ReportDefinition &def, Run &run);
+    void layOut(Run &run, ReportPageStore &pages, ReportPageFormat &format);
+    void printPages(
+        const ReportPageFormat &format, const ReportPageStore &pages, QPrinter &printer);
     void previewDefinition(const ReportDefinition &def);
+    void printFromPreview(ReportPreview &preview);
     bool choosePrintDestination(QPrinter &printer);
     QDateTime now() const;
-    void write(QSaveFile &file, const QByteArray &bytes) const;
+    void commit(QSaveFile &file) const;
 
     QSqlDatabase m_db;
     QPointer<QWidget> m_dialogParent;
@@ -110,4 +134,5 @@ private:
     TParams m_lastParams;
     int m_lastPageCount = 0;
     QPointer<ReportDesigner> m_designer;
+    ReportRunControl m_control;
 };

@@ -1,5 +1,6 @@
 #include "platform/help/HelpViewer.h"
 #include "platform/reports/ReportDesigner.h"
+#include "platform/reports/ReportPreview.h"
 #include "platform/reports/ReportStore.h"
 #include "platform/reports/TReportDesignerDialog.h"
 #include "platform/rpc/RpcClient.h"
@@ -27,7 +28,6 @@
 #include <QMdiSubWindow>
 #include <QMenu>
 #include <QPlainTextEdit>
-#include <QPrintPreviewDialog>
 #include <QTcpServer>
 #include <QTemporaryDir>
 #include <QtTest>
@@ -371,7 +371,7 @@ void tst_TfrmDadosGerRel::outputCommandsRaiseDialogEventsInOrder()
     QCOMPARE(events, QStringList({ "BeforeGetQueryParams", "QRPAfterPrint" }));
     QVERIFY(QFileInfo(printed).size() > 0);
 
-    answerNextDialog<QPrintPreviewDialog>([](QPrintPreviewDialog *dialog) { dialog->close(); });
+    answerNextDialog<ReportPreview>([](ReportPreview *dialog) { dialog->close(); });
     form->sbtPreview->click();
     QCOMPARE(events.mid(2), QStringList({ "BeforeGetQueryParams", "QRPAfterPreview" }));
 

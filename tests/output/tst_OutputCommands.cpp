@@ -5,6 +5,7 @@
 // removed from the server's tables afterwards.
 
 #include "platform/reports/ReportDesigner.h"
+#include "platform/reports/ReportPreview.h"
 #include "platform/reports/TReportDesignerDialog.h"
 #include "platform/widgets/TMaskEdit.h"
 #include "services/dadosgerrel/TSaveDialog.h"
@@ -21,8 +22,6 @@
 #include <QComboBox>
 #include <QFile>
 #include <QLocale>
-#include <QPrintPreviewDialog>
-#include <QPrintPreviewWidget>
 #include <QPrinterInfo>
 #include <QProcess>
 #include <QRadioButton>
@@ -302,9 +301,9 @@ void tst_OutputCommands::outputHoldsThePlannedRows()
                                                        : QStringLiteral("saida.pdf"));
     QFile::remove(file);
     int previewPages = -1;
-    const auto closePreviewLater = [&](QPrintPreviewDialog *preview) {
+    const auto closePreviewLater = [&](ReportPreview *preview) {
         QTimer::singleShot(100, preview, [&, preview] {
-            previewPages = preview->findChild<QPrintPreviewWidget *>()->pageCount();
+            previewPages = preview->pagesLaidOut();
             preview->close();
         });
     };
@@ -313,11 +312,11 @@ void tst_OutputCommands::outputHoldsThePlannedRows()
             [&](QFileDialog *dialog) { typeFileNameAndAccept(dialog, file); });
         form->sbtPrint->click();
     } else if (command == QLatin1String("preview")) {
-        answerNextDialog<QPrintPreviewDialog>(closePreviewLater);
+        answerNextDialog<ReportPreview>(closePreviewLater);
         form->sbtPreview->click();
     } else if (command == QLatin1String("designer")) {
         answerNextDialog<ReportDesigner>([&](ReportDesigner *designer) {
-            answerNextDialog<QPrintPreviewDialog>(closePreviewLater);
+            answerNextDialog<ReportPreview>(closePreviewLater);
             designer->preview();
             designer->reject();
         });

@@ -1,7 +1,11 @@
 #include "platform/data/DatabaseUrl.h"
 #include "platform/reports/ExistParam.h"
+#include "platform/reports/ReportCursor.h"
 #include "platform/reports/ReportDesigner.h"
 #include "platform/reports/ReportError.h"
+#include "platform/reports/ReportPageStore.h"
+#include "platform/reports/ReportPreview.h"
+#include "platform/reports/ReportRunControl.h"
 #include "platform/reports/TReportDesignerDialog.h"
 #include "tests/common/DialogAnswerer.h"
 #include "tests/common/TestDatabase.h"
@@ -11,8 +15,6 @@
 #include <QDir>
 #include <QFile>
 #include <QFileDialog>
-#include <QPrintPreviewDialog>
-#include <QPrintPreviewWidget>
 #include <QProcess>
 #include <QProcessEnvironment>
 #include <QSqlDatabase>
@@ -96,6 +98,10 @@ private slots:
     void printWithoutPrinterProposesNameInExistingFolder();
     void printIntoMissingFolderSaysSo();
     void previewClosedRaisesAfterPreview();
+    void cancelledSaveWritesNoFile_data();
+    void cancelledSaveWritesNoFile();
+    void progressGoesThroughTheStages_data();
+    void progressGoesThroughTheStages();
     void designerPreviewIsPreviewCommand();
     void postgresGivesSameOutput();
 
@@ -399,11 +405,11 @@ void tst_TReportDesignerDialog::previewClosedRaisesAfterPreview()
     m_dialog->LoadReport(QStringLiteral("KRD063"), byProduct);
     int previewPages = -1;
     bool previewOpenAtEvent = true;
-    QPointer<QPrintPreviewDialog> shown;
-    answerNextDialog<QPrintPreviewDialog>([&](QPrintPreviewDialog *dialog) {
+    QPointer<ReportPreview> shown;
+    answerNextDialog<ReportPreview>([&](ReportPreview *dialog) {
         shown = dialog;
         QTimer::singleShot(100, dialog, [&, dialog] {
-            previewPages = dialog->findChild<QPrintPreviewWidget *>()->pageCount();
+            previewPages = dialog->pagesLaidOut();
             dialog->close();
         });
     });
@@ -416,6 +422,78 @@ void tst_TReportDesignerDialog::previewClosedRaisesAfterPreview()
     QCOMPARE(m_events, QStringList({ "BeforeGetQueryParams", "QRPAfterPreview" }));
     QVERIFY(!previewOpenAtEvent);
     QCOMPARE(previewPages, 1);
+    QCOMPARE(m_dialog->LastPageCount(), 1);
+    QCOMPARE(ReportPageStore::pagesHeld(), 0);
+    QCOMPARE(ReportCursor::openCount(), 0);
+}
+
+void tst_TReportDesignerDialog::cancelledSaveWritesNoFile_data()
+{
+    QTest::addColumn<QString>("suffix");
+    QTest::addColumn<int>("stage");
+    QTest::newRow("text while reading") << "txt" << int(ReportProgress::Stage::Reading);
+    QTest::newRow("csv while writing") << "csv" << int(ReportProgress::Stage::Writing);
+    QTest::newRow("pdf while laying out") << "pdf" << int(ReportProgress::Stage::Layout);
+    QTest::newRow("pdf while writing") << "pdf" << int(ReportProgress::Stage::Writing);
+}
+
+void tst_TReportDesignerDialog::cancelledSaveWritesNoFile()
+{
+    QFETCH(QString, suffix);
+    QFETCH(int, stage);
+    m_dialog->LoadReport(QStringLiteral("KRD063"), byBranchAndDish);
+    const QString file = m_dir.filePath(QStringLiteral("cancelado.") + suffix);
+    {
+        QFile earlier(file);
+        QVERIFY(earlier.open(QIODevice::WriteOnly));
+        earlier.write("anterior");
+    }
+    m_dialog->RunControl().setProgressCallback([&](const ReportProgress &progress) {
+        if (int(progress.stage) == stage)
+            m_dialog->RunControl().cancel();
+    });
+    QVERIFY_THROWS_EXCEPTION(ReportCancelled, m_dialog->SaveAs(file));
+    QCOMPARE(m_events, QStringList { "BeforeGetQueryParams" });
+    QCOMPARE(readAll(file), QByteArray("anterior"));
+    QCOMPARE(
+        QDir(m_dir.path()).entryList({ QStringLiteral("cancelado.") + suffix + u'*' }, QDir::Files),
+        QStringList { QStringLiteral("cancelado.") + suffix });
+    QCOMPARE(ReportPageStore::pagesHeld(), 0);
+    QCOMPARE(ReportCursor::openCount(), 0);
+
+    // The next command runs again.
+    m_dialog->RunControl().setProgressCallback(nullptr);
+    m_dialog->SaveAs(file);
+    QVERIFY(readAll(file) != QByteArray("anterior"));
+}
+
+void tst_TReportDesignerDialog::progressGoesThroughTheStages_data()
+{
+    QTest::addColumn<QString>("suffix");
+    QTest::addColumn<QStringList>("stages");
+    const QString reading = ReportProgress::stageText(ReportProgress::Stage::Reading);
+    const QString layout = ReportProgress::stageText(ReportProgress::Stage::Layout);
+    const QString writing = ReportProgress::stageText(ReportProgress::Stage::Writing);
+    QTest::newRow("pdf") << "pdf" << QStringList { reading, layout, writing };
+    QTest::newRow("text") << "txt" << QStringList { reading, writing };
+    QTest::newRow("csv") << "csv" << QStringList { reading, writing };
+}
+
+void tst_TReportDesignerDialog::progressGoesThroughTheStages()
+{
+    QFETCH(QString, suffix);
+    QFETCH(QStringList, stages);
+    QCOMPARE(stages.first(), QStringLiteral("Lendo os dados do relatório"));
+    QCOMPARE(stages.last(), QStringLiteral("Gerando o arquivo"));
+    m_dialog->LoadReport(QStringLiteral("KRD063"), byProduct);
+    QStringList seen;
+    m_dialog->RunControl().setProgressCallback([&](const ReportProgress &progress) {
+        const QString text = ReportProgress::stageText(progress.stage);
+        if (seen.isEmpty() || seen.last() != text)
+            seen << text;
+    });
+    m_dialog->SaveAs(m_dir.filePath(QStringLiteral("etapas.") + suffix));
+    QCOMPARE(seen, stages);
 }
 
 void tst_TReportDesignerDialog::designerPreviewIsPreviewCommand()
@@ -423,7 +501,7 @@ void tst_TReportDesignerDialog::designerPreviewIsPreviewCommand()
     m_dialog->LoadReport(QStringLiteral("KRD063"), byBranchAndDish);
     bool previewOverDesigner = false;
     answerNextDialog<ReportDesigner>([&](ReportDesigner *designer) {
-        answerNextDialog<QPrintPreviewDialog>([&](QPrintPreviewDialog *preview) {
+        answerNextDialog<ReportPreview>([&](ReportPreview *preview) {
             previewOverDesigner = preview->parentWidget() == designer;
             preview->close();
         });

@@ -1,0 +1,214 @@
+#include "platform/reports/ReportCursor.h"
+
+#include "platform/data/SqlDialect.h"
+#include "platform/data/TParams.h"
+#include "platform/data/TSqlQuery.h"
+#include "platform/reports/ReportDefinition.h"
+#include "platform/reports/ReportError.h"
+#include "platform/reports/ReportRunControl.h"
+
+#include <QDate>
+#include <QLocale>
+#include <QSqlDriver>
+#include <QSqlError>
+#include <QSqlRecord>
+#include <atomic>
+
+namespace {
+
+std::atomic_int openCursors { 0 };
+std::atomic_int connectionSerial { 0 };
+constexpr qint64 rowsPerStep = 256;
+
+QVariant convertedValue(
+    const ReportParameter &declared, const TParam &param, const QString &queryName)
+{
+    if (param.IsNull())
+        return QVariant();
+    if (declared.type == ReportParamType::String)
+        return param.AsString();
+
+    const QVariant value = param.Value();
+    const QString text = param.AsString().trimmed();
+    if (text.isEmpty())
+        return QVariant();
+    bool ok = false;
+    QVariant converted;
+    switch (declared.type) {
+    case ReportParamType::Integer:
+        converted = text.toLongLong(&ok);
+        break;
+    case ReportParamType::Float:
+        converted = text.toDouble(&ok);
+        if (!ok)
+            converted = QLocale(QLocale::Portuguese, QLocale::Brazil).toDouble(text, &ok);
+        break;
+    case ReportParamType::Date: {
+        QDate date = value.typeId() == QMetaType::QDate ? value.toDate() : QDate();
+        if (!date.isValid())
+            date = QDate::fromString(text, QStringLiteral("dd/MM/yyyy"));
+        if (!date.isValid())
+            date = QDate::fromString(text, Qt::ISODate);
+        ok = date.isValid();
+        converted = date;
+        break;
+    }
+    case ReportParamType::String:
+        break;
+    }
+    if (!ok)
+        throw ReportError(
+            QStringLiteral("O valor \"%1\" do parâmetro %2 não é um(a) %3 (consulta \"%4\").")
+                .arg(param.AsString(), declared.name,
+                    ReportDefinition::paramTypeName(declared.type), queryName));
+    return converted;
+}
+
+// The query's parameters with the declared types, by the names the SQL uses.
+TParams boundValues(const QString &sql, const ReportDefinition &def, const TParams &params,
+    const QString &queryName)
+{
+    TParams values;
+    for (const QString &name : TParams::placeholdersOf(sql)) {
+        const ReportParameter *declared = def.findParameter(name);
+        if (!declared)
+            throw ReportError(QStringLiteral(
+                "A consulta \"%1\" usa o parâmetro :%2, que o relatório não declara.")
+                                  .arg(queryName, name));
+        const TParam *given = params.FindParam(declared->name);
+        values.Add(name).SetValue(
+            given ? convertedValue(*declared, *given, queryName) : QVariant());
+    }
+    return values;
+}
+
+[[noreturn]] void queryFailed(const QString &queryName, const QSqlQuery &query)
+{
+    throw ReportError(QStringLiteral("A consulta \"%1\" do relatório falhou: %2")
+                          .arg(queryName, query.lastError().text().trimmed()));
+}
+
+void execute(QSqlQuery &query, const QString &sql, const TParams &values, const QString &name)
+{
+    query.setForwardOnly(true);
+    if (!query.prepare(sql))
+        queryFailed(name, query);
+    TSqlQuery::bindParams(query, sql, values);
+    if (!query.exec())
+        queryFailed(name, query);
+}
+
+QVariantMap firstRow(QSqlQuery &query)
+{
+    const QStringList names = TSqlQuery::uniqueColumnNames(query.record());
+    const bool any = query.next();
+    QVariantMap row;
+    for (int f = 0; f < names.size(); ++f)
+        row.insert(names.at(f).toUpper(), any ? query.value(f) : QVariant());
+    return row;
+}
+
+} // namespace
+
+ReportCursor::ReportCursor(const ReportDefinition &def, const TParams &params,
+    const QSqlDatabase &db, ReportRunControl *control)
+    : m_control(control)
+{
+    if (def.queries.isEmpty()
+        || (def.queries.first().sqlite.trimmed().isEmpty()
+            && def.queries.first().postgresql.trimmed().isEmpty()))
+        throw ReportError(QStringLiteral("O relatório não tem consulta."));
+    if (!db.isValid() || !db.isOpen())
+        throw ReportError(QStringLiteral(
+            "O relatório não pode ser executado: não há conexão aberta com o banco de dados."));
+    ReportRunControl::step(m_control, ReportProgress::Stage::Reading, 0);
+    const SqlDialect::Engine engine = SqlDialect::forDatabase(db)->engine();
+    for (qsizetype q = 1; q < def.queries.size(); ++q) {
+        const ReportQuery &queryDef = def.queries.at(q);
+        const QString sql = queryDef.sqlFor(engine);
+        if (sql.trimmed().isEmpty())
+            continue;
+        QSqlQuery query(db);
+        execute(query, sql, boundValues(sql, def, params, queryDef.name), queryDef.name);
+        m_lookups.insert(queryDef.name.toUpper(), firstRow(query));
+    }
+    try {
+        openMain(def, params, db);
+    } catch (...) {
+        releaseConnection();
+        throw;
+    }
+    ++openCursors;
+}
+
+void ReportCursor::openMain(
+    const ReportDefinition &def, const TParams &params, const QSqlDatabase &db)
+{
+    const ReportQuery &main = def.queries.first();
+    m_mainName = main.name;
+    const QString sql = main.sqlFor(SqlDialect::forDatabase(db)->engine());
+    const TParams values = boundValues(sql, def, params, main.name);
+    QSqlDatabase reading = db;
+    if (SqlDialect::forDatabase(db)->engine() == SqlDialect::Engine::PostgreSQL) {
+        m_ownConnection = QStringLiteral("krdreports-cursor-%1").arg(++connectionSerial);
+        reading = QSqlDatabase::cloneDatabase(db, m_ownConnection);
+        if (!reading.open())
+            throw ReportError(QStringLiteral("A consulta \"%1\" do relatório falhou: %2")
+                                  .arg(main.name, reading.lastError().text().trimmed()));
+    }
+    m_query = QSqlQuery(reading);
+    execute(m_query, sql, values, main.name);
+    for (const QString &name : TSqlQuery::uniqueColumnNames(m_query.record()))
+        m_fields.append(name.toUpper());
+}
+
+ReportCursor::~ReportCursor()
+{
+    releaseConnection();
+    --openCursors;
+}
+
+void ReportCursor::releaseConnection()
+{
+    m_query = QSqlQuery();
+    if (m_ownConnection.isEmpty())
+        return;
+    QSqlDatabase::database(m_ownConnection, false).close();
+    QSqlDatabase::removeDatabase(m_ownConnection);
+    m_ownConnection.clear();
+}
+
+int ReportCursor::fieldIndex(const QString &name) const
+{
+    for (int i = 0; i < m_fields.size(); ++i) {
+        if (m_fields.at(i).compare(name, Qt::CaseInsensitive) == 0)
+            return i;
+    }
+    return -1;
+}
+
+bool ReportCursor::next(QVariantList &row)
+{
+    if (m_atEnd)
+        return false;
+    if (m_rowsRead % rowsPerStep == 0)
+        ReportRunControl::step(m_control, ReportProgress::Stage::Reading, m_rowsRead);
+    if (!m_query.next()) {
+        m_atEnd = true;
+        if (m_query.lastError().isValid())
+            queryFailed(m_mainName, m_query);
+        m_query.finish();
+        return false;
+    }
+    const int count = int(m_fields.size());
+    row.resize(count);
+    for (int f = 0; f < count; ++f)
+        row[f] = m_query.value(f);
+    ++m_rowsRead;
+    return true;
+}
+
+int ReportCursor::openCount()
+{
+    return openCursors.load();
+}

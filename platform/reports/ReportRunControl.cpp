@@ -1,0 +1,49 @@
+#include "platform/reports/ReportRunControl.h"
+
+namespace {
+
+constexpr qint64 reportEveryMs = 50;
+
+} // namespace
+
+QString ReportProgress::stageText(Stage stage)
+{
+    switch (stage) {
+    case Stage::Reading:
+        return QStringLiteral("Lendo os dados do relatório");
+    case Stage::Layout:
+        return QStringLiteral("Montando as páginas");
+    case Stage::Writing:
+        break;
+    }
+    return QStringLiteral("Gerando o arquivo");
+}
+
+ReportCancelled::ReportCancelled()
+    : ReportError(QStringLiteral("A geração do relatório foi cancelada."))
+{ }
+
+ReportRunControl::ReportRunControl()
+    : m_cancelled(std::make_shared<std::atomic_bool>(false))
+{ }
+
+void ReportRunControl::step(ReportProgress::Stage stage, qint64 done, qint64 total)
+{
+    if (isCancelled())
+        throw ReportCancelled();
+    if (!m_callback)
+        return;
+    // Outputs that lay out while they write step through earlier stages
+    // too; the box shows the latest stage reached.
+    if (m_reported && stage < m_lastStage)
+        return;
+    const bool newStage = !m_reported || stage != m_lastStage;
+    if (!newStage && m_sinceReport.elapsed() < reportEveryMs)
+        return;
+    m_reported = true;
+    m_lastStage = stage;
+    m_sinceReport.start();
+    m_callback(ReportProgress { stage, done, total });
+    if (isCancelled())
+        throw ReportCancelled();
+}
