@@ -5,6 +5,7 @@
 #include "platform/reports/ReportLayout.h"
 #include "platform/reports/ReportPageStore.h"
 #include "platform/reports/ReportPainter.h"
+#include "platform/reports/WaitCursor_p.h"
 #include "platform/widgets/WidgetGuard.h"
 
 #include <QAction>
@@ -31,16 +32,6 @@ namespace {
 constexpr int sliceMs = 15; // background layout per turn of the event loop
 constexpr int paperGap = 12; // pixels around the paper
 const std::array<double, 9> zoomSteps { 0.5, 0.75, 1.0, 1.25, 1.5, 2.0, 2.5, 3.0, 4.0 };
-
-// The wait cursor while pages are laid out on demand.
-class WaitCursor
-{
-public:
-    WaitCursor() { QGuiApplication::setOverrideCursor(Qt::WaitCursor); }
-    ~WaitCursor() { QGuiApplication::restoreOverrideCursor(); }
-    WaitCursor(const WaitCursor &) = delete;
-    WaitCursor &operator=(const WaitCursor &) = delete;
-};
 
 } // namespace
 

@@ -11,6 +11,7 @@
 #include "platform/reports/ReportPreview.h"
 #include "platform/reports/ReportStore.h"
 #include "platform/reports/ReportTextWriter.h"
+#include "platform/reports/WaitCursor_p.h"
 #include "platform/widgets/FileDialogs.h"
 #include "platform/widgets/WidgetGuard.h"
 
@@ -33,16 +34,6 @@ struct TReportDesignerDialog::Run
 };
 
 namespace {
-
-// The wait cursor while queries run and pages are drawn.
-class WaitCursor
-{
-public:
-    WaitCursor() { QGuiApplication::setOverrideCursor(Qt::WaitCursor); }
-    ~WaitCursor() { QGuiApplication::restoreOverrideCursor(); }
-    WaitCursor(const WaitCursor &) = delete;
-    WaitCursor &operator=(const WaitCursor &) = delete;
-};
 
 // The user's documents folder when it exists, else the home folder: a file
 // name proposed there is absolute and its folder can be written to.

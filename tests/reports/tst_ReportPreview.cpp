@@ -11,6 +11,7 @@
 #include <QSpinBox>
 #include <QTemporaryDir>
 #include <QtTest>
+#include <algorithm>
 #include <memory>
 
 namespace {
@@ -22,6 +23,12 @@ struct Key
     int key;
     Qt::KeyboardModifiers modifiers;
 };
+
+bool showsText(const ReportPage &page, const QString &text)
+{
+    return std::any_of(
+        page.ops.cbegin(), page.ops.cend(), [&](const ReportOp &op) { return op.text == text; });
+}
 
 } // namespace
 
@@ -105,10 +112,7 @@ void tst_ReportPreview::opensOnFirstPageBeforeTheCountIsKnown()
     QCOMPARE(m_preview->findChild<QSpinBox *>("pageNumber")->value(), 1);
     QCOMPARE(countLabel()->text(), QStringLiteral("de ..."));
     // The page's own footer shows the count as unknown too.
-    bool footerSeen = false;
-    for (const ReportOp &op : m_preview->shownPage().ops)
-        footerSeen = footerSeen || op.text == QStringLiteral("Página 1 de ...");
-    QVERIFY(footerSeen);
+    QVERIFY(showsText(m_preview->shownPage(), QStringLiteral("Página 1 de ...")));
 }
 
 void tst_ReportPreview::keysTurnPagesWhileTheCountIsUnknown_data()
@@ -178,10 +182,7 @@ void tst_ReportPreview::backgroundLayoutMakesTheCountKnown()
     QTRY_COMPARE_WITH_TIMEOUT(countLabel()->text(), QStringLiteral("de 5"), 20000);
     QCOMPARE(m_preview->currentPage(), 1);
     QCOMPARE(ReportCursor::openCount(), 0); // all rows read: the query is closed
-    bool footerSeen = false;
-    for (const ReportOp &op : m_preview->shownPage().ops)
-        footerSeen = footerSeen || op.text == QStringLiteral("Página 1 de 5");
-    QVERIFY(footerSeen);
+    QVERIFY(showsText(m_preview->shownPage(), QStringLiteral("Página 1 de 5")));
 }
 
 void tst_ReportPreview::findGoesToPagesNotYetLaidOut()
