@@ -121,15 +121,8 @@ if [ -f "$modules/PKG_KRD06300.so" ]; then
     host_args+=(--open KRD06300)
 fi
 
-# The host speaks Brazilian Portuguese when the machine's locale is unset, C or
-# POSIX (Qt has its own locale data, so no generated system locale is needed).
-host_env=()
-case "${LC_ALL:-${LANG:-}}" in
-    "" | C | C.* | POSIX) host_env=(env -u LC_ALL LANG=pt_BR.UTF-8) ;;
-esac
-
 # The password reaches the host through its environment only, never its command line.
-KRD_PASSWORD=$password "${host_env[@]}" "$bin/krd-host" "${host_args[@]}" "$@" &
+KRD_PASSWORD=$password "$bin/krd-host" "${host_args[@]}" "$@" &
 host_pid=$!
 status=0
 wait "$host_pid" || status=$?

@@ -15,9 +15,10 @@ constexpr int dateReportedTag = 999;
 
 } // namespace
 
+// In the language of the host (the default locale), whatever the process locale.
 void TfrmPesqConsProd::setWeekday(TDateEditPlus *editor, QLineEdit *weekdayBox)
 {
-    weekdayBox->setText(QLocale::system().toString(editor->Date(), QStringLiteral("ddd")));
+    weekdayBox->setText(QLocale().toString(editor->Date(), QStringLiteral("ddd")));
 }
 
 void TfrmPesqConsProd::depDataInicChange(QObject *Sender)

@@ -12,6 +12,7 @@
 
 #include <QLineEdit>
 #include <QRadioButton>
+#include <algorithm>
 
 namespace {
 
@@ -22,6 +23,21 @@ void prepareForReload(TClientDataSet *dataSet)
         dataSet->EmptyDataSet();
     else
         dataSet->CreateDataSet();
+}
+
+// A group code without the blanks around it and, when it is a number,
+// without its leading zeros.
+QString comparableGroupCode(const QString &code)
+{
+    const QString trimmed = code.trimmed();
+    if (trimmed.isEmpty() || !std::all_of(trimmed.begin(), trimmed.end(), [](QChar c) {
+            return c >= u'0' && c <= u'9';
+        }))
+        return trimmed;
+    qsizetype zeros = 0;
+    while (zeros < trimmed.size() - 1 && trimmed.at(zeros) == u'0')
+        ++zeros;
+    return trimmed.mid(zeros);
 }
 
 } // namespace
@@ -64,19 +80,24 @@ void TfrmPesqConsProd::medCdGrupoExit(QObject *Sender)
     Vd_GrupFili();
 }
 
-// The key width is the declared width of CDGRUPFILI, the width of the codes
-// that the server lists, so that a typed "1" is found as "0000000001". The
-// adjusted code is written back only when it differs: an unchanged text
-// keeps the branch and service choices.
+// The groups are read before the typed code is brought to their width, and
+// the width and fill come from the codes the server holds: a typed code
+// takes the shape of the stored code it stands for (see storedGroupCode).
+// A code that no group has is brought to the declared width of CDGRUPFILI.
+// The code is written back only when it differs: an unchanged text keeps the
+// branch and service choices.
 void TfrmPesqConsProd::Vd_GrupFili()
 {
     if (EmptyString(medCdGrupo->Text()))
         return;
     try {
-        medCdGrupo->SetText(Ajusta(medCdGrupo->Text(), cdsGrupFiliCDGRUPFILI->Size()));
         prepareForReload(cdsGrupFili);
         RemoteGetGrupFili();
         if (!cdsGrupFili->Locate(QStringLiteral("CDGRUPFILI"), { medCdGrupo->Text() }))
+        const QString typed = medCdGrupo->Text();
+        const QString stored = storedGroupCode(typed);
+        medCdGrupo->SetText(
+            stored.isNull() ? Ajusta(typed, cdsGrupFiliCDGRUPFILI->Size()) : stored);
             MensErro(msgPadrao->Msg(QStringLiteral("grup_n_cad")), true);
         edtNmGrupo->setText(cdsGrupFiliNMGRUPFILI->AsString());
     } catch (...) {
@@ -84,4 +105,27 @@ void TfrmPesqConsProd::Vd_GrupFili()
             medCdGrupo->setFocus();
         throw;
     }
+}
+
+// The stored code equal to the typed one, else the one it stands for once
+// the blanks around both are set aside and, when both are numbers, their
+// leading zeros: "5" finds a stored "0000000005" or "5", "SUL" a stored
+// "SUL" padded with blanks. Letter case stays significant. Null when no
+// group of cdsGrupFili has such a code.
+QString TfrmPesqConsProd::storedGroupCode(const QString &typed) const
+{
+    const int column = cdsGrupFiliCDGRUPFILI->Index();
+    const int rows = cdsGrupFili->RecordCount();
+    for (int row = 0; row < rows; ++row) {
+        const QString code = cdsGrupFili->value(row, column).toString();
+        if (code == typed)
+            return code;
+    }
+    const QString wanted = comparableGroupCode(typed);
+    for (int row = 0; row < rows; ++row) {
+        const QString code = cdsGrupFili->value(row, column).toString();
+        if (comparableGroupCode(code) == wanted)
+            return code;
+    }
+    return QString();
 }

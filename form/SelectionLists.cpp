@@ -21,6 +21,7 @@
 
 #include <QMetaType>
 #include <QRadioButton>
+#include <QScopeGuard>
 
 namespace {
 
@@ -30,6 +31,15 @@ constexpr quint16 vkF9 = 120;
 bool opensPicker(quint16 key)
 {
     return key == vkF6 || key == vkF9;
+}
+
+// The picker reads KeyPressed when it opens; a request that fails before
+// (a remote call, a query) must not leave the key for the next picker.
+template <typename Open> void openPickerByKey(quint16 key, Open open)
+{
+    KeyPressed = key;
+    const auto reset = qScopeGuard([] { KeyPressed = 0; });
+    open();
 }
 
 QString branchList(const QString &branch)
@@ -104,8 +114,7 @@ void TfrmPesqConsProd::rbtListaFiliKeyDown(
     Q_UNUSED(Shift);
     if (!opensPicker(Key))
         return;
-    KeyPressed = Key;
-    sbtFilialClick(sbtFilial);
+    openPickerByKey(Key, [this] { sbtFilialClick(sbtFilial); });
 }
 
 void TfrmPesqConsProd::rbtListaServKeyDown(
@@ -115,8 +124,7 @@ void TfrmPesqConsProd::rbtListaServKeyDown(
     Q_UNUSED(Shift);
     if (!opensPicker(Key))
         return;
-    KeyPressed = Key;
-    sbtServicoClick(sbtServico);
+    openPickerByKey(Key, [this] { sbtServicoClick(sbtServico); });
 }
 
 void TfrmPesqConsProd::rbtListaProdKeyDown(
@@ -126,8 +134,7 @@ void TfrmPesqConsProd::rbtListaProdKeyDown(
     Q_UNUSED(Shift);
     if (!opensPicker(Key))
         return;
-    KeyPressed = Key;
-    sbtProdutoClick(sbtProduto);
+    openPickerByKey(Key, [this] { sbtProdutoClick(sbtProduto); });
 }
 
 // Without a group the picker offers the operator's branches from the local

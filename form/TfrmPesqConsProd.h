@@ -153,8 +153,9 @@ public:
 
     // Group of branches (form/GroupLookup.cpp). Vd_GrupFili checks a typed
     // group code against the server's groups: blank passes; otherwise the
-    // code is brought to the key width and written back, and an unknown code
-    // or a failed call raises after focusing medCdGrupo.
+    // code is brought to the shape of the stored code it stands for (or, for
+    // an unknown code, to the key width) and written back, and an unknown
+    // code or a failed call raises after focusing medCdGrupo.
     void btpGrupoBeforePesq(QObject *Sender, bool &Allow);
     void btpGrupoAfterPesq(QObject *Sender);
     void medCdGrupoChange(QObject *Sender);
@@ -256,3 +257,4 @@ private:
 
     bool m_placed = false; // the first show has placed the window
 };
+    QString storedGroupCode(const QString &typed) const; // form/GroupLookup.cpp

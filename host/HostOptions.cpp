@@ -3,6 +3,7 @@
 #include <QCommandLineParser>
 #include <QCoreApplication>
 #include <QDir>
+#include <QLocale>
 #include <QProcessEnvironment>
 #include <QSettings>
 
@@ -82,7 +83,12 @@ bool HostOptions::parse(const QStringList &arguments, QSettings &settings, HostO
     const QCommandLineOption passwordFile(QStringLiteral("password-file"),
         QStringLiteral("Arquivo cuja primeira linha é a senha do operador."),
         QStringLiteral("FILE"));
-    parser.addOptions({ db, server, serverCa, oper, branch, single, open, modules, passwordFile });
+    const QCommandLineOption language(QStringLiteral("language"),
+        QStringLiteral("Idioma das datas e dos diálogos, por exemplo en_US (padrão pt_BR, "
+                       "qualquer que seja o locale do sistema)."),
+        QStringLiteral("LOCALE"));
+    parser.addOptions(
+        { db, server, serverCa, oper, branch, single, open, modules, passwordFile, language });
 
     if (!parser.parse(arguments)) {
         *error = parser.errorText();
@@ -126,6 +132,13 @@ bool HostOptions::parse(const QStringList &arguments, QSettings &settings, HostO
     else
         result.modulesDir = settings.value(QStringLiteral("modules")).toString();
     result.passwordFile = parser.value(passwordFile);
+    result.language = pick(parser, language, settings, QStringLiteral("language"), result.language);
+    if (QLocale(result.language).language() == QLocale::C
+        && result.language.compare(QLatin1String("C"), Qt::CaseInsensitive) != 0) {
+        *error = QStringLiteral("Idioma desconhecido: \"%1\" (use, por exemplo, pt_BR ou en_US).")
+                     .arg(result.language);
+        return false;
+    }
     *options = result;
     return true;
 }

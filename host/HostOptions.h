@@ -21,6 +21,9 @@ struct HostOptions
     QString openScreen; // screen or package to open at start, e.g. "KRD06300"; may be empty
     QString modulesDir; // folder of the screen packages; empty: the default one
     QString passwordFile; // a file whose first line is the operator's password; may be empty
+    // The host's language (dates, weekdays, Qt's dialogs), whatever the process
+    // locale: --language or the setting "language"; Brazilian Portuguese by default.
+    QString language = QStringLiteral("pt_BR");
 
     // Reads `arguments` (arguments.first() is the program) over `settings`.
     // Returns false with a clear message in `error` for a bad value; with

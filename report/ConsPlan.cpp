@@ -82,9 +82,11 @@ void TfrmPesqConsProd::rpddPadraoQRPAfterPreview(QObject *Sender)
 }
 
 // Never refuses the close by itself; a failed removal keeps the form open so
-// that the user may try again. While no plan was ever requested nothing of
-// the form's is on the server, so a server that cannot be reached then (one
-// that is down, say) is only logged and the form may close.
+// that the user may try again. Unless the server answered a plan number (a
+// plan string that starts with "_") or a product list, nothing of the form's
+// is on the server (a refused request leaves only the server's text), so a
+// server that cannot be reached then (one that is down, say) is only logged
+// and the form may close.
 void TfrmPesqConsProd::FormCloseQuery(QObject *Sender, bool &CanClose)
 {
     Q_UNUSED(Sender);
@@ -92,7 +94,7 @@ void TfrmPesqConsProd::FormCloseQuery(QObject *Sender, bool &CanClose)
     try {
         DelConsPlan(stNrConsPlan);
     } catch (const std::exception &e) {
-        const bool planRequested = !stNrConsPlan.isEmpty() || !stNrListaProd.isEmpty();
+        const bool planRequested = stNrConsPlan.startsWith(u'_') || !EmptyString(stNrListaProd);
         if (planRequested || !isCallFailure(e))
             throw;
         qCWarning(lcConsPlan).noquote()

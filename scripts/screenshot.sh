@@ -4,8 +4,8 @@
 # virtual X display, then ImageMagick's import of the host's main window.
 #   scripts/screenshot.sh [FILE]      FILE defaults to docs/screen.png
 # KRD_BUILD_DIR picks the build folder, as for run.sh; KRD_SCREENSHOT_DELAY
-# the seconds to wait once the window is up (default 5); KRD_SCREENSHOT_LOCALE
-# the regional settings of dates and weekdays (default pt_BR.UTF-8, the users').
+# the seconds to wait once the window is up (default 5). The host speaks
+# Brazilian Portuguese whatever the locale of the machine.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 out=$(realpath -m "${1:-docs/screen.png}")
@@ -43,8 +43,7 @@ done
 export DISPLAY=":$display_number"
 unset WAYLAND_DISPLAY
 
-# Qt formats dates from the locale's name alone, without the system's locale files.
-LC_TIME=${KRD_SCREENSHOT_LOCALE:-pt_BR.UTF-8} ./run.sh 2> >(grep -v 'setlocale: LC_TIME' >&2) &
+./run.sh &
 run_pid=$!
 
 # The host's main window is titled after the system ("KRD ...") and has the

@@ -1,14 +1,12 @@
 #include "host/HostApplication.h"
+#include "host/HostLanguage.h"
 #include "host/MainWindow.h"
 #include "host/MessageBoxSink.h"
 #include "host/SignalQuitter.h"
 
 #include <QApplication>
 #include <QFont>
-#include <QLibraryInfo>
-#include <QLocale>
 #include <QSettings>
-#include <QTranslator>
 #include <cstdio>
 
 int main(int argc, char *argv[])
@@ -20,13 +18,6 @@ int main(int argc, char *argv[])
     QApplication::setApplicationDisplayName(QStringLiteral("KRD"));
     // The screens' layouts are measured in the Windows font they were drawn with.
     QFont::insertSubstitution(QStringLiteral("MS Sans Serif"), QStringLiteral("Liberation Sans"));
-
-    // Qt's own texts (dialog buttons, file dialogs) in the user's language when
-    // Qt's translations for it are installed; English otherwise.
-    QTranslator qtTexts;
-    if (qtTexts.load(QLocale::system(), QStringLiteral("qtbase"), QStringLiteral("_"),
-            QLibraryInfo::path(QLibraryInfo::TranslationsPath)))
-        QCoreApplication::installTranslator(&qtTexts);
 
     MessageBoxSink sink;
     MessageSink::install(&sink);
@@ -43,6 +34,10 @@ int main(int argc, char *argv[])
         std::fputs(qPrintable(help), stdout);
         return 0;
     }
+
+    // Dates, weekdays and Qt's own texts (file dialogs, dialog buttons) in the
+    // host's language, whatever the process locale.
+    const HostLanguage language(options.language);
 
     SignalQuitter quitter;
     // exit(), not quit(): a signal ends the host even when a window would refuse to close.

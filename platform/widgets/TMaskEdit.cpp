@@ -2,7 +2,9 @@
 
 #include "platform/widgets/WidgetGuard.h"
 
+#include <QApplication>
 #include <QFocusEvent>
+#include <QMdiSubWindow>
 
 TMaskEdit::TMaskEdit(QWidget *parent)
     : QLineEdit(parent)
@@ -36,7 +38,6 @@ void TMaskEdit::SetText(const QString &text)
 // Runs a change made by code; OnChange follows directly when the text changed.
 void TMaskEdit::replaceText(const std::function<void()> &change)
 {
-    const QString before = Text();
     m_changingFromCode = true;
     try {
         change();
@@ -45,13 +46,15 @@ void TMaskEdit::replaceText(const std::function<void()> &change)
         throw;
     }
     m_changingFromCode = false;
-    if (Text() != before && OnChange)
+    if (takeChange() && OnChange)
         OnChange(this);
 }
 
+// With an input mask, Qt reports a change for every key typed, also for a
+// character typed over the same character.
 void TMaskEdit::textChangedByUser()
 {
-    if (m_changingFromCode)
+    if (m_changingFromCode || !takeChange())
         return;
     krdwidgets::guard([this] {
         if (OnChange)
@@ -59,12 +62,49 @@ void TMaskEdit::textChangedByUser()
     });
 }
 
+bool TMaskEdit::takeChange()
+{
+    const QString now = Text();
+    if (now == m_lastText)
+        return false;
+    m_lastText = now;
+    return true;
+}
+
+namespace {
+
+// The ways a user moves the keyboard focus on: Tab, Shift+Tab, a click, an
+// accelerator. Focus moved by code, by a popup or a window (de)activation is
+// none of them.
+bool isUserFocusMove(Qt::FocusReason reason)
+{
+    return reason == Qt::TabFocusReason || reason == Qt::BacktabFocusReason
+        || reason == Qt::MouseFocusReason || reason == Qt::ShortcutFocusReason;
+}
+
+// The form a control lies on: the widget inside its MDI child window, or
+// its top-level window.
+QWidget *formOf(QWidget *control)
+{
+    QWidget *form = control;
+    while (!form->isWindow() && form->parentWidget()
+        && !qobject_cast<QMdiSubWindow *>(form->parentWidget()))
+        form = form->parentWidget();
+    return form;
+}
+
+} // namespace
+
+// Qt hands the focus over before the focus-out event arrives, so the control
+// that receives it is already known here.
 void TMaskEdit::focusOutEvent(QFocusEvent *event)
 {
     QLineEdit::focusOutEvent(event);
-    const Qt::FocusReason reason = event->reason();
-    if (reason == Qt::PopupFocusReason || reason == Qt::ActiveWindowFocusReason
-        || reason == Qt::MenuBarFocusReason || !isVisible())
+    QWidget *next = QApplication::focusWidget();
+    if (!isUserFocusMove(event->reason()) || !next || next == this || !isVisible())
+        return;
+    QWidget *form = formOf(this);
+    if (next == form || formOf(next) != form)
         return;
     krdwidgets::guard([this] {
         if (OnExit)

@@ -18,8 +18,11 @@
 // writing the same text again is no change. When SetText() or SetEditMask()
 // changes the text, OnChange is called directly, so an exception it throws
 // reaches the caller; after typing it runs inside the handler guard.
-// OnExit runs when the focus moves to another control of the window (not when
-// a popup opens or another window is activated), inside the handler guard.
+// OnExit runs, inside the handler guard, when the user moves the keyboard focus
+// to another control of the same form (the widget of an MDI child window, or
+// a top-level window) that takes the focus: by Tab, Shift+Tab, a click or an
+// accelerator. A click on a control that takes no focus, a popup, a change of
+// the active window, closing the form and a focus moved by code run nothing.
 class KRDWIDGETS_EXPORT TMaskEdit : public QLineEdit
 {
     Q_OBJECT
@@ -44,5 +47,7 @@ private:
     void textChangedByUser();
 
     ::EditMask m_mask;
+    bool takeChange(); // whether Text() differs from the text OnChange last saw
     bool m_changingFromCode = false;
 };
+    QString m_lastText;

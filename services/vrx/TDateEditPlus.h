@@ -29,7 +29,8 @@ class TMaskEdit;
 //      forgets the last one, so retyping a date reports it again.
 // Changes made by code (SetDate, SetText) call them directly, so their
 // exceptions reach the caller; typing and picking run them inside the handler
-// guard. OnExit runs when the focus moves to another control of the window.
+// guard. OnExit runs as its edit's (TMaskEdit): when the user moves the focus to
+// another control of the same form.
 class VRX_EXPORT TDateEditPlus : public QWidget
 {
     Q_OBJECT

@@ -1,6 +1,7 @@
 // The group of branches on the real form: its lookup on the server's list,
 // the change rule of the typed code and the check when the edit is left.
 
+#include "platform/data/DatabaseUrl.h"
 #include "platform/data/TClientDataSet.h"
 #include "platform/rpc/ServerResult.h"
 #include "platform/widgets/TMaskEdit.h"
@@ -12,6 +13,8 @@
 
 #include <QLineEdit>
 #include <QRadioButton>
+#include <QSqlError>
+#include <QSqlQuery>
 #include <QtTest>
 
 using Access = PesqConsProdTestAccess;
@@ -63,6 +66,26 @@ private:
 void tst_GroupLookup::initTestCase()
 {
     QVERIFY2(screen.start(), qPrintable(screen.failure()));
+    // Groups whose codes are not ten digits: letters, a short number stored
+    // without zeros, letters stored with trailing blanks.
+    const QString connection = QStringLiteral("group-shapes");
+    {
+        QSqlDatabase db
+            = DatabaseUrl::parse(QStringLiteral("sqlite:") + screen.fixture.databaseFile())
+                  .open(connection);
+        QSqlQuery insert(db);
+        QVERIFY(insert.prepare(
+            QStringLiteral("INSERT INTO GRUPFILI (CDGRUPFILI, NMGRUPFILI) VALUES (?, ?)")));
+        const QList<QStringList> groups { { "SUL", "Grupo de letras" },
+            { "55", "Grupo de número curto" }, { "NORTE     ", "Grupo com brancos" } };
+        for (const QStringList &group : groups) {
+            insert.addBindValue(group.at(0));
+            insert.addBindValue(group.at(1));
+            QVERIFY2(insert.exec(), qPrintable(insert.lastError().text()));
+        }
+        db.close();
+    }
+    QSqlDatabase::removeDatabase(connection);
 }
 
 void tst_GroupLookup::init()
@@ -129,6 +152,18 @@ void tst_GroupLookup::knownCodeIsBroughtToWidthAndNamed_data()
     QTest::newRow("full width is kept") << "0000000010"
                                         << "0000000010"
                                         << "Contratos em implantação";
+    QTest::newRow("letters are taken as they are stored") << "SUL"
+                                                          << "SUL"
+                                                          << "Grupo de letras";
+    QTest::newRow("short number stored without zeros") << "55"
+                                                       << "55"
+                                                       << "Grupo de número curto";
+    QTest::newRow("zeros typed before a short stored number") << "0055"
+                                                              << "55"
+                                                              << "Grupo de número curto";
+    QTest::newRow("letters stored with blanks after them") << "NORTE"
+                                                           << "NORTE     "
+                                                           << "Grupo com brancos";
 }
 
 void tst_GroupLookup::knownCodeIsBroughtToWidthAndNamed()
@@ -181,7 +216,8 @@ void tst_GroupLookup::failedCheckIsReportedAndFocusesTheEditAgain_data()
     QTest::newRow("unknown number") << "99" << false << "0000000099" << groupUnknown;
     QTest::newRow("letters are padded with blanks")
         << "abc" << false << "abc       " << groupUnknown;
-    QTest::newRow("error reported by the server") << "2" << true << "0000000002" << serverFailure;
+    // The groups are read before the code is brought to their width.
+    QTest::newRow("error reported by the server") << "2" << true << "2" << serverFailure;
 }
 
 void tst_GroupLookup::failedCheckIsReportedAndFocusesTheEditAgain()

@@ -453,32 +453,44 @@ void tst_SelectionLists::servicePickerFillsTheServiceList()
 void tst_SelectionLists::failedRequestOpensNoServicePicker_data()
 {
     QTest::addColumn<QString>("failing");
+    QTest::addColumn<int>("key"); // 0: opened with the mouse
     QTest::addColumn<QStringList>("calls");
-    QTest::newRow("services refused by the server")
-        << "GetServico" << QStringList { "GetServico(bstr&=T,bstr=SUPERV)" };
-    QTest::newRow("group's branches refused by the server")
-        << "GetFiliGrup" << QStringList { "GetFiliGrup(bstr=0000000002,bstr=,bstr=T,bstr=SUPERV)" };
+    for (const int key : { 0, int(Qt::Key_F6), int(Qt::Key_F9) }) {
+        const QByteArray how = key == 0 ? "mouse" : key == Qt::Key_F6 ? "F6" : "F9";
+        QTest::addRow("services refused by the server, %s", how.constData())
+            << "GetServico" << key << QStringList { "GetServico(bstr&=T,bstr=SUPERV)" };
+        QTest::addRow("group's branches refused by the server, %s", how.constData())
+            << "GetFiliGrup" << key
+            << QStringList { "GetFiliGrup(bstr=0000000002,bstr=,bstr=T,bstr=SUPERV)" };
+    }
 }
 
+// A key that opened no picker is not left for the next one.
 void tst_SelectionLists::failedRequestOpensNoServicePicker()
 {
     QFETCH(QString, failing);
+    QFETCH(int, key);
     QFETCH(QStringList, calls);
     if (failing == QLatin1String("GetFiliGrup"))
         form->medCdGrupo->SetText(QStringLiteral("0000000002"));
     clickRadio(form->rbtListaServ);
+    QTRY_VERIFY(form->rbtListaServ->hasFocus());
     Access::stListaServ(*form) = QStringLiteral("_0001ALM_");
     QVERIFY(screen.useEcho());
     screen.echo->answer(failing, rpc::ServerResult::error(serverFailure));
 
     ModalAnswer person([](QWidget *) { pressKey(Qt::Key_Escape); });
-    QTest::mouseClick(form->sbtServico, Qt::LeftButton);
+    if (key == 0)
+        QTest::mouseClick(form->sbtServico, Qt::LeftButton);
+    else
+        QTest::keyClick(form->rbtListaServ, Qt::Key(key));
 
     QCOMPARE(person.count, 0);
     QVERIFY(!shownBusyAnimation());
     QCOMPARE(sink->texts, QStringList { serverFailure });
     QCOMPARE(described(screen.echo->take()), calls);
     QCOMPARE(Access::stListaServ(*form), QStringLiteral("_0001ALM_"));
+    QCOMPARE(KeyPressed, quint16(0));
 }
 
 void tst_SelectionLists::productPickerOffersOnlyLastLevelProducts()

@@ -15,6 +15,8 @@ class tst_DateEditors : public QObject
 {
     Q_OBJECT
 private slots:
+    void initTestCase();
+    void cleanupTestCase();
     void init();
     void cleanup();
 
@@ -24,6 +26,8 @@ private slots:
     void aReportedDateFillsItsWeekdayBoxAndTagsThatEditor();
     void leavingAnEditorChecksItsDate_data();
     void leavingAnEditorChecksItsDate();
+    void everyTypedDateShowsItsWeekday_data();
+    void everyTypedDateShowsItsWeekday();
 
 private:
     void addEditorRows();
@@ -40,10 +44,22 @@ namespace {
 
 QString weekdayOf(const QDate &date)
 {
-    return QLocale::system().toString(date, QStringLiteral("ddd"));
+    return QLocale(QStringLiteral("pt_BR")).toString(date, QStringLiteral("ddd"));
 }
 
 } // namespace
+
+// The host makes Brazilian Portuguese the default locale whatever the process
+// locale says (the tests run on a C locale).
+void tst_DateEditors::initTestCase()
+{
+    QLocale::setDefault(QLocale(QStringLiteral("pt_BR")));
+}
+
+void tst_DateEditors::cleanupTestCase()
+{
+    QLocale::setDefault(QLocale::system());
+}
 
 void tst_DateEditors::init()
 {
@@ -159,10 +175,51 @@ void tst_DateEditors::leavingAnEditorChecksItsDate()
     edited->lineEdit()->setCursorPosition(0);
     QTest::keyClicks(edited->lineEdit(), QStringLiteral("3102"));
 
-    form->chkCardapio->setFocus();
+    QTest::keyClick(edited->lineEdit(), Qt::Key_Tab);
 
     QCOMPARE(sink->texts, QStringList { QStringLiteral("Data inválida.") });
     QTRY_VERIFY(edited->lineEdit()->hasFocus());
+}
+
+void tst_DateEditors::everyTypedDateShowsItsWeekday_data()
+{
+    QTest::addColumn<QString>("editorName");
+    QTest::addColumn<QString>("boxName");
+    QTest::addColumn<QString>("typed"); // over "09/03/2026", from the first position
+    QTest::addColumn<QString>("weekday");
+    for (const auto &[editorName, boxName] : { std::pair { "depDataInic", "edtDataInic" },
+             std::pair { "depDataFina", "edtDataFina" } }) {
+        QTest::addRow("%s, last keys retype the same digits", editorName)
+            << editorName << boxName << "10032026"
+            << "ter.";
+        QTest::addRow("%s, first key only", editorName) << editorName << boxName << "1"
+                                                        << "qui.";
+        QTest::addRow("%s, same date typed again", editorName)
+            << editorName << boxName << "09032026"
+            << "seg.";
+        QTest::addRow("%s, no such day", editorName) << editorName << boxName << "31022026"
+                                                     << "";
+    }
+}
+
+// The box shows the weekday of every valid date in the edit, in Portuguese,
+// and nothing for a text that is no date.
+void tst_DateEditors::everyTypedDateShowsItsWeekday()
+{
+    QFETCH(QString, editorName);
+    QFETCH(QString, boxName);
+    QFETCH(QString, typed);
+    QFETCH(QString, weekday);
+    TDateEditPlus *edited = editor(editorName);
+    edited->SetDate(QDate(2026, 3, 9));
+    QCOMPARE(box(boxName)->text(), QStringLiteral("seg."));
+    edited->setFocus();
+    QTRY_VERIFY(edited->lineEdit()->hasFocus());
+    edited->lineEdit()->setCursorPosition(0);
+
+    QTest::keyClicks(edited->lineEdit(), typed);
+
+    QCOMPARE(box(boxName)->text(), weekday);
 }
 
 QTEST_MAIN(tst_DateEditors)

@@ -63,6 +63,7 @@ private slots:
     void removalErrors();
     void failedRemovalAtCloseKeepsTheFormOpen_data();
     void failedRemovalAtCloseKeepsTheFormOpen();
+    void refusedPlanLeavesNothingThatKeepsTheFormOpen();
 
 private:
     void useEcho();
@@ -408,6 +409,27 @@ void tst_ConsPlan::failedRemovalAtCloseKeepsTheFormOpen()
     form->netPesqConsProd->Open();
     QVERIFY(closeForm());
     QCOMPARE(sink->texts.size(), 1);
+}
+
+// A refused request leaves the server's text in the plan string and no list
+// number: nothing of the form's is on the server, so a server that is down by
+// then does not keep the form open.
+void tst_ConsPlan::refusedPlanLeavesNothingThatKeepsTheFormOpen()
+{
+    form->depDataInic->SetDate(QDate(2026, 3, 9));
+    form->depDataFina->SetDate(QDate(2026, 3, 2));
+    form->rbtTodosProd->setChecked(true);
+    QVERIFY_THROWS_EXCEPTION(EAbort, form->MontaConsPlan(Access::stNrConsPlan(*form)));
+    const QString refusal = Access::stNrConsPlan(*form);
+    QVERIFY(!refusal.trimmed().isEmpty() && !refusal.startsWith(u'_'));
+    QCOMPARE(Access::stNrListaProd(*form), QString());
+
+    fixture.session().serverPort = downPort();
+    form->netPesqConsProd->SetPort(fixture.session().serverPort);
+
+    QVERIFY(closeForm());
+    QCOMPARE(sink->texts, QStringList { refusal });
+    QVERIFY(!shownBusyAnimation());
 }
 
 QTEST_MAIN(tst_ConsPlan)
