@@ -1,5 +1,6 @@
 #include "platform/data/TDataSet.h"
 #include "services/vrx/FilteredTableDialog_p.h"
+#include "services/vrx/RowSearchModel_p.h"
 
 #include <QApplication>
 #include <QDialogButtonBox>
@@ -10,7 +11,6 @@
 #include <QLineEdit>
 #include <QPushButton>
 #include <QScreen>
-#include <QSortFilterProxyModel>
 #include <QTableView>
 #include <QVBoxLayout>
 
@@ -19,7 +19,7 @@ FilteredTableDialog::FilteredTableDialog(
     : QDialog(parent)
     , m_filter(new QLineEdit(this))
     , m_table(new QTableView(this))
-    , m_proxy(new QSortFilterProxyModel(this))
+    , m_search(new RowSearchModel(this))
     , m_buttonRow(new QHBoxLayout)
     , m_buttons(new QDialogButtonBox(QDialogButtonBox::Ok | QDialogButtonBox::Cancel, this))
 {
@@ -30,10 +30,8 @@ FilteredTableDialog::FilteredTableDialog(
     m_filter->installEventFilter(this);
     m_table->setObjectName(QStringLiteral("grdRegistros"));
 
-    m_proxy->setSourceModel(rows);
-    m_proxy->setFilterKeyColumn(-1);
-    m_proxy->setFilterCaseSensitivity(Qt::CaseInsensitive);
-    m_table->setModel(m_proxy);
+    m_search->setSourceModel(rows);
+    m_table->setModel(m_search);
     m_table->setSelectionBehavior(QAbstractItemView::SelectRows);
     m_table->setSelectionMode(QAbstractItemView::SingleSelection);
     m_table->setEditTriggers(QAbstractItemView::NoEditTriggers);
@@ -41,6 +39,8 @@ FilteredTableDialog::FilteredTableDialog(
     m_table->setAlternatingRowColors(true);
     m_table->setWordWrap(false);
     m_table->verticalHeader()->hide();
+    // Rows of one fixed height: a new search costs no per-row header work.
+    m_table->verticalHeader()->setSectionResizeMode(QHeaderView::Fixed);
     m_table->verticalHeader()->setDefaultSectionSize(m_table->fontMetrics().height() + 6);
     m_table->horizontalHeader()->setStretchLastSection(true);
     m_table->horizontalHeader()->setHighlightSections(false);
@@ -75,36 +75,31 @@ int FilteredTableDialog::currentDataSetRow() const
 
 void FilteredTableDialog::selectDataSetRow(int dataSetRow)
 {
-    for (int row = 0; row < m_proxy->rowCount(); ++row) {
-        const QModelIndex index = m_proxy->index(row, 0);
-        if (index.data(TDataSet::RowRole).toInt() == dataSetRow) {
-            m_table->setCurrentIndex(index);
-            m_table->scrollTo(index, QAbstractItemView::PositionAtCenter);
-            return;
-        }
+    const int row = m_search->rowOf(dataSetRow);
+    if (row < 0) {
+        ensureCurrentRow();
+        return;
     }
-    ensureCurrentRow();
+    const QModelIndex index = m_search->index(row, 0);
+    m_table->setCurrentIndex(index);
+    m_table->scrollTo(index, QAbstractItemView::PositionAtCenter);
 }
 
-QList<int> FilteredTableDialog::shownDataSetRows() const
+const QList<int> &FilteredTableDialog::shownDataSetRows() const
 {
-    QList<int> rows;
-    rows.reserve(m_proxy->rowCount());
-    for (int row = 0; row < m_proxy->rowCount(); ++row)
-        rows.append(m_proxy->index(row, 0).data(TDataSet::RowRole).toInt());
-    return rows;
+    return m_search->shownSourceRows();
 }
 
 void FilteredTableDialog::sizeColumnsFromFields(int firstFieldColumn)
 {
     const QFontMetrics metrics = m_table->fontMetrics();
     int total = 0;
-    for (int column = 0; column < m_proxy->columnCount(); ++column) {
+    for (int column = 0; column < m_search->columnCount(); ++column) {
         int width = 24;
         if (column >= firstFieldColumn) {
             const int chars
-                = m_proxy->headerData(column, Qt::Horizontal, TDataSet::DisplayWidthRole).toInt();
-            const QString label = m_proxy->headerData(column, Qt::Horizontal).toString();
+                = m_search->headerData(column, Qt::Horizontal, TDataSet::DisplayWidthRole).toInt();
+            const QString label = m_search->headerData(column, Qt::Horizontal).toString();
             width = qMax(metrics.averageCharWidth() * qBound(3, chars, 60),
                         metrics.horizontalAdvance(label))
                 + 16;
@@ -135,15 +130,20 @@ bool FilteredTableDialog::eventFilter(QObject *watched, QEvent *event)
     return QDialog::eventFilter(watched, event);
 }
 
+// The new search shows its first match, current and selected.
 void FilteredTableDialog::filterChanged(const QString &text)
 {
-    m_proxy->setFilterFixedString(text);
-    ensureCurrentRow();
+    m_search->setSearch(text);
+    if (m_search->rowCount() == 0)
+        return;
+    const QModelIndex first = m_search->index(0, 0);
+    m_table->setCurrentIndex(first);
+    m_table->scrollTo(first, QAbstractItemView::PositionAtTop);
 }
 
 void FilteredTableDialog::ensureCurrentRow()
 {
-    if (m_proxy->rowCount() == 0 || m_table->currentIndex().isValid())
+    if (m_search->rowCount() == 0 || m_table->currentIndex().isValid())
         return;
-    m_table->setCurrentIndex(m_proxy->index(0, 0));
+    m_table->setCurrentIndex(m_search->index(0, 0));
 }

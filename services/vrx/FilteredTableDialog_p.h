@@ -6,15 +6,19 @@ class QAbstractItemModel;
 class QDialogButtonBox;
 class QHBoxLayout;
 class QLineEdit;
-class QSortFilterProxyModel;
+class RowSearchModel;
 class QTableView;
 
-// The common part of the lookup dialog and of the list picker: a filter box
-// over a table of the data source's visible fields. Typing in the filter keeps
-// the rows with the text in any column (letter case ignored); the arrow and
-// page keys move in the table while the filter box has the focus; a current
-// row is kept whenever rows are shown. Rows are a model whose cells carry the
-// dataset's TDataSet::RowRole.
+// The common part of the lookup dialog and of the list picker: a search box
+// ("Localizar:") over a table of the data source's visible fields. Typing in
+// it keeps the rows that hold every word typed, in any column and order,
+// ignoring letter case and accents, codes with or without their picture's
+// literals (RowSearchModel); the first row kept becomes current and
+// selected, scrolled into view. The arrow and page keys move in the table
+// while the search box has the focus; a current row is kept whenever rows
+// are shown. Rows are a model whose row n is dataset row n and whose cells
+// carry the dataset's TDataSet::RowRole; codes with an edit mask are shown
+// in their picture.
 class FilteredTableDialog : public QDialog
 {
     Q_OBJECT
@@ -30,22 +34,24 @@ protected:
     // Makes the table row of the given dataset row current (the first row when
     // it is not shown).
     void selectDataSetRow(int dataSetRow);
+    // Makes the first row current when rows are shown and none is.
+    void ensureCurrentRow();
     // Visible dataset rows, in table order.
-    QList<int> shownDataSetRows() const;
+    const QList<int> &shownDataSetRows() const;
     // Widths from the fields' display widths, in characters.
     void sizeColumnsFromFields(int firstFieldColumn);
     QHBoxLayout *buttonRow() const { return m_buttonRow; }
+    RowSearchModel *searchModel() const { return m_search; }
     QDialogButtonBox *buttons() const { return m_buttons; }
 
     bool eventFilter(QObject *watched, QEvent *event) override;
 
 private:
     void filterChanged(const QString &text);
-    void ensureCurrentRow();
 
     QLineEdit *m_filter;
     QTableView *m_table;
-    QSortFilterProxyModel *m_proxy;
+    RowSearchModel *m_search;
     QHBoxLayout *m_buttonRow;
     QDialogButtonBox *m_buttons;
 };

@@ -1,9 +1,12 @@
 #include "services/vrx/CheckListModel_p.h"
 #include "services/vrx/ListPickerDialog_p.h"
+#include "services/vrx/RowSearchModel_p.h"
 
+#include <QCheckBox>
 #include <QHBoxLayout>
 #include <QKeyEvent>
 #include <QLabel>
+#include <QLineEdit>
 #include <QPushButton>
 #include <QTableView>
 
@@ -12,11 +15,14 @@ ListPickerDialog::ListPickerDialog(
     : FilteredTableDialog(marks, title, parent)
     , m_marks(marks)
     , m_count(new QLabel(this))
+    , m_onlyMarked(new QCheckBox(tr("Só marcados"), this))
 {
     setObjectName(QStringLiteral("vrxListPickerDialog"));
     marks->setParent(this);
     sizeColumnsFromFields(marks->firstFieldColumn());
     table()->installEventFilter(this);
+    filterEdit()->installEventFilter(this);
+    m_onlyMarked->setObjectName(QStringLiteral("chkSoMarcados"));
 
     auto *all = new QPushButton(tr("Marcar &todos"), this);
     all->setObjectName(QStringLiteral("btnMarcarTodos"));
@@ -28,7 +34,8 @@ ListPickerDialog::ListPickerDialog(
     m_count->setObjectName(QStringLiteral("lblMarcados"));
     buttonRow()->insertWidget(0, all);
     buttonRow()->insertWidget(1, none);
-    buttonRow()->insertWidget(2, m_count);
+    buttonRow()->insertWidget(2, m_onlyMarked);
+    buttonRow()->insertWidget(3, m_count);
 
     connect(all, &QPushButton::clicked, this,
         [this] { m_marks->setAllChecked(shownDataSetRows(), true); });
@@ -38,16 +45,27 @@ ListPickerDialog::ListPickerDialog(
         if (index.column() != m_marks->checkColumn())
             toggleCurrent();
     });
+    connect(m_onlyMarked, &QCheckBox::toggled, this, [this](bool only) {
+        if (only)
+            searchModel()->setRowCondition([this](int row) { return m_marks->isChecked(row); });
+        else
+            searchModel()->setRowCondition({});
+        ensureCurrentRow();
+    });
     connect(m_marks, &QAbstractItemModel::dataChanged, this, &ListPickerDialog::updateCount);
+    connect(searchModel(), &QAbstractItemModel::modelReset, this, &ListPickerDialog::updateCount);
     updateCount();
-    table()->setFocus();
+    filterEdit()->setFocus();
 }
 
+// Space toggles the current row in the table, and in the search box while it
+// is empty (a search never starts with a blank).
 bool ListPickerDialog::eventFilter(QObject *watched, QEvent *event)
 {
-    if (watched == table() && event->type() == QEvent::KeyPress) {
+    if ((watched == table() || watched == filterEdit()) && event->type() == QEvent::KeyPress) {
         auto *key = static_cast<QKeyEvent *>(event);
-        if (key->key() == Qt::Key_Space && key->modifiers() == Qt::NoModifier) {
+        const bool space = key->key() == Qt::Key_Space && key->modifiers() == Qt::NoModifier;
+        if (space && (watched == table() || filterEdit()->text().isEmpty())) {
             toggleCurrent();
             return true;
         }
@@ -62,7 +80,19 @@ void ListPickerDialog::toggleCurrent()
         m_marks->toggle(row);
 }
 
+// "3 marcados · 120 de 20 000 exibidos"
 void ListPickerDialog::updateCount()
 {
-    m_count->setText(tr("%1 de %2 marcados").arg(m_marks->checkedCount()).arg(m_marks->rowCount()));
+    m_count->setText(tr("%1 marcados · %2 de %3 exibidos")
+                         .arg(grouped(m_marks->checkedCount()), grouped(searchModel()->rowCount()),
+                             grouped(m_marks->rowCount())));
+}
+
+// Thousands apart by a blank: "20 000".
+QString ListPickerDialog::grouped(int number)
+{
+    QString digits = QString::number(number);
+    for (qsizetype at = digits.size() - 3; at > 0; at -= 3)
+        digits.insert(at, u' ');
+    return digits;
 }

@@ -3,12 +3,15 @@
 #include "services/vrx/FilteredTableDialog_p.h"
 
 class CheckListModel;
+class QCheckBox;
 class QLabel;
 
-// The list picker's dialog: the rows with a check mark each. Space or a
-// click on the mark toggles the current row, a double click toggles its row,
-// "Marcar todos" and "Desmarcar todos" mark or unmark the rows the filter
-// shows; Enter or OK confirms, Esc cancels.
+// The list picker's dialog: the rows with a check mark each, the search box
+// focused. Space (in the table, or in the empty search box) or a click on the
+// mark toggles the current row, a double click toggles its row, "Marcar
+// todos" and "Desmarcar todos" mark or unmark the rows the search shows, "Só
+// marcados" shows only the marked rows; Enter or OK confirms, Esc cancels.
+// The counter says "3 marcados · 120 de 20 000 exibidos".
 class ListPickerDialog : public FilteredTableDialog
 {
     Q_OBJECT
@@ -24,7 +27,9 @@ protected:
 private:
     void toggleCurrent();
     void updateCount();
+    static QString grouped(int number);
 
     CheckListModel *m_marks;
     QLabel *m_count;
+    QCheckBox *m_onlyMarked;
 };

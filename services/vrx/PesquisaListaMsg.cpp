@@ -71,8 +71,7 @@ QString selectionOf(const CheckListModel &marks, const TDataSet &dataSet, int ke
 bool PesquisaListaMsg(TDataSource *dataSource, const QString &keyField,
     const QString &titleAndEmptyText, bool single, QString &selection)
 {
-    const quint16 key = KeyPressed;
-    KeyPressed = 0;
+    KeyPressed = 0; // the search box has the focus however the picker was opened
     const QString title = titleAndEmptyText.section(QLatin1Char('|'), 0, 0);
     const QString emptyText = titleAndEmptyText.section(QLatin1Char('|'), 1);
 
@@ -93,8 +92,6 @@ bool PesquisaListaMsg(TDataSource *dataSource, const QString &keyField,
     checkInitialRows(*marks, *dataSet, keyIndex, selection);
     QWidget *form = QApplication::activeWindow();
     ListPickerDialog dialog(marks, title, single, form);
-    if (key == 117 || key == 120)
-        dialog.filterEdit()->setFocus();
     const int result = dialog.exec();
     // Without a window manager nothing gives the activation back to the form.
     if (form)

@@ -16,10 +16,13 @@ class TDataSource;
 // row). A visible IDMARCADO column is shown as the check column itself;
 // without one a check column comes first.
 //
-// Keys: Space toggles the current row, Enter confirms, Esc cancels; the
-// filter box filters as you type. When KeyPressed is 117 (F6) or 120 (F9) the
-// dialog opens with the filter box focused, else on the rows; KeyPressed is
-// reset to 0 in every case.
+// The dialog opens with its search box focused, however it was opened; the
+// search keeps the rows holding every word typed (letter case and accents
+// ignored, codes with or without their picture's literals), shows the first
+// of them selected, and "Só marcados" keeps only the marked rows. Keys:
+// Space toggles the current row (in the search box while it is empty),
+// Enter confirms, Esc cancels. KeyPressed, the key that opened it, is reset
+// to 0.
 //
 // On confirmation `selection` receives "_k1_k2_..._" with the checked keys in
 // dataset order, or "" when none is checked, and it returns true. Cancel

@@ -36,8 +36,8 @@ private slots:
     void startsWithMarksAndIncomingSelection_data();
     void startsWithMarksAndIncomingSelection();
     void filterThenMarkAllMarksTheShownRows();
-    void keyPressedChoosesTheFocus_data();
-    void keyPressedChoosesTheFocus();
+    void searchBoxHasTheFocusHoweverOpened_data();
+    void searchBoxHasTheFocusHoweverOpened();
 
 private:
     void openBranches(const QString &operatorCode);
@@ -240,20 +240,20 @@ void tst_PesquisaListaMsg::filterThenMarkAllMarksTheShownRows()
     QVERIFY(PesquisaListaMsg(
         dtsFilialPesq, QStringLiteral("CDFILIAL"), QStringLiteral("Filial|x"), false, selection));
     // "Refinaria Paulínia" and "Escola Santa Rita" hold "ri".
-    QCOMPARE(marked, QStringLiteral("2 de 5 marcados"));
+    QCOMPARE(marked, QStringLiteral("2 marcados · 2 de 5 exibidos"));
     QCOMPARE(selection, QStringLiteral("_0002_0004_"));
 }
 
-void tst_PesquisaListaMsg::keyPressedChoosesTheFocus_data()
+void tst_PesquisaListaMsg::searchBoxHasTheFocusHoweverOpened_data()
 {
     QTest::addColumn<int>("key");
     QTest::addColumn<QString>("focused");
-    QTest::newRow("F6 focuses the filter") << 117 << "edtFiltro";
-    QTest::newRow("F9 focuses the filter") << 120 << "edtFiltro";
-    QTest::newRow("a click opens on the rows") << 0 << "grdRegistros";
+    QTest::newRow("opened by F6") << 117 << "edtFiltro";
+    QTest::newRow("opened by F9") << 120 << "edtFiltro";
+    QTest::newRow("opened by a click") << 0 << "edtFiltro";
 }
 
-void tst_PesquisaListaMsg::keyPressedChoosesTheFocus()
+void tst_PesquisaListaMsg::searchBoxHasTheFocusHoweverOpened()
 {
     QFETCH(int, key);
     QFETCH(QString, focused);

@@ -1,0 +1,284 @@
+// Figures of the list picker on the products of the large demo scale (the
+// product picker of the consumption screen: last-level products, the code
+// column with the product picture), side by side with a plain
+// QSortFilterProxyModel over the same dataset model as the reference.
+//
+//     krd-bench-pickers [--db sqlite:PATH] [--runs N]
+//
+// Without --db the large demo data are loaded into a temporary SQLite file
+// first. Each run measures: opening (the product query and the picker until
+// its event loop runs), every keystroke of a search typed and erased again
+// (the key and the events it leaves, painting included), and "Marcar todos"
+// over every row. Runs under the offscreen platform unless QT_QPA_PLATFORM
+// says otherwise.
+
+#include "db/DemoLoader.h"
+#include "db/DemoScale.h"
+#include "db/Migrations.h"
+#include "platform/data/DatabaseUrl.h"
+#include "platform/data/TADOIBQuery.h"
+#include "platform/data/TDataSource.h"
+#include "platform/data/TField.h"
+#include "platform/data/TSqlQuery.h"
+#include "services/vrx/MessageSink.h"
+#include "services/vrx/PesquisaListaMsg.h"
+
+#include <QApplication>
+#include <QCommandLineParser>
+#include <QElapsedTimer>
+#include <QHeaderView>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QSortFilterProxyModel>
+#include <QTableView>
+#include <QTemporaryDir>
+#include <QTest>
+#include <QTextStream>
+#include <QTimer>
+#include <QVBoxLayout>
+#include <algorithm>
+#include <cstdio>
+#include <functional>
+
+namespace {
+
+const QString productMask = QStringLiteral("99.99.999;0;_");
+
+// The search typed key by key, then erased: broad first keys, then narrowing.
+const QString typedSearch = QStringLiteral("arroz 01");
+
+struct Timing
+{
+    QString step;
+    double picker = 0; // ms
+    double reference = 0; // ms
+    int pickerRows = -1;
+    int referenceRows = -1;
+};
+
+class SilentSink : public MessageSink
+{
+public:
+    void show(Kind, const QString &) override { }
+};
+
+double msSince(const QElapsedTimer &clock)
+{
+    return double(clock.nsecsElapsed()) / 1e6;
+}
+
+TADOIBQuery *productQuery(QObject *owner, const QSqlDatabase &db)
+{
+    auto *query = new TADOIBQuery(owner);
+    query->SetDatabase(db);
+    query->SQL() = QStringList { QStringLiteral("SELECT P.CDPRODUTO, P.CDARVPROD,"),
+        QStringLiteral("       P.NMPRODUTO, P.CDNVPRODUTO"), QStringLiteral("  FROM PRODUTO P"),
+        QStringLiteral(" WHERE (P.CDNVPRODUTO = :P_CDNVPRODUTO)"),
+        QStringLiteral("ORDER BY P.CDARVPROD") };
+    TDataSet *rows = query->Query();
+    rows->AddField(QStringLiteral("CDPRODUTO"), 10)->SetVisible(false);
+    TField *code = rows->AddField(QStringLiteral("CDARVPROD"), 20);
+    code->SetDisplayLabel(QStringLiteral("Código"));
+    code->SetEditMask(productMask);
+    rows->AddField(QStringLiteral("NMPRODUTO"), 50)->SetDisplayLabel(QStringLiteral("Nome"));
+    rows->AddField(QStringLiteral("CDNVPRODUTO"), 1)->SetVisible(false);
+    return query;
+}
+
+void openProducts(TADOIBQuery *query)
+{
+    query->Close();
+    query->ParamByName(QStringLiteral("P_CDNVPRODUTO")).SetAsInteger(3);
+    query->Open();
+}
+
+// One keystroke where the focus is, and the events it leaves behind.
+double timedKey(QWidget *target, const std::function<void()> &press)
+{
+    Q_UNUSED(target);
+    QElapsedTimer clock;
+    clock.start();
+    press();
+    QCoreApplication::processEvents();
+    return msSince(clock);
+}
+
+QList<std::pair<QString, std::function<void(QWidget *)>>> keystrokes()
+{
+    QList<std::pair<QString, std::function<void(QWidget *)>>> keys;
+    for (const QChar c : typedSearch) {
+        keys.append({ QStringLiteral("key \"%1\"").arg(c),
+            [c](QWidget *edit) { QTest::keyClick(edit, char(c.unicode())); } });
+    }
+    for (qsizetype i = typedSearch.size(); i > 0; --i) {
+        keys.append({ QStringLiteral("backspace to \"%1\"").arg(typedSearch.left(i - 1)),
+            [](QWidget *edit) { QTest::keyClick(edit, Qt::Key_Backspace); } });
+    }
+    return keys;
+}
+
+// The picker as the screen opens it; the steps are measured inside its loop.
+QList<Timing> measurePicker(TADOIBQuery *query, TDataSource *source)
+{
+    QList<Timing> timings;
+    QElapsedTimer clock;
+    clock.start();
+    QTimer::singleShot(0, [&] {
+        QWidget *dialog = QApplication::activeModalWidget();
+        timings.append({ QStringLiteral("open"), msSince(clock), 0,
+            dialog->findChild<QTableView *>(QStringLiteral("grdRegistros"))->model()->rowCount() });
+        auto *edit = dialog->findChild<QLineEdit *>(QStringLiteral("edtFiltro"));
+        auto *table = dialog->findChild<QTableView *>(QStringLiteral("grdRegistros"));
+        for (const auto &[name, press] : keystrokes()) {
+            const double ms = timedKey(edit, [&] { press(edit); });
+            timings.append({ name, ms, 0, table->model()->rowCount() });
+        }
+        auto *all = dialog->findChild<QPushButton *>(QStringLiteral("btnMarcarTodos"));
+        QElapsedTimer markClock;
+        markClock.start();
+        QTest::mouseClick(all, Qt::LeftButton);
+        QCoreApplication::processEvents();
+        timings.append(
+            { QStringLiteral("Marcar todos"), msSince(markClock), 0, table->model()->rowCount() });
+        QTest::keyClick(edit, Qt::Key_Escape);
+    });
+    openProducts(query);
+    QString selection;
+    PesquisaListaMsg(
+        source, QStringLiteral("CDPRODUTO"), QStringLiteral("Produto|-"), false, selection);
+    return timings;
+}
+
+// The same steps on a plain filter proxy over the dataset's model.
+QList<Timing> measureReference(TADOIBQuery *query)
+{
+    QList<Timing> timings;
+    QElapsedTimer clock;
+    clock.start();
+    openProducts(query);
+    QWidget window;
+    auto *edit = new QLineEdit(&window);
+    auto *table = new QTableView(&window);
+    auto *layout = new QVBoxLayout(&window);
+    layout->addWidget(edit);
+    layout->addWidget(table);
+    QSortFilterProxyModel proxy;
+    proxy.setSourceModel(query->Query()->model());
+    proxy.setFilterKeyColumn(-1);
+    proxy.setFilterCaseSensitivity(Qt::CaseInsensitive);
+    table->setModel(&proxy);
+    table->verticalHeader()->hide();
+    QObject::connect(edit, &QLineEdit::textChanged, &proxy,
+        [&proxy](const QString &text) { proxy.setFilterFixedString(text); });
+    window.resize(640, 480);
+    window.show();
+    edit->setFocus();
+    QCoreApplication::processEvents();
+    timings.append({ QStringLiteral("open"), 0, msSince(clock), -1, proxy.rowCount() });
+    for (const auto &[name, press] : keystrokes()) {
+        const double ms = timedKey(edit, [&] { press(edit); });
+        timings.append({ name, 0, ms, -1, proxy.rowCount() });
+    }
+    // Marking the shown rows: each row's dataset row through the proxy.
+    QList<bool> marks(query->Query()->RecordCount(), false);
+    QElapsedTimer markClock;
+    markClock.start();
+    for (int row = 0; row < proxy.rowCount(); ++row)
+        marks[proxy.index(row, 0).data(TDataSet::RowRole).toInt()] = true;
+    emit proxy.sourceModel()->dataChanged(proxy.sourceModel()->index(0, 0),
+        proxy.sourceModel()->index(proxy.sourceModel()->rowCount() - 1, 0));
+    QCoreApplication::processEvents();
+    timings.append({ QStringLiteral("Marcar todos"), 0, msSince(markClock), -1, proxy.rowCount() });
+    return timings;
+}
+
+void printRuns(const QList<QList<Timing>> &pickerRuns, const QList<QList<Timing>> &referenceRuns)
+{
+    QTextStream out(stdout);
+    out << QStringLiteral("%1 %2 %3 %4 %5")
+               .arg(QStringLiteral("step"), -24)
+               .arg(QStringLiteral("picker ms"), 10)
+               .arg(QStringLiteral("rows"), 7)
+               .arg(QStringLiteral("proxy ms"), 10)
+               .arg(QStringLiteral("rows"), 7)
+        << Qt::endl;
+    const auto best = [](const QList<QList<Timing>> &runs, int step, bool picker) {
+        double value = 1e30;
+        for (const QList<Timing> &run : runs)
+            value = std::min(value, picker ? run.at(step).picker : run.at(step).reference);
+        return value;
+    };
+    const QList<Timing> &first = pickerRuns.first();
+    for (int step = 0; step < first.size(); ++step) {
+        out << QStringLiteral("%1 %2 %3 %4 %5")
+                   .arg(first.at(step).step, -24)
+                   .arg(best(pickerRuns, step, true), 10, 'f', 1)
+                   .arg(first.at(step).pickerRows, 7)
+                   .arg(best(referenceRuns, step, false), 10, 'f', 1)
+                   .arg(referenceRuns.first().at(step).referenceRows, 7)
+            << Qt::endl;
+    }
+    out << QStringLiteral("(best of %1 runs; rows: rows shown after the step)")
+               .arg(pickerRuns.size())
+        << Qt::endl;
+}
+
+} // namespace
+
+int main(int argc, char *argv[])
+{
+    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
+        qputenv("QT_QPA_PLATFORM", "offscreen");
+    QApplication app(argc, argv);
+    QFont::insertSubstitution(QStringLiteral("MS Sans Serif"), QStringLiteral("Liberation Sans"));
+    QCommandLineParser parser;
+    parser.setApplicationDescription(
+        QStringLiteral("Cost of the list picker on the products of the large demo scale."));
+    parser.addHelpOption();
+    const QCommandLineOption dbOption(QStringLiteral("db"),
+        QStringLiteral("Database holding the demo data (default: the large scale, loaded into a "
+                       "temporary SQLite file)."),
+        QStringLiteral("URL"));
+    const QCommandLineOption runsOption(QStringLiteral("runs"),
+        QStringLiteral("Runs of every step (default 3)."), QStringLiteral("N"),
+        QStringLiteral("3"));
+    parser.addOptions({ dbOption, runsOption });
+    parser.process(app);
+
+    QTemporaryDir dir;
+    QString url = parser.value(dbOption);
+    const QString connection = QStringLiteral("krd-bench-pickers");
+    {
+        QSqlDatabase db;
+        if (url.isEmpty()) {
+            url = QStringLiteral("sqlite:") + dir.filePath(QStringLiteral("large.db"));
+            db = DatabaseUrl::parse(url).open(connection);
+            Migrations::init(db);
+            const DemoLoader::Report load = DemoLoader::load(db, DemoScale::large(), 1);
+            QTextStream(stderr) << "large demo data loaded in "
+                                << QString::number(load.seconds, 'f', 1) << " s" << Qt::endl;
+        } else {
+            db = DatabaseUrl::parse(url).open(connection);
+        }
+
+        SilentSink sink;
+        MessageSink::install(&sink);
+        QWidget owner;
+        TADOIBQuery *query = productQuery(&owner, db);
+        auto *source = new TDataSource(&owner);
+        query->SetDataSource(source);
+
+        QList<QList<Timing>> pickerRuns;
+        QList<QList<Timing>> referenceRuns;
+        const int runs = qMax(1, parser.value(runsOption).toInt());
+        for (int run = 0; run < runs; ++run) {
+            pickerRuns.append(measurePicker(query, source));
+            referenceRuns.append(measureReference(query));
+        }
+        printRuns(pickerRuns, referenceRuns);
+        MessageSink::install(nullptr);
+        db.close();
+    }
+    QSqlDatabase::removeDatabase(connection);
+    return 0;
+}
