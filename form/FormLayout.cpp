@@ -240,6 +240,8 @@ void TfrmPesqConsProd::buildFilterBands()
     rbtTodosFili->setChecked(true);
     sbtFilial = place<TButtonFlat>(matriz, "sbtFilial", { 277, 4, 21, 21 });
     makePickerButton(sbtFilial, false, false);
+    // What the branch list holds, in the room right of its picker button.
+    lblResumoFili = fixedLabel(matriz, "lblResumoFili", { 304, 8, 186, 13 }, font8, QString());
 
     Bevel2 = place<TBevel>(grbDadosRel, "Bevel2", { 2, 101, 495, 5 });
     Bevel2->setShape(TBevel::Shape::BottomLine);

@@ -72,6 +72,7 @@ void TfrmPesqConsProd::medCdGrupoChange(QObject *Sender)
     rbtTodosServ->setChecked(true);
     if (cdsFiliGrup->Active())
         cdsFiliGrup->EmptyDataSet();
+    showSelections();
 }
 
 void TfrmPesqConsProd::medCdGrupoExit(QObject *Sender)
@@ -93,11 +94,11 @@ void TfrmPesqConsProd::Vd_GrupFili()
     try {
         prepareForReload(cdsGrupFili);
         RemoteGetGrupFili();
-        if (!cdsGrupFili->Locate(QStringLiteral("CDGRUPFILI"), { medCdGrupo->Text() }))
         const QString typed = medCdGrupo->Text();
         const QString stored = storedGroupCode(typed);
         medCdGrupo->SetText(
             stored.isNull() ? Ajusta(typed, cdsGrupFiliCDGRUPFILI->Size()) : stored);
+        if (!cdsGrupFili->Locate(QStringLiteral("CDGRUPFILI"), { medCdGrupo->Text() }))
             MensErro(msgPadrao->Msg(QStringLiteral("grup_n_cad")), true);
         edtNmGrupo->setText(cdsGrupFiliNMGRUPFILI->AsString());
     } catch (...) {

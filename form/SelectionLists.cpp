@@ -77,6 +77,7 @@ void TfrmPesqConsProd::rbtTodosFiliClick(QObject *Sender)
     stListaServ.clear();
     stListaFili.clear();
     rbtTodosServ->setChecked(true);
+    showSelections();
 }
 
 void TfrmPesqConsProd::rbtListaFiliClick(QObject *Sender)
@@ -85,6 +86,7 @@ void TfrmPesqConsProd::rbtListaFiliClick(QObject *Sender)
     sbtFilial->setEnabled(rbtListaFili->isChecked());
     stListaServ.clear();
     rbtTodosServ->setChecked(true);
+    showSelections();
 }
 
 void TfrmPesqConsProd::rbtListaServClick(QObject *Sender)
@@ -92,6 +94,7 @@ void TfrmPesqConsProd::rbtListaServClick(QObject *Sender)
     Q_UNUSED(Sender);
     sbtServico->setEnabled(rbtListaServ->isChecked());
     stListaServ.clear();
+    showSelections();
 }
 
 void TfrmPesqConsProd::rbtTodosProdClick(QObject *Sender)
@@ -99,12 +102,14 @@ void TfrmPesqConsProd::rbtTodosProdClick(QObject *Sender)
     Q_UNUSED(Sender);
     sbtProduto->setEnabled(rbtListaProd->isChecked());
     stListaProd.clear();
+    showSelections();
 }
 
 void TfrmPesqConsProd::rbtListaProdClick(QObject *Sender)
 {
     Q_UNUSED(Sender);
     sbtProduto->setEnabled(rbtListaProd->isChecked());
+    showSelections();
 }
 
 void TfrmPesqConsProd::rbtListaFiliKeyDown(
@@ -161,6 +166,7 @@ void TfrmPesqConsProd::sbtFilialClick(QObject *Sender)
         + msgPadrao->Msg(QStringLiteral("FILI_N_CAD"));
     if (PesquisaListaMsg(dtsFilialPesq__, QStringLiteral("CDFILIAL"), texts, false, stListaFili))
         stListaServ.clear();
+    showSelections();
 }
 
 // The busy animation of the service request is removed by the request itself,
@@ -172,6 +178,7 @@ void TfrmPesqConsProd::sbtServicoClick(QObject *Sender)
     const QString texts = msgPadrao->Msg(QStringLiteral("SERV")) + QLatin1Char('|')
         + msgPadrao->Msg(QStringLiteral("Serv_inf"));
     PesquisaListaMsg(dtsServico__, QStringLiteral("CDCHAVE"), texts, false, stListaServ);
+    showSelections();
 }
 
 // Only products at the last level of the product code picture can be chosen.
@@ -185,4 +192,5 @@ void TfrmPesqConsProd::sbtProdutoClick(QObject *Sender)
     const QString texts = msgPadrao->Msg(QStringLiteral("Prod")) + QLatin1Char('|')
         + msgPadrao->Msg(QStringLiteral("Prod_NCad"));
     PesquisaListaMsg(dtsPesqProduto__, QStringLiteral("CDPRODUTO"), texts, false, stListaProd);
+    showSelections();
 }

@@ -56,6 +56,7 @@ public:
     QRadioButton *rbtTodosFili = nullptr;
     QRadioButton *rbtListaFili = nullptr;
     TButtonFlat *sbtFilial = nullptr;
+    QLabel *lblResumoFili = nullptr; // what the branch choice holds ("3 filiais")
     TBevel *Bevel2 = nullptr;
     // Period
     QGroupBox *grbData = nullptr;
@@ -193,6 +194,10 @@ public:
     void sbtFilialClick(QObject *Sender);
     void sbtServicoClick(QObject *Sender);
     void sbtProdutoClick(QObject *Sender);
+    // Shows what the lists hold: lblResumoFili for the branches; for services
+    // and products the tooltip of "Lista" and of the picker button, with the
+    // first names.
+    void showSelections();
 
     // Consumption plan on the application server
     void MontaConsPlan(QString &plan);

@@ -5,6 +5,7 @@
 #include <QApplication>
 #include <QFocusEvent>
 #include <QMdiSubWindow>
+#include <QMouseEvent>
 
 TMaskEdit::TMaskEdit(QWidget *parent)
     : QLineEdit(parent)
@@ -69,6 +70,17 @@ bool TMaskEdit::takeChange()
         return false;
     m_lastText = now;
     return true;
+}
+
+// A click into an empty edit with a mask starts the code at its first
+// position, not between the blanks where the mouse fell.
+void TMaskEdit::mousePressEvent(QMouseEvent *event)
+{
+    QLineEdit::mousePressEvent(event);
+    if (event->button() == Qt::LeftButton && !m_mask.isEmpty() && Text().isEmpty()) {
+        deselect();
+        setCursorPosition(0);
+    }
 }
 
 namespace {

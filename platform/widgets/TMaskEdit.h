@@ -12,7 +12,8 @@
 // Text() follows the mask's rules: literals only when the mask saves them,
 // unfilled positions before the last filled one as blanks, nothing after it;
 // an untouched edit has the empty text. SetText() takes a text with or
-// without the literals.
+// without the literals. A click into an empty edit with a mask puts the
+// cursor at its first position.
 //
 // Events: OnChange runs at every change of the text, by typing or by code;
 // writing the same text again is no change. When SetText() or SetEditMask()
@@ -41,13 +42,14 @@ public:
 
 protected:
     void focusOutEvent(QFocusEvent *event) override;
+    void mousePressEvent(QMouseEvent *event) override;
 
 private:
     void replaceText(const std::function<void()> &change);
     void textChangedByUser();
+    bool takeChange(); // whether Text() differs from the text OnChange last saw
 
     ::EditMask m_mask;
-    bool takeChange(); // whether Text() differs from the text OnChange last saw
     bool m_changingFromCode = false;
-};
     QString m_lastText;
+};
