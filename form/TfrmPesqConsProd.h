@@ -179,6 +179,10 @@ public:
     // returns when every filter is valid, else raises at the first fault,
     // its message shown and its control focused.
     void Vd_Campos();
+    // A period longer than the server's limit, learned at the first
+    // activation: the server's text, the focus on depDataFina. Passes while
+    // the limit is not known.
+    void Vd_Periodo();
 
     // Branch, service and product lists (form/SelectionLists.cpp). The key
     // handlers take the virtual-key code (F6 117, F9 120) and the modifiers.
@@ -205,7 +209,9 @@ public:
     void rpddPadraoQRPAfterPrint(QObject *Sender);
     void rpddPadraoQRPAfterPreview(QObject *Sender);
     // Output commands: the whole-form validation, then the base form's command
-    // with the same sender (report/OutputCommands.cpp).
+    // with the same sender (report/OutputCommands.cpp). Print, preview and
+    // save as also refuse, before any dialog opens, a period longer than the
+    // server plans (Vd_Periodo).
     void sbtPrintClick(QObject *Sender) override;
     void sbtPreviewClick(QObject *Sender) override;
     void sbtSalvarComoClick(QObject *Sender) override;
@@ -221,6 +227,7 @@ public:
     // in the contract's order, and raises on any failure (removing its busy
     // animation first, where it shows one).
     void RemoteGetGrupFili(); // into cdsGrupFili
+    void RemoteGetLimPeriodo(); // the server's longest plan period and its refusal text
     void RemoteGetFiliGrup(); // group of medCdGrupo into cdsFiliGrup
     void RemoteGetServico(const QString &branchSelection); // into cdsServico, under busy kind 6
     QStringList RemoteProConsPlan(); // the 15 arguments; the answer's two texts
@@ -246,9 +253,11 @@ private:
     void buildCatalog();
     void buildDataComponents();
     void connectHandlers();
+    void learnPeriodLimit(); // shell/FormLifecycle.cpp
     void connectFilterHandlers(); // form/FilterWiring.cpp
     void connectReportHandlers(); // report/ReportWiring.cpp
     void setWeekday(TDateEditPlus *editor, QLineEdit *weekdayBox);
+    QString storedGroupCode(const QString &typed) const; // form/GroupLookup.cpp
     // The consumption-kind code of the plan request (report/ConsPlan.cpp),
     // read from the three check boxes at the moment of the call.
     QString MontaTipoCons() const;
@@ -261,5 +270,6 @@ private:
     QString stNrConsPlan;
 
     bool m_placed = false; // the first show has placed the window
+    int m_maxPeriodDays = 0; // the server's longest plan period; 0 while not known
+    QString m_periodTooLong; // the server's text refusing a longer one
 };
-    QString storedGroupCode(const QString &typed) const; // form/GroupLookup.cpp

@@ -69,7 +69,7 @@ int runServer(int argc, char *argv[], const QList<ServerModule> &modules)
     dispatcher.setAuthenticator(std::make_shared<SessionAuthenticator>(options.sessionIdleHours));
     QList<PurgeJob> purgeJobs;
     for (const ServerModule &module : modules) {
-        module.registerMethods(dispatcher);
+        module.registerMethods(dispatcher, options);
         purgeJobs += module.purgeJobs;
     }
     PurgeSchedule purgeSchedule(url, options.purgeHours, purgeJobs);

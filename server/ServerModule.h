@@ -1,6 +1,7 @@
 #pragma once
 
 #include "platform/rpc/Dispatcher.h"
+#include "server/ServerOptions.h"
 
 #include <QList>
 #include <QSqlDatabase>
@@ -20,6 +21,7 @@ struct PurgeJob
 // purge jobs of the rows it leaves behind (none for a module that keeps none).
 struct ServerModule
 {
-    std::function<void(rpc::Dispatcher &dispatcher)> registerMethods;
+    // Registers the module's methods, given the server's options.
+    std::function<void(rpc::Dispatcher &dispatcher, const ServerOptions &options)> registerMethods;
     QList<PurgeJob> purgeJobs;
 };

@@ -83,6 +83,10 @@ bool ServerOptions::parse(const QStringList &arguments, ServerOptions *options, 
             QStringLiteral(
                 "An operator session unused for this long must log in again (default 12)."),
             QStringLiteral("H") },
+        { QStringLiteral("max-period-days"),
+            QStringLiteral("The longest period, in days, that a consumption plan may cover "
+                           "(default 366)."),
+            QStringLiteral("N") },
     });
 
     if (!parser.parse(arguments)) {
@@ -119,18 +123,20 @@ bool ServerOptions::parse(const QStringList &arguments, ServerOptions *options, 
     qint64 keepAlive = options->keepAliveSeconds;
     qint64 purgeHours = options->purgeHours;
     qint64 idleHours = options->sessionIdleHours;
+    qint64 maxPeriodDays = options->maxPeriodDays;
     if (!readNumber(parser, QStringLiteral("workers"), 1, 1024, &workers, error)
         || !readNumber(
             parser, QStringLiteral("body-limit"), 1024, qint64(1) << 31, &bodyLimit, error)
         || !readNumber(parser, QStringLiteral("keep-alive"), 0, 3600, &keepAlive, error)
         || !readNumber(parser, QStringLiteral("purge-hours"), 1, 24 * 365, &purgeHours, error)
-        || !readNumber(
-            parser, QStringLiteral("session-idle-hours"), 1, 24 * 365, &idleHours, error))
+        || !readNumber(parser, QStringLiteral("session-idle-hours"), 1, 24 * 365, &idleHours, error)
+        || !readNumber(parser, QStringLiteral("max-period-days"), 1, 36600, &maxPeriodDays, error))
         return false;
     options->workers = int(workers);
     options->bodyLimit = bodyLimit;
     options->keepAliveSeconds = int(keepAlive);
     options->purgeHours = int(purgeHours);
     options->sessionIdleHours = int(idleHours);
+    options->maxPeriodDays = int(maxPeriodDays);
     return true;
 }

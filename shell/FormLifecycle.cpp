@@ -14,8 +14,11 @@
 #include <QFrame>
 #include <QLabel>
 #include <QLineEdit>
+#include <QLoggingCategory>
 #include <QRadioButton>
 #include <QScopeGuard>
+
+Q_LOGGING_CATEGORY(lcFormLifecycle, "krd.krd06300.lifecycle")
 
 void TfrmPesqConsProd::FormCreate(QObject *Sender)
 {
@@ -46,6 +49,7 @@ void TfrmPesqConsProd::FormActivate(QObject *Sender)
         // outcome is not tested.
         netPesqConsProd->Open();
     }
+    learnPeriodLimit();
 
     qryPesqProdutoCDARVPROD->SetEditMask(DBPict(0));
     const QString dishMask = DBPict(1);
@@ -70,6 +74,20 @@ void TfrmPesqConsProd::FormClose(QObject *Sender, TCloseAction &Action)
         netPesqConsProd->Close();
     boIdCriado = false;
     TfrmDadosGerRel::FormClose(Sender, Action);
+}
+
+// The server's limit is only an early warning: without it the server still
+// refuses a longer period when the plan is asked for.
+void TfrmPesqConsProd::learnPeriodLimit()
+{
+    if (!netPesqConsProd->Connected())
+        return;
+    try {
+        RemoteGetLimPeriodo();
+    } catch (const std::exception &e) {
+        qCWarning(lcFormLifecycle).noquote()
+            << "the longest period of a plan is not known:" << QString::fromUtf8(e.what());
+    }
 }
 
 // Host and port are read at every attempt, never kept from the form's creation.

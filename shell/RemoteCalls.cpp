@@ -39,6 +39,17 @@ void TfrmPesqConsProd::RemoteGetGrupFili()
     cdsGrupFili->SetData(packetOf(result));
 }
 
+// The answer is the longest period and the server's own text for a longer one.
+void TfrmPesqConsProd::RemoteGetLimPeriodo()
+{
+    const rpc::Value result = netPesqConsProd->AppServer().Call(QStringLiteral("GetLimPeriodo"));
+    const QList<rpc::Value> &limit = CheckResultServ(result, true, 0).toArray();
+    if (limit.size() != 2 || limit.at(0).toInt() <= 0)
+        throw rpc::TypeError(QStringLiteral("GetLimPeriodo: expected [days > 0, text]"));
+    m_maxPeriodDays = limit.at(0).toInt();
+    m_periodTooLong = limit.at(1).toString();
+}
+
 void TfrmPesqConsProd::RemoteGetFiliGrup()
 {
     const rpc::Value result = netPesqConsProd->AppServer().Call(

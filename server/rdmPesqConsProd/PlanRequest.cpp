@@ -102,7 +102,7 @@ bool readFixedArguments(const QList<Value> &args, PlanRequest &request, QString 
     return true;
 }
 
-bool readPeriod(const QList<Value> &args, PlanRequest &request, QString *refusal)
+bool readPeriod(const QList<Value> &args, int maxPeriodDays, PlanRequest &request, QString *refusal)
 {
     const std::optional<QDate> initial = checkedDate(
         args.at(InitialDate), args.at(InitialText), QStringLiteral("inicial"), refusal);
@@ -118,9 +118,8 @@ bool readPeriod(const QList<Value> &args, PlanRequest &request, QString *refusal
         *refusal = QStringLiteral("Data inicial deve ser menor ou igual a data final.");
         return false;
     }
-    if (request.days() > PlanRequest::maxPeriodDays) {
-        *refusal
-            = QStringLiteral("Período deve ter no máximo %1 dias.").arg(PlanRequest::maxPeriodDays);
+    if (request.days() > maxPeriodDays) {
+        *refusal = PlanRequest::periodTooLong(maxPeriodDays);
         return false;
     }
     return true;
@@ -160,8 +159,13 @@ QString PlanRequest::kindCode() const
     return code;
 }
 
+QString PlanRequest::periodTooLong(int maxPeriodDays)
+{
+    return QStringLiteral("Período deve ter no máximo %1 dias.").arg(maxPeriodDays);
+}
+
 std::optional<PlanRequest> PlanRequest::fromArguments(
-    const QList<Value> &args, const QString &sessionOperator, QString *refusal)
+    const QList<Value> &args, const QString &sessionOperator, int maxPeriodDays, QString *refusal)
 {
     PlanRequest request;
     request.operatorCode = args.at(Operator).toString();
@@ -169,7 +173,7 @@ std::optional<PlanRequest> PlanRequest::fromArguments(
         *refusal = QStringLiteral("Operador não corresponde à sessão.");
         return std::nullopt;
     }
-    if (!readPeriod(args, request, refusal)
+    if (!readPeriod(args, maxPeriodDays, request, refusal)
         || !readKinds(args.at(KindCode).toString(), request, refusal)
         || !readFixedArguments(args, request, refusal) || !readSelections(args, request, refusal))
         return std::nullopt;

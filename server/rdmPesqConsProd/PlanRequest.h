@@ -30,7 +30,7 @@
 //   15     bstr  services when 14 is false: a list of CDCHAVE ("T" also
 //               means all).
 // The period runs from the initial to the final date, both included, at most
-// maxPeriodDays days.
+// the server's limit of days (--max-period-days, defaultMaxPeriodDays).
 struct PlanRequest
 {
     QDate initialDate;
@@ -49,7 +49,7 @@ struct PlanRequest
     SelectionString services;
 
     static constexpr int argumentCount = 15;
-    static constexpr int maxPeriodDays = 366;
+    static constexpr int defaultMaxPeriodDays = 366;
     static constexpr int maxPercentage = 1000;
 
     int days() const { return int(initialDate.daysTo(finalDate)) + 1; }
@@ -58,6 +58,9 @@ struct PlanRequest
     // Reads the arguments (types already checked by the dispatcher) and
     // checks them against the session's operator. Returns nothing and sets
     // *refusal to the text for the user when the request cannot be planned.
-    static std::optional<PlanRequest> fromArguments(
-        const QList<rpc::Value> &args, const QString &sessionOperator, QString *refusal);
+    static std::optional<PlanRequest> fromArguments(const QList<rpc::Value> &args,
+        const QString &sessionOperator, int maxPeriodDays, QString *refusal);
+
+    // The refusal of a period longer than `maxPeriodDays` days.
+    static QString periodTooLong(int maxPeriodDays);
 };

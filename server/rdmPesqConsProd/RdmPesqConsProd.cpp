@@ -90,11 +90,18 @@ Value planAnswer(const QString &planText, const QString &listText)
     return Value(QList<Value> { Value(planText), Value(listText) });
 }
 
-Value proConsPlan(CallContext &context, QList<Value> &args)
+// The longest period a plan may cover, and the text that refuses a longer one.
+Value getLimPeriodo(int maxPeriodDays)
+{
+    return ServerResult::ok(Value(QList<Value> {
+        Value(qint32(maxPeriodDays)), Value(PlanRequest::periodTooLong(maxPeriodDays)) }));
+}
+
+Value proConsPlan(CallContext &context, QList<Value> &args, int maxPeriodDays)
 {
     QString refusal;
     const std::optional<PlanRequest> request
-        = PlanRequest::fromArguments(args, context.operatorCode, &refusal);
+        = PlanRequest::fromArguments(args, context.operatorCode, maxPeriodDays, &refusal);
     if (!request)
         return planAnswer(refusal, QString());
     try {
@@ -146,7 +153,7 @@ Value delLista(CallContext &context, QList<Value> &args)
 
 } // namespace
 
-void registerPesqConsProd(rpc::Dispatcher &dispatcher)
+void registerPesqConsProd(rpc::Dispatcher &dispatcher, int maxPeriodDays)
 {
     auto module = std::make_shared<rpc::RemoteDataModule>(moduleName);
     module->addMethod(QStringLiteral("GetGrupFili"), {}, getGrupFili);
@@ -157,14 +164,21 @@ void registerPesqConsProd(rpc::Dispatcher &dispatcher)
         { Type::Date, Type::Date, Type::BStr, Type::BStr, Type::I4, Type::BStr, Type::BStr,
             Type::BStr, Type::BStr, Type::BStr, Type::Bool, Type::BStr, Type::BStr, Type::Bool,
             Type::BStr },
-        proConsPlan);
+        [maxPeriodDays](CallContext &context, QList<Value> &args) {
+            return proConsPlan(context, args, maxPeriodDays);
+        });
     module->addMethod(QStringLiteral("DelConsPlan"), { Type::BStr }, delConsPlan);
     module->addMethod(QStringLiteral("DelLista"), { Type::BStr }, delLista);
+    module->addMethod(QStringLiteral("GetLimPeriodo"), {},
+        [maxPeriodDays](CallContext &, QList<Value> &) { return getLimPeriodo(maxPeriodDays); });
     dispatcher.registerModule(module);
 }
 
 ServerModule rdmPesqConsProd::serverModule()
 {
-    return ServerModule { registerPesqConsProd,
+    const auto registerMethods = [](rpc::Dispatcher &dispatcher, const ServerOptions &options) {
+        registerPesqConsProd(dispatcher, options.maxPeriodDays);
+    };
+    return ServerModule { registerMethods,
         { PurgeJob { QStringLiteral("abandoned plans"), purgeAbandonedPlans } } };
 }

@@ -2,6 +2,7 @@
 
 #include "platform/rpc/Dispatcher.h"
 #include "server/ServerModule.h"
+#include "server/rdmPesqConsProd/PlanRequest.h"
 
 // Registers the remote data module "KRD06300.rdmPesqConsProd" of the
 // consumption report screen with its methods. Every method that is given an
@@ -22,7 +23,11 @@
 //        names no plan of the operator's, and a second deletion), or an error text
 //   DelLista(byref list)                        server result with a null payload; a
 //        blank number deletes nothing, a text that is no number is an error
-void registerPesqConsProd(rpc::Dispatcher &dispatcher);
+//   GetLimPeriodo()                             server result: [i4 the most days a
+//        plan's period may have, bstr the text that refuses a longer one]
+// ProConsPlan refuses a period of more than `maxPeriodDays` days.
+void registerPesqConsProd(
+    rpc::Dispatcher &dispatcher, int maxPeriodDays = PlanRequest::defaultMaxPeriodDays);
 
 namespace rdmPesqConsProd {
 

@@ -9,6 +9,8 @@
 int main(int argc, char *argv[])
 {
     QList<ServerModule> modules = hostedModules();
-    modules.append(ServerModule { registerTestEcho, {} });
+    modules.append(ServerModule {
+        [](rpc::Dispatcher &dispatcher, const ServerOptions &) { registerTestEcho(dispatcher); },
+        {} });
     return runServer(argc, argv, modules);
 }

@@ -19,9 +19,9 @@ class FilterScreen
 public:
     // Copies the database, starts the server and logs the test's own line
     // to "Test.Echo" in; false with failure() set when that fails.
-    bool start()
+    bool start(const QStringList &serverArguments = {})
     {
-        if (!fixture.start())
+        if (!fixture.start(serverArguments))
             return false;
         echo = std::make_unique<EchoCalls>(fixture.server().host(), fixture.server().port(),
             QStringLiteral("SUPERV"), QStringLiteral("supervisor"));

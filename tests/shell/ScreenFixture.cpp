@@ -6,7 +6,7 @@
 #include <QTcpSocket>
 #include <QWidget>
 
-bool ScreenFixture::start()
+bool ScreenFixture::start(const QStringList &serverArguments)
 {
     try {
         TestDatabase::copySharedDemo(databaseFile());
@@ -15,7 +15,7 @@ bool ScreenFixture::start()
         return false;
     }
     m_server = std::make_unique<TestServer>(QStringLiteral("sqlite:") + databaseFile(),
-        QStringList {}, TestServer::Modules::WithTestEcho);
+        serverArguments, TestServer::Modules::WithTestEcho);
     if (!m_server->start()) {
         m_failure = m_server->failure();
         return false;

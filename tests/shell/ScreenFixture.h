@@ -4,6 +4,7 @@
 #include "tests/common/TestSession.h"
 
 #include <QString>
+#include <QStringList>
 #include <QTcpServer>
 #include <QTemporaryDir>
 #include <memory>
@@ -16,9 +17,9 @@ class QWidget;
 class ScreenFixture
 {
 public:
-    // Copies the database and starts the server; false with failure() set
-    // when either cannot be done.
-    bool start();
+    // Copies the database and starts the server (with `serverArguments`
+    // besides its usual ones); false with failure() set when either cannot be done.
+    bool start(const QStringList &serverArguments = {});
     QString failure() const { return m_failure; }
 
     QString databaseFile() const;
