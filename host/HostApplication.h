@@ -36,10 +36,7 @@ public:
     void showMainWindow();
     void shutdown();
 
-    const HostOptions &options() const { return m_options; }
-    TdtmDBGeral *dataModule() const { return m_dataModule.get(); }
     HostSession *session() const { return m_session.get(); }
-    ModuleLoader *loader() const { return m_loader.get(); }
     MainWindow *mainWindow() const { return m_mainWindow.get(); }
 
     // The password given without the dialog: the first line of the password

@@ -23,35 +23,8 @@ while [ $# -gt 0 ]; do
 done
 
 scripts/install-deps.sh
-# ImageMagick's own import, even when another program of that name comes first on PATH.
-import_tool=/usr/bin/import
-[ -x "$import_tool" ] || import_tool=import
-
-display_number=99
-while [ -e "/tmp/.X${display_number}-lock" ] || [ -e "/tmp/.X11-unix/X${display_number}" ]; do
-    display_number=$((display_number + 1))
-done
-Xvfb ":$display_number" -screen 0 1280x800x24 -nolisten tcp >/dev/null 2>&1 &
-xvfb_pid=$!
-run_pid=""
-cleanup() {
-    trap - EXIT INT TERM
-    if [ -n "$run_pid" ] && kill -0 "$run_pid" 2>/dev/null; then
-        kill -TERM "$run_pid" 2>/dev/null || true
-        wait "$run_pid" 2>/dev/null || true
-    fi
-    kill -TERM "$xvfb_pid" 2>/dev/null || true
-    wait "$xvfb_pid" 2>/dev/null || true
-}
-trap cleanup EXIT
-trap 'cleanup; exit 130' INT TERM
-
-for _ in $(seq 1 50); do
-    [ -e "/tmp/.X11-unix/X${display_number}" ] && break
-    sleep 0.1
-done
-export DISPLAY=":$display_number"
-unset WAYLAND_DISPLAY
+. scripts/xvfb-lib.sh
+start_xvfb
 echo "Xvfb running on $DISPLAY"
 
 ./run.sh "$@" &

@@ -3,6 +3,7 @@
 #include "host/MainWindow.h"
 #include "host/MessageBoxSink.h"
 #include "host/SignalQuitter.h"
+#include "platform/widgets/ScreenFonts.h"
 
 #include <QApplication>
 #include <QFont>
@@ -16,8 +17,7 @@ int main(int argc, char *argv[])
     QCoreApplication::setApplicationName(QStringLiteral("krd-host"));
     QCoreApplication::setApplicationVersion(QStringLiteral(KRD_VERSION));
     QApplication::setApplicationDisplayName(QStringLiteral("KRD"));
-    // The screens' layouts are measured in the Windows font they were drawn with.
-    QFont::insertSubstitution(QStringLiteral("MS Sans Serif"), QStringLiteral("Liberation Sans"));
+    substituteScreenFonts();
 
     MessageBoxSink sink;
     MessageSink::install(&sink);

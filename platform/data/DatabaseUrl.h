@@ -21,7 +21,6 @@ public:
     bool isValid() const { return m_engine != Engine::Invalid; }
     Engine engine() const { return m_engine; }
     QString path() const { return m_path; } // SQLite file
-    QString user() const { return m_user; }
     QString host() const { return m_host; }
     int port() const { return m_port; }
     QString databaseName() const { return m_database; }

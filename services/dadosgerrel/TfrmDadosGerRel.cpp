@@ -6,6 +6,7 @@
 #include "platform/reports/ReportStore.h"
 #include "platform/reports/TReportDesignerDialog.h"
 #include "platform/rpc/RpcClient.h"
+#include "platform/widgets/ScreenFonts.h"
 #include "platform/widgets/TBevel.h"
 #include "platform/widgets/TPanel.h"
 #include "services/dadosgerrel/ReportFormGlyphs.h"
@@ -77,7 +78,7 @@ TfrmDadosGerRel::TfrmDadosGerRel(QWidget *owner)
     : QWidget(owner)
 {
     setObjectName(QStringLiteral("frmDadosGerRel"));
-    QFont::insertSubstitution(QStringLiteral("MS Sans Serif"), QStringLiteral("Liberation Sans"));
+    substituteScreenFonts();
     setFont(QFont(QStringLiteral("MS Sans Serif"), 8));
     setFixedSize(499, 307);
     buildComponents();

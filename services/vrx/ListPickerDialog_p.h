@@ -19,8 +19,6 @@ public:
     // `marks` is the dialog's model (the dialog takes it over as a child).
     ListPickerDialog(CheckListModel *marks, const QString &title, bool single, QWidget *parent);
 
-    CheckListModel *marks() const { return m_marks; }
-
 protected:
     bool eventFilter(QObject *watched, QEvent *event) override;
 

@@ -1,3 +1,4 @@
+#include "platform/widgets/ScreenFonts.h"
 #include "services/vrx/BusyAnimation.h"
 
 #include <QApplication>
@@ -39,7 +40,7 @@ private:
 
 void tst_BusyAnimation::initTestCase()
 {
-    QFont::insertSubstitution(QStringLiteral("MS Sans Serif"), QStringLiteral("Liberation Sans"));
+    substituteScreenFonts();
 }
 
 void tst_BusyAnimation::init()

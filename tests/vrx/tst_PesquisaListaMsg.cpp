@@ -3,6 +3,7 @@
 #include "platform/data/TDataSource.h"
 #include "platform/data/TField.h"
 #include "platform/data/TSqlQuery.h"
+#include "platform/widgets/ScreenFonts.h"
 #include "services/vrx/KeyPressed.h"
 #include "services/vrx/PesquisaListaMsg.h"
 #include "tests/common/DialogAnswerer.h"
@@ -54,7 +55,7 @@ private:
 
 void tst_PesquisaListaMsg::initTestCase()
 {
-    QFont::insertSubstitution(QStringLiteral("MS Sans Serif"), QStringLiteral("Liberation Sans"));
+    substituteScreenFonts();
     demo = std::make_unique<DemoConnection>(QStringLiteral("picker"));
 }
 

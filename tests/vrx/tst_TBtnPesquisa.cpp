@@ -3,6 +3,7 @@
 #include "platform/data/TDataSource.h"
 #include "platform/data/TField.h"
 #include "platform/data/TSqlQuery.h"
+#include "platform/widgets/ScreenFonts.h"
 #include "platform/widgets/TMaskEdit.h"
 #include "services/vrx/TBtnPesquisa.h"
 #include "tests/common/DialogAnswerer.h"
@@ -54,7 +55,7 @@ private:
 
 void tst_TBtnPesquisa::initTestCase()
 {
-    QFont::insertSubstitution(QStringLiteral("MS Sans Serif"), QStringLiteral("Liberation Sans"));
+    substituteScreenFonts();
     demo = std::make_unique<DemoConnection>(QStringLiteral("lookup"));
 }
 

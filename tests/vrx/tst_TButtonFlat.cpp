@@ -1,3 +1,4 @@
+#include "platform/widgets/ScreenFonts.h"
 #include "services/vrx/Glyphs.h"
 #include "services/vrx/MensErro.h"
 #include "services/vrx/TButtonFlat.h"
@@ -58,7 +59,7 @@ private:
 
 void tst_TButtonFlat::initTestCase()
 {
-    QFont::insertSubstitution(QStringLiteral("MS Sans Serif"), QStringLiteral("Liberation Sans"));
+    substituteScreenFonts();
 }
 
 void tst_TButtonFlat::init()

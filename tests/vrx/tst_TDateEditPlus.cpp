@@ -1,3 +1,4 @@
+#include "platform/widgets/ScreenFonts.h"
 #include "services/vrx/MensErro.h"
 #include "services/vrx/TDateEditPlus.h"
 #include "tests/common/RecordingSink.h"
@@ -47,7 +48,7 @@ private:
 
 void tst_TDateEditPlus::initTestCase()
 {
-    QFont::insertSubstitution(QStringLiteral("MS Sans Serif"), QStringLiteral("Liberation Sans"));
+    substituteScreenFonts();
 }
 
 void tst_TDateEditPlus::init()

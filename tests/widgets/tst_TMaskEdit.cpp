@@ -1,3 +1,4 @@
+#include "platform/widgets/ScreenFonts.h"
 #include "platform/widgets/TMaskEdit.h"
 #include "platform/widgets/WidgetGuard.h"
 
@@ -53,7 +54,7 @@ private:
 
 void tst_TMaskEdit::initTestCase()
 {
-    QFont::insertSubstitution(QStringLiteral("MS Sans Serif"), QStringLiteral("Liberation Sans"));
+    substituteScreenFonts();
     krdwidgets::setExceptionReporter(&recordException);
 }
 

@@ -1,3 +1,4 @@
+#include "platform/widgets/ScreenFonts.h"
 #include "platform/widgets/TPanel.h"
 
 #include <QFont>
@@ -26,7 +27,7 @@ QImage render(TPanel &panel)
 
 void tst_TPanel::initTestCase()
 {
-    QFont::insertSubstitution(QStringLiteral("MS Sans Serif"), QStringLiteral("Liberation Sans"));
+    substituteScreenFonts();
 }
 
 void tst_TPanel::captionIsDrawnOnlyWhenAsked()

@@ -1,3 +1,4 @@
+#include "platform/widgets/ScreenFonts.h"
 #include "platform/widgets/TRadioGroup.h"
 
 #include <QFont>
@@ -26,7 +27,7 @@ private:
 
 void tst_TRadioGroup::initTestCase()
 {
-    QFont::insertSubstitution(QStringLiteral("MS Sans Serif"), QStringLiteral("Liberation Sans"));
+    substituteScreenFonts();
 }
 
 void tst_TRadioGroup::init()
