@@ -28,3 +28,17 @@ private:
     };
     std::map<QString, Entry> m_entries;
 };
+
+// In init(): sets `target` to the fixture of the row's engine (the global
+// column "engine"), skipping where the run has no PostgreSQL server and
+// failing where it could not be made.
+#define KRD_ENGINE_FIXTURE(fixtures, target)                                                       \
+    do {                                                                                           \
+        QFETCH_GLOBAL(QString, engine);                                                            \
+        QString failure_;                                                                          \
+        bool skip_ = false;                                                                        \
+        (target) = (fixtures).fixture(engine, &failure_, &skip_);                                  \
+        if (skip_)                                                                                 \
+            QSKIP("no PostgreSQL server for the tests (KRD_TEST_PG_URL is empty)");                \
+        QVERIFY2((target), qPrintable(failure_));                                                  \
+    } while (false)

@@ -98,13 +98,8 @@ void tst_ConsumptionPlanRows::initTestCase_data()
 
 void tst_ConsumptionPlanRows::init()
 {
+    KRD_ENGINE_FIXTURE(m_fixtures, m_fixture);
     QFETCH_GLOBAL(QString, engine);
-    QString failure;
-    bool skip = false;
-    m_fixture = m_fixtures.fixture(engine, &failure, &skip);
-    if (skip)
-        QSKIP("no PostgreSQL server for the tests (KRD_TEST_PG_URL is empty)");
-    QVERIFY2(m_fixture, qPrintable(failure));
     if (m_extended.contains(engine))
         return;
     m_extended.insert(engine);

@@ -124,13 +124,7 @@ void tst_LookupPackets::initTestCase_data()
 
 void tst_LookupPackets::init()
 {
-    QFETCH_GLOBAL(QString, engine);
-    QString failure;
-    bool skip = false;
-    m_fixture = m_fixtures.fixture(engine, &failure, &skip);
-    if (skip)
-        QSKIP("no PostgreSQL server for the tests (KRD_TEST_PG_URL is empty)");
-    QVERIFY2(m_fixture, qPrintable(failure));
+    KRD_ENGINE_FIXTURE(m_fixtures, m_fixture);
 }
 
 void tst_LookupPackets::groupsAreAllGroups()

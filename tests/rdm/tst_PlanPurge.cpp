@@ -78,13 +78,7 @@ void tst_PlanPurge::initTestCase_data()
 
 void tst_PlanPurge::init()
 {
-    QFETCH_GLOBAL(QString, engine);
-    QString failure;
-    bool skip = false;
-    m_fixture = m_fixtures.fixture(engine, &failure, &skip);
-    if (skip)
-        QSKIP("no PostgreSQL server for the tests (KRD_TEST_PG_URL is empty)");
-    QVERIFY2(m_fixture, qPrintable(failure));
+    KRD_ENGINE_FIXTURE(m_fixtures, m_fixture);
 }
 
 tst_PlanPurge::Made tst_PlanPurge::makePlan(const QString &operatorCode)
