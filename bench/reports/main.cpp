@@ -4,7 +4,7 @@
 // engine beside the whole-document pipeline it replaced.
 //
 //     krd-bench-reports [--rows 10000,100000,440000] [--pdf-rows 440000]
-//                       [--reference-rows 440000]
+//                       [--reference-rows 440000] [--keep DIR]
 //
 // For each size and step (query to its first row, first page, whole layout,
 // text, CSV, PDF) the seconds and the peak memory of the step (the process's
@@ -27,6 +27,7 @@
 
 #include <QApplication>
 #include <QCommandLineParser>
+#include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
 #include <QPdfWriter>
@@ -181,7 +182,7 @@ QString ratio(const Step &step)
 class SizeRun
 {
 public:
-    SizeRun(QSqlDatabase db, const QTemporaryDir &dir, int rows)
+    SizeRun(QSqlDatabase db, const QDir &dir, int rows)
         : m_db(db)
         , m_dir(dir)
         , m_rows(rows)
@@ -285,7 +286,7 @@ public:
 
 private:
     QSqlDatabase m_db;
-    const QTemporaryDir &m_dir;
+    const QDir m_dir;
     const int m_rows;
     const ReportDefinition m_def;
     const TParams m_params;
@@ -293,7 +294,7 @@ private:
     int m_pages = 0;
 };
 
-void runSize(int rows, int pdfRows, int referenceRows, const QTemporaryDir &dir, QTextStream &out)
+void runSize(int rows, int pdfRows, int referenceRows, const QDir &dir, QTextStream &out)
 {
     const QString connection = QStringLiteral("bench%1").arg(rows);
     {
@@ -356,10 +357,15 @@ int main(int argc, char **argv)
         QStringLiteral("N"), QStringLiteral("440000"));
     parser.addOption(rowsOption);
     parser.addOption(pdfOption);
+    const QCommandLineOption keepOption(QStringLiteral("keep"),
+        QStringLiteral("Folder that keeps the databases and outputs (default: a temporary one)."),
+        QStringLiteral("DIR"));
     parser.addOption(referenceOption);
+    parser.addOption(keepOption);
     parser.process(app);
 
-    QTemporaryDir dir;
+    QTemporaryDir temporary;
+    const QDir dir(parser.isSet(keepOption) ? parser.value(keepOption) : temporary.path());
     QTextStream out(stdout);
     out << "Seconds and peak MiB of each step: ref = whole-document pipeline, new = streamed.\n";
     try {
