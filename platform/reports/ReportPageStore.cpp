@@ -27,6 +27,17 @@ template <typename T> T take(const char *&in, const char *end)
     return value;
 }
 
+bool printableLatin1(const QString &text)
+{
+    const QChar mark = ReportPage::pageCountMark().at(0);
+    for (const QChar c : text) {
+        const char16_t u = c.unicode();
+        if ((u >= 0x80 && u < 0xA0) || (u >= 0x100 && c != mark))
+            return false;
+    }
+    return true;
+}
+
 QByteArray encoded(const ReportPage &page)
 {
     QByteArray out;
@@ -109,6 +120,8 @@ void ReportPageStore::append(const ReportPage &page)
     if (!m_file)
         openFile();
     const QByteArray bytes = encoded(page);
+    for (qsizetype i = 0; m_latin1Only && i < page.ops.size(); ++i)
+        m_latin1Only = printableLatin1(page.ops.at(i).text);
     if (m_file->pos() != m_end)
         m_file->seek(m_end);
     if (m_file->write(bytes) != bytes.size())

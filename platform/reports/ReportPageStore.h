@@ -35,6 +35,9 @@ public:
     // the temporary file cannot be read.
     ReportPage page(int index) const;
     qint64 bytesStored() const { return m_end; }
+    // Whether every text stored holds only printable Latin-1 characters
+    // (besides ReportPage::pageCountMark()).
+    bool latin1Only() const { return m_latin1Only; }
 
     // What all stores alive in the process hold: pages stored, and pages
     // held decoded in memory.
@@ -53,6 +56,7 @@ private:
     std::unique_ptr<QTemporaryFile> m_file;
     QList<Place> m_places;
     qint64 m_end = 0;
+    bool m_latin1Only = true;
     mutable int m_cachedIndex = -1;
     mutable ReportPage m_cached;
 };

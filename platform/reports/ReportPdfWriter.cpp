@@ -59,6 +59,8 @@ QString standardFontOf(const QString &family, bool bold)
 
 bool fitsWinAnsi(const ReportPageStore &pages)
 {
+    if (pages.latin1Only())
+        return true;
     for (int i = 0; i < pages.count(); ++i) {
         const ReportPage page = pages.page(i);
         for (const ReportOp &op : page.withPageCount(QStringLiteral("0")).ops) {
@@ -141,7 +143,7 @@ public:
     void page(const ReportPage &page)
     {
         const QByteArray content = contentOf(page);
-        const QByteArray packed = qCompress(content, 6).mid(4); // zlib stream without Qt's size
+        const QByteArray packed = qCompress(content, 1).mid(4); // zlib stream without Qt's size
         const int pageObject = int(m_offsets.size());
         m_offsets.resize(pageObject + 2, 0);
         m_pageObjects.append(pageObject);
@@ -184,10 +186,32 @@ private:
     double paperWidth() const { return m_format.paperSize.width() * pointsPerMm; }
     double paperHeight() const { return m_format.paperSize.height() * pointsPerMm; }
 
+    // A number with two decimals, the way PDF writes it.
+    static void appendNumber(QByteArray &out, double value)
+    {
+        qint64 hundredths = std::llround(value * 100);
+        if (hundredths < 0) {
+            out += '-';
+            hundredths = -hundredths;
+        }
+        char digits[24];
+        int n = 0;
+        do {
+            digits[n++] = char('0' + hundredths % 10);
+            hundredths /= 10;
+        } while (hundredths > 0 || n < 3);
+        while (n > 2)
+            out += digits[--n];
+        out += '.';
+        out += digits[1];
+        out += digits[0];
+    }
+
     static QByteArray number(double value)
     {
-        const double rounded = std::round(value * 100) / 100;
-        return QByteArray::number(rounded == 0 ? 0.0 : rounded, 'f', 2);
+        QByteArray out;
+        appendNumber(out, value);
+        return out;
     }
 
     QByteArray contentOf(const ReportPage &page) const
@@ -199,9 +223,14 @@ private:
             const double left = op.rect.left() * pointsPerMm;
             const double top = paperHeight() - op.rect.top() * pointsPerMm;
             if (op.kind == ReportOp::Kind::Line) {
-                out += number(left) + ' ' + number(top) + " m "
-                    + number(op.rect.right() * pointsPerMm) + ' '
-                    + number(paperHeight() - op.rect.bottom() * pointsPerMm) + " l S\n";
+                appendNumber(out, left);
+                out += ' ';
+                appendNumber(out, top);
+                out += " m ";
+                appendNumber(out, op.rect.right() * pointsPerMm);
+                out += ' ';
+                appendNumber(out, paperHeight() - op.rect.bottom() * pointsPerMm);
+                out += " l S\n";
                 continue;
             }
             text(out, op);

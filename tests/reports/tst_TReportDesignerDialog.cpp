@@ -92,6 +92,7 @@ private slots:
     void undeclaredPlaceholderIsReported();
     void refusedFileEndsCommandBeforeEvent_data();
     void refusedFileEndsCommandBeforeEvent();
+    void pdfHasExpectedPageCount_data();
     void pdfHasExpectedPageCount();
     void printWithoutPrinterWritesChosenPdf();
     void printWithoutPrinterProposesNameInExistingFolder_data();
@@ -293,23 +294,42 @@ void tst_TReportDesignerDialog::refusedFileEndsCommandBeforeEvent()
     QVERIFY(m_events.isEmpty());
 }
 
+void tst_TReportDesignerDialog::pdfHasExpectedPageCount_data()
+{
+    QTest::addColumn<QString>("family");
+    QTest::addColumn<QString>("title");
+    QTest::addColumn<QString>("font"); // a pattern of pdffonts' line: "yes" when embedded
+    QTest::newRow("standard font for Liberation Sans")
+        << "Liberation Sans" << byProduct << "Helvetica-Bold Type 1 WinAnsi no";
+    QTest::newRow("other font embedded") << "DejaVu Sans" << byProduct << "DejaVuSans.* yes";
+    QTest::newRow("text outside WinAnsi: fonts embedded")
+        << "Liberation Sans" << QStringLiteral("Consumo \u2192 produto") << "LiberationSans.* yes";
+}
+
 void tst_TReportDesignerDialog::pdfHasExpectedPageCount()
 {
-    QSqlDatabase big = ReportFixture::openSqlite(
-        m_dir.filePath(QStringLiteral("big.db")), QStringLiteral("big"));
+    QFETCH(QString, family);
+    QFETCH(QString, title);
+    QFETCH(QString, font);
+    const QString connection = QStringLiteral("big-") + QTest::currentDataTag();
+    QSqlDatabase big = ReportFixture::openSqlite(m_dir.filePath(connection + ".db"), connection);
     ReportFixture::fill(big);
     ReportFixture::addLargePlan(big, 9, 5, 250);
     {
         TReportDesignerDialog dialog;
         dialog.SetDatabase(big);
         dialog.LoadReport(QStringLiteral("KRD063"), byProduct);
+        ReportDefinition def = dialog.Report();
+        def.fontFamily = family;
+        def.title = title;
+        dialog.SetReport(QStringLiteral("KRD063"), QString(), def);
         dialog.BeforeGetQueryParams = [](TParams &params, bool &) {
             QHash<QString, QString> values = ReportFixture::screenValues();
             values.insert(QStringLiteral("P_NRCONSPLAN"), QStringLiteral("9"));
             values.insert(QStringLiteral("P_NRLISTAPROD"), QStringLiteral("5"));
             ReportFixture::apply(params, values);
         };
-        const QString file = m_dir.filePath(QStringLiteral("big.pdf"));
+        const QString file = m_dir.filePath(connection + ".pdf");
         dialog.SaveAs(file);
 
         // 250 lines under one group header, then its totals line and the
@@ -317,15 +337,21 @@ void tst_TReportDesignerDialog::pdfHasExpectedPageCount()
         // group header), 62 on each next one, 7 and the totals on the fifth.
         QCOMPARE(dialog.LastPageCount(), 5);
         QCOMPARE(pdfPages(file), 5);
-        const QString second = run(QStringLiteral("pdftotext"),
-            { QStringLiteral("-f"), QStringLiteral("2"), QStringLiteral("-l"), QStringLiteral("2"),
-                QStringLiteral("-layout"), file, QStringLiteral("-") });
+        const auto pageText = [&](const QString &page) {
+            return run(QStringLiteral("pdftotext"),
+                { QStringLiteral("-f"), page, QStringLiteral("-l"), page, QStringLiteral("-layout"),
+                    file, QStringLiteral("-") });
+        };
+        QVERIFY(pageText(QStringLiteral("1")).contains(title)); // text stays text
+        const QString second = pageText(QStringLiteral("2"));
         QVERIFY2(second.contains(QStringLiteral("Página 2 de 5")), qPrintable(second));
         QVERIFY(second.contains(QStringLiteral("Per Capita"))); // the column captions repeat
-        QVERIFY(!second.contains(byProduct)); // the title band does not
+        QVERIFY(!second.contains(title)); // the title band does not
+        const QString fonts = run(QStringLiteral("pdffonts"), { file }).simplified();
+        QVERIFY2(QRegularExpression(font).match(fonts).hasMatch(), qPrintable(fonts));
     }
     big = QSqlDatabase();
-    QSqlDatabase::removeDatabase(QStringLiteral("big"));
+    QSqlDatabase::removeDatabase(connection);
 }
 
 void tst_TReportDesignerDialog::printWithoutPrinterWritesChosenPdf()
