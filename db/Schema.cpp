@@ -181,6 +181,32 @@ QStringList planRowsByPlanNumber()
     };
 }
 
+// What the stored reports read of a plan, written by the server with its rows:
+//  - CONSPLAN.NRLINHA, each row's place in the reports' code order (branch,
+//    kind "C", "P", "F", dish, product tree code), so that a report reads a
+//    plan in that order straight from the index instead of sorting it;
+//  - CONSPLANPROD, the plan summed over branches: one row per product, kind
+//    and dish (blank for "P" and "F"), with the product's group (the level-1
+//    product whose tree code is the product's first level) resolved by key.
+// Rows written before this version keep NRLINHA 0.
+QStringList reportSummaries()
+{
+    return {
+        QStringLiteral("ALTER TABLE CONSPLAN ADD COLUMN NRLINHA INTEGER NOT NULL DEFAULT 0"),
+        QStringLiteral("DROP INDEX CONSPLAN_PLANO"),
+        QStringLiteral("CREATE INDEX CONSPLAN_LINHA ON CONSPLAN (NRCONSPLAN, NRLINHA)"),
+        QStringLiteral("CREATE TABLE CONSPLANPROD ("
+                       " NRCONSPLAN INTEGER NOT NULL,"
+                       " CDPRODUTO VARCHAR(10) NOT NULL,"
+                       " CDPRODGRUPO VARCHAR(10) NOT NULL,"
+                       " IDTIPOCONS VARCHAR(1) NOT NULL"
+                       " CHECK (IDTIPOCONS = 'C' OR IDTIPOCONS = 'P' OR IDTIPOCONS = 'F'),"
+                       " CDPRATO VARCHAR(10) NOT NULL,"
+                       " QTCONSUMO NUMERIC(15, 4) NOT NULL)"),
+        QStringLiteral("CREATE INDEX CONSPLANPROD_PLANO ON CONSPLANPROD (NRCONSPLAN)"),
+    };
+}
+
 } // namespace
 
 const std::vector<Schema::Migration> &Schema::migrations()
@@ -190,6 +216,8 @@ const std::vector<Schema::Migration> &Schema::migrations()
             coreTables() + serverTables() },
         { 2, QStringLiteral("stored reports"), storedReportTables() },
         { 3, QStringLiteral("plan rows indexed by plan number"), planRowsByPlanNumber() },
+        { 4, QStringLiteral("plan rows in report order and the plan summed by product"),
+            reportSummaries() },
     };
     return list;
 }
@@ -234,6 +262,6 @@ QStringList Schema::allTables()
         QStringLiteral("PRATO"), QStringLiteral("FICHATEC"), QStringLiteral("CARDAPIO"),
         QStringLiteral("PREVREFEICAO"), QStringLiteral("PERCAPITA"), QStringLiteral("CONSFIXO"),
         QStringLiteral("CONTADOR"), QStringLiteral("CONSPLANCAB"), QStringLiteral("CONSPLAN"),
-        QStringLiteral("LISTAPRODCAB"), QStringLiteral("LISTAPROD"), QStringLiteral("SESSAOSERV"),
-        QStringLiteral("RELATORIO") };
+        QStringLiteral("CONSPLANPROD"), QStringLiteral("LISTAPRODCAB"), QStringLiteral("LISTAPROD"),
+        QStringLiteral("SESSAOSERV"), QStringLiteral("RELATORIO") };
 }

@@ -17,6 +17,7 @@
 #include <QSet>
 #include <cstring>
 #include <memory>
+#include <vector>
 
 namespace {
 
@@ -63,6 +64,7 @@ public:
         writeProductList(outcome.listNumber, now);
         writeHeader(outcome.planNumber, outcome.listNumber, now);
         outcome.rows = writeRows(outcome.planNumber);
+        writeProductRows(outcome.planNumber);
         transaction.commit();
     }
 
@@ -137,11 +139,13 @@ private:
         static constexpr char kinds[] = "CFP";
         static constexpr char blank[] = "";
         const std::unique_ptr<PlanRowWriter> writer = m_database.writer(QStringLiteral("CONSPLAN"),
-            { QStringLiteral("NRCONSPLAN"), QStringLiteral("CDFILIAL"),
+            { QStringLiteral("NRCONSPLAN"), QStringLiteral("NRLINHA"), QStringLiteral("CDFILIAL"),
                 QStringLiteral("IDTIPOCONS"), QStringLiteral("CDPRATO"),
                 QStringLiteral("CDPRODUTO"), QStringLiteral("QTCONSUMO") });
+        qint64 line = 0;
         for (const PlanAggregator::Row &row : m_rows) {
             writer->addInteger(plan);
+            writer->addInteger(++line);
             writer->addText(m_plan.branches().code(row.branch));
             writer->addText(std::string_view(std::strchr(kinds, row.kind), 1));
             writer->addText(row.dish == PlanCodes::none
@@ -153,6 +157,34 @@ private:
         }
         writer->finish();
         return writer->rowCount();
+    }
+
+    void writeProductRows(qint64 plan)
+    {
+        static constexpr char kinds[] = "CFP";
+        static constexpr char blank[] = "";
+        // An empty view may carry no address, which SQLite would bind as NULL.
+        auto text = [](std::string_view code) {
+            return code.empty() ? std::string_view(blank, 0) : code;
+        };
+        const std::vector<PlanAggregator::ProductRow> summed = m_plan.productRows(m_rows);
+        const std::unique_ptr<PlanRowWriter> writer
+            = m_database.writer(QStringLiteral("CONSPLANPROD"),
+                { QStringLiteral("NRCONSPLAN"), QStringLiteral("CDPRODUTO"),
+                    QStringLiteral("CDPRODGRUPO"), QStringLiteral("IDTIPOCONS"),
+                    QStringLiteral("CDPRATO"), QStringLiteral("QTCONSUMO") });
+        for (const PlanAggregator::ProductRow &row : summed) {
+            writer->addInteger(plan);
+            writer->addText(m_plan.products().code(row.product));
+            writer->addText(text(m_plan.groupOf(row.product)));
+            writer->addText(std::string_view(std::strchr(kinds, row.kind), 1));
+            writer->addText(row.dish == PlanCodes::none
+                    ? text({})
+                    : std::string_view(m_plan.dishes().code(row.dish)));
+            writer->addQuantity(row.quantity);
+            writer->endRow();
+        }
+        writer->finish();
     }
 
     QSqlDatabase m_db;
@@ -168,18 +200,21 @@ private:
 void refreshStatistics(PlanDatabase &database, qint64 plan)
 {
     for (const auto &[table, column] :
-        { std::pair { "CONSPLAN", "NRCONSPLAN" }, std::pair { "LISTAPROD", "NRLISTAPROD" } }) {
+        { std::pair { "CONSPLAN", "NRCONSPLAN" }, std::pair { "CONSPLANPROD", "NRCONSPLAN" },
+            std::pair { "LISTAPROD", "NRLISTAPROD" } }) {
         if (!database.refreshStatistics(QLatin1String(table), { QLatin1String(column) }))
             qCInfo(lcServer) << "statistics of" << table << "not refreshed after plan" << plan;
     }
 }
 
-// Levels of a code picture such as "99.99.999": runs of code positions
-// separated by literals.
-int pictureLevels(const QString &picture)
+// Where the levels of a code picture such as "99.99.999" end in the code
+// written without literals (2, 4, 7): runs of code positions separated by
+// literals.
+std::vector<int> pictureLevelEnds(const QString &picture)
 {
     static const QString positions = QStringLiteral("90aALlCc");
-    int levels = 0;
+    std::vector<int> ends;
+    int length = 0;
     bool inLevel = false;
     for (int i = 0; i < picture.size(); ++i) {
         const QChar c = picture.at(i);
@@ -187,14 +222,24 @@ int pictureLevels(const QString &picture)
             ++i; // the next character is a literal
             inLevel = false;
         } else if (positions.contains(c)) {
+            ++length;
             if (!inLevel)
-                ++levels;
+                ends.push_back(length);
+            else
+                ends.back() = length;
             inLevel = true;
         } else if (c != QLatin1Char('>') && c != QLatin1Char('<')) {
             inLevel = false;
         }
     }
-    return levels;
+    return ends;
+}
+
+std::vector<int> productLevelEnds(QSqlDatabase db)
+{
+    SqlStatement picture(db, QStringLiteral("SELECT DSVALOR FROM PARAMGERAL WHERE CDPARAM = ?"));
+    QSqlQuery &row = picture.bind(QString::fromLatin1(ParamKeys::productPicture)).exec();
+    return row.next() ? pictureLevelEnds(row.value(0).toString()) : std::vector<int>();
 }
 
 } // namespace
@@ -225,13 +270,9 @@ QStringList ConsumptionPlan::resolveBranches(
 
 int ConsumptionPlan::leafLevel(QSqlDatabase db)
 {
-    SqlStatement picture(db, QStringLiteral("SELECT DSVALOR FROM PARAMGERAL WHERE CDPARAM = ?"));
-    QSqlQuery &row = picture.bind(QString::fromLatin1(ParamKeys::productPicture)).exec();
-    if (row.next()) {
-        const int levels = pictureLevels(row.value(0).toString());
-        if (levels > 0)
-            return levels;
-    }
+    const std::vector<int> ends = productLevelEnds(db);
+    if (!ends.empty())
+        return int(ends.size());
     SqlStatement deepest(db, QStringLiteral("SELECT MAX(CDNVPRODUTO) FROM PRODUTO"));
     QSqlQuery &max = deepest.exec();
     return max.next() ? max.value(0).toInt() : 0;
@@ -258,7 +299,9 @@ ConsumptionPlan::Outcome ConsumptionPlan::compute(QSqlDatabase db, const PlanReq
         if (!outcome.refusal.isEmpty())
             return outcome;
         const int level = request.products.isAll() ? leafLevel(db) : 0;
-        PlanReader(*database, *dialect, request, branches, level).readInto(plan);
+        const std::vector<int> ends = productLevelEnds(db);
+        PlanReader(*database, *dialect, request, branches, level, ends.empty() ? 0 : ends.front())
+            .readInto(plan);
         snapshot.commit();
     }
     const qint64 read = timer.restart();

@@ -4,6 +4,8 @@
 #include "server/rdmPesqConsProd/PlanQuantity.h"
 
 #include <algorithm>
+#include <numeric>
+#include <tuple>
 
 namespace {
 
@@ -23,9 +25,40 @@ template <typename Describe> qint64 sum(qint64 a, qint64 b, Describe what)
 
 } // namespace
 
-void PlanAggregator::selectProduct(std::string_view product)
+void PlanAggregator::selectProduct(std::string_view product, std::string_view tree)
 {
-    m_products.add(product);
+    const int number = m_products.add(product);
+    if (size_t(number) >= m_productTrees.size())
+        m_productTrees.resize(size_t(number) + 1);
+    m_productTrees[size_t(number)] = tree.empty() ? std::string(product) : std::string(tree);
+}
+
+void PlanAggregator::addGroup(std::string_view tree, std::string_view product)
+{
+    m_groups.insert(QByteArray(tree.data(), qsizetype(tree.size())),
+        QByteArray(product.data(), qsizetype(product.size())));
+}
+
+std::string_view PlanAggregator::groupOf(int product) const
+{
+    const std::string &tree = m_productTrees[size_t(product)];
+    if (m_groupLength <= 0 || tree.size() < size_t(m_groupLength))
+        return {};
+    const auto found = m_groups.constFind(QByteArray::fromRawData(tree.data(), m_groupLength));
+    return found == m_groups.cend() ? std::string_view()
+                                    : std::string_view(found->constData(), size_t(found->size()));
+}
+
+std::vector<int> PlanAggregator::productRanks() const
+{
+    std::vector<int> byTree(m_productTrees.size());
+    std::iota(byTree.begin(), byTree.end(), 0);
+    std::sort(byTree.begin(), byTree.end(),
+        [this](int a, int b) { return m_productTrees[size_t(a)] < m_productTrees[size_t(b)]; });
+    std::vector<int> ranks(byTree.size());
+    for (size_t rank = 0; rank < byTree.size(); ++rank)
+        ranks[size_t(byTree[rank])] = int(rank);
+    return ranks;
 }
 
 void PlanAggregator::addMenu(std::string_view branch, std::string_view dish, qint64 portions)
@@ -91,7 +124,7 @@ void PlanAggregator::addFixed(std::string_view branch, std::string_view product,
 
 std::vector<PlanAggregator::Row> PlanAggregator::rows(const Adjustment &adjustment) const
 {
-    const Ranks ranks { m_branches.ranks(), m_dishes.ranks(), m_products.ranks() };
+    const Ranks ranks { m_branches.ranks(), m_dishes.ranks(), productRanks() };
     std::vector<std::vector<RecipeLine>> recipes = m_recipes;
     size_t rowCount = m_fixed.size() + m_norms.size();
     for (std::vector<RecipeLine> &lines : recipes) {
@@ -112,17 +145,17 @@ std::vector<PlanAggregator::Row> PlanAggregator::rows(const Adjustment &adjustme
     auto rankAt = [&](const std::vector<Key> &keys, size_t i) {
         return i < keys.size() ? ranks.branches[size_t(high(keys[i]))] : m_branches.size();
     };
-    // Branch by branch in code order: its "C", then "F", then "P" rows.
+    // Branch by branch in code order: its "C", then "P", then "F" rows.
     for (;;) {
         const int rank = std::min({ rankAt(menus, m), rankAt(fixed, f), rankAt(perDiner, p) });
         if (rank == m_branches.size())
             break;
         for (; rankAt(menus, m) == rank; ++m)
             addMenuRows(rows, menus[m], recipes, adjustment);
-        for (; rankAt(fixed, f) == rank; ++f)
-            addRow(rows, 'F', fixed[f], m_fixed.value(fixed[f]), adjustment.days, adjustment);
         for (; rankAt(perDiner, p) == rank; ++p)
             addRow(rows, 'P', perDiner[p], perCapita.value(perDiner[p]), 1, adjustment);
+        for (; rankAt(fixed, f) == rank; ++f)
+            addRow(rows, 'F', fixed[f], m_fixed.value(fixed[f]), adjustment.days, adjustment);
     }
     return rows;
 }
@@ -172,6 +205,41 @@ void PlanAggregator::addRow(std::vector<Row> &rows, char kind, Key k, qint64 sum
                           .arg(QString(QLatin1Char(kind)), text(m_products.code(low(k))),
                               text(m_branches.code(high(k)))));
     rows.push_back({ high(k), PlanCodes::none, low(k), kind, *planned });
+}
+
+std::vector<PlanAggregator::ProductRow> PlanAggregator::productRows(
+    const std::vector<Row> &rows) const
+{
+    // (product, dish + 1) for "C"; the blank dish of "P" and "F" as 0, with
+    // the kind kept apart by the sign.
+    auto sumKey = [](const Row &row) {
+        const int low = row.kind == 'C' ? row.dish + 1 : (row.kind == 'P' ? 0 : -1);
+        return key(row.product, low);
+    };
+    QHash<Key, qint64> sums;
+    for (const Row &row : rows) {
+        qint64 &total = sums[sumKey(row)];
+        const std::optional<qint64> added = PlanQuantity::added(total, row.quantity);
+        if (!added || *added >= PlanQuantity::columnLimit || *added <= -PlanQuantity::columnLimit)
+            throw DbError(
+                QStringLiteral("the %1 quantity of product %2 summed over branches"
+                               " does not fit NUMERIC(15, 4)")
+                    .arg(QString(QLatin1Char(row.kind)), text(m_products.code(row.product))));
+        total = *added;
+    }
+    const std::vector<int> ranks = productRanks();
+    std::vector<ProductRow> summed;
+    summed.reserve(size_t(sums.size()));
+    for (auto it = sums.cbegin(); it != sums.cend(); ++it) {
+        const int low = PlanAggregator::low(it.key());
+        summed.push_back({ high(it.key()), low > 0 ? low - 1 : PlanCodes::none,
+            low > 0 ? 'C' : (low == 0 ? 'P' : 'F'), it.value() });
+    }
+    std::sort(summed.begin(), summed.end(), [&](const ProductRow &a, const ProductRow &b) {
+        return std::tuple(ranks[size_t(a.product)], a.kind, a.dish)
+            < std::tuple(ranks[size_t(b.product)], b.kind, b.dish);
+    });
+    return summed;
 }
 
 QHash<PlanAggregator::Key, qint64> PlanAggregator::perCapitaSums() const

@@ -4,6 +4,7 @@
 
 #include <QHash>
 #include <QtGlobal>
+#include <string>
 #include <string_view>
 #include <vector>
 
@@ -19,10 +20,10 @@
 // PlanQuantity); every key occurs once, however the inputs repeat.
 //
 // The caller reads the inputs with whatever filters the request sets and
-// hands them in: first the selected products, then the menus, then the
-// recipes of the dishes on them (dishes()), then diners, norms and fixed
-// quantities in any order. Functions that add throw DbError when a sum leaves
-// the range of a quantity.
+// hands them in: first the selected products (with their tree codes) and the
+// product groups, then the menus, then the recipes of the dishes on them
+// (dishes()), then diners, norms and fixed quantities in any order. Functions that add throw
+// DbError when a sum leaves the range of a quantity.
 class PlanAggregator
 {
 public:
@@ -35,6 +36,15 @@ public:
         qint64 quantity; // ten-thousandths
     };
 
+    // One row of the plan summed over branches, for the reports by product.
+    struct ProductRow
+    {
+        qint32 product; // in products()
+        qint32 dish; // in dishes(); PlanCodes::none for "P" and "F"
+        char kind;
+        qint64 quantity; // ten-thousandths
+    };
+
     struct Adjustment
     {
         int days = 1; // of the period: the factor of daily quantities
@@ -42,7 +52,13 @@ public:
         bool roundUp = false; // to whole units
     };
 
-    void selectProduct(std::string_view product);
+    // A selected product and its tree code (CDARVPROD), which orders the rows;
+    // without one, the product code orders them.
+    void selectProduct(std::string_view product, std::string_view tree = {});
+    // A product group: a level-1 product and its tree code. A product belongs
+    // to the group whose tree code is its own first `groupLength` characters.
+    void addGroup(std::string_view tree, std::string_view product);
+    void setGroupLength(int groupLength) { m_groupLength = groupLength; }
     void addMenu(std::string_view branch, std::string_view dish, qint64 portions);
     void addRecipeLine(std::string_view dish, std::string_view product, qint64 perPortion);
     void addDiners(std::string_view branch, std::string_view service, qint64 diners);
@@ -54,10 +70,17 @@ public:
     const PlanCodes &dishes() const { return m_dishes; } // the dishes on the menus
     const PlanCodes &products() const { return m_products; } // the selected products
 
-    // The plan's rows with their final quantities, in the order of their
-    // codes (branch, kind, dish, product), the order the reports read them
-    // in. Throws DbError when a quantity does not fit NUMERIC(15, 4).
+    // The plan's rows with their final quantities, in the order the reports
+    // print them by code: branch, kind ("C", "P", "F"), dish, product tree
+    // code. Throws DbError when a quantity does not fit NUMERIC(15, 4).
     std::vector<Row> rows(const Adjustment &adjustment) const;
+
+    // `rows` summed over branches: one row per product, kind and dish, in
+    // product tree order. Throws DbError when a sum does not fit NUMERIC(15, 4).
+    std::vector<ProductRow> productRows(const std::vector<Row> &rows) const;
+    // The product code of the group of a selected product; empty when there
+    // is none.
+    std::string_view groupOf(int product) const;
 
 private:
     using Key = quint64; // two numbers: (high, low)
@@ -94,9 +117,14 @@ private:
         const Adjustment &adjustment) const;
     QHash<Key, qint64> perCapitaSums() const;
 
+    std::vector<int> productRanks() const; // by tree code
+
     PlanCodes m_branches;
     PlanCodes m_dishes;
     PlanCodes m_products;
+    std::vector<std::string> m_productTrees; // by product
+    QHash<QByteArray, QByteArray> m_groups; // tree code -> product code
+    int m_groupLength = 0;
     PlanCodes m_services;
     QHash<Key, qint64> m_portions; // (branch, dish)
     std::vector<std::vector<RecipeLine>> m_recipes; // by dish

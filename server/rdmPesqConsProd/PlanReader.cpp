@@ -25,17 +25,19 @@ QByteArray codesJson(const PlanCodes &codes)
 } // namespace
 
 PlanReader::PlanReader(PlanDatabase &database, const SqlDialect &dialect,
-    const PlanRequest &request, const QStringList &branches, int leafLevel)
+    const PlanRequest &request, const QStringList &branches, int leafLevel, int groupLength)
     : m_database(database)
     , m_dialect(dialect)
     , m_request(request)
     , m_branches(SelectionString::listOf(branches))
     , m_leafLevel(leafLevel)
+    , m_groupLength(groupLength)
 { }
 
 void PlanReader::readInto(PlanAggregator &plan)
 {
     readProducts(plan);
+    readGroups(plan);
     if (m_branches.isEmpty())
         return;
     if (m_request.menu) {
@@ -67,7 +69,7 @@ QString PlanReader::filter(
 void PlanReader::readProducts(PlanAggregator &plan)
 {
     QByteArrayList values;
-    QString sql = QStringLiteral("SELECT CDPRODUTO FROM PRODUTO WHERE ");
+    QString sql = QStringLiteral("SELECT CDPRODUTO, CDARVPROD FROM PRODUTO WHERE ");
     if (m_request.products.isAll()) {
         sql += QStringLiteral("CDNVPRODUTO = ?");
         values << QByteArray::number(m_leafLevel);
@@ -76,8 +78,22 @@ void PlanReader::readProducts(PlanAggregator &plan)
         values << m_request.products.keysJson().toUtf8();
     }
     sql += QStringLiteral(" ORDER BY CDPRODUTO");
+    m_database.select(sql, values,
+        [&](const PlanDatabase::Row &row) { plan.selectProduct(row.text(0), row.text(1)); });
+}
+
+void PlanReader::readGroups(PlanAggregator &plan)
+{
+    size_t shortest = 0;
     m_database.select(
-        sql, values, [&](const PlanDatabase::Row &row) { plan.selectProduct(row.text(0)); });
+        QStringLiteral("SELECT CDARVPROD, CDPRODUTO FROM PRODUTO WHERE CDNVPRODUTO = 1"), {},
+        [&](const PlanDatabase::Row &row) {
+            plan.addGroup(row.text(0), row.text(1));
+            if (shortest == 0 || row.text(0).size() < shortest)
+                shortest = row.text(0).size();
+        });
+    // Without a product picture, the groups' own codes tell their length.
+    plan.setGroupLength(m_groupLength > 0 ? m_groupLength : int(shortest));
 }
 
 void PlanReader::readMenus(PlanAggregator &plan)

@@ -9,7 +9,9 @@
 
 // Reads the inputs of one plan into a PlanAggregator with lean, selective
 // queries: the selected products (every product of level `leafLevel` for
-// "T", else the listed ones that exist), and for the requested kinds only the
+// "T", else the listed ones that exist) with their tree codes, the product
+// groups (level-1 products, whose codes are `groupLength` long; 0: as long as
+// the shortest of them), and for the requested kinds only the
 // rows of the chosen branches, services and days: menus and the recipes of
 // the dishes on them, planned diners and per-capita norms, fixed daily
 // quantities. Lists of keys reach SQL as one bound JSON parameter each
@@ -19,7 +21,7 @@ class PlanReader
 {
 public:
     PlanReader(PlanDatabase &database, const SqlDialect &dialect, const PlanRequest &request,
-        const QStringList &branches, int leafLevel);
+        const QStringList &branches, int leafLevel, int groupLength);
 
     void readInto(PlanAggregator &plan);
 
@@ -31,6 +33,7 @@ private:
     QString keyTable() const { return SelectionString::keyTable(m_dialect); }
 
     void readProducts(PlanAggregator &plan);
+    void readGroups(PlanAggregator &plan);
     void readMenus(PlanAggregator &plan);
     void readRecipes(PlanAggregator &plan);
     void readPerCapita(PlanAggregator &plan);
@@ -41,4 +44,5 @@ private:
     const PlanRequest &m_request;
     SelectionString m_branches;
     int m_leafLevel;
+    int m_groupLength;
 };

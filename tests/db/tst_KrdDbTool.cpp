@@ -87,10 +87,10 @@ private slots:
         const Run second = krdDb({ "init", "--db", db, "--demo", "small" });
         QCOMPARE(second.exitCode, 1);
         QCOMPARE(second.err,
-            QStringLiteral("krd-db: the database already has a schema (version 3); init refused, "
+            QStringLiteral("krd-db: the database already has a schema (version 4); init refused, "
                            "nothing was changed (use migrate to bring it up to date)"));
         QCOMPARE(krdDb({ "migrate", "--db", db }).out,
-            QStringLiteral("Schema of %1 is up to date (version 3)").arg(db));
+            QStringLiteral("Schema of %1 is up to date (version 4)").arg(db));
     }
 
     void unreachableDatabaseFails()

@@ -44,6 +44,7 @@ private slots:
     void onlySelectedProductsAndDishesWithRecipes();
     void rowsInCodeOrder();
     void sumOutOfRangeIsRefused();
+    void productsInTreeOrderSummedOverBranches();
 };
 
 void tst_PlanAggregator::repeatedInputsSumIntoOneRow_data()
@@ -101,7 +102,7 @@ void tst_PlanAggregator::productUnderEveryKind()
     plan.addPerCapita(view("0001"), view("ALM"), view("P1"), 2500);
     plan.addFixed(view("0001"), view("P1"), 30000);
     QCOMPARE(described(plan, { 2, 10, false }),
-        (QStringList { "0001|C|D1|P1|19.8000", "0001|F||P1|6.6000", "0001|P||P1|55.0000" }));
+        (QStringList { "0001|C|D1|P1|19.8000", "0001|P||P1|55.0000", "0001|F||P1|6.6000" }));
 }
 
 void tst_PlanAggregator::onlySelectedProductsAndDishesWithRecipes()
@@ -137,8 +138,8 @@ void tst_PlanAggregator::rowsInCodeOrder()
     plan.addPerCapita(view("0001"), view("ALM"), view("P1"), 10000);
     plan.addFixed(view("0001"), view("P1"), 10000);
     QCOMPARE(described(plan, {}),
-        (QStringList { "0001|C|D2|P1|1.0000", "0001|C|D2|P2|1.0000", "0001|F||P1|1.0000",
-            "0001|P||P1|1.0000", "0002|C|D1|P1|1.0000", "0002|C|D1|P2|1.0000",
+        (QStringList { "0001|C|D2|P1|1.0000", "0001|C|D2|P2|1.0000", "0001|P||P1|1.0000",
+            "0001|F||P1|1.0000", "0002|C|D1|P1|1.0000", "0002|C|D1|P2|1.0000",
             "0002|C|D2|P1|1.0000", "0002|C|D2|P2|1.0000", "0002|F||P2|1.0000" }));
 }
 
@@ -156,6 +157,53 @@ void tst_PlanAggregator::sumOutOfRangeIsRefused()
             QStringLiteral("the quantity of product P1 of dish D1 at branch 0001 does not fit "
                            "NUMERIC(15, 4)"));
     }
+}
+
+// Products follow their tree codes, not their own codes; the sums by product
+// keep kinds and dishes apart and carry the group found by the tree prefix.
+void tst_PlanAggregator::productsInTreeOrderSummedOverBranches()
+{
+    PlanAggregator plan;
+    plan.selectProduct(view("P1"), view("0201001"));
+    plan.selectProduct(view("P2"), view("0101001"));
+    plan.selectProduct(view("P3"), view("9901001")); // no group 99
+    plan.addGroup(view("01"), view("G01"));
+    plan.addGroup(view("02"), view("G02"));
+    plan.setGroupLength(2);
+    for (const char *branch : { "0002", "0001" }) {
+        plan.addMenu(view(branch), view("D1"), 10);
+        plan.addMenu(view(branch), view("D2"), 20);
+        plan.addFixed(view(branch), view("P1"), 10000);
+        plan.addFixed(view(branch), view("P3"), 10000);
+    }
+    for (const char *dish : { "D1", "D2" }) {
+        plan.addRecipeLine(view(dish), view("P1"), 10000);
+        plan.addRecipeLine(view(dish), view("P2"), 10000);
+    }
+    plan.addDiners(view("0001"), view("ALM"), 3);
+    plan.addPerCapita(view("0001"), view("ALM"), view("P1"), 10000);
+    const std::vector<PlanAggregator::Row> rows = plan.rows({});
+    QCOMPARE(described(plan, {}).mid(0, 7),
+        (QStringList { "0001|C|D1|P2|10.0000", "0001|C|D1|P1|10.0000", "0001|C|D2|P2|20.0000",
+            "0001|C|D2|P1|20.0000", "0001|P||P1|3.0000", "0001|F||P1|1.0000",
+            "0001|F||P3|1.0000" }));
+
+    QStringList sums;
+    for (const PlanAggregator::ProductRow &row : plan.productRows(rows)) {
+        sums << QStringLiteral("%1|%2|%3|%4|%5")
+                    .arg(QString::fromStdString(plan.products().code(row.product)),
+                        QString::fromUtf8(plan.groupOf(row.product).data(),
+                            qsizetype(plan.groupOf(row.product).size())),
+                        QString(QLatin1Char(row.kind)),
+                        row.dish == PlanCodes::none
+                            ? QString()
+                            : QString::fromStdString(plan.dishes().code(row.dish)),
+                        QString::number(row.quantity));
+    }
+    sums.sort();
+    QCOMPARE(sums,
+        (QStringList { "P1|G02|C|D1|200000", "P1|G02|C|D2|400000", "P1|G02|F||20000",
+            "P1|G02|P||30000", "P2|G01|C|D1|200000", "P2|G01|C|D2|400000", "P3||F||20000" }));
 }
 
 QTEST_GUILESS_MAIN(tst_PlanAggregator)

@@ -41,16 +41,26 @@ void ReportFixture::fill(QSqlDatabase db)
         "INSERT INTO PRATO VALUES ('0010001', 'Carne de panela', 'P')",
         "INSERT INTO PRATO VALUES ('0020001', 'Purê de batata', 'P')",
         "INSERT INTO PRATO VALUES ('0020002', 'Salada de cenoura', 'P')",
-        "INSERT INTO CONSPLAN VALUES (7, '0001', 'C', '0010001', 'P03', 12.5)",
-        "INSERT INTO CONSPLAN VALUES (7, '0001', 'C', '0010001', 'P07', 4.25)",
-        "INSERT INTO CONSPLAN VALUES (7, '0001', 'C', '0020001', 'P07', 30)",
-        "INSERT INTO CONSPLAN VALUES (7, '0001', 'C', '0020002', 'P08', 6.1)",
-        "INSERT INTO CONSPLAN VALUES (7, '0001', 'P', '', 'P11', 1500)",
-        "INSERT INTO CONSPLAN VALUES (7, '0001', 'F', '', 'P08', 2)",
-        "INSERT INTO CONSPLAN VALUES (7, '0002', 'C', '0010001', 'P03', 8)",
-        "INSERT INTO CONSPLAN VALUES (7, '0002', 'C', '0020001', 'P07', 1234.5678)",
-        "INSERT INTO CONSPLAN VALUES (7, '0002', 'P', '', 'P04', 3.333)",
-        "INSERT INTO CONSPLAN VALUES (8, '0001', 'C', '0010001', 'P03', 999)",
+        "INSERT INTO CONSPLAN (NRCONSPLAN, CDFILIAL, IDTIPOCONS, CDPRATO, CDPRODUTO, QTCONSUMO)"
+        " VALUES (7, '0001', 'C', '0010001', 'P03', 12.5)",
+        "INSERT INTO CONSPLAN (NRCONSPLAN, CDFILIAL, IDTIPOCONS, CDPRATO, CDPRODUTO, QTCONSUMO)"
+        " VALUES (7, '0001', 'C', '0010001', 'P07', 4.25)",
+        "INSERT INTO CONSPLAN (NRCONSPLAN, CDFILIAL, IDTIPOCONS, CDPRATO, CDPRODUTO, QTCONSUMO)"
+        " VALUES (7, '0001', 'C', '0020001', 'P07', 30)",
+        "INSERT INTO CONSPLAN (NRCONSPLAN, CDFILIAL, IDTIPOCONS, CDPRATO, CDPRODUTO, QTCONSUMO)"
+        " VALUES (7, '0001', 'C', '0020002', 'P08', 6.1)",
+        "INSERT INTO CONSPLAN (NRCONSPLAN, CDFILIAL, IDTIPOCONS, CDPRATO, CDPRODUTO, QTCONSUMO)"
+        " VALUES (7, '0001', 'P', '', 'P11', 1500)",
+        "INSERT INTO CONSPLAN (NRCONSPLAN, CDFILIAL, IDTIPOCONS, CDPRATO, CDPRODUTO, QTCONSUMO)"
+        " VALUES (7, '0001', 'F', '', 'P08', 2)",
+        "INSERT INTO CONSPLAN (NRCONSPLAN, CDFILIAL, IDTIPOCONS, CDPRATO, CDPRODUTO, QTCONSUMO)"
+        " VALUES (7, '0002', 'C', '0010001', 'P03', 8)",
+        "INSERT INTO CONSPLAN (NRCONSPLAN, CDFILIAL, IDTIPOCONS, CDPRATO, CDPRODUTO, QTCONSUMO)"
+        " VALUES (7, '0002', 'C', '0020001', 'P07', 1234.5678)",
+        "INSERT INTO CONSPLAN (NRCONSPLAN, CDFILIAL, IDTIPOCONS, CDPRATO, CDPRODUTO, QTCONSUMO)"
+        " VALUES (7, '0002', 'P', '', 'P04', 3.333)",
+        "INSERT INTO CONSPLAN (NRCONSPLAN, CDFILIAL, IDTIPOCONS, CDPRATO, CDPRODUTO, QTCONSUMO)"
+        " VALUES (8, '0001', 'C', '0010001', 'P03', 999)",
         "INSERT INTO LISTAPROD VALUES (3, 'P03')",
         "INSERT INTO LISTAPROD VALUES (3, 'P04')",
         "INSERT INTO LISTAPROD VALUES (3, 'P07')",
@@ -60,7 +70,24 @@ void ReportFixture::fill(QSqlDatabase db)
     };
     for (const QString &row : rows)
         exec(db, row);
+    sumByProduct(db, 7);
+    sumByProduct(db, 8);
     installDemoReports(db);
+}
+
+void ReportFixture::sumByProduct(QSqlDatabase db, int plan)
+{
+    exec(db,
+        QStringLiteral(
+            "INSERT INTO CONSPLANPROD (NRCONSPLAN, CDPRODUTO, CDPRODGRUPO, IDTIPOCONS, CDPRATO,"
+            " QTCONSUMO)"
+            " SELECT C.NRCONSPLAN, C.CDPRODUTO, COALESCE(G.CDPRODUTO, ''), C.IDTIPOCONS,"
+            " C.CDPRATO, SUM(C.QTCONSUMO)"
+            " FROM CONSPLAN C JOIN PRODUTO P ON P.CDPRODUTO = C.CDPRODUTO"
+            " LEFT JOIN PRODUTO G ON G.CDNVPRODUTO = 1 AND G.CDARVPROD = SUBSTR(P.CDARVPROD, 1, 2)"
+            " WHERE C.NRCONSPLAN = %1"
+            " GROUP BY C.NRCONSPLAN, C.CDPRODUTO, G.CDPRODUTO, C.IDTIPOCONS, C.CDPRATO")
+            .arg(plan));
 }
 
 void ReportFixture::addLargePlan(QSqlDatabase db, int plan, int list, int count)
@@ -74,12 +101,15 @@ void ReportFixture::addLargePlan(QSqlDatabase db, int plan, int list, int count)
                 .arg(code)
                 .arg(i, 3, 10, QLatin1Char('0')));
         exec(db,
-            QStringLiteral("INSERT INTO CONSPLAN VALUES (%1, '0001', 'F', '', '%2', %3)")
+            QStringLiteral("INSERT INTO CONSPLAN (NRCONSPLAN, CDFILIAL, IDTIPOCONS, CDPRATO, "
+                           "CDPRODUTO, QTCONSUMO)"
+                           " VALUES (%1, '0001', 'F', '', '%2', %3)")
                 .arg(plan)
                 .arg(code)
                 .arg(i));
         exec(db, QStringLiteral("INSERT INTO LISTAPROD VALUES (%1, '%2')").arg(list).arg(code));
     }
+    sumByProduct(db, plan);
 }
 
 QHash<QString, QString> ReportFixture::screenValues()

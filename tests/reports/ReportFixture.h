@@ -10,7 +10,9 @@
 // tree of three levels (picture 99.99.999), three dishes, plans 7 and 8 with
 // product lists 3 and 4, and the demo reports of db/reports installed.
 // Plan 7 holds menu, per-capita and fixed rows of both branches; plan 8 one
-// row that no report of plan 7 may show.
+// row that no report of plan 7 may show. Each plan also gets the summary by
+// product that the server writes beside its rows (sumByProduct); the rows
+// keep NRLINHA 0, so the reports order them by their codes.
 class ReportFixture
 {
 public:
@@ -20,6 +22,10 @@ public:
     // Adds plan `plan` with list `list` holding `count` fixed-consumption
     // products of branch 0001 (new products "0401001" ...), for page counts.
     static void addLargePlan(QSqlDatabase db, int plan, int list, int count);
+
+    // Writes the CONSPLANPROD rows of `plan` from its CONSPLAN rows, the
+    // group resolved with the picture 99.99.999, as the server would.
+    static void sumByProduct(QSqlDatabase db, int plan);
 
     // The parameter values the screen sets for plan 7 and list 3: both
     // periods' texts, every kind, all dishes, code order.
