@@ -100,10 +100,12 @@ void fillPlan(QSqlDatabase db, int rows)
         insert.addBindValue(QStringLiteral("Prato %1").arg(d));
         insert.exec();
     }
-    insert.prepare(QStringLiteral("INSERT INTO CONSPLAN (NRCONSPLAN, CDFILIAL, IDTIPOCONS, CDPRATO,"
-                                  " CDPRODUTO, QTCONSUMO) VALUES (1, ?, ?, ?, ?, ?)"));
+    insert.prepare(QStringLiteral("INSERT INTO CONSPLAN (NRCONSPLAN, NRLINHA, CDFILIAL,"
+                                  " IDTIPOCONS, CDPRATO, CDPRODUTO, QTCONSUMO)"
+                                  " VALUES (1, ?, ?, ?, ?, ?, ?)"));
     for (int r = 0; r < rows; ++r) {
         const int branch = r % 300;
+        insert.addBindValue(r + 1);
         const int kind = (r / 300) % 10; // 8 of 10 menu rows
         insert.addBindValue(QStringLiteral("%1").arg(branch, 4, 10, QLatin1Char('0')));
         insert.addBindValue(kind < 8 ? QStringLiteral("C")

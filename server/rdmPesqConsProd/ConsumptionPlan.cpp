@@ -196,13 +196,20 @@ private:
 };
 
 // The reports read a plan right after it is written: its numbers must not be
-// strangers to the planner's statistics then.
+// strangers to the planner's statistics then, nor the columns the reports
+// filter on (on a database never analysed, their default estimates turn a
+// streamed read into a sort).
 void refreshStatistics(PlanDatabase &database, qint64 plan)
 {
-    for (const auto &[table, column] :
-        { std::pair { "CONSPLAN", "NRCONSPLAN" }, std::pair { "CONSPLANPROD", "NRCONSPLAN" },
-            std::pair { "LISTAPROD", "NRLISTAPROD" } }) {
-        if (!database.refreshStatistics(QLatin1String(table), { QLatin1String(column) }))
+    const QStringList filtered { QStringLiteral("NRCONSPLAN"), QStringLiteral("IDTIPOCONS"),
+        QStringLiteral("CDPRATO") };
+    const std::pair<QString, QStringList> tables[] = {
+        { QStringLiteral("CONSPLAN"), filtered },
+        { QStringLiteral("CONSPLANPROD"), filtered },
+        { QStringLiteral("LISTAPROD"), { QStringLiteral("NRLISTAPROD") } },
+    };
+    for (const auto &[table, columns] : tables) {
+        if (!database.refreshStatistics(table, columns))
             qCInfo(lcServer) << "statistics of" << table << "not refreshed after plan" << plan;
     }
 }

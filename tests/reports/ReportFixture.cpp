@@ -24,6 +24,9 @@ QSqlDatabase ReportFixture::openSqlite(const QString &path, const QString &conne
 void ReportFixture::fill(QSqlDatabase db)
 {
     Migrations::init(db);
+    const QString planRow
+        = QStringLiteral("INSERT INTO CONSPLAN (NRCONSPLAN, NRLINHA, CDFILIAL, IDTIPOCONS,"
+                         " CDPRATO, CDPRODUTO, QTCONSUMO) VALUES ");
     const QStringList rows {
         "INSERT INTO FILIAL VALUES ('0001', 'Hospital Central', 'N', '2025-03-03')",
         "INSERT INTO FILIAL VALUES ('0002', 'Refinaria Norte', 'N', '2025-03-03')",
@@ -41,26 +44,16 @@ void ReportFixture::fill(QSqlDatabase db)
         "INSERT INTO PRATO VALUES ('0010001', 'Carne de panela', 'P')",
         "INSERT INTO PRATO VALUES ('0020001', 'Purê de batata', 'P')",
         "INSERT INTO PRATO VALUES ('0020002', 'Salada de cenoura', 'P')",
-        "INSERT INTO CONSPLAN (NRCONSPLAN, CDFILIAL, IDTIPOCONS, CDPRATO, CDPRODUTO, QTCONSUMO)"
-        " VALUES (7, '0001', 'C', '0010001', 'P03', 12.5)",
-        "INSERT INTO CONSPLAN (NRCONSPLAN, CDFILIAL, IDTIPOCONS, CDPRATO, CDPRODUTO, QTCONSUMO)"
-        " VALUES (7, '0001', 'C', '0010001', 'P07', 4.25)",
-        "INSERT INTO CONSPLAN (NRCONSPLAN, CDFILIAL, IDTIPOCONS, CDPRATO, CDPRODUTO, QTCONSUMO)"
-        " VALUES (7, '0001', 'C', '0020001', 'P07', 30)",
-        "INSERT INTO CONSPLAN (NRCONSPLAN, CDFILIAL, IDTIPOCONS, CDPRATO, CDPRODUTO, QTCONSUMO)"
-        " VALUES (7, '0001', 'C', '0020002', 'P08', 6.1)",
-        "INSERT INTO CONSPLAN (NRCONSPLAN, CDFILIAL, IDTIPOCONS, CDPRATO, CDPRODUTO, QTCONSUMO)"
-        " VALUES (7, '0001', 'P', '', 'P11', 1500)",
-        "INSERT INTO CONSPLAN (NRCONSPLAN, CDFILIAL, IDTIPOCONS, CDPRATO, CDPRODUTO, QTCONSUMO)"
-        " VALUES (7, '0001', 'F', '', 'P08', 2)",
-        "INSERT INTO CONSPLAN (NRCONSPLAN, CDFILIAL, IDTIPOCONS, CDPRATO, CDPRODUTO, QTCONSUMO)"
-        " VALUES (7, '0002', 'C', '0010001', 'P03', 8)",
-        "INSERT INTO CONSPLAN (NRCONSPLAN, CDFILIAL, IDTIPOCONS, CDPRATO, CDPRODUTO, QTCONSUMO)"
-        " VALUES (7, '0002', 'C', '0020001', 'P07', 1234.5678)",
-        "INSERT INTO CONSPLAN (NRCONSPLAN, CDFILIAL, IDTIPOCONS, CDPRATO, CDPRODUTO, QTCONSUMO)"
-        " VALUES (7, '0002', 'P', '', 'P04', 3.333)",
-        "INSERT INTO CONSPLAN (NRCONSPLAN, CDFILIAL, IDTIPOCONS, CDPRATO, CDPRODUTO, QTCONSUMO)"
-        " VALUES (8, '0001', 'C', '0010001', 'P03', 999)",
+        planRow + "(7, 1, '0001', 'C', '0010001', 'P03', 12.5)",
+        planRow + "(7, 2, '0001', 'C', '0010001', 'P07', 4.25)",
+        planRow + "(7, 3, '0001', 'C', '0020001', 'P07', 30)",
+        planRow + "(7, 4, '0001', 'C', '0020002', 'P08', 6.1)",
+        planRow + "(7, 5, '0001', 'P', '', 'P11', 1500)",
+        planRow + "(7, 6, '0001', 'F', '', 'P08', 2)",
+        planRow + "(7, 7, '0002', 'C', '0010001', 'P03', 8)",
+        planRow + "(7, 8, '0002', 'C', '0020001', 'P07', 1234.5678)",
+        planRow + "(7, 9, '0002', 'P', '', 'P04', 3.333)",
+        planRow + "(8, 1, '0001', 'C', '0010001', 'P03', 999)",
         "INSERT INTO LISTAPROD VALUES (3, 'P03')",
         "INSERT INTO LISTAPROD VALUES (3, 'P04')",
         "INSERT INTO LISTAPROD VALUES (3, 'P07')",

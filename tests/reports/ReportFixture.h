@@ -11,8 +11,8 @@
 // product lists 3 and 4, and the demo reports of db/reports installed.
 // Plan 7 holds menu, per-capita and fixed rows of both branches; plan 8 one
 // row that no report of plan 7 may show. Each plan also gets the summary by
-// product that the server writes beside its rows (sumByProduct); the rows
-// keep NRLINHA 0, so the reports order them by their codes.
+// product that the server writes beside its rows (sumByProduct), and its rows
+// are numbered (NRLINHA) in the reports' code order, as the server numbers them.
 class ReportFixture
 {
 public:
