@@ -375,7 +375,7 @@ private slots:
         QSqlDatabase::removeDatabase(QStringLiteral("bare"));
         QCOMPARE(failure,
             QStringLiteral(
-                "the database schema is at version 0, not 3: create it with init or bring "
+                "the database schema is at version 0, not 4: create it with init or bring "
                 "it up with migrate before loading demo data"));
     }
 

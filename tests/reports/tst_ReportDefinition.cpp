@@ -38,7 +38,8 @@ void tst_ReportDefinition::demoDefinitionsSurviveRoundTrip()
     QCOMPARE(def.parameters.size(), 13);
     QVERIFY(!def.columns.isEmpty());
     QVERIFY(!def.queries.first().sqlite.isEmpty());
-    QCOMPARE(def.queries.first().postgresql, def.queries.first().sqlite); // one portable "sql"
+    // One portable "sql", or a text for each engine where they read the plan differently.
+    QVERIFY(!def.queries.first().postgresql.isEmpty());
     const QByteArray once = def.toJson();
     QCOMPARE(ReportDefinition::fromJson(once).toJson(), once);
 }
