@@ -1,5 +1,6 @@
 #include "bench/plan/PlanBench.h"
 
+#include "bench/plan/ReferenceReports.h"
 #include "bench/plan/ServerProcess.h"
 #include "db/BulkInserter.h"
 #include "db/Credentials.h"
@@ -7,15 +8,18 @@
 #include "db/DemoLoader.h"
 #include "platform/data/SqlDialect.h"
 #include "platform/data/TParams.h"
+#include "platform/reports/ReportLayout.h"
 #include "platform/reports/ReportQueryRunner.h"
 #include "platform/reports/ReportStore.h"
 #include "platform/rpc/Value.h"
 
 #include <QElapsedTimer>
 #include <QRandomGenerator>
+#include <QSqlDriver>
 #include <QSqlError>
 #include <QSqlQuery>
 #include <algorithm>
+#include <libpq-fe.h>
 #include <tuple>
 #include <vector>
 
@@ -66,18 +70,75 @@ void createScratchTables(QSqlDatabase db)
             " QTCONSUMO NUMERIC(15, 4) NOT NULL, PRIMARY KEY (NRCONSPLAN, CDFILIAL, CDSERVFILI,"
             " DTCONSUMO, IDTIPOCONS, CDPRATO, CDPRODUTO))"));
     exec(db,
-        QStringLiteral(
-            "CREATE TABLE BENCHPLANO (NRCONSPLAN INTEGER NOT NULL, CDFILIAL VARCHAR(4) NOT NULL,"
-            " IDTIPOCONS VARCHAR(1) NOT NULL, CDPRATO VARCHAR(10) NOT NULL,"
-            " CDPRODUTO VARCHAR(10) NOT NULL, QTCONSUMO NUMERIC(15, 4) NOT NULL)"));
-    exec(db, QStringLiteral("CREATE INDEX BENCHPLANO_PLANO ON BENCHPLANO (NRCONSPLAN)"));
+        QStringLiteral("CREATE TABLE BENCHPLANO (NRCONSPLAN INTEGER NOT NULL,"
+                       " NRLINHA INTEGER NOT NULL, CDFILIAL VARCHAR(4) NOT NULL,"
+                       " IDTIPOCONS VARCHAR(1) NOT NULL, CDPRATO VARCHAR(10) NOT NULL,"
+                       " CDPRODUTO VARCHAR(10) NOT NULL, QTCONSUMO NUMERIC(15, 4) NOT NULL)"));
+    exec(db, QStringLiteral("CREATE INDEX BENCHPLANO_LINHA ON BENCHPLANO (NRCONSPLAN, NRLINHA)"));
+    exec(db,
+        QStringLiteral("CREATE TABLE BENCHPLANOPROD (NRCONSPLAN INTEGER NOT NULL,"
+                       " CDPRODUTO VARCHAR(10) NOT NULL, CDPRODGRUPO VARCHAR(10) NOT NULL,"
+                       " IDTIPOCONS VARCHAR(1) NOT NULL, CDPRATO VARCHAR(10) NOT NULL,"
+                       " QTCONSUMO NUMERIC(15, 4) NOT NULL)"));
+    exec(db, QStringLiteral("CREATE INDEX BENCHPLANOPROD_PLANO ON BENCHPLANOPROD (NRCONSPLAN)"));
     exec(db, QStringLiteral("CREATE TABLE BENCHDIA (DTDIA DATE NOT NULL PRIMARY KEY)"));
 }
 
 void dropScratchTables(QSqlDatabase db)
 {
-    for (const char *table : { "BENCHDIARIO", "BENCHPLANO", "BENCHDIA" })
+    for (const char *table : { "BENCHDIARIO", "BENCHPLANO", "BENCHPLANOPROD", "BENCHDIA" })
         exec(db, QStringLiteral("DROP TABLE %1").arg(QLatin1String(table)));
+}
+
+bool isPostgres(QSqlDatabase db)
+{
+    return SqlDialect::forDatabase(db)->engine() == SqlDialect::Engine::PostgreSQL;
+}
+
+// The rows of `table` of plan `plan` as COPY text, in the order of `columns`.
+QByteArray copyText(QSqlDatabase db, const QString &table, const QString &columns, qint64 plan)
+{
+    QSqlQuery read = exec(
+        db, QStringLiteral("SELECT %1 FROM %2 WHERE NRCONSPLAN = ?").arg(columns, table), { plan });
+    QByteArray text;
+    const int count = int(columns.count(u',')) + 1;
+    while (read.next()) {
+        for (int i = 0; i < count; ++i) {
+            if (i > 0)
+                text += '\t';
+            text += read.value(i).toString().toUtf8();
+        }
+        text += '\n';
+    }
+    return text;
+}
+
+// COPY `text` into `table` through the connection's own libpq handle.
+void copyInto(
+    PGconn *connection, const QString &table, const QString &columns, const QByteArray &text)
+{
+    const QByteArray sql = QStringLiteral("COPY %1 (%2) FROM STDIN").arg(table, columns).toUtf8();
+    PGresult *started = PQexec(connection, sql.constData());
+    const bool copying = PQresultStatus(started) == PGRES_COPY_IN;
+    PQclear(started);
+    if (!copying)
+        throw DbError(QStringLiteral("%1: %2").arg(
+            QString::fromUtf8(sql), QString::fromUtf8(PQerrorMessage(connection))));
+    constexpr qsizetype chunk = 256 * 1024;
+    bool sent = true;
+    for (qsizetype at = 0; sent && at < text.size(); at += chunk)
+        sent = PQputCopyData(
+                   connection, text.constData() + at, int(std::min(chunk, text.size() - at)))
+            == 1;
+    const bool ended = PQputCopyEnd(connection, sent ? nullptr : "not sent") == 1;
+    PGresult *result = PQgetResult(connection);
+    const bool done = sent && ended && PQresultStatus(result) == PGRES_COMMAND_OK;
+    PQclear(result);
+    while (PGresult *rest = PQgetResult(connection))
+        PQclear(rest);
+    if (!done)
+        throw DbError(QStringLiteral("COPY into %1 failed: %2")
+                          .arg(table, QString::fromUtf8(PQerrorMessage(connection))));
 }
 
 class Transaction
@@ -149,7 +210,7 @@ PlanBench::Figures PlanBench::run()
     }
     figures.serverPeakBytes = server.peakMemory();
     for (int i = 0; i < m_runs; ++i) {
-        const double time = timeReports(plan, list, &figures.reportRows);
+        const double time = timeReports(plan, list, figures);
         figures.reportSeconds = i == 0 ? time : std::min(figures.reportSeconds, time);
     }
     figures.planRows = count(
@@ -158,9 +219,14 @@ PlanBench::Figures PlanBench::run()
         const double time = timeReference(&figures.referenceRows);
         figures.referenceSeconds = i == 0 ? time : std::min(figures.referenceSeconds, time);
     }
+    timeReferenceReports(list, figures);
     for (int i = 0; i < m_runs; ++i) {
         const double time = timeBulkWrite(plan);
         figures.bulkSeconds = i == 0 ? time : std::min(figures.bulkSeconds, time);
+    }
+    for (int i = 0; isPostgres(m_db) && i < m_runs; ++i) {
+        const double time = timeCopy(plan);
+        figures.copySeconds = i == 0 ? time : std::min(figures.copySeconds, time);
     }
     deletePlan(client, plan, list);
     server.stop();
@@ -284,14 +350,15 @@ double PlanBench::timeReference(qint64 *rows)
 double PlanBench::timeBulkWrite(qint64 plan)
 {
     exec(m_db, QStringLiteral("DELETE FROM BENCHPLANO"));
-    std::vector<std::tuple<QString, QString, QString, QString, double>> rows;
+    std::vector<std::tuple<qint64, QString, QString, QString, QString, double>> rows;
     QSqlQuery read = exec(m_db,
-        QStringLiteral("SELECT CDFILIAL, IDTIPOCONS, CDPRATO, CDPRODUTO, QTCONSUMO FROM CONSPLAN"
-                       " WHERE NRCONSPLAN = ?"),
+        QStringLiteral("SELECT NRLINHA, CDFILIAL, IDTIPOCONS, CDPRATO, CDPRODUTO, QTCONSUMO"
+                       " FROM CONSPLAN WHERE NRCONSPLAN = ?"),
         { plan });
     while (read.next())
-        rows.emplace_back(read.value(0).toString(), read.value(1).toString(),
-            read.value(2).toString(), read.value(3).toString(), read.value(4).toDouble());
+        rows.emplace_back(read.value(0).toLongLong(), read.value(1).toString(),
+            read.value(2).toString(), read.value(3).toString(), read.value(4).toString(),
+            read.value(5).toDouble());
     read.finish();
 
     const bool postgres = SqlDialect::forDatabase(m_db)->engine() == SqlDialect::Engine::PostgreSQL;
@@ -301,34 +368,112 @@ double PlanBench::timeBulkWrite(qint64 plan)
     Transaction transaction(m_db);
     BulkInserter inserter(m_db, QStringLiteral("BENCHPLANO"),
         { { QStringLiteral("NRCONSPLAN"), Type::Integer },
+            { QStringLiteral("NRLINHA"), Type::Integer },
             { QStringLiteral("CDFILIAL"), Type::Text },
             { QStringLiteral("IDTIPOCONS"), Type::Text }, { QStringLiteral("CDPRATO"), Type::Text },
             { QStringLiteral("CDPRODUTO"), Type::Text },
             { QStringLiteral("QTCONSUMO"), Type::Decimal } },
         postgres ? BulkInserter::Method::ArrayUnnest : BulkInserter::Method::MultiRow);
-    for (const auto &[branch, kind, dish, product, quantity] : rows)
-        inserter.add({ plan, branch, kind, dish, product, quantity });
+    for (const auto &[line, branch, kind, dish, product, quantity] : rows)
+        inserter.add({ plan, line, branch, kind, dish, product, quantity });
     inserter.finish();
     transaction.commit();
     return seconds(timer);
 }
 
-double PlanBench::timeReports(qint64 plan, qint64 list, qint64 *rows)
+namespace {
+
+TParams reportParams(
+    const ReportDefinition &def, qint64 plan, qint64 list, const QDate &first, const QDate &last)
 {
-    const ReportStore store(m_db);
+    TParams params = def.declaredParams();
+    params.ParamByName(QStringLiteral("P_NRCONSPLAN")).SetAsString(QString::number(plan));
+    params.ParamByName(QStringLiteral("P_NRLISTAPROD")).SetAsString(QString::number(list));
+    params.ParamByName(QStringLiteral("P_DTINICIAL"))
+        .SetAsString(first.toString(QStringLiteral("dd/MM/yyyy")));
+    params.ParamByName(QStringLiteral("P_DTFINAL"))
+        .SetAsString(last.toString(QStringLiteral("dd/MM/yyyy")));
+    return params;
+}
+
+// The engine's query, then its layout up to the first page: the layout on
+// main lays out every page before it hands over the first.
+void timeFirstPage(const ReportDefinition &def, const TParams &params, QSqlDatabase db,
+    double *query, double *firstPage, qint64 *rows)
+{
     QElapsedTimer timer;
     timer.start();
-    *rows = 0;
+    const ReportData data = ReportQueryRunner::run(def, params, db);
+    *query = seconds(timer);
+    const ReportDocument document = ReportLayout(def, data, params).paginate();
+    *firstPage = document.pages.isEmpty() ? 0 : seconds(timer);
+    *rows = data.rows.size();
+}
+
+} // namespace
+
+double PlanBench::timeReports(qint64 plan, qint64 list, Figures &figures)
+{
+    const ReportStore store(m_db);
+    const bool first = figures.reports.isEmpty();
+    double total = 0;
+    figures.reportRows = 0;
+    int index = 0;
     for (const StoredReport &report : store.list(QStringLiteral("KRD063"))) {
         const ReportDefinition def = store.load(report.code, report.name);
-        TParams params = def.declaredParams();
-        params.ParamByName(QStringLiteral("P_NRCONSPLAN")).SetAsString(QString::number(plan));
-        params.ParamByName(QStringLiteral("P_NRLISTAPROD")).SetAsString(QString::number(list));
-        params.ParamByName(QStringLiteral("P_DTINICIAL"))
-            .SetAsString(m_first.toString(QStringLiteral("dd/MM/yyyy")));
-        params.ParamByName(QStringLiteral("P_DTFINAL"))
-            .SetAsString(m_last.toString(QStringLiteral("dd/MM/yyyy")));
-        *rows += ReportQueryRunner::run(def, params, m_db).rows.size();
+        if (first)
+            figures.reports.append({ report.name });
+        ReportFigures &f = figures.reports[index++];
+        double query = 0;
+        double page = 0;
+        timeFirstPage(
+            def, reportParams(def, plan, list, m_first, m_last), m_db, &query, &page, &f.rows);
+        f.querySeconds = first ? query : std::min(f.querySeconds, query);
+        f.firstPageSeconds = first ? page : std::min(f.firstPageSeconds, page);
+        total += query;
+        figures.reportRows += f.rows;
     }
+    return total;
+}
+
+// The reports over the daily-detail rows that timeReference() left in
+// BENCHDIARIO (plan 1), once: they take several times the stored reports.
+void PlanBench::timeReferenceReports(qint64 list, Figures &figures)
+{
+    const ReportStore store(m_db);
+    for (ReportFigures &f : figures.reports) {
+        ReportDefinition def = store.load(QStringLiteral("KRD063"), f.name);
+        const QString sql = ReferenceReports::dailyDetailQuery(f.name);
+        if (sql.isEmpty())
+            continue;
+        def.queries.first().sqlite = sql;
+        def.queries.first().postgresql = sql;
+        double query = 0;
+        qint64 rows = 0;
+        timeFirstPage(def, reportParams(def, 1, list, m_first, m_last), m_db, &query,
+            &f.referenceFirstPageSeconds, &rows);
+    }
+}
+
+// A plain COPY of the plan's own rows, prepared as COPY text beforehand, into
+// tables shaped like CONSPLAN and CONSPLANPROD, in one transaction.
+double PlanBench::timeCopy(qint64 plan)
+{
+    const QString planColumns = QStringLiteral(
+        "NRCONSPLAN, NRLINHA, CDFILIAL, IDTIPOCONS, CDPRATO, CDPRODUTO, QTCONSUMO");
+    const QString productColumns
+        = QStringLiteral("NRCONSPLAN, CDPRODUTO, CDPRODGRUPO, IDTIPOCONS, CDPRATO, QTCONSUMO");
+    const QByteArray planRows = copyText(m_db, QStringLiteral("CONSPLAN"), planColumns, plan);
+    const QByteArray productRows
+        = copyText(m_db, QStringLiteral("CONSPLANPROD"), productColumns, plan);
+    exec(m_db, QStringLiteral("DELETE FROM BENCHPLANO"));
+    exec(m_db, QStringLiteral("DELETE FROM BENCHPLANOPROD"));
+    PGconn *connection = *static_cast<PGconn *const *>(m_db.driver()->handle().data());
+    QElapsedTimer timer;
+    timer.start();
+    Transaction transaction(m_db);
+    copyInto(connection, QStringLiteral("BENCHPLANO"), planColumns, planRows);
+    copyInto(connection, QStringLiteral("BENCHPLANOPROD"), productColumns, productRows);
+    transaction.commit();
     return seconds(timer);
 }

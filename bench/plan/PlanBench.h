@@ -16,12 +16,25 @@
 //  - the raw bulk write of the plan's own rows (read back first) into a
 //    scratch table shaped like CONSPLAN, in one transaction;
 //  - the queries of the stored KRD063 reports on the plan just written (not
-//    analysed since), the way the report engine runs them.
+//    analysed since), the way the report engine runs them, and the first
+//    page of each through the engine, beside the same report read from the
+//    daily-detail reference (ReferenceReports);
+//  - on PostgreSQL, a plain libpq COPY of the plan's own rows (CONSPLAN and
+//    CONSPLANPROD) into scratch tables shaped like them, in one transaction.
 // Each is run `runs` times; the best time counts. The server's peak memory
 // is read from /proc after the plans.
 class PlanBench
 {
 public:
+    struct ReportFigures
+    {
+        QString name;
+        qint64 rows = 0;
+        double querySeconds = 0; // the engine's query, every row fetched
+        double firstPageSeconds = 0; // query and layout up to the first page
+        double referenceFirstPageSeconds = 0; // the same over the daily-detail rows
+    };
+
     struct Figures
     {
         double planSeconds = 0;
@@ -31,6 +44,8 @@ public:
         double bulkSeconds = 0;
         double reportSeconds = 0; // every KRD063 report's queries, one after the other
         qint64 reportRows = 0;
+        QList<ReportFigures> reports;
+        double copySeconds = 0; // PostgreSQL: COPY of the plan's own rows; 0 elsewhere
         qint64 serverPeakBytes = 0; // krd-server's peak resident memory after the plans
         QString serverLog; // what krd-server logged during the run
     };
@@ -48,7 +63,9 @@ private:
     void staleStatistics(rpc::Client &client);
     double timeReference(qint64 *rows);
     double timeBulkWrite(qint64 plan);
-    double timeReports(qint64 plan, qint64 list, qint64 *rows);
+    double timeReports(qint64 plan, qint64 list, Figures &figures);
+    void timeReferenceReports(qint64 list, Figures &figures);
+    double timeCopy(qint64 plan);
 
     QString m_serverProgram;
     QSqlDatabase m_db;

@@ -64,6 +64,28 @@ void printFigures(const DemoScale &scale, const QString &engine, const PlanBench
                  .arg(f.reportSeconds, 9, 'f', 3)
                  .arg(f.reportRows, 11)
           << Qt::endl;
+    // Each stored report: its query, its first page through the engine, and
+    // end to end (the plan first) beside the same over the daily-detail plan.
+    for (const PlanBench::ReportFigures &r : f.reports) {
+        const double endToEnd = f.planSeconds + r.firstPageSeconds;
+        const double reference = f.referenceSeconds + r.referenceFirstPageSeconds;
+        out() << QStringLiteral("    %1 %2 rows: query %3 s, first page %4 s, plan + first page"
+                                " %5 s; daily-detail reference %6 s (%7x)")
+                     .arg(r.name, -38)
+                     .arg(r.rows, 7)
+                     .arg(r.querySeconds, 0, 'f', 3)
+                     .arg(r.firstPageSeconds, 0, 'f', 3)
+                     .arg(endToEnd, 0, 'f', 3)
+                     .arg(reference, 0, 'f', 3)
+                     .arg(endToEnd > 0 ? reference / endToEnd : 0, 0, 'f', 1)
+              << Qt::endl;
+    }
+    if (f.copySeconds > 0)
+        out() << QStringLiteral("    plan %1 s beside a COPY of its own rows %2 s: plan/COPY %3")
+                     .arg(f.planSeconds, 0, 'f', 3)
+                     .arg(f.copySeconds, 0, 'f', 3)
+                     .arg(f.planSeconds / f.copySeconds, 0, 'f', 2)
+              << Qt::endl;
 }
 
 void measure(const QString &server, const QString &url, const DemoScale &scale,
