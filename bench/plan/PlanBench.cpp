@@ -8,6 +8,7 @@
 #include "db/DemoLoader.h"
 #include "platform/data/SqlDialect.h"
 #include "platform/data/TParams.h"
+#include "platform/reports/ReportCursor.h"
 #include "platform/reports/ReportLayout.h"
 #include "platform/reports/ReportQueryRunner.h"
 #include "platform/reports/ReportStore.h"
@@ -396,18 +397,17 @@ TParams reportParams(
     return params;
 }
 
-// The engine's query, then its layout up to the first page: the layout on
-// main lays out every page before it hands over the first.
-void timeFirstPage(const ReportDefinition &def, const TParams &params, QSqlDatabase db,
-    double *query, double *firstPage, qint64 *rows)
+// The first page as the outputs get it: a cursor over the query and the
+// layout of its first page.
+double timeFirstPage(const ReportDefinition &def, const TParams &params, QSqlDatabase db)
 {
     QElapsedTimer timer;
     timer.start();
-    const ReportData data = ReportQueryRunner::run(def, params, db);
-    *query = seconds(timer);
-    const ReportDocument document = ReportLayout(def, data, params).paginate();
-    *firstPage = document.pages.isEmpty() ? 0 : seconds(timer);
-    *rows = data.rows.size();
+    ReportCursor cursor(def, params, db);
+    ReportLayout layout(def, cursor, params);
+    ReportPage page;
+    layout.nextPage(page);
+    return seconds(timer);
 }
 
 } // namespace
@@ -424,10 +424,12 @@ double PlanBench::timeReports(qint64 plan, qint64 list, Figures &figures)
         if (first)
             figures.reports.append({ report.name });
         ReportFigures &f = figures.reports[index++];
-        double query = 0;
-        double page = 0;
-        timeFirstPage(
-            def, reportParams(def, plan, list, m_first, m_last), m_db, &query, &page, &f.rows);
+        const TParams params = reportParams(def, plan, list, m_first, m_last);
+        QElapsedTimer timer;
+        timer.start();
+        f.rows = ReportQueryRunner::run(def, params, m_db).rows.size();
+        const double query = seconds(timer);
+        const double page = timeFirstPage(def, params, m_db);
         f.querySeconds = first ? query : std::min(f.querySeconds, query);
         f.firstPageSeconds = first ? page : std::min(f.firstPageSeconds, page);
         total += query;
@@ -448,10 +450,8 @@ void PlanBench::timeReferenceReports(qint64 list, Figures &figures)
             continue;
         def.queries.first().sqlite = sql;
         def.queries.first().postgresql = sql;
-        double query = 0;
-        qint64 rows = 0;
-        timeFirstPage(def, reportParams(def, 1, list, m_first, m_last), m_db, &query,
-            &f.referenceFirstPageSeconds, &rows);
+        f.referenceFirstPageSeconds
+            = timeFirstPage(def, reportParams(def, 1, list, m_first, m_last), m_db);
     }
 }
 

@@ -31,7 +31,7 @@ public:
         QString name;
         qint64 rows = 0;
         double querySeconds = 0; // the engine's query, every row fetched
-        double firstPageSeconds = 0; // query and layout up to the first page
+        double firstPageSeconds = 0; // a cursor over the query and the first page laid out
         double referenceFirstPageSeconds = 0; // the same over the daily-detail rows
     };
 
