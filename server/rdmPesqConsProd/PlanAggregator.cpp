@@ -4,7 +4,6 @@
 #include "server/rdmPesqConsProd/PlanQuantity.h"
 
 #include <algorithm>
-#include <numeric>
 #include <tuple>
 
 namespace {
@@ -51,14 +50,7 @@ std::string_view PlanAggregator::groupOf(int product) const
 
 std::vector<int> PlanAggregator::productRanks() const
 {
-    std::vector<int> byTree(m_productTrees.size());
-    std::iota(byTree.begin(), byTree.end(), 0);
-    std::sort(byTree.begin(), byTree.end(),
-        [this](int a, int b) { return m_productTrees[size_t(a)] < m_productTrees[size_t(b)]; });
-    std::vector<int> ranks(byTree.size());
-    for (size_t rank = 0; rank < byTree.size(); ++rank)
-        ranks[size_t(byTree[rank])] = int(rank);
-    return ranks;
+    return PlanCodes::ranksOf(m_productTrees);
 }
 
 void PlanAggregator::addMenu(std::string_view branch, std::string_view dish, qint64 portions)

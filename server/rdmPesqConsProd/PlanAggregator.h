@@ -4,6 +4,7 @@
 
 #include <QHash>
 #include <QtGlobal>
+#include <deque>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -122,7 +123,7 @@ private:
     PlanCodes m_branches;
     PlanCodes m_dishes;
     PlanCodes m_products;
-    std::vector<std::string> m_productTrees; // by product
+    std::deque<std::string> m_productTrees; // by product
     QHash<QByteArray, QByteArray> m_groups; // tree code -> product code
     int m_groupLength = 0;
     PlanCodes m_services;

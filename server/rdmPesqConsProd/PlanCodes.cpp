@@ -37,11 +37,16 @@ int PlanCodes::find(std::string_view code) const
 
 std::vector<int> PlanCodes::ranks() const
 {
-    std::vector<int> byCode(m_codes.size());
+    return ranksOf(m_codes);
+}
+
+std::vector<int> PlanCodes::ranksOf(const std::deque<std::string> &codes)
+{
+    std::vector<int> byCode(codes.size());
     std::iota(byCode.begin(), byCode.end(), 0);
     std::sort(byCode.begin(), byCode.end(),
-        [this](int a, int b) { return m_codes[size_t(a)] < m_codes[size_t(b)]; });
-    std::vector<int> ranks(m_codes.size());
+        [&](int a, int b) { return codes[size_t(a)] < codes[size_t(b)]; });
+    std::vector<int> ranks(codes.size());
     for (size_t rank = 0; rank < byCode.size(); ++rank)
         ranks[size_t(byCode[rank])] = int(rank);
     return ranks;

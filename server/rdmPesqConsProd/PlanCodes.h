@@ -24,6 +24,8 @@ public:
     int size() const { return int(m_codes.size()); }
     // The place of each code (by number) in the byte order of the codes.
     std::vector<int> ranks() const;
+    // The place of each text of `codes` in their byte order.
+    static std::vector<int> ranksOf(const std::deque<std::string> &codes);
 
 private:
     std::deque<std::string> m_codes;

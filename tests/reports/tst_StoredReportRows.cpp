@@ -43,19 +43,6 @@ const QString reportCode = QStringLiteral("KRD063");
 const QString operatorCode = QString::fromLatin1(DemoLoader::operatorAll);
 constexpr int periodDays = 31;
 
-void exec(QSqlDatabase db, const QString &sql, const QVariantList &values = {})
-{
-    QSqlQuery query(db);
-    if (!query.prepare(sql))
-        throw std::runtime_error(
-            QStringLiteral("%1: %2").arg(sql, query.lastError().text()).toStdString());
-    for (const QVariant &value : values)
-        query.addBindValue(value);
-    if (!query.exec())
-        throw std::runtime_error(
-            QStringLiteral("%1: %2").arg(sql, query.lastError().text()).toStdString());
-}
-
 QStringList column(QSqlDatabase db, const QString &sql)
 {
     QSqlQuery query(db);
@@ -100,7 +87,7 @@ public:
         QSqlDatabase db = m_database.db();
         DemoLoader::load(db, scale, 1);
         const QString password = QString::number(QRandomGenerator::system()->generate64(), 36);
-        exec(db, QStringLiteral("UPDATE OPERADOR SET DSSENHAHASH = ? WHERE CDOPERADOR = ?"),
+        m_database.exec(QStringLiteral("UPDATE OPERADOR SET DSSENHAHASH = ? WHERE CDOPERADOR = ?"),
             { Credentials::hash(password), operatorCode });
 
         m_server = std::make_unique<TestServer>(m_database.url());
