@@ -52,6 +52,7 @@ ListPickerDialog::ListPickerDialog(
             searchModel()->setRowCondition({});
         ensureCurrentRow();
     });
+    connect(filterEdit(), &QLineEdit::textEdited, this, [this] { m_movedInRows = false; });
     connect(m_marks, &QAbstractItemModel::dataChanged, this, &ListPickerDialog::updateCount);
     connect(searchModel(), &QAbstractItemModel::modelReset, this, &ListPickerDialog::updateCount);
     updateCount();
@@ -59,18 +60,27 @@ ListPickerDialog::ListPickerDialog(
 }
 
 // Space toggles the current row in the table, and in the search box while it
-// is empty (a search never starts with a blank).
+// is empty (a search never starts with a blank) or once the arrow or page
+// keys have moved in the rows since the search was last typed.
 bool ListPickerDialog::eventFilter(QObject *watched, QEvent *event)
 {
     if ((watched == table() || watched == filterEdit()) && event->type() == QEvent::KeyPress) {
         auto *key = static_cast<QKeyEvent *>(event);
         const bool space = key->key() == Qt::Key_Space && key->modifiers() == Qt::NoModifier;
-        if (space && (watched == table() || filterEdit()->text().isEmpty())) {
+        if (space && (watched == table() || filterEdit()->text().isEmpty() || m_movedInRows)) {
             toggleCurrent();
             return true;
         }
+        if (watched == filterEdit() && isRowMove(key->key()))
+            m_movedInRows = true;
     }
     return FilteredTableDialog::eventFilter(watched, event);
+}
+
+bool ListPickerDialog::isRowMove(int key)
+{
+    return key == Qt::Key_Up || key == Qt::Key_Down || key == Qt::Key_PageUp
+        || key == Qt::Key_PageDown;
 }
 
 void ListPickerDialog::toggleCurrent()

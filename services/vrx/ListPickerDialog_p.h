@@ -7,10 +7,11 @@ class QCheckBox;
 class QLabel;
 
 // The list picker's dialog: the rows with a check mark each, the search box
-// focused. Space (in the table, or in the empty search box) or a click on the
-// mark toggles the current row, a double click toggles its row, "Marcar
-// todos" and "Desmarcar todos" mark or unmark the rows the search shows, "Só
-// marcados" shows only the marked rows; Enter or OK confirms, Esc cancels.
+// focused. Space (in the table; in the search box while it is empty or once
+// an arrow key moved in the rows) or a click on the mark toggles the current
+// row, a double click toggles its row, "Marcar todos" and "Desmarcar todos"
+// mark or unmark the rows the search shows, "Só marcados" shows only the
+// marked rows; Enter or OK confirms, Esc cancels.
 // The counter says "3 marcados · 120 de 20 000 exibidos".
 class ListPickerDialog : public FilteredTableDialog
 {
@@ -26,8 +27,10 @@ private:
     void toggleCurrent();
     void updateCount();
     static QString grouped(int number);
+    static bool isRowMove(int key);
 
     CheckListModel *m_marks;
     QLabel *m_count;
     QCheckBox *m_onlyMarked;
+    bool m_movedInRows = false; // the rows were moved in since the search was typed
 };

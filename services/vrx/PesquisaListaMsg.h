@@ -20,7 +20,8 @@ class TDataSource;
 // search keeps the rows holding every word typed (letter case and accents
 // ignored, codes with or without their picture's literals), shows the first
 // of them selected, and "Só marcados" keeps only the marked rows. Keys:
-// Space toggles the current row (in the search box while it is empty),
+// Space toggles the current row (in the search box while it is empty or
+// once the arrow keys moved in the rows),
 // Enter confirms, Esc cancels. KeyPressed, the key that opened it, is reset
 // to 0.
 //

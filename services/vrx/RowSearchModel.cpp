@@ -1,6 +1,8 @@
 #include "platform/data/TDataSet.h"
 #include "services/vrx/RowSearchModel_p.h"
 
+#include <algorithm>
+
 namespace {
 
 // Separates the cells of a row's search text, so a word never spans two cells.
@@ -33,14 +35,41 @@ QString RowSearchModel::folded(QStringView text)
 RowSearchModel::Picture::Picture(const QString &editMask)
     : m_input(editMask)
 {
-    if (!m_input.isEmpty())
-        m_shown = EditMask(editMask.section(u';', 0, 0) + QStringLiteral(";1;") + m_input.blank());
+    if (m_input.isEmpty())
+        return;
+    const QString picture = editMask.section(u';', 0, 0);
+    m_shown = EditMask(picture + QStringLiteral(";1;") + m_input.blank());
+    // A picture of digits and plain literals (such as "99.99.999") is applied
+    // to a code of digits directly: the common case, and thousands of rows.
+    for (const QChar c : picture) {
+        if (c == u'9' || c == u'0')
+            m_digitPositions.append(QChar());
+        else if (QStringLiteral("#LlAaCc<>\\_").contains(c)) {
+            m_digitPositions.clear();
+            return;
+        } else
+            m_digitPositions.append(c);
+    }
 }
 
 QString RowSearchModel::Picture::of(const QString &code) const
 {
     if (m_input.isEmpty() || code.trimmed().isEmpty())
         return code;
+    if (!m_digitPositions.isEmpty() && std::all_of(code.cbegin(), code.cend(), [](QChar c) {
+            return c >= u'0' && c <= u'9';
+        })) {
+        QString shown;
+        shown.reserve(m_digitPositions.size());
+        qsizetype next = 0;
+        for (const QChar literal : m_digitPositions) {
+            if (next == code.size())
+                break;
+            shown += literal.isNull() ? code.at(next++) : literal;
+        }
+        if (next == code.size())
+            return shown;
+    }
     return m_shown.textFromDisplay(m_input.displayFromText(code, false));
 }
 

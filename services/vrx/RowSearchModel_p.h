@@ -65,6 +65,7 @@ private:
     private:
         EditMask m_input;
         EditMask m_shown; // the same positions, keeping the literals
+        QList<QChar> m_digitPositions; // a digit (null) or the literal at each place
     };
 
     void rebuildSearchTexts();

@@ -177,32 +177,39 @@ void tst_PickerSearch::searchKeepsTheRowsItFoundAndSelectsTheFirst()
             .arg(all.size() > 3 ? all.left(all.size() - 3) + u' ' + all.right(3) : all));
 }
 
+// Keys go where the focus is, the search box: a blank after a word is typed,
+// one after an arrow key marks the current row.
 void tst_PickerSearch::onlyMarkedRowsAndTheCounter()
 {
-    QStringList marked;
+    QString searched;
+    int markedAfterTyping = -1;
     QString count;
     int shown = -1;
     ModalAnswer person([&](QWidget *dialog) {
         auto *table = dialog->findChild<QTableView *>(QStringLiteral("grdRegistros"));
-        typeText(QStringLiteral("feijao preto"));
+        auto *label = dialog->findChild<QLabel *>(QStringLiteral("lblMarcados"));
+        typeText(QStringLiteral("feijao preto "));
+        searched = dialog->findChild<QLineEdit *>(QStringLiteral("edtFiltro"))->text();
+        markedAfterTyping = label->text().section(u' ', 0, 0).toInt();
+        pressKey(Qt::Key_Down);
+        pressKey(Qt::Key_Up);
         for (int i = 0; i < 3; ++i) {
-            QTest::keyClick(table, Qt::Key_Space);
-            marked << table->currentIndex().siblingAtColumn(1).data().toString();
-            QTest::keyClick(table, Qt::Key_Down);
+            pressKey(Qt::Key_Space);
+            pressKey(Qt::Key_Down);
         }
-        QTest::keyClick(dialog->findChild<QLineEdit *>(QStringLiteral("edtFiltro")), Qt::Key_A,
-            Qt::ControlModifier);
-        QTest::keyClick(
-            dialog->findChild<QLineEdit *>(QStringLiteral("edtFiltro")), Qt::Key_Backspace);
+        pressKey(Qt::Key_A, Qt::ControlModifier);
+        pressKey(Qt::Key_Backspace);
         auto *only = dialog->findChild<QCheckBox *>(QStringLiteral("chkSoMarcados"));
         QTest::mouseClick(only, Qt::LeftButton, {}, QPoint(6, only->height() / 2));
         shown = table->model()->rowCount();
-        count = dialog->findChild<QLabel *>(QStringLiteral("lblMarcados"))->text();
+        count = label->text();
         pressKey(Qt::Key_Return);
     });
     QTest::mouseClick(form->sbtProduto, Qt::LeftButton);
 
     QCOMPARE(person.count, 1);
+    QCOMPARE(searched, QStringLiteral("feijao preto "));
+    QCOMPARE(markedAfterTyping, 0);
     QCOMPARE(shown, 3);
     QCOMPARE(count, QStringLiteral("3 marcados · 3 de 1 947 exibidos"));
     // The selection still carries the keys, not the codes shown.
@@ -248,10 +255,12 @@ void tst_PickerSearch::formShowsWhatTheListsHold()
     ModalAnswer products([&](QWidget *dialog) {
         auto *table = dialog->findChild<QTableView *>(QStringLiteral("grdRegistros"));
         typeText(QStringLiteral("feijao preto"));
+        pressKey(Qt::Key_Down);
+        pressKey(Qt::Key_Up);
         for (int i = 0; i < 4; ++i) {
-            QTest::keyClick(table, Qt::Key_Space);
+            pressKey(Qt::Key_Space);
             names << table->currentIndex().siblingAtColumn(2).data().toString();
-            QTest::keyClick(table, Qt::Key_Down);
+            pressKey(Qt::Key_Down);
         }
         pressKey(Qt::Key_Return);
     });
