@@ -120,7 +120,7 @@ server_lines=""
 for n in $(seq 1 "$servers"); do
     out="$dir/server-$n.out"
     : >"$out"
-    "$bin_dir/krd-server" --db "$pg_url" --listen 127.0.0.1:0 \
+    "$bin_dir/krd-server" --db "$pg_url" --listen 127.0.0.1:0 --trusted-proxy 127.0.0.1 \
         "${server_args[@]}" >"$out" 2>"$dir/server-$n.log" &
     pid=$!
     pids+=("$pid")

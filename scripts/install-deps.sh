@@ -7,7 +7,7 @@ packages=(
     cmake ninja-build g++ pkg-config clang-format
     qt6-base-dev qt6-base-dev-tools libqt6sql6-sqlite libqt6sql6-psql
     qt6-translations-l10n
-    libcpp-httplib-dev libsqlite3-dev libpq-dev
+    zlib1g-dev libsqlite3-dev libpq-dev
     xvfb xauth x11-apps x11-utils fonts-dejavu-core fonts-liberation
     postgresql poppler-utils imagemagick
     haproxy openssl

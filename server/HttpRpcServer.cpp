@@ -2,209 +2,311 @@
 
 #include "platform/rpc/JsonCodec.h"
 #include "platform/rpc/RpcError.h"
+#include "server/BodyDecoder.h"
+#include "server/HttpFront.h"
 #include "server/ServerLog.h"
 #include "server/WorkerDatabase.h"
+#include "server/WorkerPool.h"
 
-#include <httplib.h>
-#include <netinet/in.h>
-#include <netinet/tcp.h>
+#include <QFile>
+#include <QSslCertificate>
+#include <QSslKey>
+#include <QThread>
+#include <condition_variable>
+#include <mutex>
 #include <stdexcept>
-#include <sys/socket.h>
-#include <thread>
 
 using rpc::RpcError;
 
 namespace {
 
-const char *const jsonType = "application/json";
+const QByteArray jsonType = "application/json";
 
-bool isJsonContentType(const std::string &header)
+bool isJsonContentType(const QByteArray &header)
 {
-    const QString type = QString::fromStdString(header).section(QLatin1Char(';'), 0, 0).trimmed();
-    return type.compare(QLatin1String(jsonType), Qt::CaseInsensitive) == 0;
+    const QByteArray type = header.split(';').first().trimmed().toLower();
+    return type == "application/json" || type == "application/json-rpc";
 }
 
-QString bearerToken(const httplib::Request &request)
+QString bearerToken(const HttpRequest &request)
 {
-    const QString header
-        = QString::fromStdString(request.get_header_value("Authorization")).trimmed();
+    const QString header = QString::fromLatin1(request.header("authorization")).trimmed();
     if (!header.startsWith(QLatin1String("Bearer "), Qt::CaseInsensitive))
         return QString();
     return header.mid(7).trimmed();
 }
 
-QString peerOf(const httplib::Request &request)
+int rpcCodeOf(int httpStatus)
 {
-    return QStringLiteral("%1:%2")
-        .arg(QString::fromStdString(request.remote_addr))
-        .arg(request.remote_port);
+    switch (httpStatus) {
+    case 413:
+        return RpcError::PayloadTooLarge;
+    case 415:
+        return RpcError::WrongContentType;
+    case 503:
+        return RpcError::ServerBusy;
+    default:
+        return RpcError::InvalidRequest;
+    }
 }
 
-// Only SO_REUSEADDR: the library's default also sets SO_REUSEPORT, which
-// would let a second server start on a port that is already served.
-void socketOptions(socket_t sock)
+HttpResponse rpcError(int httpStatus, int code, const QString &message)
 {
-    int yes = 1;
-    ::setsockopt(sock, SOL_SOCKET, SO_REUSEADDR, &yes, sizeof yes);
+    HttpResponse response;
+    response.status = httpStatus;
+    response.contentType = jsonType;
+    response.body = rpc::JsonCodec::encodeError(QJsonValue(QJsonValue::Null), code, message);
+    return response;
+}
+
+HttpResponse plainText(int status, const QByteArray &text)
+{
+    HttpResponse response;
+    response.status = status;
+    response.contentType = "text/plain";
+    response.body = text;
+    return response;
+}
+
+[[noreturn]] void failTls(const QString &what, const QString &path)
+{
+    throw std::runtime_error(
+        QStringLiteral("cannot read the TLS %1 %2").arg(what, path).toStdString());
+}
+
+QSslConfiguration tlsConfiguration(const QString &certificatePath, const QString &keyPath)
+{
+    if (certificatePath.isEmpty() && keyPath.isEmpty())
+        return QSslConfiguration();
+    if (certificatePath.isEmpty() || keyPath.isEmpty())
+        throw std::runtime_error("--tls-cert and --tls-key go together");
+    const QList<QSslCertificate> chain = QSslCertificate::fromPath(certificatePath);
+    if (chain.isEmpty())
+        failTls(QStringLiteral("certificate"), certificatePath);
+    QFile keyFile(keyPath);
+    if (!keyFile.open(QIODevice::ReadOnly))
+        failTls(QStringLiteral("key"), keyPath);
+    const QByteArray pem = keyFile.readAll();
+    QSslKey key(pem, QSsl::Rsa);
+    if (key.isNull())
+        key = QSslKey(pem, QSsl::Ec);
+    if (key.isNull())
+        failTls(QStringLiteral("key"), keyPath);
+    QSslConfiguration tls = QSslConfiguration::defaultConfiguration();
+    tls.setLocalCertificateChain(chain);
+    tls.setPrivateKey(key);
+    tls.setPeerVerifyMode(QSslSocket::VerifyNone);
+    tls.setProtocol(QSsl::TlsV1_2OrLater);
+    return tls;
 }
 
 } // namespace
 
+struct HttpRpcServer::Private
+{
+    Private(
+        const rpc::Dispatcher &dispatcher, const DatabaseUrl &database, const Settings &settings)
+        : dispatcher(dispatcher)
+        , database(database)
+        , settings(settings)
+    { }
+
+    void handle(HttpConnection *connection, HttpRequest &&request);
+    void serveCall(quint64 connection, const QString &peer, const HttpRequest &request);
+    QString peerOf(const HttpConnection &connection, const HttpRequest &request) const;
+
+    const rpc::Dispatcher &dispatcher;
+    const DatabaseUrl database;
+    const Settings settings;
+    QThread ioThread;
+    HttpFront *front = nullptr; // lives on ioThread
+    std::unique_ptr<WorkerPool> pool;
+    std::mutex mutex;
+    std::condition_variable wake;
+    bool stopRequested = false;
+    bool stopped = false;
+};
+
+QString HttpRpcServer::Private::peerOf(
+    const HttpConnection &connection, const HttpRequest &request) const
+{
+    const QHostAddress direct = connection.peerAddress();
+    if (settings.trustedProxies.contains(direct)) {
+        // The proxy appends the address it took the request from.
+        const QByteArray forwarded = request.header("x-forwarded-for").split(',').last().trimmed();
+        const QHostAddress client(QString::fromLatin1(forwarded));
+        if (!client.isNull())
+            return client.toString();
+    }
+    return QStringLiteral("%1:%2").arg(direct.toString()).arg(connection.peerPort());
+}
+
+void HttpRpcServer::Private::handle(HttpConnection *connection, HttpRequest &&request)
+{
+    if (request.path() != "/rpc") {
+        connection->respond(plainText(404, "Only /rpc is served here.\n"));
+        return;
+    }
+    if (request.method != "POST") {
+        HttpResponse response = plainText(405, "Only POST is served at /rpc.\n");
+        response.headers.append(qMakePair(QByteArray("Allow"), QByteArray("POST")));
+        connection->respond(response);
+        return;
+    }
+    const QString peer = peerOf(*connection, request);
+    const QByteArray type = request.header("content-type");
+    if (!isJsonContentType(type)) {
+        const QString given = QString::fromLatin1(type.left(80));
+        qCInfo(lcServer).noquote()
+            << "refused a request of type" << (given.isEmpty() ? QStringLiteral("(none)") : given)
+            << "from" << peer;
+        connection->respond(rpcError(415, RpcError::WrongContentType,
+            QStringLiteral("the request body must be application/json, got %1")
+                .arg(given.isEmpty() ? QStringLiteral("no Content-Type")
+                                     : QStringLiteral("\"%1\"").arg(given))));
+        return;
+    }
+    const quint64 id = connection->id();
+    pool->post([this, id, peer, request = std::move(request)] { serveCall(id, peer, request); });
+}
+
+void HttpRpcServer::Private::serveCall(
+    quint64 connection, const QString &peer, const HttpRequest &request)
+{
+    BodyDecoder::Result decoded
+        = BodyDecoder::decode(request.header("content-encoding"), request.body, settings.bodyLimit);
+    if (decoded.status != 0) {
+        qCInfo(lcServer).noquote() << "refused a request body from" << peer << ":" << decoded.error;
+        front->respondLater(
+            connection, rpcError(decoded.status, rpcCodeOf(decoded.status), decoded.error));
+        return;
+    }
+
+    QByteArray answer;
+    // A connection lost under the call (the database server restarted) is
+    // opened anew and the call made once more, unless it already wrote.
+    for (int attempt = 1; attempt <= 2; ++attempt) {
+        rpc::CallContext context;
+        context.peer = peer;
+        context.bearerToken = bearerToken(request);
+        try {
+            context.database = WorkerDatabase::connection(database);
+        } catch (const std::exception &e) {
+            qCWarning(lcServer).noquote() << e.what();
+            front->respondLater(connection,
+                rpcError(200, RpcError::InternalError,
+                    QStringLiteral("the application server cannot reach its database")));
+            return;
+        }
+        const quint64 commitsBefore = WorkerDatabase::commits();
+        answer = dispatcher.handle(decoded.body, context);
+        context.database = QSqlDatabase();
+        if (!WorkerDatabase::lost())
+            break;
+        WorkerDatabase::drop();
+        if (attempt == 2 || WorkerDatabase::commits() != commitsBefore)
+            break;
+        qCWarning(lcServer).noquote()
+            << "the database connection was lost during a call from" << peer
+            << "before it wrote anything; the call is made again on a new connection";
+    }
+    decoded.body = QByteArray();
+    HttpResponse response;
+    if (answer.isEmpty()) {
+        response.status = 204; // notifications only: nothing to answer
+    } else {
+        response.contentType = jsonType;
+        response.body = answer;
+    }
+    front->respondLater(connection, std::move(response));
+}
+
 HttpRpcServer::HttpRpcServer(
     const rpc::Dispatcher &dispatcher, const DatabaseUrl &database, const Settings &settings)
-    : m_dispatcher(dispatcher)
-    , m_database(database)
-    , m_settings(settings)
-    , m_http(std::make_unique<httplib::Server>())
-{
-    const size_t workers = size_t(qMax(1, settings.workers));
-    m_http->new_task_queue = [workers] { return new httplib::ThreadPool(workers); };
-    m_http->set_tcp_nodelay(true);
-    m_http->set_socket_options(socketOptions);
-    m_http->set_keep_alive_max_count(1000);
-    m_http->set_keep_alive_timeout(settings.keepAliveSeconds);
-    m_http->set_read_timeout(10, 0);
-    m_http->set_write_timeout(10, 0);
-    m_http->set_payload_max_length(size_t(settings.bodyLimit));
-
-    m_http->Post("/rpc",
-        [this](const httplib::Request &request, httplib::Response &response,
-            const httplib::ContentReader &reader) { handleRpc(request, response, reader); });
-    const auto notAllowed = [](const httplib::Request &, httplib::Response &response) {
-        response.status = 405;
-        response.set_header("Allow", "POST");
-        response.set_content("Only POST is served at /rpc.\n", "text/plain");
-    };
-    m_http->Get("/rpc", notAllowed);
-    m_http->Put("/rpc", notAllowed);
-    m_http->Patch("/rpc", notAllowed);
-    m_http->Delete("/rpc", notAllowed);
-    m_http->Options("/rpc", notAllowed);
-    m_http->set_exception_handler(
-        [](const httplib::Request &request, httplib::Response &response, std::exception_ptr) {
-            qCWarning(lcServer).noquote()
-                << "request from" << peerOf(request) << "failed inside the HTTP layer";
-            answerError(response, 500, RpcError::InternalError,
-                QStringLiteral("the request could not be served"));
-        });
-}
+    : d(std::make_unique<Private>(dispatcher, database, settings))
+{ }
 
 HttpRpcServer::~HttpRpcServer()
 {
     stop();
+    std::lock_guard lock(d->mutex);
+    if (!d->stopped && d->front) {
+        // bound but never served
+        d->pool.reset();
+    }
 }
 
 quint16 HttpRpcServer::bind(const QString &host, quint16 port)
 {
-    const std::string address = host.toStdString();
-    int bound = port;
-    if (port == 0)
-        bound = m_http->bind_to_any_port(address);
-    else if (!m_http->bind_to_port(address, port))
-        bound = -1;
-    if (bound <= 0)
+    HttpFront::Settings front;
+    front.limits.bodyBytes = d->settings.bodyLimit;
+    front.limits.keepAliveMs = d->settings.keepAliveSeconds * 1000;
+    front.limits.requestTimeoutMs = d->settings.requestTimeoutSeconds * 1000;
+    front.maxConnections = d->settings.maxConnections;
+    front.backlog
+        = d->settings.backlog > 0 ? d->settings.backlog : qMax(64, 4 * d->settings.workers);
+    front.tls = tlsConfiguration(d->settings.tlsCertificate, d->settings.tlsKey);
+
+    d->pool = std::make_unique<WorkerPool>(qMax(1, d->settings.workers));
+    d->front = new HttpFront(
+        front,
+        [this](HttpConnection *connection, HttpRequest &&request) {
+            d->handle(connection, std::move(request));
+        },
+        [](int status, const QString &text) { return rpcError(status, rpcCodeOf(status), text); });
+    d->front->moveToThread(&d->ioThread);
+    d->ioThread.setObjectName(QStringLiteral("krd-server-http"));
+    d->ioThread.start();
+
+    QHostAddress address;
+    if (host == QLatin1String("localhost"))
+        address = QHostAddress(QHostAddress::LocalHost);
+    else if (!address.setAddress(host))
+        address = QHostAddress();
+    QString error;
+    quint16 bound = 0;
+    if (!address.isNull())
+        QMetaObject::invokeMethod(
+            d->front, [&] { bound = d->front->listen(address, port, &error); },
+            Qt::BlockingQueuedConnection);
+    if (bound == 0)
         throw std::runtime_error(
             QStringLiteral("cannot listen on %1:%2 (address in use or not local?)")
                 .arg(host)
                 .arg(port)
                 .toStdString());
-    return quint16(bound);
+    return bound;
 }
 
 bool HttpRpcServer::serve()
 {
-    m_serving = true;
-    if (m_stopRequested) {
-        m_serving = false;
-        return true;
-    }
-    const bool served = m_http->listen_after_bind();
-    m_serving = false;
-    return served;
+    std::unique_lock lock(d->mutex);
+    d->wake.wait(lock, [this] { return d->stopRequested; });
+    return d->front != nullptr || d->stopped;
 }
 
 void HttpRpcServer::stop()
 {
-    m_stopRequested = true;
-    // The library ignores a stop that comes before its accept loop runs.
-    while (m_serving && !m_http->is_running())
-        std::this_thread::sleep_for(std::chrono::milliseconds(1));
-    if (m_http->is_running())
-        m_http->stop();
-}
-
-void HttpRpcServer::answerError(
-    httplib::Response &response, int httpStatus, int code, const QString &message)
-{
-    response.status = httpStatus;
-    response.set_content(
-        rpc::JsonCodec::encodeError(QJsonValue(QJsonValue::Null), code, message).toStdString(),
-        jsonType);
-}
-
-void HttpRpcServer::handleRpc(const httplib::Request &request, httplib::Response &response,
-    const httplib::ContentReader &reader) const
-{
-    const QString peer = peerOf(request);
-    const bool isJson = isJsonContentType(request.get_header_value("Content-Type"));
-    const size_t limit = size_t(m_settings.bodyLimit);
-    std::string body;
-    size_t received = 0;
-    // The limit applies to the body as decoded (after any Content-Encoding),
-    // so a small compressed body cannot grow past it.
-    const auto keep = [&](const char *data, size_t length) {
-        received += length;
-        if (received > limit)
-            return false;
-        if (isJson)
-            body.append(data, length);
-        return true;
-    };
-    bool read = false;
-    if (request.is_multipart_form_data())
-        read = reader([](const httplib::MultipartFormData &) { return true; }, keep);
+    {
+        std::lock_guard lock(d->mutex);
+        if (d->stopped)
+            return;
+        d->stopRequested = true;
+        d->stopped = true;
+    }
+    if (d->front && d->ioThread.isRunning())
+        QMetaObject::invokeMethod(
+            d->front, [this] { d->front->close(); }, Qt::BlockingQueuedConnection);
+    // Running calls end; their answers go nowhere, since every connection is gone.
+    if (d->pool)
+        d->pool->stop();
+    if (d->front && d->ioThread.isRunning())
+        QMetaObject::invokeMethod(
+            d->front, [this] { delete d->front; }, Qt::BlockingQueuedConnection);
     else
-        read = reader(keep);
-
-    if (received > limit || response.status == 413) {
-        qCInfo(lcServer).noquote()
-            << "refused a request body over" << limit << "bytes from" << peer;
-        answerError(response, 413, RpcError::PayloadTooLarge,
-            QStringLiteral("the request body is larger than the limit of %1 bytes").arg(limit));
-        return;
-    }
-    if (!read) {
-        qCInfo(lcServer).noquote() << "could not read a request body from" << peer;
-        answerError(response, 400, RpcError::ParseError,
-            QStringLiteral("the request body could not be read"));
-        return;
-    }
-    if (!isJson) {
-        const QString given
-            = QString::fromStdString(request.get_header_value("Content-Type")).left(80);
-        qCInfo(lcServer).noquote()
-            << "refused a request of type" << (given.isEmpty() ? QStringLiteral("(none)") : given)
-            << "from" << peer;
-        answerError(response, 415, RpcError::WrongContentType,
-            QStringLiteral("the request body must be application/json, got %1")
-                .arg(given.isEmpty() ? QStringLiteral("no Content-Type")
-                                     : QStringLiteral("\"%1\"").arg(given)));
-        return;
-    }
-
-    rpc::CallContext context;
-    context.peer = peer;
-    context.bearerToken = bearerToken(request);
-    try {
-        context.database = WorkerDatabase::connection(m_database);
-    } catch (const std::exception &e) {
-        qCWarning(lcServer).noquote() << e.what();
-        answerError(response, 200, RpcError::InternalError,
-            QStringLiteral("the application server cannot reach its database: %1")
-                .arg(QString::fromUtf8(e.what())));
-        return;
-    }
-    const QByteArray answer = m_dispatcher.handle(QByteArray::fromStdString(body), context);
-    response.status = 200;
-    response.set_content(answer.toStdString(), jsonType);
+        delete d->front;
+    d->front = nullptr;
+    d->ioThread.quit();
+    d->ioThread.wait();
+    d->wake.notify_all();
 }

@@ -3,22 +3,26 @@
 #include "platform/data/DatabaseUrl.h"
 #include "platform/rpc/Dispatcher.h"
 
+#include <QHostAddress>
+#include <QList>
+#include <QString>
 #include <atomic>
 #include <memory>
 
-namespace httplib {
-class Server;
-struct Request;
-struct Response;
-class ContentReader;
-} // namespace httplib
-
 // The HTTP side of the application server: POST /rpc with an
-// application/json body, one JSON-RPC call per request, handed to the
-// dispatcher on one of a pool of worker threads, each with its own database
-// connection. Every refused request (body too large, wrong content type,
-// unreadable body) gets a JSON-RPC error answer; other paths answer 404 and
-// other methods on /rpc 405.
+// application/json (or application/json-rpc) body, one JSON-RPC call or
+// batch per request. One event-loop thread owns every connection; each
+// complete request goes to a pool of worker threads, each with its own
+// database connection, so workers serve requests, never connections: an
+// idle, slow or kept-alive client holds no worker. Pipelined requests on a
+// connection are answered in order.
+//
+// Defences: a deadline for a whole request head and body; a listen backlog
+// sized for the workers; at most maxConnections open connections, beyond
+// which new ones get 503 at once; the body limit checked before a body is
+// read and again while it is decompressed; an unknown Content-Encoding 415.
+// Every refused request gets a JSON-RPC error answer; other paths answer 404
+// and other methods on /rpc 405.
 class HttpRpcServer
 {
 public:
@@ -27,6 +31,13 @@ public:
         int workers = 4;
         qint64 bodyLimit = 16 * 1024 * 1024;
         int keepAliveSeconds = 2;
+        int requestTimeoutSeconds = 10; // head and body of one request
+        int maxConnections = 1024;
+        int backlog = 0; // 0: four per worker, at least 64
+        QString tlsCertificate; // PEM files; both empty: plain HTTP
+        QString tlsKey;
+        // Peers whose X-Forwarded-For names the real client (a proxy in front).
+        QList<QHostAddress> trustedProxies;
     };
 
     // `dispatcher` must outlive the server.
@@ -35,7 +46,8 @@ public:
     ~HttpRpcServer();
 
     // Binds the listening socket and returns its port (a free one when `port`
-    // is 0). Throws std::runtime_error when the address cannot be bound.
+    // is 0). Throws std::runtime_error when the address cannot be bound or
+    // the TLS files cannot be read.
     quint16 bind(const QString &host, quint16 port);
     // Serves until stop(); the worker threads are joined (and their database
     // connections closed) before it returns. False when serving failed.
@@ -43,15 +55,6 @@ public:
     void stop(); // from any thread, any number of times
 
 private:
-    void handleRpc(const httplib::Request &request, httplib::Response &response,
-        const httplib::ContentReader &reader) const;
-    static void answerError(
-        httplib::Response &response, int httpStatus, int code, const QString &message);
-
-    const rpc::Dispatcher &m_dispatcher;
-    const DatabaseUrl m_database;
-    const Settings m_settings;
-    std::unique_ptr<httplib::Server> m_http;
-    std::atomic<bool> m_serving { false };
-    std::atomic<bool> m_stopRequested { false };
+    struct Private;
+    std::unique_ptr<Private> d;
 };

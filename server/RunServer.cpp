@@ -10,6 +10,7 @@
 
 #include <QCoreApplication>
 #include <QFileInfo>
+#include <QHostAddress>
 #include <QSqlDatabase>
 #include <atomic>
 #include <cstdio>
@@ -67,7 +68,10 @@ int runServer(int argc, char *argv[], const QList<ServerModule> &modules)
 
     rpc::Dispatcher dispatcher;
     dispatcher.setAuthenticator(std::make_shared<SessionAuthenticator>(options.sessionIdleHours));
-    QList<PurgeJob> purgeJobs;
+    const int idleHours = options.sessionIdleHours;
+    QList<PurgeJob> purgeJobs { { QStringLiteral("expired sessions"),
+        [idleHours](
+            QSqlDatabase db, int) { return SessionAuthenticator::purgeExpired(db, idleHours); } } };
     for (const ServerModule &module : modules) {
         module.registerMethods(dispatcher, options);
         purgeJobs += module.purgeJobs;
@@ -79,6 +83,12 @@ int runServer(int argc, char *argv[], const QList<ServerModule> &modules)
     settings.workers = options.workers;
     settings.bodyLimit = options.bodyLimit;
     settings.keepAliveSeconds = options.keepAliveSeconds;
+    settings.requestTimeoutSeconds = options.requestTimeoutSeconds;
+    settings.maxConnections = options.maxConnections;
+    settings.tlsCertificate = options.tlsCertificate;
+    settings.tlsKey = options.tlsKey;
+    for (const QString &proxy : options.trustedProxies)
+        settings.trustedProxies.append(QHostAddress(proxy));
     HttpRpcServer server(dispatcher, url, settings);
     quint16 port = 0;
     try {
@@ -105,6 +115,7 @@ int runServer(int argc, char *argv[], const QList<ServerModule> &modules)
     const QString address = listenAddress(options.listenHost, port);
     qCInfo(lcServer).noquote() << "serving" << url.redacted() << "with" << options.workers
                                << "workers on" << address
+                               << (options.tlsCertificate.isEmpty() ? "(http)" : "(https)")
                                << "modules:" << dispatcher.moduleNames().join(QStringLiteral(", "));
     std::printf("krd-server listening on %s\n", qPrintable(address));
     std::fflush(stdout);

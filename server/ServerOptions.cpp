@@ -76,6 +76,23 @@ bool ServerOptions::parse(const QStringList &arguments, ServerOptions *options, 
         { QStringLiteral("keep-alive"),
             QStringLiteral("Seconds an idle client connection is kept open (default 2)."),
             QStringLiteral("SECONDS") },
+        { QStringLiteral("request-timeout"),
+            QStringLiteral("Seconds within which the whole head and body of a request must "
+                           "arrive (default 10)."),
+            QStringLiteral("SECONDS") },
+        { QStringLiteral("max-connections"),
+            QStringLiteral("Open client connections at most; more are refused at once with "
+                           "503 (default 1024)."),
+            QStringLiteral("N") },
+        { QStringLiteral("tls-cert"),
+            QStringLiteral("Serve https with this PEM certificate (chain); needs --tls-key."),
+            QStringLiteral("FILE") },
+        { QStringLiteral("tls-key"), QStringLiteral("The PEM private key of --tls-cert."),
+            QStringLiteral("FILE") },
+        { QStringLiteral("trusted-proxy"),
+            QStringLiteral("A proxy in front of the server (repeatable): the client address in "
+                           "its X-Forwarded-For is believed."),
+            QStringLiteral("ADDRESS") },
         { QStringLiteral("purge-hours"),
             QStringLiteral("Age after which abandoned plans are removed (default 24)."),
             QStringLiteral("H") },
@@ -124,19 +141,39 @@ bool ServerOptions::parse(const QStringList &arguments, ServerOptions *options, 
     qint64 purgeHours = options->purgeHours;
     qint64 idleHours = options->sessionIdleHours;
     qint64 maxPeriodDays = options->maxPeriodDays;
+    qint64 requestTimeout = options->requestTimeoutSeconds;
+    qint64 maxConnections = options->maxConnections;
     if (!readNumber(parser, QStringLiteral("workers"), 1, 1024, &workers, error)
         || !readNumber(
             parser, QStringLiteral("body-limit"), 1024, qint64(1) << 31, &bodyLimit, error)
         || !readNumber(parser, QStringLiteral("keep-alive"), 0, 3600, &keepAlive, error)
         || !readNumber(parser, QStringLiteral("purge-hours"), 1, 24 * 365, &purgeHours, error)
         || !readNumber(parser, QStringLiteral("session-idle-hours"), 1, 24 * 365, &idleHours, error)
-        || !readNumber(parser, QStringLiteral("max-period-days"), 1, 36600, &maxPeriodDays, error))
+        || !readNumber(parser, QStringLiteral("max-period-days"), 1, 36600, &maxPeriodDays, error)
+        || !readNumber(parser, QStringLiteral("request-timeout"), 1, 3600, &requestTimeout, error)
+        || !readNumber(
+            parser, QStringLiteral("max-connections"), 1, 100000, &maxConnections, error))
         return false;
+    options->tlsCertificate = parser.value(QStringLiteral("tls-cert"));
+    options->tlsKey = parser.value(QStringLiteral("tls-key"));
+    if (options->tlsCertificate.isEmpty() != options->tlsKey.isEmpty()) {
+        *error = QStringLiteral("--tls-cert and --tls-key go together");
+        return false;
+    }
+    options->trustedProxies = parser.values(QStringLiteral("trusted-proxy"));
+    for (const QString &proxy : std::as_const(options->trustedProxies)) {
+        if (QHostAddress(proxy).isNull()) {
+            *error = QStringLiteral("--trusted-proxy must be an IP address, got \"%1\"").arg(proxy);
+            return false;
+        }
+    }
     options->workers = int(workers);
     options->bodyLimit = bodyLimit;
     options->keepAliveSeconds = int(keepAlive);
     options->purgeHours = int(purgeHours);
     options->sessionIdleHours = int(idleHours);
     options->maxPeriodDays = int(maxPeriodDays);
+    options->requestTimeoutSeconds = int(requestTimeout);
+    options->maxConnections = int(maxConnections);
     return true;
 }

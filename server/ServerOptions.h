@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QHostAddress>
 #include <QString>
 #include <QStringList>
 
@@ -12,6 +13,11 @@ struct ServerOptions
     int workers = 4; // --workers N; default: the cores, at least 4
     qint64 bodyLimit = 16 * 1024 * 1024; // --body-limit BYTES
     int keepAliveSeconds = 2; // --keep-alive SECONDS an idle connection is kept
+    int requestTimeoutSeconds = 10; // --request-timeout: a request's head and body
+    int maxConnections = 1024; // --max-connections: beyond it new ones get 503
+    QString tlsCertificate; // --tls-cert FILE, with --tls-key FILE: serve https
+    QString tlsKey;
+    QStringList trustedProxies; // --trusted-proxy ADDRESS: its X-Forwarded-For is believed
     int purgeHours = 24; // --purge-hours H: age of abandoned plans to remove
     int sessionIdleHours = 12; // --session-idle-hours H: an unused session expires
     int maxPeriodDays = 366; // --max-period-days N: the longest period a plan may cover

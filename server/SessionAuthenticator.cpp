@@ -9,6 +9,7 @@
 #include <QRandomGenerator>
 #include <QSqlError>
 #include <QSqlQuery>
+#include <algorithm>
 #include <stdexcept>
 
 namespace {
@@ -44,9 +45,12 @@ const QString &decoyHash()
     return stored;
 }
 
+// OPERADOR.CDOPERADOR is this wide.
+constexpr int operatorCodeWidth = 10;
+
 QString printable(const QString &text)
 {
-    QString result = text.left(40);
+    QString result = text.left(operatorCodeWidth);
     for (QChar &c : result) {
         if (c.category() == QChar::Other_Control)
             c = QLatin1Char('?');
@@ -85,6 +89,16 @@ QString SessionAuthenticator::tokenHash(const QString &token)
 QString SessionAuthenticator::login(
     rpc::CallContext &context, const QString &operatorCode, const QString &password)
 {
+    // No operator code is longer than its column or holds a control
+    // character; such a text is not even looked up.
+    const bool plausible = !operatorCode.isEmpty() && operatorCode.size() <= operatorCodeWidth
+        && std::none_of(operatorCode.cbegin(), operatorCode.cend(),
+            [](QChar c) { return c.category() == QChar::Other_Control; })
+        && password.size() <= 1024 && !password.contains(QChar(0));
+    if (!plausible) {
+        qCInfo(lcServer).noquote() << "login refused for an unknown operator from" << context.peer;
+        throw rpc::RpcError(rpc::RpcError::LoginRefused, loginRefusedMessage());
+    }
     QSqlQuery query(context.database);
     query.prepare(QStringLiteral("SELECT DSSENHAHASH FROM OPERADOR WHERE CDOPERADOR = :operator"));
     query.bindValue(QStringLiteral(":operator"), operatorCode);
@@ -94,8 +108,10 @@ QString SessionAuthenticator::login(
     const QString stored = known ? query.value(0).toString() : decoyHash();
     query.finish();
     if (!Credentials::verify(password, stored) || !known) {
-        qCInfo(lcServer).noquote()
-            << "login refused for operator" << printable(operatorCode) << "from" << context.peer;
+        qCInfo(lcServer).noquote() << "login refused for"
+                                   << (known ? QStringLiteral("operator ") + printable(operatorCode)
+                                             : QStringLiteral("an unknown operator"))
+                                   << "from" << context.peer;
         throw rpc::RpcError(rpc::RpcError::LoginRefused, loginRefusedMessage());
     }
 
@@ -175,4 +191,15 @@ void SessionAuthenticator::remember(const QString &hash, const QString &operator
             m_cache.clear();
     }
     m_cache.insert(hash, Cached { operatorCode, now });
+}
+
+int SessionAuthenticator::purgeExpired(QSqlDatabase db, int idleHours)
+{
+    QSqlQuery purge(db);
+    purge.prepare(QStringLiteral("DELETE FROM SESSAOSERV WHERE DTULTIMOUSO < :cutoff"));
+    purge.bindValue(QStringLiteral(":cutoff"),
+        QDateTime::currentDateTimeUtc().addSecs(-3600 * qint64(qMax(idleHours, 1))));
+    if (!purge.exec())
+        failQuery(purge, "purge");
+    return purge.numRowsAffected();
 }

@@ -4,6 +4,7 @@
 
 #include <QHash>
 #include <QMutex>
+#include <QSqlDatabase>
 
 // Operator sessions over the database: Server.Login checks the password
 // against OPERADOR.DSSENHAHASH and records SHA-256(token) in SESSAOSERV; the
@@ -24,6 +25,9 @@ public:
 
     static QString loginRefusedMessage() { return QStringLiteral("Operador ou senha inválidos."); }
     static QString tokenHash(const QString &token); // SHA-256 of the token text, lower-case hex
+    // Removes the sessions unused for `idleHours` (housekeeping). Returns how
+    // many. Throws std::runtime_error.
+    static int purgeExpired(QSqlDatabase db, int idleHours);
 
 private:
     struct Cached

@@ -2,7 +2,10 @@
 
 #include "server/ServerLog.h"
 
+#include <QSqlDriver>
+#include <QVariant>
 #include <atomic>
+#include <libpq-fe.h>
 
 namespace {
 
@@ -25,6 +28,7 @@ struct ThreadConnection
 };
 
 thread_local ThreadConnection threadConnection;
+thread_local quint64 commitCount = 0;
 
 } // namespace
 
@@ -42,4 +46,33 @@ QSqlDatabase WorkerDatabase::connection(const DatabaseUrl &url)
     threadConnection.name = name;
     qCDebug(lcServer).noquote() << "worker connection" << name << "opened to" << url.redacted();
     return db;
+}
+
+bool WorkerDatabase::lost()
+{
+    if (threadConnection.name.isEmpty())
+        return false;
+    const QSqlDatabase db = QSqlDatabase::database(threadConnection.name, false);
+    if (!db.isOpen())
+        return true;
+    const QVariant handle = db.driver() ? db.driver()->handle() : QVariant();
+    if (qstrcmp(handle.typeName(), "PGconn*") != 0)
+        return false;
+    PGconn *connection = *static_cast<PGconn *const *>(handle.constData());
+    return !connection || PQstatus(connection) == CONNECTION_BAD;
+}
+
+void WorkerDatabase::drop()
+{
+    threadConnection.drop();
+}
+
+quint64 WorkerDatabase::commits()
+{
+    return commitCount;
+}
+
+void WorkerDatabase::countCommit()
+{
+    ++commitCount;
 }

@@ -13,4 +13,18 @@ public:
     // name of its own and closed when the thread ends. A connection found
     // closed is opened again. Throws std::runtime_error when it cannot be opened.
     static QSqlDatabase connection(const DatabaseUrl &url);
+
+    // True when the calling thread's connection has been lost: its
+    // PostgreSQL server went away or restarted under it. Such a connection
+    // still reports itself open; only the driver knows.
+    static bool lost();
+    // Closes and forgets the calling thread's connection (hold no copy of
+    // it); the next connection() opens a new one.
+    static void drop();
+
+    // Write transactions committed on the calling thread so far
+    // (WriteTransaction counts them), so that a call can tell whether it
+    // wrote anything.
+    static quint64 commits();
+    static void countCommit();
 };

@@ -2,6 +2,7 @@
 
 #include "platform/data/SqlDialect.h"
 #include "server/SqlStatement.h"
+#include "server/WorkerDatabase.h"
 
 #include <QSqlQuery>
 
@@ -22,4 +23,5 @@ void WriteTransaction::commit()
 {
     SqlStatement::run(m_db, QStringLiteral("COMMIT"));
     m_open = false;
+    WorkerDatabase::countCommit();
 }

@@ -1,8 +1,11 @@
 #include "platform/rpc/Dispatcher.h"
 
+#include "platform/rpc/InternalFailure.h"
 #include "platform/rpc/RpcError.h"
 
 #include <QElapsedTimer>
+#include <QJsonArray>
+#include <QJsonDocument>
 #include <QLoggingCategory>
 #include <stdexcept>
 
@@ -37,6 +40,21 @@ void checkArguments(
                     .arg(fullName)
                     .arg(i + 1)
                     .arg(Value::typeName(wanted), Value::typeName(given)));
+    }
+}
+
+// Texts longer than this are refused before a method sees (and copies) them.
+void checkTextLength(const Value &value, const QString &fullName, qsizetype index)
+{
+    if (value.type() == Value::Type::BStr && value.toString().size() > Dispatcher::maxTextLength)
+        throw RpcError(RpcError::InvalidParams,
+            QStringLiteral("%1: argument %2 is longer than %3 characters")
+                .arg(fullName)
+                .arg(index + 1)
+                .arg(Dispatcher::maxTextLength));
+    if (value.type() == Value::Type::Array) {
+        for (const Value &item : value.toArray())
+            checkTextLength(item, fullName, index);
     }
 }
 
@@ -84,35 +102,69 @@ void Dispatcher::setAuthenticator(std::shared_ptr<Authenticator> authenticator)
 
 QByteArray Dispatcher::handle(const QByteArray &body, CallContext &context) const
 {
+    QJsonParseError error;
+    const QJsonDocument document = QJsonDocument::fromJson(body, &error);
+    const QJsonValue null(QJsonValue::Null);
+    if (body.trimmed().isEmpty())
+        return JsonCodec::encodeError(null, RpcError::ParseError, QStringLiteral("empty request"));
+    if (error.error != QJsonParseError::NoError)
+        return JsonCodec::encodeError(null, RpcError::ParseError,
+            QStringLiteral("malformed JSON in the request at offset %1: %2")
+                .arg(error.offset)
+                .arg(error.errorString()));
+    if (document.isObject())
+        return handleOne(document.object(), context);
+    if (!document.isArray())
+        return JsonCodec::encodeError(null, RpcError::InvalidRequest,
+            QStringLiteral("the request must be a JSON object or an array of them"));
+
+    // A batch: one answer per request, in order, none for notifications.
+    const QJsonArray batch = document.array();
+    if (batch.isEmpty() || batch.size() > maxBatch)
+        return JsonCodec::encodeError(null, RpcError::InvalidRequest,
+            QStringLiteral("a batch holds from 1 to %1 requests").arg(maxBatch));
+    QByteArrayList answers;
+    for (const QJsonValue &item : batch) {
+        const QByteArray answer = handleOne(item, context);
+        if (!answer.isEmpty())
+            answers.append(answer);
+    }
+    return answers.isEmpty() ? QByteArray() : '[' + answers.join(',') + ']';
+}
+
+QByteArray Dispatcher::handleOne(const QJsonValue &json, CallContext &context) const
+{
     QJsonValue id(QJsonValue::Null);
+    bool notification = false;
     QString call = QStringLiteral("request");
     QElapsedTimer clock;
     clock.start();
+    QByteArray answer;
     try {
-        const Request request = JsonCodec::decodeRequest(body, &id);
+        const Request request = JsonCodec::decodeRequest(json, &id, &notification);
         call = printable(request.method);
-        const QByteArray answer = JsonCodec::encodeAnswer(request.id, dispatch(request, context));
+        answer = JsonCodec::encodeAnswer(request.id, dispatch(request, context));
         qCDebug(lcRpc, "%s from %s done in %lld ms", qUtf8Printable(call),
             qUtf8Printable(context.peer), clock.elapsed());
-        return answer;
     } catch (const RpcError &e) {
-        if (e.code() == RpcError::InternalError)
-            qCWarning(lcRpc, "%s from %s failed: %s", qUtf8Printable(call),
-                qUtf8Printable(context.peer), qUtf8Printable(e.message()));
-        else
+        if (e.code() == RpcError::InternalError) {
+            answer = JsonCodec::encodeError(id, e.code(),
+                reportInternalFailure(call + QStringLiteral(" from ") + context.peer, e.message()));
+        } else {
             qCInfo(lcRpc, "%s from %s refused (%d): %s", qUtf8Printable(call),
                 qUtf8Printable(context.peer), e.code(), qUtf8Printable(e.message()));
-        return JsonCodec::encodeError(id, e.code(), e.message());
+            answer = JsonCodec::encodeError(id, e.code(), e.message());
+        }
     } catch (const std::exception &e) {
-        qCWarning(lcRpc, "%s from %s failed: %s", qUtf8Printable(call),
-            qUtf8Printable(context.peer), e.what());
-        return JsonCodec::encodeError(id, RpcError::InternalError, QString::fromUtf8(e.what()));
+        answer = JsonCodec::encodeError(id, RpcError::InternalError,
+            reportInternalFailure(
+                call + QStringLiteral(" from ") + context.peer, QString::fromUtf8(e.what())));
     } catch (...) {
-        qCWarning(lcRpc, "%s from %s failed with an unknown exception", qUtf8Printable(call),
-            qUtf8Printable(context.peer));
-        return JsonCodec::encodeError(id, RpcError::InternalError,
-            QStringLiteral("%1 failed with an unknown exception").arg(call));
+        answer = JsonCodec::encodeError(id, RpcError::InternalError,
+            reportInternalFailure(call + QStringLiteral(" from ") + context.peer,
+                QStringLiteral("unknown exception")));
     }
+    return notification ? QByteArray() : answer;
 }
 
 Answer Dispatcher::dispatch(const Request &request, CallContext &context) const
@@ -132,14 +184,30 @@ Answer Dispatcher::dispatch(const Request &request, CallContext &context) const
                 RpcError::MethodNotFound, QStringLiteral("this server does not take logins"));
         checkArguments(request.method, { Value::Type::BStr, Value::Type::BStr }, request);
         const QString operatorCode = request.params.at(0).toString();
-        answer.value
-            = Value(m_authenticator->login(context, operatorCode, request.params.at(1).toString()));
+        answer.value = Value(login(context, operatorCode, request.params.at(1).toString()));
         qCInfo(lcRpc, "operator %s logged in from %s", qUtf8Printable(printable(operatorCode)),
             qUtf8Printable(context.peer));
         return answer;
     }
-    authenticate(context);
     return callModule(request, context);
+}
+
+// A caller who is not logged in learns nothing but that the login was
+// refused: a fault while checking is logged and answered the same way.
+QString Dispatcher::login(
+    CallContext &context, const QString &operatorCode, const QString &password) const
+{
+    try {
+        return m_authenticator->login(context, operatorCode, password);
+    } catch (const RpcError &e) {
+        if (e.code() == RpcError::LoginRefused)
+            throw;
+        reportInternalFailure(loginMethod() + QStringLiteral(" from ") + context.peer, e.message());
+    } catch (const std::exception &e) {
+        reportInternalFailure(
+            loginMethod() + QStringLiteral(" from ") + context.peer, QString::fromUtf8(e.what()));
+    }
+    throw RpcError(RpcError::LoginRefused, QStringLiteral("Operador ou senha inválidos."));
 }
 
 void Dispatcher::authenticate(CallContext &context) const
@@ -173,6 +241,10 @@ Answer Dispatcher::callModule(const Request &request, CallContext &context) cons
     if (!signature)
         throw RpcError(RpcError::MethodNotFound,
             QStringLiteral("%1 has no method \"%2\"").arg(moduleName, printable(methodName)));
+    // Known methods only: an unknown one is "not found" to anybody.
+    authenticate(context);
+    for (qsizetype i = 0; i < request.params.size(); ++i)
+        checkTextLength(request.params.at(i), request.method, i);
     if (!signature->variadic)
         checkArguments(request.method, signature->parameters, request);
 

@@ -33,6 +33,10 @@ public:
     QStringList moduleNames() const;
     void setAuthenticator(std::shared_ptr<Authenticator> authenticator);
 
+    // The longest text argument a method is given, in characters; a longer
+    // one is refused (InvalidParams) before the method runs.
+    static constexpr qsizetype maxTextLength = 1024 * 1024;
+
     // The handshake method every server answers: "Server.Modules" (no
     // arguments) returns an array of the hosted modules' names.
     static QString handshakeMethod() { return QStringLiteral("Server.Modules"); }
@@ -43,12 +47,19 @@ public:
         return QStringLiteral("Sessão inválida: faça login no servidor de aplicação.");
     }
 
+    static constexpr int maxBatch = 100; // requests in one batch
+
+    // One request or a batch of them (JSON-RPC 2.0). Returns the answer, an
+    // array of answers for a batch, or nothing when every request was a
+    // notification (no "id"), which is still carried out.
     QByteArray handle(const QByteArray &body, CallContext &context) const;
 
 private:
+    QByteArray handleOne(const QJsonValue &json, CallContext &context) const;
     Answer dispatch(const Request &request, CallContext &context) const;
     Answer callModule(const Request &request, CallContext &context) const;
     void authenticate(CallContext &context) const;
+    QString login(CallContext &context, const QString &operatorCode, const QString &password) const;
 
     QList<std::shared_ptr<RemoteDataModule>> m_modules;
     std::shared_ptr<Authenticator> m_authenticator;

@@ -630,17 +630,26 @@ QByteArray JsonCodec::encodeRequest(const Request &request)
 
 Request JsonCodec::decodeRequest(const QByteArray &body, QJsonValue *id)
 {
-    const QJsonObject object = parseObject(body, QStringLiteral("request"));
+    return decodeRequest(parseObject(body, QStringLiteral("request")), id, nullptr);
+}
+
+Request JsonCodec::decodeRequest(const QJsonValue &json, QJsonValue *id, bool *notification)
+{
+    if (!json.isObject())
+        badRequest(QStringLiteral("the request must be a JSON object"));
+    const QJsonObject object = json.toObject();
     Request request;
     const QJsonValue requestId = object.value(QLatin1String("id"));
-    if (requestId.isUndefined())
+    if (notification)
+        *notification = false; // an invalid request is answered all the same
+    if (requestId.isUndefined() && !notification)
         badRequest(QStringLiteral("the request has no \"id\" (notifications are not served)"));
-    if (!isValidId(requestId))
-        badRequest(
-            QStringLiteral("\"id\" must be a string or a whole number, got ") + kindOf(requestId));
-    request.id = requestId;
+    if (!requestId.isUndefined() && !requestId.isNull() && !isValidId(requestId))
+        badRequest(QStringLiteral("\"id\" must be null, a string or a whole number, got ")
+            + kindOf(requestId));
+    request.id = requestId.isUndefined() ? QJsonValue(QJsonValue::Null) : requestId;
     if (id)
-        *id = requestId;
+        *id = request.id;
     checkEnvelope(object, { "jsonrpc", "id", "method", "params" }, QStringLiteral("request"));
 
     const QJsonValue method = object.value(QLatin1String("method"));
@@ -649,10 +658,16 @@ Request JsonCodec::decodeRequest(const QByteArray &body, QJsonValue *id)
         badRequest(QStringLiteral("\"method\" must be a non-empty string of at most %1 characters")
                        .arg(JsonCodec::maxNameLength));
     request.method = method.toString();
+    if (notification)
+        *notification = requestId.isUndefined();
 
     const QJsonValue params = object.value(QLatin1String("params"));
     if (params.isUndefined())
         return request;
+    if (params.isObject())
+        throw RpcError(RpcError::InvalidParams,
+            QStringLiteral("named arguments are not accepted: \"params\" must be an array "
+                           "(arguments are positional)"));
     if (!params.isArray())
         badRequest(QStringLiteral("\"params\" must be an array (arguments are positional), got ")
             + kindOf(params));

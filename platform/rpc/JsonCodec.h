@@ -75,6 +75,11 @@ public:
     // for a wrong shape, InvalidParams for a bad argument. *id receives the
     // request's id as soon as it is known, so that an error answer can carry it.
     static Request decodeRequest(const QByteArray &body, QJsonValue *id = nullptr);
+    // One request of a parsed body (a batch holds several). With
+    // `notification` given, a request without "id" is taken and
+    // *notification set; an "id" of null is a request like any other.
+    // Named arguments ("params" an object) are InvalidParams.
+    static Request decodeRequest(const QJsonValue &json, QJsonValue *id, bool *notification);
 
     static QByteArray encodeAnswer(const QJsonValue &id, const Answer &answer);
     static QByteArray encodeError(const QJsonValue &id, int code, const QString &message);

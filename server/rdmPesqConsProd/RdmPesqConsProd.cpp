@@ -1,5 +1,6 @@
 #include "server/rdmPesqConsProd/RdmPesqConsProd.h"
 
+#include "platform/rpc/InternalFailure.h"
 #include "platform/rpc/ServerResult.h"
 #include "server/ServerLog.h"
 #include "server/rdmPesqConsProd/ConsumptionPlan.h"
@@ -28,13 +29,13 @@ bool isSessionOperator(const CallContext &context, const Value &operatorArgument
     return !context.operatorCode.isEmpty() && operatorArgument.toString() == context.operatorCode;
 }
 
-// The user reads this; the details go to the server's log.
-QString failure(const char *method, const char *action, const std::exception &e)
+// The user reads what the catalog says of an internal fault, with the
+// correlation id of the log line that holds the details.
+QString failure(const CallContext &context, const char *method, const std::exception &e)
 {
-    qCWarning(lcServer).noquote() << moduleName + QLatin1Char('.') + QLatin1String(method)
-                                  << "failed:" << e.what();
-    return QStringLiteral("Falha no servidor de aplicação ao %1. Detalhes no registro do servidor.")
-        .arg(QString::fromUtf8(action));
+    return rpc::reportInternalFailure(moduleName + QLatin1Char('.') + QLatin1String(method)
+            + QStringLiteral(" from ") + context.peer,
+        QString::fromUtf8(e.what()));
 }
 
 // A whole positive number written in digits only.
@@ -55,7 +56,7 @@ Value getGrupFili(CallContext &context, QList<Value> &)
     try {
         return ServerResult::ok(Value(LookupPackets::groups(context.database)));
     } catch (const std::exception &e) {
-        return ServerResult::error(failure("GetGrupFili", "ler os grupos de filiais", e));
+        return ServerResult::error(failure(context, "GetGrupFili", e));
     }
 }
 
@@ -68,7 +69,7 @@ Value getFiliGrup(CallContext &context, QList<Value> &args)
         return ServerResult::ok(Value(LookupPackets::groupBranches(context.database,
             context.operatorCode, args.at(0).toString().trimmed(), args.at(1).toString(), all)));
     } catch (const std::exception &e) {
-        return ServerResult::error(failure("GetFiliGrup", "ler as filiais do grupo", e));
+        return ServerResult::error(failure(context, "GetFiliGrup", e));
     }
 }
 
@@ -81,7 +82,7 @@ Value getServico(CallContext &context, QList<Value> &args)
         return ServerResult::ok(
             Value(LookupPackets::services(context.database, context.operatorCode, branches)));
     } catch (const std::exception &e) {
-        return ServerResult::error(failure("GetServico", "ler os serviços", e));
+        return ServerResult::error(failure(context, "GetServico", e));
     }
 }
 
@@ -114,7 +115,7 @@ Value proConsPlan(CallContext &context, QList<Value> &args, int maxPeriodDays)
         return planAnswer(
             QStringLiteral("_%1").arg(outcome.planNumber), QString::number(outcome.listNumber));
     } catch (const std::exception &e) {
-        return planAnswer(failure("ProConsPlan", "calcular o plano de consumo", e), QString());
+        return planAnswer(failure(context, "ProConsPlan", e), QString());
     }
 }
 
@@ -130,7 +131,7 @@ Value delConsPlan(CallContext &context, QList<Value> &args)
         PlanPurge::deletePlan(context.database, *plan, context.operatorCode);
         return Value(QString());
     } catch (const std::exception &e) {
-        return Value(failure("DelConsPlan", "remover o plano de consumo", e));
+        return Value(failure(context, "DelConsPlan", e));
     }
 }
 
@@ -147,7 +148,7 @@ Value delLista(CallContext &context, QList<Value> &args)
         PlanPurge::deleteProductList(context.database, *list, context.operatorCode);
         return ServerResult::ok(Value());
     } catch (const std::exception &e) {
-        return ServerResult::error(failure("DelLista", "remover a lista de produtos", e));
+        return ServerResult::error(failure(context, "DelLista", e));
     }
 }
 

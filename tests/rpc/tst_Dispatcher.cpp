@@ -1,6 +1,10 @@
 #include "platform/rpc/Dispatcher.h"
 #include "platform/rpc/JsonCodec.h"
 
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QRegularExpression>
 #include <QTest>
 #include <QThread>
 #include <atomic>
@@ -22,6 +26,8 @@ class OneSession : public rpc::Authenticator
 public:
     QString login(CallContext &, const QString &operatorCode, const QString &password) override
     {
+        if (operatorCode == QLatin1String("BOOM"))
+            throw std::runtime_error("ERROR: invalid byte sequence for encoding \"UTF8\": 0x00");
         if (operatorCode != QLatin1String("0001") || password != QLatin1String("s"))
             throw RpcError(RpcError::LoginRefused, QStringLiteral("Operador ou senha inválidos."));
         return goodToken;
@@ -76,6 +82,10 @@ private slots:
     void handshake();
     void refusedCall_data();
     void refusedCall();
+    void internalFaultsAreNotShown_data();
+    void internalFaultsAreNotShown();
+    void standardClientsAreAnswered_data();
+    void standardClientsAreAnswered();
     void nullIsAnEmptyText();
     void writeBackOfChangedByRefArguments();
     void operatorOfTheSessionReachesTheMethod();
@@ -161,8 +171,14 @@ void tst_Dispatcher::refusedCall_data()
     QTest::newRow("unknown token") << call("KRD06300.rdmPesqConsProd.Who") << "forged"
                                    << int(RpcError::InvalidSession) << session;
     QTest::newRow("unknown method without a token")
-        << call("KRD06300.rdmPesqConsProd.Nope") << QString() << int(RpcError::InvalidSession)
-        << session;
+        << call("KRD06300.rdmPesqConsProd.Nope") << QString() << int(RpcError::MethodNotFound)
+        << R"(KRD06300.rdmPesqConsProd has no method "Nope")";
+    QTest::newRow("named arguments")
+        << call("KRD06300.rdmPesqConsProd.Who", R"({"a":{"i4":1}})") << goodToken
+        << int(RpcError::InvalidParams)
+        << R"(named arguments are not accepted: "params" must be an array (arguments are positional))";
+    QTest::newRow("empty batch") << QByteArray("[]") << goodToken << int(RpcError::InvalidRequest)
+                                 << "a batch holds from 1 to 100 requests";
     QTest::newRow("unknown module")
         << call("KRD06300.rdmOutro.Who") << goodToken << int(RpcError::MethodNotFound)
         << R"(unknown remote data module "KRD06300.rdmOutro")";
@@ -191,9 +207,89 @@ void tst_Dispatcher::refusedCall_data()
     QTest::newRow("argument to the handshake")
         << call("Server.Modules", R"([{"i4":1}])") << QString() << int(RpcError::InvalidParams)
         << "Server.Modules: expected 0 arguments, got 1";
-    QTest::newRow("exception inside the method")
-        << call("KRD06300.rdmPesqConsProd.Boom") << goodToken << int(RpcError::InternalError)
-        << "tabela CONSPLAN inacessível";
+}
+
+void tst_Dispatcher::internalFaultsAreNotShown_data()
+{
+    QTest::addColumn<QByteArray>("body");
+    QTest::addColumn<QString>("token");
+    QTest::addColumn<int>("code");
+    QTest::addColumn<QString>("pattern"); // what the caller reads
+
+    const QString generic = QStringLiteral(
+        R"(^Falha no servidor de aplicação \(ocorrência [0-9a-f]{10}\)\. Detalhes no registro do servidor\.$)");
+    QTest::newRow("exception inside a method") << call("KRD06300.rdmPesqConsProd.Boom") << goodToken
+                                               << int(RpcError::InternalError) << generic;
+    QTest::newRow("driver error during a login")
+        << call("Server.Login", R"([{"bstr":"BOOM"},{"bstr":"s"}])") << QString()
+        << int(RpcError::LoginRefused) << QStringLiteral(R"(^Operador ou senha inválidos\.$)");
+}
+
+void tst_Dispatcher::internalFaultsAreNotShown()
+{
+    QFETCH(QByteArray, body);
+    QFETCH(QString, token);
+    QFETCH(int, code);
+    QFETCH(QString, pattern);
+
+    const rpc::Reply reply = handle(body, token);
+    QVERIFY(reply.error);
+    QCOMPARE(reply.error->code(), code);
+    QVERIFY2(QRegularExpression(pattern).match(reply.error->message()).hasMatch(),
+        qPrintable(reply.error->message()));
+    QVERIFY(!reply.error->message().contains(QStringLiteral("CONSPLAN")));
+    QVERIFY(!reply.error->message().contains(QStringLiteral("UTF8")));
+}
+
+void tst_Dispatcher::standardClientsAreAnswered_data()
+{
+    QTest::addColumn<QByteArray>("body");
+    QTest::addColumn<QString>("answers"); // "id:code" of each answer, code 0 for a result
+
+    const QByteArray notify = R"({"jsonrpc":"2.0","method":"KRD06300.rdmPesqConsProd.Who"})";
+    const QByteArray badNotify = R"({"jsonrpc":"2.0","method":"KRD06300.rdmPesqConsProd.Nope"})";
+    QTest::newRow("notification") << notify << QString();
+    QTest::newRow("notification of an unknown method") << badNotify << QString();
+    QTest::newRow("id of null is echoed")
+        << QByteArray(R"({"jsonrpc":"2.0","id":null,"method":"KRD06300.rdmPesqConsProd.Who"})")
+        << "null:0";
+    QTest::newRow("batch, notification left out")
+        << "[" + call("KRD06300.rdmPesqConsProd.Who") + "," + notify + ","
+            + call("KRD06300.rdmPesqConsProd.Nope").replace(R"("id":1)", R"("id":"b")") + "]"
+        << "1:0,b:-32601";
+    QTest::newRow("batch of notifications only")
+        << "[" + notify + "," + badNotify + "]" << QString();
+    QTest::newRow("batch with a member that is no request")
+        << "[7," + call("KRD06300.rdmPesqConsProd.Who") + "]"
+        << "null:-32600,1:0";
+}
+
+void tst_Dispatcher::standardClientsAreAnswered()
+{
+    QFETCH(QByteArray, body);
+    QFETCH(QString, answers);
+
+    CallContext context;
+    context.peer = QStringLiteral("test");
+    context.bearerToken = goodToken;
+    const QByteArray raw = m_dispatcher->handle(body, context);
+    QStringList seen;
+    const QJsonDocument document = QJsonDocument::fromJson(raw);
+    const QJsonArray list
+        = document.isArray() ? document.array() : QJsonArray { document.object() };
+    for (const QJsonValue &answer : list) {
+        const QJsonObject object = answer.toObject();
+        const QJsonValue id = object.value(QStringLiteral("id"));
+        seen.append(QStringLiteral("%1:%2")
+                        .arg(id.isNull()        ? QStringLiteral("null")
+                                : id.isString() ? id.toString()
+                                                : QString::number(id.toInt()))
+                        .arg(object.value(QStringLiteral("error"))
+                                 .toObject()
+                                 .value(QStringLiteral("code"))
+                                 .toInt()));
+    }
+    QCOMPARE(raw.isEmpty() ? QString() : seen.join(u','), answers);
 }
 
 void tst_Dispatcher::refusedCall()

@@ -374,9 +374,10 @@ void tst_JsonCodec::badRequest_data()
     QTest::newRow("no id") << QByteArray(R"({"jsonrpc":"2.0","method":"M.X"})")
                            << int(RpcError::InvalidRequest)
                            << R"(the request has no "id" (notifications are not served))";
-    QTest::newRow("id as an object") << QByteArray(R"({"jsonrpc":"2.0","id":{},"method":"M.X"})")
-                                     << int(RpcError::InvalidRequest)
-                                     << R"("id" must be a string or a whole number, got an object)";
+    QTest::newRow("id as an object")
+        << QByteArray(R"({"jsonrpc":"2.0","id":{},"method":"M.X"})")
+        << int(RpcError::InvalidRequest)
+        << R"("id" must be null, a string or a whole number, got an object)";
     QTest::newRow("no version") << QByteArray(R"({"id":1,"method":"M.X"})")
                                 << int(RpcError::InvalidRequest)
                                 << R"(the request has no "jsonrpc" member)";
@@ -390,8 +391,11 @@ void tst_JsonCodec::badRequest_data()
         << QByteArray(R"({"jsonrpc":"2.0","id":1,"method":5})") << int(RpcError::InvalidRequest)
         << R"("method" must be a non-empty string of at most 256 characters)";
     QTest::newRow("named params")
-        << call(R"({"a":{"i4":1}})") << int(RpcError::InvalidRequest)
-        << R"("params" must be an array (arguments are positional), got an object)";
+        << call(R"({"a":{"i4":1}})") << int(RpcError::InvalidParams)
+        << R"(named arguments are not accepted: "params" must be an array (arguments are positional))";
+    QTest::newRow("params as a number")
+        << call("5") << int(RpcError::InvalidRequest)
+        << R"("params" must be an array (arguments are positional), got 5)";
     QTest::newRow("bad second argument")
         << call(R"([{"i4":1},{"i4":"2"}])") << int(RpcError::InvalidParams)
         << "argument 2.i4: must be a whole number from -2147483648 to 2147483647, got a string";

@@ -117,14 +117,24 @@ void tst_RpcClient::writeBackReachesOnlyByRefArguments()
 
 void tst_RpcClient::serverFaultBecomesAnException()
 {
+    // The details stay in the server's log; the caller reads the generic text
+    // with the log line's correlation id, or that the database is full.
     auto client = loggedInClient();
-    QList<Argument> args { { Value(QStringLiteral("disco cheio")), false } };
-    try {
-        client->call(QStringLiteral("Test.Echo.Fail"), args);
-        QFAIL("no exception");
-    } catch (const RpcError &e) {
-        QCOMPARE(e.code(), int(RpcError::InternalError));
-        QCOMPARE(e.message(), QStringLiteral("disco cheio"));
+    for (const char *fault : { "tabela CONSPLAN corrompida", "database or disk is full" }) {
+        QList<Argument> args { { Value(QString::fromLatin1(fault)), false } };
+        try {
+            client->call(QStringLiteral("Test.Echo.Fail"), args);
+            QFAIL("no exception");
+        } catch (const RpcError &e) {
+            QCOMPARE(e.code(), int(RpcError::InternalError));
+            if (QByteArrayView(fault).startsWith("database"))
+                QCOMPARE(e.message(), QStringLiteral("Sem espaço no servidor de banco de dados."));
+            else
+                QVERIFY2(e.message().startsWith(
+                             QStringLiteral("Falha no servidor de aplicação (ocorrência "))
+                        && !e.message().contains(QStringLiteral("CONSPLAN")),
+                    qPrintable(e.message()));
+        }
     }
     QCOMPARE(client->hostedModules().size(), 2);
 }

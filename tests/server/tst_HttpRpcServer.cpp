@@ -138,8 +138,16 @@ void tst_HttpRpcServer::refusedRequest_data()
                                 << QByteArray() << 200 << int(RpcError::ParseError)
                                 << "empty request";
     QTest::newRow("JSON that is not a request")
-        << QByteArray("POST") << "/rpc" << json << QByteArray("[1,2]") << QByteArray() << 200
-        << int(RpcError::InvalidRequest) << "the request must be a JSON object";
+        << QByteArray("POST") << "/rpc" << json << QByteArray("[]") << QByteArray() << 200
+        << int(RpcError::InvalidRequest) << "a batch holds from 1 to 100 requests";
+    QTest::newRow("unknown content encoding")
+        << QByteArray("POST") << "/rpc" << json << call("Server.Modules") << QByteArray("br") << 415
+        << int(RpcError::WrongContentType)
+        << R"(the Content-Encoding "br" is not accepted (identity, gzip or deflate))";
+    QTest::newRow("JSON-RPC content type")
+        << QByteArray("POST") << "/rpc" << QByteArray("application/json-rpc")
+        << call("Test.Echo.Operator", R"([{"i4":1}])") << QByteArray() << 200
+        << int(RpcError::InvalidParams) << "Test.Echo.Operator: expected 0 arguments, got 1";
     QTest::newRow("wrong content type")
         << QByteArray("POST") << "/rpc" << QByteArray("text/plain") << call("Server.Modules")
         << QByteArray() << 415 << int(RpcError::WrongContentType)
@@ -168,10 +176,10 @@ void tst_HttpRpcServer::refusedRequest_data()
         << QByteArray("POST") << "/rpc" << json << call("Test.Echo.Fail", R"([{"i4":1}])")
         << QByteArray() << 200 << int(RpcError::InvalidParams)
         << "Test.Echo.Fail: argument 1 must be bstr, got i4";
-    QTest::newRow("exception in a method")
+    QTest::newRow("full disk in a method")
         << QByteArray("POST") << "/rpc" << json
-        << call("Test.Echo.Fail", R"([{"bstr":"sem estoque"}])") << QByteArray() << 200
-        << int(RpcError::InternalError) << "sem estoque";
+        << call("Test.Echo.Fail", R"([{"bstr":"database or disk is full"}])") << QByteArray() << 200
+        << int(RpcError::InternalError) << "Sem espaço no servidor de banco de dados.";
     QTest::newRow("compressed body that grows past the limit")
         << QByteArray("POST") << "/rpc" << json << deflated(oversize + QByteArray(1 << 20, ' '))
         << QByteArray("gzip") << 413 << int(RpcError::PayloadTooLarge)

@@ -1,0 +1,90 @@
+#pragma once
+
+#include "server/HttpRequestReader.h"
+
+#include <QByteArray>
+#include <QHostAddress>
+#include <QObject>
+#include <QTimer>
+#include <functional>
+
+class QTcpSocket;
+
+// An answer to one request.
+struct HttpResponse
+{
+    int status = 200;
+    QByteArray contentType;
+    QByteArray body;
+    QList<QPair<QByteArray, QByteArray>> headers; // extra fields
+    bool close = false; // close the connection once it is written
+
+    QByteArray serialized(bool keepAlive) const;
+    static QByteArray reason(int status);
+};
+
+// One client connection of the HTTP front, on the front's event-loop
+// thread. It reads requests one at a time and hands each complete request
+// to the handler; the next request (pipelined or later) is read only once
+// respond() has answered the current one, so answers keep their order. No
+// thread waits on the connection: between requests it costs a socket and a
+// timer.
+//
+// Deadlines: a request's head and body must arrive within requestTimeout
+// from its first byte (from the accept for the first request), whatever the
+// pace of the bytes; an idle kept-alive connection is closed after
+// keepAlive; an answer the client does not read within writeTimeout ends the
+// connection.
+class HttpConnection : public QObject
+{
+    Q_OBJECT
+public:
+    struct Limits
+    {
+        qint64 headBytes = 32 * 1024;
+        qint64 bodyBytes = 16 * 1024 * 1024;
+        int requestTimeoutMs = 10000;
+        int keepAliveMs = 2000; // 0: one request per connection
+        int writeTimeoutMs = 10000;
+    };
+    using Handler = std::function<void(HttpConnection *, HttpRequest &&)>;
+    using Refusal = std::function<HttpResponse(int status, const QString &text)>;
+
+    // Takes ownership of `socket` (made its child).
+    HttpConnection(quint64 id, QTcpSocket *socket, const Limits &limits, Handler handler,
+        Refusal refusal, QObject *parent = nullptr);
+    ~HttpConnection() override;
+
+    quint64 id() const { return m_id; }
+    QHostAddress peerAddress() const { return m_peerAddress; }
+    quint16 peerPort() const { return m_peerPort; }
+
+    // Answers the request last handed to the handler, then reads on.
+    void respond(const HttpResponse &response);
+    void abort(); // drops the connection at once
+
+signals:
+    void closed(quint64 id);
+
+private:
+    void readMore();
+    void refuseAndClose(int status, const QString &text);
+    void onDeadline();
+
+    const quint64 m_id;
+    QTcpSocket *m_socket;
+    const Limits m_limits;
+    Handler m_handler;
+    Refusal m_refusal;
+    HttpRequestReader m_reader;
+    QByteArray m_buffer;
+    QHostAddress m_peerAddress;
+    quint16 m_peerPort = 0;
+    bool m_serving = false; // a request is with the handler
+    bool m_inRequest = true; // bytes of a request are awaited or arriving
+    bool m_keepAlive = true;
+    bool m_closing = false;
+    QTimer m_requestDeadline;
+    QTimer m_idle;
+    QTimer m_writeDeadline;
+};

@@ -1,0 +1,25 @@
+#pragma once
+
+#include <QByteArray>
+#include <QList>
+#include <QPair>
+
+// One HTTP/1.x request as read off a connection: the request line, the
+// header fields (names in lower case, in arrival order) and the body exactly
+// as it was sent (still under its Content-Encoding).
+struct HttpRequest
+{
+    QByteArray method;
+    QByteArray target;
+    QByteArray version; // "HTTP/1.1" or "HTTP/1.0"
+    QList<QPair<QByteArray, QByteArray>> headers;
+    QByteArray body;
+
+    // The value of the first field called `lowerName`; empty when there is none.
+    QByteArray header(const QByteArray &lowerName) const;
+    bool hasHeader(const QByteArray &lowerName) const;
+    QByteArray path() const; // the target without its query
+    // HTTP/1.1 keeps the connection unless "Connection: close"; HTTP/1.0 only
+    // with "Connection: keep-alive".
+    bool keepAlive() const;
+};

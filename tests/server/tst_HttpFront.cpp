@@ -1,0 +1,321 @@
+#include "platform/rpc/JsonCodec.h"
+#include "platform/rpc/RpcClient.h"
+#include "platform/rpc/RpcError.h"
+#include "tests/common/TestDatabase.h"
+#include "tests/common/TestServer.h"
+
+#include <QDeadlineTimer>
+#include <QFile>
+#include <QProcess>
+#include <QTcpSocket>
+#include <QTemporaryDir>
+#include <QTest>
+#include <QThread>
+#include <QTimer>
+#include <memory>
+
+using rpc::RpcError;
+
+namespace {
+
+QByteArray rpcCall(int id, const QByteArray &method, const QByteArray &params = "[]")
+{
+    return QByteArray(R"({"jsonrpc":"2.0","id":)") + QByteArray::number(id) + R"(,"method":")"
+        + method + R"(","params":)" + params + "}";
+}
+
+QByteArray httpPost(const QByteArray &body, const QString &token = QString())
+{
+    QByteArray head = "POST /rpc HTTP/1.1\r\nHost: krd\r\nContent-Type: application/json\r\n";
+    if (!token.isEmpty())
+        head += "Authorization: Bearer " + token.toLatin1() + "\r\n";
+    return head + "Content-Length: " + QByteArray::number(body.size()) + "\r\n\r\n" + body;
+}
+
+// Reads from `socket` until `answers` complete HTTP answers are in (or the
+// time is up) and returns their bodies in order, with the status in front.
+QList<QPair<int, QByteArray>> readAnswers(QTcpSocket &socket, int answers, int msecs = 20000)
+{
+    QByteArray data;
+    QList<QPair<int, QByteArray>> result;
+    QDeadlineTimer deadline(msecs);
+    while (result.size() < answers && !deadline.hasExpired()) {
+        const qsizetype headEnd = data.indexOf("\r\n\r\n");
+        if (headEnd >= 0) {
+            const QByteArray head = data.left(headEnd);
+            const qsizetype at = head.toLower().indexOf("content-length:");
+            const qsizetype lineEnd = head.indexOf('\r', at);
+            const int length = at < 0 ? 0 : head.mid(at + 15, lineEnd - at - 15).trimmed().toInt();
+            if (data.size() >= headEnd + 4 + length) {
+                result.append({ head.mid(9, 3).toInt(), data.mid(headEnd + 4, length) });
+                data.remove(0, headEnd + 4 + length);
+                continue;
+            }
+        }
+        if (socket.state() != QAbstractSocket::ConnectedState && socket.bytesAvailable() == 0)
+            break;
+        socket.waitForReadyRead(int(qMax<qint64>(1, qMin<qint64>(200, deadline.remainingTime()))));
+        data += socket.readAll();
+    }
+    return result;
+}
+
+qint64 peakMemoryKb(qint64 pid)
+{
+    QFile status(QStringLiteral("/proc/%1/status").arg(pid));
+    if (!status.open(QIODevice::ReadOnly))
+        return -1;
+    for (const QByteArray &line : status.readAll().split('\n')) {
+        if (line.startsWith("VmHWM:"))
+            return line.mid(6).trimmed().split(' ').first().toLongLong();
+    }
+    return -1;
+}
+
+} // namespace
+
+// The server's HTTP front against clients that are slow, keep connections,
+// pipeline, come in bursts or send more than they should: a real krd-server
+// with two workers, spoken to in raw HTTP.
+class tst_HttpFront : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void init();
+    void cleanup();
+
+    void slowClientsDoNotStopTheServer();
+    void keptConnectionsHoldNoWorker();
+    void pipelinedRequestsAreAllAnswered();
+    void burstBeyondTheConnectionLimitIsAnsweredOrRefused();
+    void oversizedArgumentsKeepMemoryBounded();
+    void servesTlsOfItsOwn();
+
+private:
+    bool startServer(const QStringList &arguments);
+    QString login();
+
+    std::unique_ptr<TestDatabase> m_database;
+    std::unique_ptr<TestServer> m_server;
+};
+
+void tst_HttpFront::init()
+{
+    m_database = std::make_unique<TestDatabase>(
+        QStringLiteral("sqlite"), TestDatabase::Content::SchemaAndOperator);
+    KRD_REQUIRE_DATABASE(*m_database);
+}
+
+void tst_HttpFront::cleanup()
+{
+    m_server.reset();
+    m_database.reset();
+}
+
+bool tst_HttpFront::startServer(const QStringList &arguments)
+{
+    m_server = std::make_unique<TestServer>(m_database->url(),
+        QStringList { QStringLiteral("--workers"), QStringLiteral("2") } + arguments,
+        TestServer::Modules::WithTestEcho);
+    if (!m_server->start()) {
+        qWarning().noquote() << m_server->failure();
+        return false;
+    }
+    return true;
+}
+
+QString tst_HttpFront::login()
+{
+    rpc::Client client(m_server->host(), m_server->port());
+    return client.login(TestDatabase::operatorCode(), TestDatabase::password());
+}
+
+void tst_HttpFront::slowClientsDoNotStopTheServer()
+{
+    QVERIFY(startServer({ QStringLiteral("--request-timeout"), QStringLiteral("3") }));
+    // Four times as many slow senders as workers, a byte every 200 ms each.
+    std::vector<std::unique_ptr<QTcpSocket>> slow;
+    for (int i = 0; i < 8; ++i) {
+        slow.push_back(std::make_unique<QTcpSocket>());
+        slow.back()->connectToHost(m_server->host(), m_server->port());
+        QVERIFY(slow.back()->waitForConnected(5000));
+        slow.back()->write("POST /rpc HTTP/1.1\r\n");
+        slow.back()->flush();
+    }
+    QTimer drip;
+    connect(&drip, &QTimer::timeout, this, [&] {
+        for (auto &socket : slow) {
+            if (socket->state() == QAbstractSocket::ConnectedState) {
+                socket->write("X");
+                socket->flush();
+            }
+        }
+    });
+    drip.start(200);
+    QTest::qWait(500);
+
+    rpc::Client client(m_server->host(), m_server->port());
+    client.setTimeout(3000);
+    QCOMPARE(client.hostedModules().size(), 2);
+
+    // The deadline is for the whole request, not for each byte: every slow
+    // sender is cut off with 408 although it never stopped sending.
+    for (auto &socket : slow) {
+        const auto answers = readAnswers(*socket, 1);
+        QCOMPARE(answers.size(), 1);
+        QCOMPARE(answers.first().first, 408);
+    }
+}
+
+void tst_HttpFront::keptConnectionsHoldNoWorker()
+{
+    QVERIFY(startServer({ QStringLiteral("--keep-alive"), QStringLiteral("60") }));
+    std::vector<std::unique_ptr<QTcpSocket>> kept;
+    for (int i = 0; i < 6; ++i) {
+        kept.push_back(std::make_unique<QTcpSocket>());
+        kept.back()->connectToHost(m_server->host(), m_server->port());
+        QVERIFY(kept.back()->waitForConnected(5000));
+        kept.back()->write(httpPost(rpcCall(i, "Server.Modules")));
+        QCOMPARE(readAnswers(*kept.back(), 1).value(0).first, 200);
+    }
+    // Six idle kept-alive connections and two workers: a new client is served.
+    rpc::Client client(m_server->host(), m_server->port());
+    client.setTimeout(3000);
+    QCOMPARE(client.hostedModules().size(), 2);
+    // And so is each kept connection, again.
+    for (auto &socket : kept) {
+        socket->write(httpPost(rpcCall(9, "Server.Modules")));
+        QCOMPARE(readAnswers(*socket, 1).value(0).first, 200);
+    }
+}
+
+void tst_HttpFront::pipelinedRequestsAreAllAnswered()
+{
+    QVERIFY(startServer({}));
+    const QString token = login();
+    QTcpSocket socket;
+    socket.connectToHost(m_server->host(), m_server->port());
+    QVERIFY(socket.waitForConnected(5000));
+    QByteArray requests;
+    for (int id = 1; id <= 5; ++id)
+        requests += httpPost(
+            rpcCall(id, "Test.Echo.Echo", R"([{"i4":)" + QByteArray::number(id * 11) + "}]"),
+            token);
+    socket.write(requests);
+
+    const auto answers = readAnswers(socket, 5);
+    QCOMPARE(answers.size(), 5);
+    for (int id = 1; id <= 5; ++id) {
+        QCOMPARE(answers.at(id - 1).first, 200);
+        const rpc::Reply reply = rpc::JsonCodec::decodeAnswer(answers.at(id - 1).second);
+        QVERIFY(!reply.error);
+        QCOMPARE(reply.id.toInt(), id);
+        QCOMPARE(reply.answer.value.toArray().value(0).toInt(), id * 11);
+    }
+}
+
+void tst_HttpFront::burstBeyondTheConnectionLimitIsAnsweredOrRefused()
+{
+    constexpr int burst = 200;
+    constexpr int limit = 40;
+    QVERIFY(startServer({ QStringLiteral("--max-connections"), QString::number(limit),
+        QStringLiteral("--keep-alive"), QStringLiteral("60") }));
+    std::vector<std::unique_ptr<QTcpSocket>> sockets;
+    for (int i = 0; i < burst; ++i) {
+        sockets.push_back(std::make_unique<QTcpSocket>());
+        sockets.back()->connectToHost(m_server->host(), m_server->port());
+    }
+    int answered = 0;
+    int refused = 0;
+    QStringList other;
+    for (int i = 0; i < burst; ++i) {
+        QTcpSocket &socket = *sockets.at(i);
+        if (!socket.waitForConnected(10000)) {
+            other.append(QStringLiteral("%1: %2").arg(i).arg(socket.errorString()));
+            continue;
+        }
+        socket.write(httpPost(rpcCall(i, "Server.Modules")));
+        const auto answers = readAnswers(socket, 1);
+        const int status = answers.value(0).first;
+        if (status == 200) {
+            ++answered;
+        } else if (status == 503) {
+            ++refused;
+            const rpc::Reply reply = rpc::JsonCodec::decodeAnswer(answers.first().second);
+            QVERIFY(reply.error);
+            QCOMPARE(reply.error->code(), int(RpcError::ServerBusy));
+        } else {
+            other.append(
+                QStringLiteral("%1: status %2, %3").arg(i).arg(status).arg(socket.errorString()));
+        }
+    }
+    QVERIFY2(other.isEmpty(), qPrintable(other.join(u'\n')));
+    QCOMPARE(answered, limit);
+    QCOMPARE(refused, burst - limit);
+}
+
+void tst_HttpFront::oversizedArgumentsKeepMemoryBounded()
+{
+    constexpr qint64 bodyLimit = 4 * 1024 * 1024;
+    constexpr int concurrent = 8;
+    QVERIFY(startServer({ QStringLiteral("--body-limit"), QString::number(bodyLimit) }));
+    const QString token = login();
+    const qint64 before = peakMemoryKb(m_server->processId());
+    QVERIFY(before > 0);
+
+    const QByteArray text(bodyLimit - 200, 'x');
+    const QByteArray request
+        = httpPost(rpcCall(1, "Test.Echo.Echo", R"([{"bstr":")" + text + R"("}])"), token);
+    std::vector<std::unique_ptr<QTcpSocket>> sockets;
+    for (int i = 0; i < concurrent; ++i) {
+        sockets.push_back(std::make_unique<QTcpSocket>());
+        sockets.back()->connectToHost(m_server->host(), m_server->port());
+        QVERIFY(sockets.back()->waitForConnected(5000));
+        sockets.back()->write(request);
+    }
+    for (auto &socket : sockets) {
+        const auto answers = readAnswers(*socket, 1, 60000);
+        QCOMPARE(answers.size(), 1);
+        const rpc::Reply reply = rpc::JsonCodec::decodeAnswer(answers.first().second);
+        QVERIFY(reply.error);
+        QCOMPARE(reply.error->code(), int(RpcError::InvalidParams));
+        QVERIFY2(reply.error->message().contains(QStringLiteral("longer than")),
+            qPrintable(reply.error->message()));
+    }
+    // The server's own peak, as the kernel counts it: a few bodies' worth
+    // for each request at once, not a multiple of the text per copy made.
+    const qint64 grown = (peakMemoryKb(m_server->processId()) - before) * 1024;
+    QVERIFY2(grown < concurrent * 4 * bodyLimit,
+        qPrintable(QStringLiteral("the server grew by %1 MB").arg(grown / (1024 * 1024))));
+}
+
+void tst_HttpFront::servesTlsOfItsOwn()
+{
+    QTemporaryDir tls;
+    const QString cert = tls.filePath(QStringLiteral("cert.pem"));
+    const QString key = tls.filePath(QStringLiteral("key.pem"));
+    QProcess openssl;
+    openssl.start(QStringLiteral("openssl"),
+        { QStringLiteral("req"), QStringLiteral("-x509"), QStringLiteral("-newkey"),
+            QStringLiteral("rsa:2048"), QStringLiteral("-nodes"), QStringLiteral("-days"),
+            QStringLiteral("2"), QStringLiteral("-subj"), QStringLiteral("/CN=localhost"),
+            QStringLiteral("-addext"), QStringLiteral("subjectAltName=IP:127.0.0.1"),
+            QStringLiteral("-keyout"), key, QStringLiteral("-out"), cert });
+    if (!openssl.waitForFinished(60000) || openssl.exitCode() != 0)
+        QSKIP("openssl could not make a certificate (scripts/install-deps.sh installs it)");
+    QVERIFY(startServer({ QStringLiteral("--tls-cert"), cert, QStringLiteral("--tls-key"), key }));
+
+    rpc::Client secure(m_server->host(), m_server->port());
+    secure.setTls(true, cert);
+    secure.login(TestDatabase::operatorCode(), TestDatabase::password());
+    QVERIFY(secure.call(QStringLiteral("Test.Echo.Operator"))
+        == rpc::Value(TestDatabase::operatorCode()));
+
+    rpc::Client plain(m_server->host(), m_server->port());
+    plain.setTimeout(5000);
+    QVERIFY_THROWS_EXCEPTION(RpcError, plain.hostedModules());
+}
+
+QTEST_GUILESS_MAIN(tst_HttpFront)
+#include "tst_HttpFront.moc"
