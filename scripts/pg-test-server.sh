@@ -1,5 +1,5 @@
 #!/usr/bin/env bash
-# start DIR | stop DIR: a throw-away PostgreSQL server on loopback for the tests.
+# start DIR | restart DIR | stop DIR: a throw-away PostgreSQL server on loopback for the tests.
 # "start" prints the URL of its database on stdout.
 set -euo pipefail
 cmd=$1
@@ -43,11 +43,15 @@ start)
     run_as_pg "$pg_bin/pg_ctl -D '$dir/data' -l '$dir/server.log' -w -o \"-c listen_addresses=127.0.0.1 -p $port -k '$dir' -c fsync=off -c synchronous_commit=off -c full_page_writes=off -c max_connections=200\" start" >"$dir/pg_ctl.log" 2>&1
     echo "postgresql://$user@127.0.0.1:$port/postgres"
     ;;
+restart)
+    # Same data, port and options; every open connection is cut.
+    run_as_pg "$pg_bin/pg_ctl -D '$dir/data' -l '$dir/server.log' -m fast -w restart" >"$dir/pg_ctl.log" 2>&1
+    ;;
 stop)
     run_as_pg "$pg_bin/pg_ctl -D '$dir/data' -m fast -w stop" >/dev/null 2>&1 || true
     ;;
 *)
-    echo "usage: $0 start|stop DIR" >&2
+    echo "usage: $0 start|restart|stop DIR" >&2
     exit 2
     ;;
 esac

@@ -200,7 +200,8 @@ void tst_SessionAuthenticator::idleSessionExpires()
     age.prepare(QStringLiteral("UPDATE SESSAOSERV SET DTULTIMOUSO = :used"));
     age.bindValue(QStringLiteral(":used"), QDateTime::currentDateTimeUtc().addSecs(-13 * 3600));
     QVERIFY2(age.exec(), qPrintable(age.lastError().text()));
-    QVERIFY(restartServer()); // a fresh server has no cached sessions
+    QVERIFY(restartServer()); // a fresh server has no cached sessions, and purges at start
+    QCOMPARE(sessionCount(), 0);
 
     rpc::Client c = client();
     c.setBearerToken(token);
@@ -214,6 +215,8 @@ void tst_SessionAuthenticator::secretsStayOutOfTheLog()
         rpc::Client c = client();
         QVERIFY_THROWS_EXCEPTION(
             RpcError, c.login(TestDatabase::operatorCode(), QStringLiteral("senha-errada-123")));
+        // A password typed into the operator field names no operator.
+        QVERIFY_THROWS_EXCEPTION(RpcError, c.login(QStringLiteral("segredo-9"), QString()));
         token = c.login(TestDatabase::operatorCode(), TestDatabase::password());
         c.call(QStringLiteral("Test.Echo.Operator"));
     } // its idle connection would hold the server's stop for the keep-alive time
@@ -221,6 +224,9 @@ void tst_SessionAuthenticator::secretsStayOutOfTheLog()
 
     const QString log = m_server->stderrText();
     QVERIFY2(log.contains(QStringLiteral("login refused for operator 0001")), qPrintable(log));
+    QVERIFY2(
+        log.contains(QStringLiteral("login refused for an unknown operator")), qPrintable(log));
+    QVERIFY(!log.contains(QStringLiteral("segredo")));
     QVERIFY(!log.contains(QStringLiteral("senha-errada-123")));
     QVERIFY(!log.contains(TestDatabase::password()));
     QVERIFY(!log.contains(token));
