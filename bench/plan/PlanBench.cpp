@@ -416,6 +416,16 @@ double PlanBench::timeReports(qint64 plan, qint64 list, Figures &figures)
 {
     const ReportStore store(m_db);
     const bool first = figures.reports.isEmpty();
+    // The first layout in the process loads the fonts; it is not a report's cost.
+    static bool fontsLoaded = false;
+    if (!fontsLoaded) {
+        for (const StoredReport &report : store.list(QStringLiteral("KRD063"))) {
+            const ReportDefinition def = store.load(report.code, report.name);
+            timeFirstPage(def, reportParams(def, plan, list, m_first, m_last), m_db);
+            break;
+        }
+        fontsLoaded = true;
+    }
     double total = 0;
     figures.reportRows = 0;
     int index = 0;
