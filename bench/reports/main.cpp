@@ -37,6 +37,7 @@
 #include <QTextStream>
 #include <cstdio>
 #include <functional>
+#include <malloc.h>
 #include <optional>
 #include <stdexcept>
 
@@ -66,8 +67,11 @@ long peakMemoryKb()
     return -1;
 }
 
+// Gives freed memory back first, so that what an earlier step left in the
+// allocator does not count as this step's.
 void resetPeakMemory()
 {
+    malloc_trim(0);
     QFile clear(QStringLiteral("/proc/self/clear_refs"));
     if (clear.open(QIODevice::WriteOnly))
         clear.write("5");

@@ -129,6 +129,10 @@ ReportPreview::ReportPreview(const ReportDefinition &def, const TParams &params,
 
 ReportPreview::~ReportPreview()
 {
+    // The page box reports the end of its editing when it loses the focus
+    // while the dialog's widgets go away: no handler may run by then.
+    for (QWidget *child : findChildren<QWidget *>())
+        child->disconnect(this);
     release();
 }
 
@@ -218,19 +222,29 @@ void ReportPreview::buildWidgets()
     layout->addWidget(m_scroll, 1);
     layout->addWidget(m_status);
 
-    connect(first, &QToolButton::clicked, this, [this] { goToPage(1); });
-    connect(previous, &QToolButton::clicked, this, [this] { goToPage(currentPage() - 1); });
-    connect(next, &QToolButton::clicked, this, [this] { goToPage(currentPage() + 1); });
-    connect(last, &QToolButton::clicked, this, [this] { goToPage(INT_MAX); });
+    connect(
+        first, &QToolButton::clicked, this, [this] { krdwidgets::guard([&] { goToPage(1); }); });
+    connect(previous, &QToolButton::clicked, this,
+        [this] { krdwidgets::guard([&] { goToPage(currentPage() - 1); }); });
+    connect(next, &QToolButton::clicked, this,
+        [this] { krdwidgets::guard([&] { goToPage(currentPage() + 1); }); });
+    connect(last, &QToolButton::clicked, this,
+        [this] { krdwidgets::guard([&] { goToPage(INT_MAX); }); });
     connect(m_pageNumber, &QSpinBox::editingFinished, this, [this] {
-        if (m_pageNumber->value() != currentPage())
-            goToPage(m_pageNumber->value());
+        krdwidgets::guard([&] {
+            if (m_pageNumber->value() != currentPage())
+                goToPage(m_pageNumber->value());
+        });
     });
-    connect(smaller, &QToolButton::clicked, this, &ReportPreview::zoomOut);
-    connect(larger, &QToolButton::clicked, this, &ReportPreview::zoomIn);
-    connect(m_zoomBox, &QComboBox::activated, this, &ReportPreview::zoomChosen);
+    connect(
+        smaller, &QToolButton::clicked, this, [this] { krdwidgets::guard([&] { zoomOut(); }); });
+    connect(larger, &QToolButton::clicked, this, [this] { krdwidgets::guard([&] { zoomIn(); }); });
+    connect(m_zoomBox, &QComboBox::activated, this,
+        [this](int index) { krdwidgets::guard([&] { zoomChosen(index); }); });
     connect(m_findText, &QLineEdit::returnPressed, this, [this] {
-        QGuiApplication::keyboardModifiers() & Qt::ShiftModifier ? findPrevious() : findNext();
+        krdwidgets::guard([&] {
+            QGuiApplication::keyboardModifiers() & Qt::ShiftModifier ? findPrevious() : findNext();
+        });
     });
     connect(m_findText, &QLineEdit::textChanged, this, [this] {
         m_matchPage = -1;
@@ -238,8 +252,10 @@ void ReportPreview::buildWidgets()
         m_status->clear();
         m_view->update();
     });
-    connect(previousMatch, &QToolButton::clicked, this, &ReportPreview::findPrevious);
-    connect(nextMatch, &QToolButton::clicked, this, &ReportPreview::findNext);
+    connect(previousMatch, &QToolButton::clicked, this,
+        [this] { krdwidgets::guard([&] { findPrevious(); }); });
+    connect(
+        nextMatch, &QToolButton::clicked, this, [this] { krdwidgets::guard([&] { findNext(); }); });
     connect(print, &QPushButton::clicked, this, [this] { emit printRequested(); });
     connect(close, &QPushButton::clicked, this, &QDialog::reject);
     m_scroll->setFocus();

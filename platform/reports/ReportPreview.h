@@ -27,8 +27,8 @@ class ReportPageView;
 // ReportPageStore, so memory stays flat however long the report.
 //
 // Keys: PgDn/PgUp next and previous page, Home/End (also with Ctrl) first
-// and last, Ctrl+G the page number box (Enter goes there), Ctrl+F
-// "Localizar", F3/Enter next match and Shift+F3/Shift+Enter previous,
+// and last (in the "Localizar" and page boxes they move in the text), Ctrl+G the page number box
+// (Enter goes there), Ctrl+F "Localizar", F3/Enter next match and Shift+F3/Shift+Enter previous,
 // Ctrl++/Ctrl+- and Ctrl+wheel zoom in steps, Ctrl+P print, Esc close. The
 // wheel scrolls the page and, past its end, turns it. Zoom choices: fit
 // width, fit page, 50 % to 400 %.
