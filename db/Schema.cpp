@@ -207,6 +207,21 @@ QStringList reportSummaries()
     };
 }
 
+// Failed logins per key ("operador:CODE" or "endereco:ADDRESS"), shared by
+// every server on the database: no attempt is checked before DTLIBERACAO,
+// and IDBLOQUEIO 'S' marks a lock rather than a wait.
+QStringList loginFailureTable()
+{
+    return {
+        QStringLiteral("CREATE TABLE LOGINFALHA ("
+                       " DSCHAVE VARCHAR(80) NOT NULL PRIMARY KEY,"
+                       " NRFALHAS INTEGER NOT NULL,"
+                       " DTULTIMA TIMESTAMP NOT NULL,"
+                       " DTLIBERACAO TIMESTAMP NOT NULL,"
+                       " IDBLOQUEIO VARCHAR(1) NOT NULL)"),
+    };
+}
+
 } // namespace
 
 const std::vector<Schema::Migration> &Schema::migrations()
@@ -218,6 +233,7 @@ const std::vector<Schema::Migration> &Schema::migrations()
         { 3, QStringLiteral("plan rows indexed by plan number"), planRowsByPlanNumber() },
         { 4, QStringLiteral("plan rows in report order and the plan summed by product"),
             reportSummaries() },
+        { 5, QStringLiteral("failed logins per operator and address"), loginFailureTable() },
     };
     return list;
 }
@@ -263,5 +279,5 @@ QStringList Schema::allTables()
         QStringLiteral("PREVREFEICAO"), QStringLiteral("PERCAPITA"), QStringLiteral("CONSFIXO"),
         QStringLiteral("CONTADOR"), QStringLiteral("CONSPLANCAB"), QStringLiteral("CONSPLAN"),
         QStringLiteral("CONSPLANPROD"), QStringLiteral("LISTAPRODCAB"), QStringLiteral("LISTAPROD"),
-        QStringLiteral("SESSAOSERV"), QStringLiteral("RELATORIO") };
+        QStringLiteral("SESSAOSERV"), QStringLiteral("RELATORIO"), QStringLiteral("LOGINFALHA") };
 }

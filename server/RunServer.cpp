@@ -67,11 +67,19 @@ int runServer(int argc, char *argv[], const QList<ServerModule> &modules)
         return failStart(error, 1);
 
     rpc::Dispatcher dispatcher;
-    dispatcher.setAuthenticator(std::make_shared<SessionAuthenticator>(options.sessionIdleHours));
+    LoginThrottle::Policy throttle;
+    throttle.lockAfter = options.loginLockAfter;
+    throttle.addressLockAfter = 3 * options.loginLockAfter;
+    throttle.lockMinutes = options.loginLockMinutes;
+    dispatcher.setAuthenticator(
+        std::make_shared<SessionAuthenticator>(options.sessionIdleHours, throttle));
     const int idleHours = options.sessionIdleHours;
     QList<PurgeJob> purgeJobs { { QStringLiteral("expired sessions"),
-        [idleHours](
-            QSqlDatabase db, int) { return SessionAuthenticator::purgeExpired(db, idleHours); } } };
+                                    [idleHours](QSqlDatabase db, int) {
+                                        return SessionAuthenticator::purgeExpired(db, idleHours);
+                                    } },
+        { QStringLiteral("stale counts of failed logins"),
+            [](QSqlDatabase db, int) { return LoginThrottle::purgeStale(db); } } };
     for (const ServerModule &module : modules) {
         module.registerMethods(dispatcher, options);
         purgeJobs += module.purgeJobs;

@@ -89,6 +89,12 @@ bool ServerOptions::parse(const QStringList &arguments, ServerOptions *options, 
             QStringLiteral("FILE") },
         { QStringLiteral("tls-key"), QStringLiteral("The PEM private key of --tls-cert."),
             QStringLiteral("FILE") },
+        { QStringLiteral("login-lock-after"),
+            QStringLiteral("Failed logins of one operator that lock its logins (default 10; "
+                           "from one address, three times as many)."),
+            QStringLiteral("N") },
+        { QStringLiteral("login-lock-minutes"),
+            QStringLiteral("How long such a lock lasts (default 15)."), QStringLiteral("M") },
         { QStringLiteral("trusted-proxy"),
             QStringLiteral("A proxy in front of the server (repeatable): the client address in "
                            "its X-Forwarded-For is believed."),
@@ -143,6 +149,8 @@ bool ServerOptions::parse(const QStringList &arguments, ServerOptions *options, 
     qint64 maxPeriodDays = options->maxPeriodDays;
     qint64 requestTimeout = options->requestTimeoutSeconds;
     qint64 maxConnections = options->maxConnections;
+    qint64 lockAfter = options->loginLockAfter;
+    qint64 lockMinutes = options->loginLockMinutes;
     if (!readNumber(parser, QStringLiteral("workers"), 1, 1024, &workers, error)
         || !readNumber(
             parser, QStringLiteral("body-limit"), 1024, qint64(1) << 31, &bodyLimit, error)
@@ -151,6 +159,9 @@ bool ServerOptions::parse(const QStringList &arguments, ServerOptions *options, 
         || !readNumber(parser, QStringLiteral("session-idle-hours"), 1, 24 * 365, &idleHours, error)
         || !readNumber(parser, QStringLiteral("max-period-days"), 1, 36600, &maxPeriodDays, error)
         || !readNumber(parser, QStringLiteral("request-timeout"), 1, 3600, &requestTimeout, error)
+        || !readNumber(parser, QStringLiteral("login-lock-after"), 3, 1000, &lockAfter, error)
+        || !readNumber(
+            parser, QStringLiteral("login-lock-minutes"), 1, 24 * 60, &lockMinutes, error)
         || !readNumber(
             parser, QStringLiteral("max-connections"), 1, 100000, &maxConnections, error))
         return false;
@@ -175,5 +186,7 @@ bool ServerOptions::parse(const QStringList &arguments, ServerOptions *options, 
     options->maxPeriodDays = int(maxPeriodDays);
     options->requestTimeoutSeconds = int(requestTimeout);
     options->maxConnections = int(maxConnections);
+    options->loginLockAfter = int(lockAfter);
+    options->loginLockMinutes = int(lockMinutes);
     return true;
 }

@@ -17,7 +17,10 @@ struct ServerOptions
     int maxConnections = 1024; // --max-connections: beyond it new ones get 503
     QString tlsCertificate; // --tls-cert FILE, with --tls-key FILE: serve https
     QString tlsKey;
-    QStringList trustedProxies; // --trusted-proxy ADDRESS: its X-Forwarded-For is believed
+    QStringList trustedProxies;
+    int loginLockAfter = 10; // --login-lock-after N failed logins of one operator
+    int loginLockMinutes
+        = 15; // --login-lock-minutes M // --trusted-proxy ADDRESS: its X-Forwarded-For is believed
     int purgeHours = 24; // --purge-hours H: age of abandoned plans to remove
     int sessionIdleHours = 12; // --session-idle-hours H: an unused session expires
     int maxPeriodDays = 366; // --max-period-days N: the longest period a plan may cover

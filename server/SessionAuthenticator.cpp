@@ -6,6 +6,7 @@
 
 #include <QCryptographicHash>
 #include <QDateTime>
+#include <QHostAddress>
 #include <QRandomGenerator>
 #include <QSqlError>
 #include <QSqlQuery>
@@ -65,6 +66,15 @@ QString printable(const QString &text)
                                  .toStdString());
 }
 
+// The caller's address without its port ("10.0.0.7:51234" or, from a
+// trusted proxy, "10.0.0.7" alone).
+QString clientAddress(const QString &peer)
+{
+    if (!QHostAddress(peer).isNull())
+        return peer;
+    return peer.left(peer.lastIndexOf(QLatin1Char(':')));
+}
+
 // DTULTIMOUSO as either engine gives it back: a timestamp, or the text that
 // SQLite keeps.
 QDateTime readTime(const QVariant &value)
@@ -76,8 +86,9 @@ QDateTime readTime(const QVariant &value)
 
 } // namespace
 
-SessionAuthenticator::SessionAuthenticator(int idleHours)
+SessionAuthenticator::SessionAuthenticator(int idleHours, const LoginThrottle::Policy &throttle)
     : m_idleMsecs(qint64(idleHours) * 3600 * 1000)
+    , m_throttle(throttle)
 { }
 
 QString SessionAuthenticator::tokenHash(const QString &token)
@@ -99,6 +110,19 @@ QString SessionAuthenticator::login(
         qCInfo(lcServer).noquote() << "login refused for an unknown operator from" << context.peer;
         throw rpc::RpcError(rpc::RpcError::LoginRefused, loginRefusedMessage());
     }
+    const QString address = clientAddress(context.peer);
+    const LoginThrottle::Verdict verdict
+        = m_throttle.check(context.database, operatorCode, address);
+    if (verdict != LoginThrottle::Verdict::Allowed) {
+        qCInfo(lcServer).noquote()
+            << "login refused unchecked: too many failed logins, from" << address;
+        // An attempt that does not wait counts, so hammering locks sooner.
+        if (verdict == LoginThrottle::Verdict::Waiting
+            && m_throttle.failed(context.database, operatorCode, address))
+            qCWarning(lcServer).noquote()
+                << "logins locked after repeated failures from" << address;
+        throw rpc::RpcError(rpc::RpcError::LoginRefused, loginRefusedMessage());
+    }
     QSqlQuery query(context.database);
     query.prepare(QStringLiteral("SELECT DSSENHAHASH FROM OPERADOR WHERE CDOPERADOR = :operator"));
     query.bindValue(QStringLiteral(":operator"), operatorCode);
@@ -112,8 +136,15 @@ QString SessionAuthenticator::login(
                                    << (known ? QStringLiteral("operator ") + printable(operatorCode)
                                              : QStringLiteral("an unknown operator"))
                                    << "from" << context.peer;
+        if (m_throttle.failed(context.database, operatorCode, address))
+            qCWarning(lcServer).noquote()
+                << "logins locked after repeated failures for"
+                << (known ? QStringLiteral("operator ") + printable(operatorCode)
+                          : QStringLiteral("an unknown operator"))
+                << "from" << address;
         throw rpc::RpcError(rpc::RpcError::LoginRefused, loginRefusedMessage());
     }
+    m_throttle.succeeded(context.database, operatorCode, address);
 
     const QString token = newToken();
     const QDateTime now = QDateTime::currentDateTimeUtc();

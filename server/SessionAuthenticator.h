@@ -1,6 +1,7 @@
 #pragma once
 
 #include "platform/rpc/Authenticator.h"
+#include "server/LoginThrottle.h"
 
 #include <QHash>
 #include <QMutex>
@@ -17,7 +18,8 @@ public:
     static constexpr int cacheSeconds = 60;
     static constexpr int cacheCapacity = 4096;
 
-    explicit SessionAuthenticator(int idleHours);
+    explicit SessionAuthenticator(
+        int idleHours, const LoginThrottle::Policy &throttle = LoginThrottle::Policy());
 
     QString login(
         rpc::CallContext &context, const QString &operatorCode, const QString &password) override;
@@ -39,6 +41,7 @@ private:
     void remember(const QString &hash, const QString &operatorCode, qint64 now);
 
     const qint64 m_idleMsecs;
+    const LoginThrottle m_throttle;
     QMutex m_mutex;
     QHash<QString, Cached> m_cache;
 };

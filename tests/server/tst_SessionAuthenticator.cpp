@@ -50,6 +50,8 @@ private slots:
     void sessionOutlivesTheServer();
     void idleSessionExpires();
     void secretsStayOutOfTheLog();
+    void repeatedFailuresLockTheLogin();
+    void successClearsTheFailures();
 
 private:
     bool restartServer();
@@ -231,6 +233,56 @@ void tst_SessionAuthenticator::secretsStayOutOfTheLog()
     QVERIFY(!log.contains(TestDatabase::password()));
     QVERIFY(!log.contains(token));
     QVERIFY(!log.contains(sha256(token)));
+}
+
+void tst_SessionAuthenticator::repeatedFailuresLockTheLogin()
+{
+    // Every server on the database keeps the count: the lock made through one
+    // holds on the other.
+    TestServer other(m_database->url(),
+        { QStringLiteral("--login-lock-after"), QStringLiteral("4") },
+        TestServer::Modules::WithTestEcho);
+    QVERIFY2(other.start(), qPrintable(other.failure()));
+    rpc::Client throughOther(other.host(), other.port());
+    for (int i = 0; i < 4; ++i) {
+        try {
+            throughOther.login(TestDatabase::operatorCode(), QStringLiteral("chute-%1").arg(i));
+            QFAIL("a wrong password was accepted");
+        } catch (const RpcError &e) {
+            QCOMPARE(e.message(), QStringLiteral("Operador ou senha inválidos."));
+        }
+    }
+    rpc::Client c = client();
+    try {
+        c.login(TestDatabase::operatorCode(), TestDatabase::password());
+        QFAIL("the right password opened a locked login");
+    } catch (const RpcError &e) {
+        QCOMPARE(e.code(), int(RpcError::LoginRefused));
+        QCOMPARE(e.message(), QStringLiteral("Operador ou senha inválidos."));
+    }
+    QCOMPARE(sessionCount(), 0);
+    QCOMPARE(other.stop(), 0);
+    const QString log = other.stderrText();
+    QVERIFY2(log.contains(QStringLiteral("logins locked after repeated failures from 127.0.0.1")),
+        qPrintable(log));
+    QVERIFY(!log.contains(QStringLiteral("chute")));
+}
+
+void tst_SessionAuthenticator::successClearsTheFailures()
+{
+    TestServer strict(m_database->url(),
+        { QStringLiteral("--login-lock-after"), QStringLiteral("4") },
+        TestServer::Modules::WithTestEcho);
+    QVERIFY2(strict.start(), qPrintable(strict.failure()));
+    rpc::Client c(strict.host(), strict.port());
+    // Two failures cost no wait; the login in between starts the count anew,
+    // so four failures in all never reach the lock.
+    for (int round = 0; round < 2; ++round) {
+        for (int i = 0; i < 2; ++i)
+            QVERIFY_THROWS_EXCEPTION(
+                RpcError, c.login(TestDatabase::operatorCode(), QStringLiteral("errada")));
+        QVERIFY(!c.login(TestDatabase::operatorCode(), TestDatabase::password()).isEmpty());
+    }
 }
 
 QTEST_GUILESS_MAIN(tst_SessionAuthenticator)
