@@ -5,6 +5,7 @@
 #include "db/DemoScale.h"
 #include "db/Migrations.h"
 #include "db/ParamKeys.h"
+#include "db/Schema.h"
 #include "platform/data/DatabaseUrl.h"
 #include "tests/common/EngineRows.h"
 #include "tests/common/TestDatabase.h"
@@ -375,8 +376,9 @@ private slots:
         QSqlDatabase::removeDatabase(QStringLiteral("bare"));
         QCOMPARE(failure,
             QStringLiteral(
-                "the database schema is at version 0, not 4: create it with init or bring "
-                "it up with migrate before loading demo data"));
+                "the database schema is at version 0, not %1: create it with init or bring "
+                "it up with migrate before loading demo data")
+                .arg(Schema::latestVersion()));
     }
 
     void failedLoadLeavesNoRows()

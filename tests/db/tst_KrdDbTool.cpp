@@ -1,4 +1,5 @@
 #include "db/DataChecksum.h"
+#include "db/Schema.h"
 #include "platform/data/DatabaseUrl.h"
 #include "tests/common/TestDatabase.h"
 #include "tests/common/TestPaths.h"
@@ -87,10 +88,13 @@ private slots:
         const Run second = krdDb({ "init", "--db", db, "--demo", "small" });
         QCOMPARE(second.exitCode, 1);
         QCOMPARE(second.err,
-            QStringLiteral("krd-db: the database already has a schema (version 4); init refused, "
-                           "nothing was changed (use migrate to bring it up to date)"));
+            QStringLiteral("krd-db: the database already has a schema (version %1); init refused, "
+                           "nothing was changed (use migrate to bring it up to date)")
+                .arg(Schema::latestVersion()));
         QCOMPARE(krdDb({ "migrate", "--db", db }).out,
-            QStringLiteral("Schema of %1 is up to date (version 4)").arg(db));
+            QStringLiteral("Schema of %1 is up to date (version %2)")
+                .arg(db)
+                .arg(Schema::latestVersion()));
     }
 
     void unreachableDatabaseFails()
