@@ -52,6 +52,7 @@ private slots:
     void secretsStayOutOfTheLog();
     void repeatedFailuresLockTheLogin();
     void successClearsTheFailures();
+    void purgeTakesTurnsAcrossServers();
 
 private:
     bool restartServer();
@@ -283,6 +284,27 @@ void tst_SessionAuthenticator::successClearsTheFailures()
                 RpcError, c.login(TestDatabase::operatorCode(), QStringLiteral("errada")));
         QVERIFY(!c.login(TestDatabase::operatorCode(), TestDatabase::password()).isEmpty());
     }
+}
+
+void tst_SessionAuthenticator::purgeTakesTurnsAcrossServers()
+{
+    QFETCH_GLOBAL(QString, engine);
+    if (engine != QLatin1String("postgresql"))
+        QSKIP("the purge lock is PostgreSQL's advisory lock");
+    client().login(TestDatabase::operatorCode(), TestDatabase::password());
+    QSqlQuery age(m_database->db());
+    QVERIFY(age.exec(QStringLiteral("UPDATE SESSAOSERV SET DTULTIMOUSO = '2000-01-01'")));
+    // Another server's turn is under way: this one skips its own.
+    QSqlQuery lock(m_database->db());
+    QVERIFY(lock.exec(QStringLiteral("SELECT pg_advisory_lock(806300001)")));
+    QVERIFY(restartServer());
+    QTRY_VERIFY_WITH_TIMEOUT(m_server->stderrText().contains(QStringLiteral(
+                                 "purge skipped: another server holds the purge lock")),
+        30000);
+    QCOMPARE(sessionCount(), 1);
+    QVERIFY(lock.exec(QStringLiteral("SELECT pg_advisory_unlock(806300001)")));
+    QVERIFY(restartServer());
+    QTRY_COMPARE_WITH_TIMEOUT(sessionCount(), 0, 30000);
 }
 
 QTEST_GUILESS_MAIN(tst_SessionAuthenticator)
