@@ -35,11 +35,13 @@
 #include <QSqlQuery>
 #include <QTemporaryDir>
 #include <QTextStream>
+#include <algorithm>
 #include <cstdio>
 #include <functional>
 #include <malloc.h>
 #include <optional>
 #include <stdexcept>
+#include <tuple>
 
 namespace {
 
@@ -104,23 +106,48 @@ void fillPlan(QSqlDatabase db, int rows)
         insert.addBindValue(QStringLiteral("Prato %1").arg(d));
         insert.exec();
     }
+    // NRLINHA numbers the rows in the reports' code order (branch, kind C, P,
+    // F, dish, product), as the server numbers a plan's rows.
+    struct PlanRow
+    {
+        QString branch;
+        int kindRank;
+        QString kind;
+        QString dish;
+        QString product;
+        double quantity;
+    };
+    QList<PlanRow> plan;
+    plan.reserve(rows);
+    for (int r = 0; r < rows; ++r) {
+        const int kind = (r / 300) % 10; // 8 of 10 menu rows
+        plan.append({ QStringLiteral("%1").arg(r % 300, 4, 10, QLatin1Char('0')),
+            kind < 8        ? 1
+                : kind == 8 ? 2
+                            : 3,
+            kind < 8        ? QStringLiteral("C")
+                : kind == 8 ? QStringLiteral("P")
+                            : QStringLiteral("F"),
+            kind < 8 ? QStringLiteral("001%1").arg((r / 300) % 40, 4, 10, QLatin1Char('0'))
+                     : QString(),
+            QStringLiteral("B%1").arg((r / 3000 + r) % 2000, 5, 10, QLatin1Char('0')),
+            1.5 + r % 97 });
+    }
+    std::sort(plan.begin(), plan.end(), [](const PlanRow &a, const PlanRow &b) {
+        return std::tie(a.branch, a.kindRank, a.dish, a.product)
+            < std::tie(b.branch, b.kindRank, b.dish, b.product);
+    });
     insert.prepare(QStringLiteral("INSERT INTO CONSPLAN (NRCONSPLAN, NRLINHA, CDFILIAL,"
                                   " IDTIPOCONS, CDPRATO, CDPRODUTO, QTCONSUMO)"
                                   " VALUES (1, ?, ?, ?, ?, ?, ?)"));
-    for (int r = 0; r < rows; ++r) {
-        const int branch = r % 300;
+    for (qsizetype r = 0; r < plan.size(); ++r) {
+        const PlanRow &row = plan.at(r);
         insert.addBindValue(r + 1);
-        const int kind = (r / 300) % 10; // 8 of 10 menu rows
-        insert.addBindValue(QStringLiteral("%1").arg(branch, 4, 10, QLatin1Char('0')));
-        insert.addBindValue(kind < 8 ? QStringLiteral("C")
-                : kind == 8          ? QStringLiteral("P")
-                                     : QStringLiteral("F"));
-        insert.addBindValue(kind < 8
-                ? QStringLiteral("001%1").arg((r / 300) % 40, 4, 10, QLatin1Char('0'))
-                : QStringLiteral(""));
-        insert.addBindValue(
-            QStringLiteral("B%1").arg((r / 3000 + r) % 2000, 5, 10, QLatin1Char('0')));
-        insert.addBindValue(1.5 + r % 97);
+        insert.addBindValue(row.branch);
+        insert.addBindValue(row.kind);
+        insert.addBindValue(row.dish.isNull() ? QStringLiteral("") : row.dish);
+        insert.addBindValue(row.product);
+        insert.addBindValue(row.quantity);
         if (!insert.exec())
             break; // a repeated key of the synthetic plan: fewer rows
     }
