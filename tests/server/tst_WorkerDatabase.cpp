@@ -23,8 +23,8 @@ public:
     // must reach its folder inside ours.
     OwnPostgres()
     {
-        QFile::setPermissions(m_dir.path(),
-            QFile::permissions(m_dir.path()) | QFile::ExeGroup | QFile::ExeOther);
+        QFile::setPermissions(
+            m_dir.path(), QFile::permissions(m_dir.path()) | QFile::ExeGroup | QFile::ExeOther);
     }
     ~OwnPostgres() { run(QStringLiteral("stop")); }
     bool start() { return run(QStringLiteral("start")) && !m_url.isEmpty(); }
