@@ -32,6 +32,17 @@ struct NamedBranch
 // What a subgroup of products is used for besides recipes.
 enum class Use { Recipe, PerCapita, Fixed };
 
+// What one portion of a dish takes of a product, in thousandths of the
+// product's unit (grams of a "kg" product, millilitres of a "l" one) or in
+// tenths of a unit for "un": as a main ingredient and as a minor one.
+struct Portion
+{
+    int mainLow = 0;
+    int mainHigh = 0;
+    int otherLow = 0;
+    int otherHigh = 0;
+};
+
 struct ProductSubgroup
 {
     const char *name;
@@ -40,6 +51,14 @@ struct ProductSubgroup
     std::vector<const char *> bases; // "Alcatra bovina"
     std::vector<const char *> variants; // "em cubos"; "" for none
     std::vector<const char *> packs; // "cx 10 kg"
+    Portion portion; // for Use::Recipe
+};
+
+// A subgroup by its place in productGroups(): group, then subgroup in it.
+struct SubgroupRef
+{
+    int group;
+    int subgroup;
 };
 
 struct ProductGroup
@@ -69,15 +88,16 @@ enum DishKind {
 };
 
 // Dish categories are the first level of the dish code. A category's
-// recipes take their main products from `mainGroups` and the rest from
-// `otherGroups` (indexes into productGroups()).
+// recipes take their main products from `mainSubgroups` and their minor ones
+// (seasoning, fat, sugar, garnish) from `otherSubgroups`, as a kitchen of
+// that kind of dish would.
 struct DishCategory
 {
     const char *name;
     std::vector<const char *> bases; // "Frango assado"
     std::vector<const char *> preparations; // "com ervas"; "" for none
-    std::vector<int> mainGroups;
-    std::vector<int> otherGroups;
+    std::vector<SubgroupRef> mainSubgroups;
+    std::vector<SubgroupRef> otherSubgroups;
 };
 
 const std::vector<City> &cities();

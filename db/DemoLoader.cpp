@@ -62,8 +62,9 @@ const std::array<Service, 3> services
 struct Leaf
 {
     QString code; // CDPRODUTO
-    int group;
+    int subgroup; // index among all subgroups, in productGroups() order
     QString unit;
+    DemoCatalog::Portion portion;
 };
 
 struct Dish
@@ -415,11 +416,13 @@ private:
                 { QStringLiteral("SGUNIDADE"), Type::Text } });
         int sequence = 0;
         auto nextCode = [&] { return padded(++sequence, 6); };
-        m_recipeLeaves.assign(productGroups().size(), {});
+        m_recipeLeaves.assign(size_t(subgroupCount), {});
+        m_firstSubgroup.clear();
         size_t subIndex = 0;
         for (size_t g = 0; g < productGroups().size(); ++g) {
             const ProductGroup &group = productGroups()[g];
             const QString groupTree = padded(int(g) + 1, 2);
+            m_firstSubgroup.push_back(int(subIndex));
             rows->add({ nextCode(), groupTree, text(group.name), 1,
                 QVariant(QMetaType::fromType<QString>()) });
             for (size_t s = 0; s < group.subgroups.size(); ++s, ++subIndex) {
@@ -434,7 +437,7 @@ private:
                 std::vector<int> names = pickDistinct(order, counts[subIndex], rng);
                 std::sort(names.begin(), names.end()); // products of one base stay together
                 for (int leaf = 0; leaf < counts[subIndex]; ++leaf) {
-                    const Leaf product { nextCode(), int(g), text(sub.unit) };
+                    const Leaf product { nextCode(), int(subIndex), text(sub.unit), sub.portion };
                     rows->add({ product.code, subTree + padded(leaf + 1, 3),
                         leafName(sub, names[size_t(leaf)]), 3, product.unit });
                     keepLeaf(product, sub.use);
@@ -448,7 +451,7 @@ private:
     {
         switch (use) {
         case Use::Recipe:
-            m_recipeLeaves[size_t(leaf.group)].push_back(leaf);
+            m_recipeLeaves[size_t(leaf.subgroup)].push_back(leaf);
             break;
         case Use::PerCapita:
             m_perCapitaLeaves.push_back(leaf);
@@ -503,6 +506,21 @@ private:
         done(*rows, "PRATO");
     }
 
+    // The recipe leaves of some subgroups of the catalog.
+    std::vector<const Leaf *> poolOf(const std::vector<SubgroupRef> &subgroups) const
+    {
+        std::vector<const Leaf *> pool;
+        for (const SubgroupRef &ref : subgroups) {
+            for (const Leaf &leaf :
+                m_recipeLeaves[size_t(m_firstSubgroup[size_t(ref.group)] + ref.subgroup)])
+                pool.push_back(&leaf);
+        }
+        return pool;
+    }
+
+    // Every recipe has one or two main products of its category and a few
+    // minor ones (seasoning, fat, sugar, garnish), each in a kitchen's
+    // quantity per portion.
     void writeRecipes()
     {
         SplitMix64 rng = SplitMix64::stream(m_seed, RecipeStream);
@@ -510,18 +528,23 @@ private:
             { { QStringLiteral("CDPRATO"), Type::Text },
                 { QStringLiteral("CDPRODUTO"), Type::Text },
                 { QStringLiteral("QTPORCAO"), Type::Decimal } });
+        std::vector<std::vector<const Leaf *>> mainPools;
+        std::vector<std::vector<const Leaf *>> otherPools;
+        for (const DishCategory &category : dishCategories()) {
+            mainPools.push_back(poolOf(category.mainSubgroups));
+            otherPools.push_back(poolOf(category.otherSubgroups));
+        }
         for (const Dish &dish : m_dishes) {
-            const DishCategory &category = dishCategories()[size_t(dish.category)];
-            const int total = rng.between(10, 14);
-            const int main = rng.between(2, 3);
+            const int total = rng.between(5, 9);
+            const int main = rng.between(1, 2);
             std::vector<QString> used;
             for (int i = 0; i < total; ++i) {
                 const bool isMain = i < main;
-                const std::vector<int> &groups
-                    = isMain ? category.mainGroups : category.otherGroups;
-                const std::vector<Leaf> &pool
-                    = m_recipeLeaves[size_t(groups[size_t(rng.below(int(groups.size())))])];
-                const Leaf &leaf = pool[size_t(rng.below(int(pool.size())))];
+                const std::vector<const Leaf *> &pool
+                    = (isMain ? mainPools : otherPools)[size_t(dish.category)];
+                if (pool.empty())
+                    continue;
+                const Leaf &leaf = *pool[size_t(rng.below(int(pool.size())))];
                 if (std::find(used.begin(), used.end(), leaf.code) != used.end())
                     continue; // drawn twice: the recipe gets one product fewer
                 used.push_back(leaf.code);
@@ -535,9 +558,12 @@ private:
     // thousandths of kg or l, units in tenths.
     static double portion(const Leaf &leaf, bool main, SplitMix64 &rng)
     {
+        const DemoCatalog::Portion &range = leaf.portion;
+        const int amount = main ? rng.between(range.mainLow, range.mainHigh)
+                                : rng.between(range.otherLow, range.otherHigh);
         if (leaf.unit == QLatin1String("un"))
-            return main ? 1.0 : rng.between(1, 5) / 10.0;
-        return thousandths(main ? rng.between(40, 180) : rng.between(1, 30));
+            return amount / 10.0;
+        return thousandths(amount);
     }
 
     // Planned diners of one service on one day.
@@ -678,7 +704,8 @@ private:
     BulkInserter::Method m_method;
     std::vector<std::pair<QString, qint64>> m_counts;
     std::vector<Branch> m_branches;
-    std::vector<std::vector<Leaf>> m_recipeLeaves; // per product group
+    std::vector<std::vector<Leaf>> m_recipeLeaves; // per subgroup
+    std::vector<int> m_firstSubgroup; // per product group: index of its first subgroup
     std::vector<Leaf> m_perCapitaLeaves;
     std::vector<Leaf> m_fixedLeaves;
     std::vector<Dish> m_dishes;

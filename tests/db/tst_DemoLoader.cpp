@@ -212,7 +212,7 @@ private slots:
         QCOMPARE(
             scalar(
                 QStringLiteral("SELECT COUNT(*) FROM PRODUTO WHERE CDNVPRODUTO = %1").arg(levels)),
-            QStringLiteral("1947"));
+            QStringLiteral("1946"));
     }
 
     void dishCodesFollowThePicture()
@@ -262,10 +262,10 @@ private slots:
         QTest::newRow("rescinded and active branches")
             << "SELECT COUNT(DISTINCT IDCNTRRESC) FROM FILIAL"
             << "2";
-        QTest::newRow("about twelve products per recipe")
+        QTest::newRow("about seven products per recipe")
             << "SELECT CAST(ROUND(COUNT(*) * 1.0 / COUNT(DISTINCT CDPRATO)) AS INTEGER) FROM "
                "FICHATEC"
-            << "12";
+            << "7";
         QTest::newRow("group codes at full width")
             << "SELECT COUNT(*) FROM GRUPFILI WHERE LENGTH(CDGRUPFILI) <> 10 OR CDGRUPFILI NOT "
                "LIKE '00000000%'"
@@ -286,6 +286,38 @@ private slots:
         QFETCH(QString, sql);
         QFETCH(QString, expected);
         QCOMPARE(scalar(sql), expected);
+    }
+
+    // What a planner would not believe: oil by the kilogram, a kilogram of
+    // anything in one portion, meat in a dessert, seasoning by the handful.
+    void recipesAsAKitchenMakesThem_data()
+    {
+        QTest::addColumn<QString>("sql");
+        QTest::newRow("no oil sold by the kilogram")
+            << "SELECT COUNT(*) FROM PRODUTO WHERE SGUNIDADE = 'kg'"
+               " AND (NMPRODUTO LIKE 'Óleo%' OR NMPRODUTO LIKE 'Azeite%')";
+        QTest::newRow("no portion above 250 g or 250 ml")
+            << "SELECT COUNT(*) FROM FICHATEC F JOIN PRODUTO P ON P.CDPRODUTO = F.CDPRODUTO"
+               " WHERE P.SGUNIDADE IN ('kg', 'l') AND F.QTPORCAO > 0.25";
+        QTest::newRow("oil by the spoonful")
+            << "SELECT COUNT(*) FROM FICHATEC F JOIN PRODUTO P ON P.CDPRODUTO = F.CDPRODUTO"
+               " WHERE SUBSTR(P.CDARVPROD, 1, 4) = '1002' AND F.QTPORCAO > 0.02";
+        QTest::newRow("dry seasoning by the gram")
+            << "SELECT COUNT(*) FROM FICHATEC F JOIN PRODUTO P ON P.CDPRODUTO = F.CDPRODUTO"
+               " WHERE SUBSTR(P.CDARVPROD, 1, 4) = '1101' AND F.QTPORCAO > 0.006";
+        QTest::newRow("no meat, fish or oil in a dessert")
+            << "SELECT COUNT(*) FROM FICHATEC F JOIN PRODUTO P ON P.CDPRODUTO = F.CDPRODUTO"
+               " WHERE SUBSTR(F.CDPRATO, 1, 3) = '013'"
+               " AND (SUBSTR(P.CDARVPROD, 1, 2) IN ('01', '02', '03', '04')"
+               "      OR SUBSTR(P.CDARVPROD, 1, 4) = '1002')";
+        QTest::newRow("every dish has a main product of its kind")
+            << "SELECT COUNT(*) FROM PRATO D WHERE NOT EXISTS"
+               " (SELECT 1 FROM FICHATEC F WHERE F.CDPRATO = D.CDPRATO)";
+    }
+    void recipesAsAKitchenMakesThem()
+    {
+        QFETCH(QString, sql);
+        QCOMPARE(scalar(sql), QStringLiteral("0"));
     }
 
     void operatorsSeeTheirBranches_data()
