@@ -1,5 +1,7 @@
 #include "platform/data/DatabaseUrl.h"
 
+#include "platform/data/SqlCollation.h"
+
 #include <QSqlError>
 #include <QSqlQuery>
 #include <QUrl>
@@ -87,6 +89,7 @@ QSqlDatabase DatabaseUrl::open(const QString &connectionName) const
         pragma.exec(QStringLiteral("PRAGMA journal_mode=WAL"));
         pragma.exec(QStringLiteral("PRAGMA synchronous=NORMAL"));
         pragma.exec(QStringLiteral("PRAGMA foreign_keys=ON"));
+        SqlCollation::install(db);
     }
     return db;
 }

@@ -1,5 +1,6 @@
 #include "platform/reports/ReportCursor.h"
 
+#include "platform/data/SqlCollation.h"
 #include "platform/data/SqlDialect.h"
 #include "platform/data/TParams.h"
 #include "platform/data/TSqlQuery.h"
@@ -123,6 +124,8 @@ ReportCursor::ReportCursor(const ReportDefinition &def, const TParams &params,
             "O relatório não pode ser executado: não há conexão aberta com o banco de dados."));
     ReportRunControl::step(m_control, ReportProgress::Stage::Reading, 0);
     const SqlDialect::Engine engine = SqlDialect::forDatabase(db)->engine();
+    // Names are ordered by the pt-BR collation, which SQLite knows only when told.
+    SqlCollation::install(db);
     for (qsizetype q = 1; q < def.queries.size(); ++q) {
         const ReportQuery &queryDef = def.queries.at(q);
         const QString sql = queryDef.sqlFor(engine);
