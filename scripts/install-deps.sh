@@ -11,6 +11,8 @@ packages=(
     xvfb xauth x11-apps x11-utils fonts-dejavu-core fonts-liberation
     postgresql poppler-utils imagemagick
     haproxy openssl
+    libicu-dev libxlsxwriter-dev python3-openpyxl libreoffice-calc-nogui
+    cups printer-driver-cups-pdf
 )
 
 missing=()

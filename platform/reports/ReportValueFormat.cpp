@@ -1,9 +1,37 @@
 #include "platform/reports/ReportValueFormat.h"
 
+#include "platform/reports/CodePicture.h"
+
 #include <QDateTime>
+#include <QHash>
+#include <QReadWriteLock>
 #include <cmath>
 
 namespace {
+
+const QString picturePrefix = QStringLiteral("picture:");
+
+struct NamedPictures
+{
+    QReadWriteLock lock;
+    QHash<QString, QString> pictures;
+};
+
+NamedPictures &namedPictures()
+{
+    static NamedPictures shared;
+    return shared;
+}
+
+// "picture:product" names a picture of the session; any other text after the
+// prefix is the picture itself.
+QString pictureOf(const QString &format)
+{
+    const QString name = format.mid(picturePrefix.size());
+    NamedPictures &named = namedPictures();
+    const QReadLocker read(&named.lock);
+    return named.pictures.value(name.toLower(), name);
+}
 
 QString plainNumber(const QVariant &value, const QLocale &locale)
 {
@@ -97,10 +125,19 @@ QString ReportValueFormat::format(
         return QString();
     if (format.isEmpty())
         return isNumeric(value) ? plainNumber(value, locale) : value.toString();
+    if (format.startsWith(picturePrefix))
+        return CodePicture::apply(value.toString(), pictureOf(format));
     if (isNumberFormat(format)) {
         bool ok = false;
         const double number = value.toDouble(&ok);
         return ok ? formattedNumber(number, format, locale) : value.toString();
     }
     return formattedDate(value, format);
+}
+
+void ReportValueFormat::setCodePicture(const QString &name, const QString &picture)
+{
+    NamedPictures &named = namedPictures();
+    const QWriteLocker write(&named.lock);
+    named.pictures.insert(name.toLower(), picture);
 }

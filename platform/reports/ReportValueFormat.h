@@ -13,7 +13,11 @@
 //                 ("0.00" without grouping): digits after the point give the
 //                 decimals, a comma asks for grouping;
 //   "dd/MM/yyyy"  a date or time in Qt's date format letters, from a date,
-//                 a date-time or an ISO text.
+//                 a date-time or an ISO text;
+//   "picture:product", "picture:dish"
+//                 a code with the literals of the session's code picture of
+//                 that name (see setCodePicture and CodePicture), or
+//   "picture:99.99.999" with the picture given.
 // Null is the empty text; a value the format does not fit is shown as it is.
 class KRDREPORTS_EXPORT ReportValueFormat
 {
@@ -21,4 +25,7 @@ public:
     static QString format(const QVariant &value, const QString &format, const QLocale &locale);
     static bool isNumeric(const QVariant &value);
     static bool isNumberFormat(const QString &format);
+    // The picture that "picture:NAME" uses (names in any letter case), for the
+    // whole process: the session's pictures, set when a report is prepared.
+    static void setCodePicture(const QString &name, const QString &picture);
 };
