@@ -148,6 +148,16 @@ void TfrmPesqConsProd::rbtListaProdKeyDown(
 void TfrmPesqConsProd::sbtFilialClick(QObject *Sender)
 {
     Q_UNUSED(Sender);
+    openBranchPicker();
+    const QString texts = msgPadrao->Msg(QStringLiteral("FILIAL")) + QLatin1Char('|')
+        + msgPadrao->Msg(QStringLiteral("FILI_N_CAD"));
+    if (PesquisaListaMsg(dtsFilialPesq__, QStringLiteral("CDFILIAL"), texts, false, stListaFili))
+        stListaServ.clear();
+    showSelections();
+}
+
+void TfrmPesqConsProd::openBranchPicker()
+{
     if (EmptyString(medCdGrupo->Text())) {
         dtsFilialPesq__->SetDataSet(nullptr);
         qryFilialPesq->SetDataSource(dtsFilialPesq__);
@@ -162,11 +172,6 @@ void TfrmPesqConsProd::sbtFilialClick(QObject *Sender)
         qryFilialPesq->SetDataSource(nullptr);
         dtsFilialPesq__->SetDataSet(cdsFiliGrup);
     }
-    const QString texts = msgPadrao->Msg(QStringLiteral("FILIAL")) + QLatin1Char('|')
-        + msgPadrao->Msg(QStringLiteral("FILI_N_CAD"));
-    if (PesquisaListaMsg(dtsFilialPesq__, QStringLiteral("CDFILIAL"), texts, false, stListaFili))
-        stListaServ.clear();
-    showSelections();
 }
 
 // The busy animation of the service request is removed by the request itself,
@@ -185,12 +190,17 @@ void TfrmPesqConsProd::sbtServicoClick(QObject *Sender)
 void TfrmPesqConsProd::sbtProdutoClick(QObject *Sender)
 {
     Q_UNUSED(Sender);
-    qryPesqProduto->Close();
-    qryPesqProduto->ParamByName(QStringLiteral("P_CDNVPRODUTO"))
-        .SetAsInteger(DBPictObj(0).GetTtNiveis());
-    qryPesqProduto->Open();
+    openProductPicker();
     const QString texts = msgPadrao->Msg(QStringLiteral("Prod")) + QLatin1Char('|')
         + msgPadrao->Msg(QStringLiteral("Prod_NCad"));
     PesquisaListaMsg(dtsPesqProduto__, QStringLiteral("CDPRODUTO"), texts, false, stListaProd);
     showSelections();
+}
+
+void TfrmPesqConsProd::openProductPicker()
+{
+    qryPesqProduto->Close();
+    qryPesqProduto->ParamByName(QStringLiteral("P_CDNVPRODUTO"))
+        .SetAsInteger(DBPictObj(0).GetTtNiveis());
+    qryPesqProduto->Open();
 }

@@ -216,11 +216,21 @@ public:
     void sbtPreviewClick(QObject *Sender) override;
     void sbtSalvarComoClick(QObject *Sender) override;
     void sbtReportEditClick(QObject *Sender) override;
+    void SaveReportTo(const QString &fileName) override;
     // BeforeGetQueryParams of rpddPadrao (report/ReportParams.cpp): requests
     // the consumption plan, then fills each parameter that the report declares
     // from the filters and the plan's two numbers. Raises, setting nothing,
     // when the plan request fails. `value` is left as it came.
     void rpddPadraoBeforeGetQueryParams(TParams &params, bool &value);
+
+    // A run without a screen (report/BatchLists.cpp): the branch, service and
+    // product lists picked by their keys, as the pickers leave them. Each key
+    // must be one that its picker offers (the branches of the group when a
+    // group is typed; services by CDFILIAL + CDSERVFILI; products by code or
+    // tree code); else the catalog's text for an unknown one, with the key.
+    // An empty list leaves its filter as it is.
+    void pickBatchLists(
+        const QStringList &branches, const QStringList &services, const QStringList &products);
 
     // Remote methods of "KRD06300.rdmPesqConsProd". Each takes the server
     // object afresh from netPesqConsProd, gathers its arguments from the form
@@ -261,6 +271,13 @@ private:
     // The consumption-kind code of the plan request (report/ConsPlan.cpp),
     // read from the three check boxes at the moment of the call.
     QString MontaTipoCons() const;
+    // The pickers' data, opened as for the user (form/SelectionLists.cpp).
+    void openBranchPicker();
+    void openProductPicker();
+    // The filters block (report/FilterParams.cpp): each P_FILTRO_* parameter,
+    // P_OPERADOR and P_FILIAL_SESSAO that the report declares, as words.
+    void setFilterParams(TParams &params);
+    QString filterText(const QString &name);
 
     bool boPrimAtiv = false;
     QString stListaFili;

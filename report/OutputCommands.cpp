@@ -45,3 +45,9 @@ void TfrmPesqConsProd::sbtReportEditClick(QObject *Sender)
     Vd_Campos();
     TfrmDadosGerRel::sbtReportEditClick(Sender);
 }
+
+void TfrmPesqConsProd::SaveReportTo(const QString &fileName)
+{
+    Vd_Campos();
+    TfrmDadosGerRel::SaveReportTo(fileName);
+}

@@ -85,4 +85,5 @@ void TfrmPesqConsProd::rpddPadraoBeforeGetQueryParams(TParams &params, bool &val
     setString(params, QStringLiteral("P_CARDAPIO"), kindLetter(chkCardapio, QStringLiteral("C")));
     setString(params, QStringLiteral("P_FIXO"), kindLetter(chkFixo, QStringLiteral("F")));
     setString(params, QStringLiteral("P_PERCAPITA"), kindLetter(chkPercapita, QStringLiteral("P")));
+    setFilterParams(params);
 }

@@ -4,6 +4,7 @@
 #include "platform/help/HelpViewer.h"
 #include "platform/reports/ReportDefinition.h"
 #include "platform/reports/ReportStore.h"
+#include "platform/reports/ReportValueFormat.h"
 #include "platform/reports/TReportDesignerDialog.h"
 #include "platform/rpc/RpcClient.h"
 #include "platform/widgets/ScreenFonts.h"
@@ -481,6 +482,25 @@ void TfrmDadosGerRel::prepareChosenReport()
     rpddPadrao->SetDatabase(Database());
     rpddPadrao->SetDialogParent(this);
     rpddPadrao->LoadReport(ReportCode(), cbbReportNames->currentText());
+    useSessionCodePictures();
+}
+
+// Reports show product and dish codes with the pictures of the screen's masks.
+void TfrmDadosGerRel::useSessionCodePictures()
+{
+    try {
+        const SessionServices &session = SessionServices::current();
+        ReportValueFormat::setCodePicture(QStringLiteral("product"), session.codePicture(0));
+        ReportValueFormat::setCodePicture(QStringLiteral("dish"), session.codePicture(1));
+    } catch (const std::logic_error &) {
+        // no session: codes are shown as stored
+    }
+}
+
+void TfrmDadosGerRel::SaveReportTo(const QString &fileName)
+{
+    prepareChosenReport();
+    rpddPadrao->SaveAs(fileName);
 }
 
 void TfrmDadosGerRel::sbtPrintClick(QObject *)
@@ -520,6 +540,7 @@ void TfrmDadosGerRel::sbtReportEditClick(QObject *Sender)
         rpddPadrao->SetDialogParent(this);
         rpddPadrao->SetReport(
             ReportCode(), QString(), ReportDefinition::blank(message("NOVO_RELATORIO")));
+        useSessionCodePictures();
     } else {
         prepareChosenReport();
     }

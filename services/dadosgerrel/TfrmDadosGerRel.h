@@ -108,6 +108,10 @@ public:
     virtual void sbtReportEditClick(QObject *Sender);
     virtual void sbtCancelClick(QObject *Sender);
     virtual void sbtHelpClick(QObject *Sender);
+    // The save-as command with the file already chosen (a run without a
+    // screen): the chosen report written to `fileName`, the format by its
+    // extension. A derived form puts its checks in front, as for the others.
+    virtual void SaveReportTo(const QString &fileName);
 
     // Components
     QLabel *lblCodTela = nullptr;
@@ -156,6 +160,7 @@ private:
     void focusFirstControlWhenNone();
     void keepButtonsRight();
     void prepareChosenReport();
+    void useSessionCodePictures();
     QString message(const char *key) const;
     QWidget *frame() const;
 

@@ -4,6 +4,7 @@
 // server, whose rows reach the printed, previewed and saved output and are
 // removed from the server's tables afterwards.
 
+#include "platform/reports/CodePicture.h"
 #include "platform/reports/ReportDesigner.h"
 #include "platform/reports/ReportPreview.h"
 #include "platform/reports/TReportDesignerDialog.h"
@@ -78,6 +79,12 @@ QString quantity(double value, bool grouped)
     return locale.toString(value, 'f', 3);
 }
 
+// A product code as the reports show it: with the session's code picture.
+QString shownCode(const QString &code)
+{
+    return CodePicture::apply(code, QString::fromLatin1(DemoLoader::productPicture));
+}
+
 QString pdfText(const QString &file)
 {
     QProcess process;
@@ -141,7 +148,7 @@ void tst_OutputCommands::init()
     echo->take();
     form = openActivatedForm();
     QVERIFY(form->netPesqConsProd->Connected());
-    QTRY_COMPARE(form->cbbReportNames->count(), 2);
+    QTRY_COMPARE(form->cbbReportNames->count(), 3);
     form->cbbReportNames->setCurrentIndex(form->cbbReportNames->findText(byProduct));
     // Valid filters: the demo week of branch 0001, all products, every kind.
     form->depDataInic->SetDate(QDate(2026, 3, 2));
@@ -339,7 +346,7 @@ void tst_OutputCommands::outputHoldsThePlannedRows()
         for (int i = 0; i < planned.size(); ++i) {
             const QStringList values = lines.at(i + 1).split(u';');
             const PlannedProduct &product = planned.at(i);
-            QCOMPARE(values.value(1), product.code);
+            QCOMPARE(values.value(1), shownCode(product.code));
             QCOMPARE(values.mid(4),
                 QStringList({ quantity(product.menu, false), quantity(product.perCapita, false),
                     quantity(product.fixed, false), quantity(product.total, false) }));
@@ -347,9 +354,10 @@ void tst_OutputCommands::outputHoldsThePlannedRows()
     } else if (command == QLatin1String("print") || command == QLatin1String("pdf")) {
         const QStringList lines = pdfText(file).split(u'\n');
         for (const PlannedProduct &product : planned.mid(0, 3)) {
-            const auto line = std::find_if(lines.begin(), lines.end(),
-                [&](const QString &text) { return text.trimmed().startsWith(product.code); });
-            QVERIFY2(line != lines.end(), qPrintable(product.code));
+            const auto line = std::find_if(lines.begin(), lines.end(), [&](const QString &text) {
+                return text.trimmed().startsWith(shownCode(product.code));
+            });
+            QVERIFY2(line != lines.end(), qPrintable(shownCode(product.code)));
             QVERIFY2(line->trimmed().endsWith(quantity(product.total, true)), qPrintable(*line));
         }
     } else {

@@ -142,6 +142,8 @@ private slots:
     void booleanLeavesAsItCame_data();
     void booleanLeavesAsItCame();
     void eventRaisedTwiceKeepsTheSecondPlan();
+    void filtersBlockInWords_data();
+    void filtersBlockInWords();
 
 private:
     void openForm();
@@ -311,6 +313,91 @@ void tst_ReportParams::declaredParametersAreFilled()
     QCOMPARE(Access::stNrConsPlan(*form), filters.plan);
     QVERIFY(QFile::exists(file));
     QCOMPARE(sink->texts, QStringList());
+}
+
+// The filters block's texts from the real form and a real plan, for the
+// choices of all, of a list and of a group.
+void tst_ReportParams::filtersBlockInWords_data()
+{
+    QTest::addColumn<QString>("group");
+    QTest::addColumn<QStringList>("branches");
+    QTest::addColumn<QStringList>("services");
+    QTest::addColumn<QStringList>("products");
+    QTest::addColumn<QStringList>("dishes"); // first and last
+    QTest::addColumn<QStringList>("expected");
+
+    const QString operatorText = QStringLiteral("P_OPERADOR=\"SUPERV - Maria Aparecida Souza\"");
+    const QString sessionBranch = QStringLiteral("P_FILIAL_SESSAO=\"0001 - Hospital São Lucas\"");
+    // clang-format off
+    QTest::newRow("everything") << QString() << QStringList() << QStringList() << QStringList()
+        << QStringList()
+        << QStringList { "P_FILTRO_PERIODO=\"02/03/2026 (segunda-feira) a 02/03/2026 (segunda-feira)\"",
+               "P_FILTRO_GRUPO=\"nenhum\"", "P_FILTRO_FILIAIS=\"todas\"",
+               "P_FILTRO_SERVICOS=\"todos\"", "P_FILTRO_PRODUTOS=\"todos\"",
+               "P_FILTRO_PRATOS=\"todos\"", "P_FILTRO_TIPOS=\"Cardápio, Per Capita, Fixo\"",
+               "P_FILTRO_ORDEM=\"Código\"", operatorText, sessionBranch };
+    QTest::newRow("lists of branches, services, products and a dish range")
+        << QString() << QStringList { "0002", "0001" } << QStringList { "0001ALM", "0002JAN" }
+        << QStringList { "000003", "0101002" } << QStringList { "0010001", "0020003" }
+        << QStringList { "P_FILTRO_PERIODO=\"02/03/2026 (segunda-feira) a 02/03/2026 (segunda-feira)\"",
+               "P_FILTRO_GRUPO=\"nenhum\"",
+               "P_FILTRO_FILIAIS=\"0001 - Hospital São Lucas, 0002 - Refinaria Paulínia\"",
+               "P_FILTRO_SERVICOS=\"Almoço (0001), Jantar (0002)\"",
+               "P_FILTRO_PRODUTOS=\"Alcatra bovina em peça kg premium, Alcatra bovina em peça cx 20 kg tipo 2\"",
+               "P_FILTRO_PRATOS=\"001.0001 Chocolate quente - dieta branda a 002.0003 Pão de forma com queijo\"",
+               "P_FILTRO_TIPOS=\"Cardápio, Per Capita, Fixo\"", "P_FILTRO_ORDEM=\"Código\"",
+               operatorText, sessionBranch };
+    QTest::newRow("a group: its branches, by name")
+        << QStringLiteral("0000000002") << QStringList() << QStringList()
+        << QStringList { "000003", "000004", "000005", "000006", "000007", "000008", "000009" }
+        << QStringList()
+        << QStringList { "P_FILTRO_PERIODO=\"02/03/2026 (segunda-feira) a 02/03/2026 (segunda-feira)\"",
+               "P_FILTRO_GRUPO=\"0000000002 - Regional Sudeste\"",
+               "P_FILTRO_FILIAIS=\"0001 - Hospital São Lucas, 0002 - Refinaria Paulínia, 0005 - Usina Cubatão\"",
+               "P_FILTRO_SERVICOS=\"todos\"",
+               "P_FILTRO_PRODUTOS=\"7 produtos: Alcatra bovina em peça kg premium, Alcatra bovina em peça cx 20 kg tipo 2, "
+               "Alcatra bovina em peça pct 2 kg, Alcatra bovina em cubos cx 20 kg premium, Alcatra bovina em tiras kg, ...\"",
+               "P_FILTRO_PRATOS=\"todos\"", "P_FILTRO_TIPOS=\"Cardápio, Per Capita, Fixo\"",
+               "P_FILTRO_ORDEM=\"Código\"", operatorText, sessionBranch };
+    // clang-format on
+}
+
+void tst_ReportParams::filtersBlockInWords()
+{
+    QFETCH(QString, group);
+    QFETCH(QStringList, branches);
+    QFETCH(QStringList, services);
+    QFETCH(QStringList, products);
+    QFETCH(QStringList, dishes);
+    QFETCH(QStringList, expected);
+
+    openForm();
+    ReportDefinition def = reportDeclaring({});
+    for (const char *name : { "P_FILTRO_PERIODO", "P_FILTRO_GRUPO", "P_FILTRO_FILIAIS",
+             "P_FILTRO_SERVICOS", "P_FILTRO_PRODUTOS", "P_FILTRO_PRATOS", "P_FILTRO_TIPOS",
+             "P_FILTRO_ORDEM", "P_OPERADOR", "P_FILIAL_SESSAO" })
+        def.parameters << ReportParameter { QString::fromLatin1(name), ReportParamType::String,
+            QString(), QString() };
+    ReportStore(fixture.session().database()).save(reportCode, testReport, def);
+    form->rpddPadrao->SetDatabase(form->Database());
+    form->rpddPadrao->LoadReport(reportCode, testReport);
+
+    form->medCdGrupo->SetText(group);
+    form->Vd_GrupFili();
+    (branches.isEmpty() ? form->rbtTodosFili : form->rbtListaFili)->setChecked(true);
+    (services.isEmpty() ? form->rbtTodosServ : form->rbtListaServ)->setChecked(true);
+    (products.isEmpty() ? form->rbtTodosProd : form->rbtListaProd)->setChecked(true);
+    if (!dishes.isEmpty()) {
+        form->medPratoIni->SetText(dishes.first());
+        form->medPratoFin->SetText(dishes.last());
+        form->Vd_Prato(form->medPratoIni);
+        form->Vd_Prato(form->medPratoFin);
+    }
+    form->pickBatchLists(branches, services, products);
+    form->rpddPadrao->SaveAs(dir.filePath(QStringLiteral("filtros.txt")));
+
+    QCOMPARE(sink->texts, QStringList());
+    QCOMPARE(described(form->rpddPadrao->LastParams()), expected);
 }
 
 void tst_ReportParams::failedPlanRequestSetsNoParameter_data()

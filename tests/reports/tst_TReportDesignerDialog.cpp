@@ -6,6 +6,7 @@
 #include "platform/reports/ReportPageStore.h"
 #include "platform/reports/ReportPreview.h"
 #include "platform/reports/ReportRunControl.h"
+#include "platform/reports/ReportValueFormat.h"
 #include "platform/reports/TReportDesignerDialog.h"
 #include "tests/common/DialogAnswerer.h"
 #include "tests/common/TestDatabase.h"
@@ -26,6 +27,7 @@ namespace {
 
 const QString byProduct = QStringLiteral("Consumo planejado por produto");
 const QString byBranchAndDish = QStringLiteral("Consumo planejado por filial e prato");
+const QString shoppingList = QStringLiteral("Lista de compras por produto");
 
 QByteArray readAll(const QString &path)
 {
@@ -119,6 +121,9 @@ private:
 void tst_TReportDesignerDialog::initTestCase()
 {
     QVERIFY(m_dir.isValid());
+    // The session's pictures, as the base report form sets them.
+    ReportValueFormat::setCodePicture(QStringLiteral("product"), QStringLiteral("99.99.999"));
+    ReportValueFormat::setCodePicture(QStringLiteral("dish"), QStringLiteral("999.9999"));
     m_db = ReportFixture::openSqlite(
         m_dir.filePath(QStringLiteral("fixture.db")), QStringLiteral("fixture"));
     ReportFixture::fill(m_db);
@@ -129,6 +134,7 @@ void tst_TReportDesignerDialog::init()
     m_events.clear();
     m_dialog = std::make_unique<TReportDesignerDialog>();
     m_dialog->SetDatabase(m_db);
+    m_dialog->SetNow(QDateTime(QDate(2025, 3, 3), QTime(7, 30))); // the golden files' moment
     m_dialog->BeforeGetQueryParams = [this](TParams &params, bool &) {
         m_events << QStringLiteral("BeforeGetQueryParams");
         ReportFixture::apply(params, ReportFixture::screenValues());
@@ -168,7 +174,9 @@ void tst_TReportDesignerDialog::outputsMatchGoldenFiles_data()
 
     QTest::newRow("by product in code order") << byProduct << QVariantMap() << "por-produto";
     QTest::newRow("by product alphabetical without fixed kind")
-        << byProduct << QVariantMap { { "P_ORDENA", "1" }, { "P_FIXO", "X" } }
+        << byProduct
+        << QVariantMap { { "P_ORDENA", "1" }, { "P_FILTRO_ORDEM", "Alfabética" }, { "P_FIXO", "X" },
+               { "P_FILTRO_TIPOS", "Cardápio, Per Capita" } }
         << "por-produto-alfabetica-sem-fixo";
     QTest::newRow("product list narrows the rows")
         << byProduct << QVariantMap { { "P_NRLISTAPROD", "4" } } << "por-produto-lista-4";
@@ -178,8 +186,18 @@ void tst_TReportDesignerDialog::outputsMatchGoldenFiles_data()
     QTest::newRow("dish range keeps per-capita and fixed rows")
         << byBranchAndDish
         << QVariantMap { { "P_CDPRATINI", "002" }, { "P_CDPRATFIN", "002zzzz" },
-               { "P_CDRECINICIALSEL", "002" }, { "P_CDRECFINALSEL", "002" } }
+               { "P_FILTRO_PRATOS", "002 a 002" }, { "P_CDRECINICIALSEL", "002" },
+               { "P_CDRECFINALSEL", "002" } }
         << "por-filial-e-prato-pratos-002";
+    QTest::newRow("by branch and dish alphabetical")
+        << byBranchAndDish
+        << QVariantMap { { "P_ORDENA", "1" }, { "P_FILTRO_ORDEM", "Alfabética" } }
+        << "por-filial-e-prato-alfabetica";
+    QTest::newRow("shopping list in code order")
+        << shoppingList << QVariantMap() << "lista-de-compras";
+    QTest::newRow("shopping list alphabetical, accents as a dictionary has them")
+        << shoppingList << QVariantMap { { "P_ORDENA", "1" }, { "P_FILTRO_ORDEM", "Alfabética" } }
+        << "lista-de-compras-alfabetica";
 }
 
 void tst_TReportDesignerDialog::outputsMatchGoldenFiles()
@@ -219,7 +237,9 @@ void tst_TReportDesignerDialog::eventReceivesDeclaredParametersWithDefaults()
     QCOMPARE(names,
         QStringList({ "P_DTINICIAL", "P_DTFINAL", "P_CDPRATINI", "P_CDPRATFIN", "P_TAMNIV",
             "P_NRLISTAPROD", "P_CDRECINICIALSEL", "P_CDRECFINALSEL", "P_ORDENA", "P_NRCONSPLAN",
-            "P_CARDAPIO", "P_FIXO", "P_PERCAPITA" }));
+            "P_CARDAPIO", "P_FIXO", "P_PERCAPITA", "P_FILTRO_PERIODO", "P_FILTRO_GRUPO",
+            "P_FILTRO_FILIAIS", "P_FILTRO_SERVICOS", "P_FILTRO_PRODUTOS", "P_FILTRO_PRATOS",
+            "P_FILTRO_TIPOS", "P_FILTRO_ORDEM", "P_OPERADOR", "P_FILIAL_SESSAO" }));
     QCOMPARE(defaults.at(3), QVariant(QStringLiteral("zzzzzzzzzz")));
     QCOMPARE(defaults.at(4), QVariant(qlonglong(3)));
     QVERIFY(defaults.at(9).isNull()); // an integer without default is null
@@ -550,6 +570,7 @@ void tst_TReportDesignerDialog::postgresGivesSameOutput()
         ReportFixture::fill(db);
         TReportDesignerDialog dialog;
         dialog.SetDatabase(db);
+        dialog.SetNow(QDateTime(QDate(2025, 3, 3), QTime(7, 30)));
         const struct
         {
             QString report;
@@ -557,13 +578,21 @@ void tst_TReportDesignerDialog::postgresGivesSameOutput()
             QString golden;
         } cases[] = {
             { byProduct, {}, QStringLiteral("por-produto") },
-            { byProduct, { { "P_ORDENA", "1" }, { "P_FIXO", "X" } },
+            { byProduct,
+                { { "P_ORDENA", "1" }, { "P_FILTRO_ORDEM", "Alfabética" }, { "P_FIXO", "X" },
+                    { "P_FILTRO_TIPOS", "Cardápio, Per Capita" } },
                 QStringLiteral("por-produto-alfabetica-sem-fixo") },
             { byProduct, { { "P_NRCONSPLAN", "" } }, QStringLiteral("por-produto-sem-plano") },
             { byBranchAndDish,
                 { { "P_CDPRATINI", "002" }, { "P_CDPRATFIN", "002zzzz" },
-                    { "P_CDRECINICIALSEL", "002" }, { "P_CDRECFINALSEL", "002" } },
+                    { "P_FILTRO_PRATOS", "002 a 002" }, { "P_CDRECINICIALSEL", "002" },
+                    { "P_CDRECFINALSEL", "002" } },
                 QStringLiteral("por-filial-e-prato-pratos-002") },
+            // The same pt-BR order of names on both engines.
+            { byBranchAndDish, { { "P_ORDENA", "1" }, { "P_FILTRO_ORDEM", "Alfabética" } },
+                QStringLiteral("por-filial-e-prato-alfabetica") },
+            { shoppingList, { { "P_ORDENA", "1" }, { "P_FILTRO_ORDEM", "Alfabética" } },
+                QStringLiteral("lista-de-compras-alfabetica") },
         };
         for (const auto &c : cases) {
             for (const QString &suffix : { QStringLiteral("txt"), QStringLiteral("csv") }) {
