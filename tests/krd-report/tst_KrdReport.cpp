@@ -1,0 +1,237 @@
+// krd-report as a planner schedules it: the report written for valid filters,
+// the screen's messages and exit code 1 for refused ones (first fault in the
+// screen's order), exit code 2 for a malformed command line, and no plan left
+// on the server after any run.
+
+#include "db/DemoLoader.h"
+#include "tests/common/DemoDatabase.h"
+#include "tests/common/TestPaths.h"
+#include "tests/common/TestServer.h"
+
+#include <QDate>
+#include <QFile>
+#include <QProcess>
+#include <QSqlDatabase>
+#include <QSqlQuery>
+#include <QTemporaryDir>
+#include <QtTest>
+
+namespace {
+
+struct Outcome
+{
+    int exitCode = -1;
+    QString stderrText;
+};
+
+} // namespace
+
+class tst_KrdReport : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void initTestCase();
+    void cleanupTestCase();
+    void writesTheReport_data();
+    void writesTheReport();
+    void refusesAsTheScreen_data();
+    void refusesAsTheScreen();
+    void rejectsMalformedCommandLines_data();
+    void rejectsMalformedCommandLines();
+    void serverDownIsAnError();
+
+private:
+    Outcome run(
+        const QStringList &arguments, const QString &password = QStringLiteral("supervisor"));
+    QStringList baseArguments(const QString &outFile) const;
+    qint64 planRows() const;
+
+    QTemporaryDir m_dir;
+    QString m_url;
+    std::unique_ptr<TestServer> m_server;
+    QString m_day; // the processing date of branch 0001, as typed
+};
+
+void tst_KrdReport::initTestCase()
+{
+    QVERIFY(m_dir.isValid());
+    m_url = DemoDatabase::copyTo(m_dir.filePath(QStringLiteral("krd.db")));
+    m_server = std::make_unique<TestServer>(m_url);
+    QVERIFY2(m_server->start(), qPrintable(m_server->failure()));
+    QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), QStringLiteral("check"));
+    db.setDatabaseName(m_dir.filePath(QStringLiteral("krd.db")));
+    QVERIFY(db.open());
+    QSqlQuery query(db);
+    QVERIFY(query.exec(QStringLiteral("SELECT DTPROCESSO FROM FILIAL WHERE CDFILIAL = '0001'")));
+    QVERIFY(query.next());
+    m_day = QDate::fromString(query.value(0).toString().left(10), Qt::ISODate)
+                .toString(QStringLiteral("dd/MM/yyyy"));
+    QVERIFY(!m_day.isEmpty());
+}
+
+void tst_KrdReport::cleanupTestCase()
+{
+    QSqlDatabase::database(QStringLiteral("check")).close();
+    QSqlDatabase::removeDatabase(QStringLiteral("check"));
+}
+
+qint64 tst_KrdReport::planRows() const
+{
+    QSqlQuery query(QSqlDatabase::database(QStringLiteral("check")));
+    if (!query.exec(QStringLiteral("SELECT (SELECT COUNT(*) FROM CONSPLAN) + "
+                                   "(SELECT COUNT(*) FROM CONSPLANCAB) + "
+                                   "(SELECT COUNT(*) FROM LISTAPROD)"))
+        || !query.next())
+        return -1;
+    return query.value(0).toLongLong();
+}
+
+QStringList tst_KrdReport::baseArguments(const QString &outFile) const
+{
+    return { QStringLiteral("--db"), m_url, QStringLiteral("--server"), m_server->address(),
+        QStringLiteral("--operator"), QString::fromLatin1(DemoLoader::operatorAll),
+        QStringLiteral("--branch"), QStringLiteral("0001"), QStringLiteral("--report"),
+        QStringLiteral("Consumo planejado por produto"), QStringLiteral("--from"), m_day,
+        QStringLiteral("--to"), m_day, QStringLiteral("--out"), outFile };
+}
+
+Outcome tst_KrdReport::run(const QStringList &arguments, const QString &password)
+{
+    QProcess process;
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    environment.insert(QStringLiteral("KRD_PASSWORD"), password);
+    process.setProcessEnvironment(environment);
+    process.setStandardInputFile(QProcess::nullDevice());
+    process.start(TestPaths::binDir() + QStringLiteral("/krd-report"), arguments);
+    Outcome outcome;
+    if (!process.waitForFinished(120000)) {
+        process.kill();
+        process.waitForFinished();
+        outcome.stderrText = QStringLiteral("(did not finish)");
+        return outcome;
+    }
+    outcome.exitCode = process.exitStatus() == QProcess::NormalExit ? process.exitCode() : -1;
+    outcome.stderrText = QString::fromUtf8(process.readAllStandardError());
+    return outcome;
+}
+
+void tst_KrdReport::writesTheReport_data()
+{
+    QTest::addColumn<QString>("suffix");
+    QTest::addColumn<QStringList>("extra");
+    QTest::addColumn<QString>("expected"); // a text the file holds
+
+    QTest::newRow("text, every filter at its default") << QStringLiteral(
+        "txt") << QStringList() << QStringLiteral("Consumo planejado por produto");
+    QTest::newRow("CSV of two branches, by name")
+        << QStringLiteral("csv")
+        << QStringList { QStringLiteral("--branches"), QStringLiteral("0001,0002"),
+               QStringLiteral("--order"), QStringLiteral("name") }
+        << QStringLiteral("Produto");
+    QTest::newRow("PDF of the menus only")
+        << QStringLiteral("pdf") << QStringList { QStringLiteral("--kinds"), QStringLiteral("C") }
+        << QStringLiteral("%PDF");
+}
+
+void tst_KrdReport::writesTheReport()
+{
+    QFETCH(QString, suffix);
+    QFETCH(QStringList, extra);
+    QFETCH(QString, expected);
+    const QString out = m_dir.filePath(QStringLiteral("out.") + suffix);
+    QFile::remove(out);
+    const Outcome outcome = run(baseArguments(out) + extra);
+    QVERIFY2(outcome.exitCode == 0, qPrintable(outcome.stderrText));
+    QFile file(out);
+    QVERIFY(file.open(QIODevice::ReadOnly));
+    QVERIFY2(QString::fromUtf8(file.readAll()).contains(expected), qPrintable(out));
+    QCOMPARE(planRows(), 0); // the plan was removed after the report
+}
+
+void tst_KrdReport::refusesAsTheScreen_data()
+{
+    QTest::addColumn<QStringList>("extra");
+    QTest::addColumn<QString>("password");
+    QTest::addColumn<QString>("message");
+
+    const QString good = QStringLiteral("supervisor");
+    QTest::newRow("wrong password") << QStringList() << QStringLiteral("errada")
+                                    << QStringLiteral("Operador ou senha inválidos.");
+    QTest::newRow("final date before the initial")
+        << QStringList { QStringLiteral("--to"), QStringLiteral("01/01/2001") } << good
+        << QStringLiteral("Data inicial deve ser menor ou igual a data final.");
+    QTest::newRow("dates checked before the kinds") << QStringList {
+        QStringLiteral("--to"), QStringLiteral("01/01/2001"), QStringLiteral("--kinds"), QString()
+    } << good << QStringLiteral("Data inicial deve ser menor ou igual a data final.");
+    QTest::newRow("no kind of consumption") << QStringList { QStringLiteral("--kinds"),
+        QString() } << good << QStringLiteral("Tipo de Consumo deve ser informado.");
+    QTest::newRow("first dish without the last") << QStringList { QStringLiteral("--dish-from"),
+        QStringLiteral("0010001") } << good << QStringLiteral("Prato final deve ser informado.");
+    QTest::newRow("unknown group")
+        << QStringList { QStringLiteral("--group"), QStringLiteral("999") } << good
+        << QStringLiteral("Grupo de filiais não cadastrado.");
+    QTest::newRow("unknown branch in the list") << QStringList { QStringLiteral("--branches"),
+        QStringLiteral("0001,9999") } << good << QStringLiteral("Filial não cadastrada. (9999)");
+    QTest::newRow("unknown product in the list") << QStringList { QStringLiteral("--products"),
+        QStringLiteral("XYZ") } << good << QStringLiteral("Produto não cadastrado. (XYZ)");
+    QTest::newRow("unknown report")
+        << QStringList { QStringLiteral("--report"), QStringLiteral("Não existe") } << good
+        << QStringLiteral("Relatório \"Não existe\" não encontrado.");
+}
+
+void tst_KrdReport::refusesAsTheScreen()
+{
+    QFETCH(QStringList, extra);
+    QFETCH(QString, password);
+    QFETCH(QString, message);
+    const QString out = m_dir.filePath(QStringLiteral("refused.txt"));
+    QFile::remove(out);
+    // A later option of the same name wins, so `extra` overrides the defaults.
+    const Outcome outcome = run(baseArguments(out) + extra, password);
+    QCOMPARE(outcome.exitCode, 1);
+    QVERIFY2(outcome.stderrText.contains(message), qPrintable(outcome.stderrText));
+    QVERIFY(!QFile::exists(out));
+    QCOMPARE(planRows(), 0);
+}
+
+void tst_KrdReport::rejectsMalformedCommandLines_data()
+{
+    QTest::addColumn<QStringList>("arguments");
+    QTest::addColumn<QString>("message");
+
+    QTest::newRow("no output file")
+        << QStringList { QStringLiteral("--db"), m_url } << QStringLiteral("Falta a opção");
+    QTest::newRow("unknown option")
+        << QStringList { QStringLiteral("--colour") } << QStringLiteral("colour");
+    QTest::newRow("unknown order") << (baseArguments(QStringLiteral("x.txt"))
+        << QStringLiteral("--order") << QStringLiteral("size"))
+                                   << QStringLiteral("--order");
+    QTest::newRow("unknown kind letter") << (baseArguments(QStringLiteral("x.txt"))
+        << QStringLiteral("--kinds") << QStringLiteral("CX"))
+                                         << QStringLiteral("--kinds");
+    QTest::newRow("unknown file type")
+        << baseArguments(QStringLiteral("x.doc")) << QStringLiteral(".pdf");
+}
+
+void tst_KrdReport::rejectsMalformedCommandLines()
+{
+    QFETCH(QStringList, arguments);
+    QFETCH(QString, message);
+    const Outcome outcome = run(arguments);
+    QCOMPARE(outcome.exitCode, 2);
+    QVERIFY2(outcome.stderrText.contains(message), qPrintable(outcome.stderrText));
+}
+
+void tst_KrdReport::serverDownIsAnError()
+{
+    QStringList arguments = baseArguments(m_dir.filePath(QStringLiteral("down.txt")));
+    arguments << QStringLiteral("--server") << QStringLiteral("127.0.0.1:1");
+    const Outcome outcome = run(arguments);
+    QCOMPARE(outcome.exitCode, 1);
+    QVERIFY(!outcome.stderrText.trimmed().isEmpty());
+    QVERIFY(!QFile::exists(m_dir.filePath(QStringLiteral("down.txt"))));
+}
+
+QTEST_GUILESS_MAIN(tst_KrdReport)
+#include "tst_KrdReport.moc"

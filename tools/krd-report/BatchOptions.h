@@ -1,0 +1,38 @@
+#pragma once
+
+#include <QString>
+#include <QStringList>
+
+// What krd-report was asked to run: one stored report of the consumption
+// screen, for one operator at one branch, written to one file. Read from the
+// command line only (a scheduled run states everything it depends on).
+struct BatchOptions
+{
+    QString databaseUrl;
+    QString serverHost;
+    int serverPort = 0;
+    QString operatorCode;
+    QString branchCode; // empty: the operator's first branch, as at the host's login
+    QString passwordFile; // empty: KRD_PASSWORD, else asked on the terminal
+    QString reportName;
+    QString dateFrom; // as typed, DD/MM/YYYY; the screen's checks apply
+    QString dateTo;
+    QString groupCode;
+    QStringList branches; // empty: all (of the group, when one is given)
+    QStringList services; // keys CDFILIAL + CDSERVFILI; empty: all
+    QStringList products; // CDPRODUTO or the product's tree code; empty: all
+    QString dishFrom;
+    QString dishTo;
+    QString kinds = QStringLiteral("CPF"); // letters of the kinds: C Cardápio, P Per Capita, F Fixo
+    bool orderByName = false;
+    QString outFile;
+
+    // Reads `arguments` (arguments.first() is the program). Returns false with
+    // a usage message in `error` when an option is missing, unknown or
+    // malformed; with `helpText` set the command line asked for --help or
+    // --version instead.
+    static bool parse(
+        const QStringList &arguments, BatchOptions *options, QString *error, QString *helpText);
+    // "0001, 0002,,0003" -> { "0001", "0002", "0003" }
+    static QStringList splitList(const QString &text);
+};
