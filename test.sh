@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # Installs what is missing, refuses formatting drift, builds into build/, starts what the tests need
-# (a throw-away PostgreSQL server on loopback) and runs every test under the
-# offscreen platform. Exits non-zero on any failure.
+# (a throw-away PostgreSQL server on loopback, and a private CUPS scheduler with
+# a PDF printer when it can be had) and runs every test under the offscreen
+# platform. Exits non-zero on any failure.
 set -euo pipefail
 cd "$(dirname "$0")"
 root=$PWD
@@ -15,11 +16,24 @@ export XDG_RUNTIME_DIR=${XDG_RUNTIME_DIR:-$(mktemp -d)}
 chmod 700 "$XDG_RUNTIME_DIR"
 
 pg_dir=$(mktemp -d /tmp/krd-pg.XXXXXX)
-cleanup() { "$root/scripts/pg-test-server.sh" stop "$pg_dir"; rm -rf "$pg_dir"; }
+cups_dir=$(mktemp -d /tmp/krd-cups.XXXXXX)
+cleanup() {
+    "$root/scripts/pg-test-server.sh" stop "$pg_dir"
+    "$root/scripts/cups-test-server.sh" stop "$cups_dir"
+    rm -rf "$pg_dir" "$cups_dir"
+}
 trap cleanup EXIT
 KRD_TEST_PG_URL=$(scripts/pg-test-server.sh start "$pg_dir")
 export KRD_TEST_PG_URL
 echo "PostgreSQL for the tests: $KRD_TEST_PG_URL"
+# Printing is tested through a real scheduler; without one that test skips and says why.
+if KRD_TEST_CUPS_SERVER=$(scripts/cups-test-server.sh start "$cups_dir"); then
+    export KRD_TEST_CUPS_SERVER
+    echo "CUPS for the tests: $KRD_TEST_CUPS_SERVER"
+else
+    unset KRD_TEST_CUPS_SERVER
+    echo "CUPS for the tests: none (the printing test will skip)"
+fi
 
 cd build
 ctest --output-on-failure -j "${KRD_TEST_JOBS:-$(nproc)}" "$@"
