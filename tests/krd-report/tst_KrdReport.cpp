@@ -4,7 +4,7 @@
 // on the server after any run.
 
 #include "db/DemoLoader.h"
-#include "tests/common/DemoDatabase.h"
+#include "tests/common/TestDatabase.h"
 #include "tests/common/TestPaths.h"
 #include "tests/common/TestServer.h"
 
@@ -56,7 +56,7 @@ private:
 void tst_KrdReport::initTestCase()
 {
     QVERIFY(m_dir.isValid());
-    m_url = DemoDatabase::copyTo(m_dir.filePath(QStringLiteral("krd.db")));
+    m_url = TestDatabase::copySharedDemo(m_dir.filePath(QStringLiteral("krd.db")));
     m_server = std::make_unique<TestServer>(m_url);
     QVERIFY2(m_server->start(), qPrintable(m_server->failure()));
     QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), QStringLiteral("check"));

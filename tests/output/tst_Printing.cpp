@@ -8,7 +8,7 @@
 #include "services/vrx/TDateEditPlus.h"
 #include "tests/common/RecordingSink.h"
 #include "tests/output/OpenedForm.h"
-#include "tests/reports/DialogAnswerer.h"
+#include "tests/common/DialogAnswerer.h"
 
 #include <QComboBox>
 #include <QDir>
