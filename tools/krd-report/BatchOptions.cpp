@@ -48,8 +48,11 @@ bool BatchOptions::parse(
     const QCommandLineOption versionOption = parser.addVersionOption();
     const QCommandLineOption db = valued(
         "db", "Banco de dados: sqlite:ARQUIVO ou postgresql://USUARIO@HOST:PORTA/BANCO.", "URL");
-    const QCommandLineOption server
-        = valued("server", "Servidor de aplicação (padrão 127.0.0.1:8063).", "HOST:PORT");
+    const QCommandLineOption server = valued("server",
+        "Servidor de aplicação, HOST:PORTA ou https://HOST:PORTA (padrão 127.0.0.1:8063).",
+        "HOST:PORT");
+    const QCommandLineOption serverCa = valued(
+        "server-ca", "Certificados em que confiar para https (padrão: os do sistema).", "FILE");
     const QCommandLineOption oper = valued("operator", "Código do operador.", "CODE");
     const QCommandLineOption branch
         = valued("branch", "Filial da sessão (padrão: a primeira do operador).", "CODE");
@@ -74,8 +77,8 @@ bool BatchOptions::parse(
     const QCommandLineOption order
         = valued("order", "Ordenação: code (código, padrão) ou name (alfabética).", "code|name");
     const QCommandLineOption out = valued("out", "Arquivo a gravar.", "FILE");
-    parser.addOptions({ db, server, oper, branch, passwordFile, report, from, to, group, branches,
-        services, products, allProducts, dishFrom, dishTo, kinds, order, out });
+    parser.addOptions({ db, server, serverCa, oper, branch, passwordFile, report, from, to, group,
+        branches, services, products, allProducts, dishFrom, dishTo, kinds, order, out });
 
     if (!parser.parse(arguments))
         return fail(error, parser.errorText());
@@ -102,10 +105,13 @@ bool BatchOptions::parse(
     result.databaseUrl = parser.value(db).trimmed();
     const QString address
         = parser.isSet(server) ? parser.value(server).trimmed() : QStringLiteral("127.0.0.1:8063");
-    if (!HostOptions::parseServerAddress(address, &result.serverHost, &result.serverPort))
+    if (!HostOptions::parseServerAddress(
+            address, &result.serverHost, &result.serverPort, &result.serverTls))
         return fail(error,
-            QStringLiteral("Endereço do servidor de aplicação inválido: \"%1\" (use HOST:PORTA).")
+            QStringLiteral("Endereço do servidor de aplicação inválido: \"%1\" (use HOST:PORTA ou "
+                           "https://HOST:PORTA).")
                 .arg(address));
+    result.serverCaFile = parser.value(serverCa);
     result.operatorCode = parser.value(oper).trimmed();
     result.branchCode = parser.value(branch).trimmed();
     result.passwordFile = parser.value(passwordFile);

@@ -11,6 +11,8 @@ struct BatchOptions
     QString databaseUrl;
     QString serverHost;
     int serverPort = 0;
+    bool serverTls = false; // https://HOST:PORT
+    QString serverCaFile; // certificates to trust for https; empty: the system's
     QString operatorCode;
     QString branchCode; // empty: the operator's first branch, as at the host's login
     QString passwordFile; // empty: KRD_PASSWORD, else asked on the terminal

@@ -153,6 +153,8 @@ int BatchRun::runLoggedIn(const QString &password)
         identity.branchName = login.branchName;
         identity.serverHost = m_options.serverHost;
         identity.serverPort = m_options.serverPort;
+        identity.serverTls = m_options.serverTls;
+        identity.serverCaFile = m_options.serverCaFile;
         HostSession session(dataModule.database(), identity, password);
         session.dataProc(identity.branchCode);
         session.install();
