@@ -535,7 +535,7 @@ private:
             otherPools.push_back(poolOf(category.otherSubgroups));
         }
         for (const Dish &dish : m_dishes) {
-            const int total = rng.between(5, 9);
+            const int total = rng.between(9, 14);
             const int main = rng.between(1, 2);
             std::vector<QString> used;
             for (int i = 0; i < total; ++i) {

@@ -262,10 +262,10 @@ private slots:
         QTest::newRow("rescinded and active branches")
             << "SELECT COUNT(DISTINCT IDCNTRRESC) FROM FILIAL"
             << "2";
-        QTest::newRow("about seven products per recipe")
+        QTest::newRow("about eleven products per recipe")
             << "SELECT CAST(ROUND(COUNT(*) * 1.0 / COUNT(DISTINCT CDPRATO)) AS INTEGER) FROM "
                "FICHATEC"
-            << "7";
+            << "11";
         QTest::newRow("group codes at full width")
             << "SELECT COUNT(*) FROM GRUPFILI WHERE LENGTH(CDGRUPFILI) <> 10 OR CDGRUPFILI NOT "
                "LIKE '00000000%'"

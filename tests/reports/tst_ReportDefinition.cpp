@@ -35,7 +35,7 @@ void tst_ReportDefinition::demoDefinitionsSurviveRoundTrip()
     QFile in(file);
     QVERIFY(in.open(QIODevice::ReadOnly));
     const ReportDefinition def = ReportDefinition::fromJson(in.readAll());
-    QCOMPARE(def.parameters.size(), 13);
+    QCOMPARE(def.parameters.size(), 23);
     QVERIFY(!def.columns.isEmpty());
     QVERIFY(!def.queries.first().sqlite.isEmpty());
     // One portable "sql", or a text for each engine where they read the plan differently.

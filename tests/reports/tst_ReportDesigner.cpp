@@ -46,6 +46,9 @@ void tst_ReportDesigner::initTestCase()
         m_dir.filePath(QStringLiteral("designer.db")), QStringLiteral("designer"));
     ReportFixture::fill(m_db);
     m_def = ReportStore(m_db).load(code, byProduct);
+    // A further query, whose first row texts reach as {EXTRA.FIELD}.
+    m_def.queries.append(
+        ReportQuery { QStringLiteral("extra"), QStringLiteral("SELECT 1 AS UM"), {} });
 }
 
 void tst_ReportDesigner::init()
