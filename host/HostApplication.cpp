@@ -134,23 +134,30 @@ HostApplication::StartResult HostApplication::login(
     return StartResult::Started;
 }
 
-void HostApplication::buildSession(const OperatorLogin::Result &login, QString password)
+HostSession::Identity HostApplication::sessionIdentity(
+    const OperatorLogin::Result &login, const HostOptions &options)
 {
     HostSession::Identity identity;
     identity.operatorCode = login.operatorCode;
     identity.operatorName = login.operatorName;
     identity.branchCode = login.branchCode;
     identity.branchName = login.branchName;
-    identity.singleBranch = m_options.singleBranch;
-    identity.serverHost = m_options.serverHost;
-    identity.serverPort = m_options.serverPort;
-    identity.serverTls = m_options.serverTls;
-    identity.serverCaFile = m_options.serverCaFile;
+    identity.singleBranch = options.singleBranch;
+    identity.serverHost = options.serverHost;
+    identity.serverPort = options.serverPort;
+    identity.serverTls = options.serverTls;
+    identity.serverCaFile = options.serverCaFile;
     if (!identity.serverTls && !isLoopback(identity.serverHost))
         qCWarning(lcHost).noquote()
             << "the application server" << identity.serverHost
             << "is not on this computer and is reached over plain HTTP: the operator's password "
                "and session travel in the clear (use --server https://HOST:PORT)";
+    return identity;
+}
+
+void HostApplication::buildSession(const OperatorLogin::Result &login, QString password)
+{
+    const HostSession::Identity identity = sessionIdentity(login, m_options);
     m_session
         = std::make_unique<HostSession>(m_dataModule->database(), identity, std::move(password));
 

@@ -1,12 +1,12 @@
 #pragma once
 
 #include "host/HostOptions.h"
+#include "host/HostSession.h"
 #include "host/OperatorLogin.h"
 
 #include <QString>
 #include <memory>
 
-class HostSession;
 class MainWindow;
 class ModuleLoader;
 class TdtmDBGeral;
@@ -46,6 +46,11 @@ public:
     static bool presetPassword(const HostOptions &options, QString *password);
 
     static QString windowTitle(const OperatorLogin::Result &login, bool singleBranch);
+    // Who the accepted login is and where its server is, as the session
+    // holds it; warns in the log when the server is reached in the clear
+    // across a network.
+    static HostSession::Identity sessionIdentity(
+        const OperatorLogin::Result &login, const HostOptions &options);
 
 private:
     StartResult login(OperatorLogin::Result *result, QString *password, QString *error);

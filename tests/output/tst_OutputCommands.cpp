@@ -14,6 +14,7 @@
 #include "services/vrx/TDateEditPlus.h"
 #include "services/vrx/TNetConnection.h"
 #include "tests/common/DialogAnswerer.h"
+#include "tests/common/PdfText.h"
 #include "tests/common/RecordingSink.h"
 #include "tests/output/OpenedForm.h"
 #include "tests/shell/EchoCalls.h"
@@ -83,16 +84,6 @@ QString quantity(double value, bool grouped)
 QString shownCode(const QString &code)
 {
     return CodePicture::apply(code, QString::fromLatin1(DemoLoader::productPicture));
-}
-
-QString pdfText(const QString &file)
-{
-    QProcess process;
-    process.start(
-        QStringLiteral("pdftotext"), { QStringLiteral("-layout"), file, QStringLiteral("-") });
-    if (!process.waitForFinished(30000) || process.exitCode() != 0)
-        return QString();
-    return QString::fromUtf8(process.readAllStandardOutput());
 }
 
 QStringList csvLines(const QString &file)

@@ -6,9 +6,10 @@
 #include "platform/reports/TReportDesignerDialog.h"
 #include "services/vrx/TButtonFlat.h"
 #include "services/vrx/TDateEditPlus.h"
+#include "tests/common/DialogAnswerer.h"
+#include "tests/common/PdfText.h"
 #include "tests/common/RecordingSink.h"
 #include "tests/output/OpenedForm.h"
-#include "tests/common/DialogAnswerer.h"
 
 #include <QComboBox>
 #include <QDir>
@@ -21,16 +22,6 @@
 namespace {
 
 const QString queue = QStringLiteral("KRD_PDF");
-
-QString pdfText(const QString &file)
-{
-    QProcess process;
-    process.start(
-        QStringLiteral("pdftotext"), { QStringLiteral("-layout"), file, QStringLiteral("-") });
-    if (!process.waitForFinished(30000) || process.exitCode() != 0)
-        return QString();
-    return QString::fromUtf8(process.readAllStandardOutput());
-}
 
 // The PDF files of the queue's output folder newer than `since`.
 QStringList newPdfs(const QDir &folder, const QDateTime &since)

@@ -146,15 +146,12 @@ int BatchRun::runLoggedIn(const QString &password)
         if (!login.ok)
             MensErro(login.error, true);
 
-        HostSession::Identity identity;
-        identity.operatorCode = login.operatorCode;
-        identity.operatorName = login.operatorName;
-        identity.branchCode = login.branchCode;
-        identity.branchName = login.branchName;
-        identity.serverHost = m_options.serverHost;
-        identity.serverPort = m_options.serverPort;
-        identity.serverTls = m_options.serverTls;
-        identity.serverCaFile = m_options.serverCaFile;
+        HostOptions where;
+        where.serverHost = m_options.serverHost;
+        where.serverPort = m_options.serverPort;
+        where.serverTls = m_options.serverTls;
+        where.serverCaFile = m_options.serverCaFile;
+        const HostSession::Identity identity = HostApplication::sessionIdentity(login, where);
         HostSession session(dataModule.database(), identity, password);
         session.dataProc(identity.branchCode);
         session.install();
