@@ -64,4 +64,5 @@ void TfrmPesqConsProd::pickBatchLists(
         stListaProd = pickedKeys(dtsPesqProduto__, QStringLiteral("CDPRODUTO"),
             QStringLiteral("CDARVPROD"), products, text("PROD_N_CAD"), text("Prod_NCad"));
     }
+    showSelections();
 }

@@ -33,6 +33,16 @@ int compareUtf8(void *, int leftLength, const void *left, int rightLength, const
     return result == UCOL_LESS ? -1 : result == UCOL_GREATER ? 1 : 0;
 }
 
+// Called by SQLite the first time a statement needs a collation it lacks:
+// the pt-BR one is made then. Registering it up front instead would fail
+// while a statement of the connection runs.
+void collationNeeded(void *, sqlite3 *connection, int, const char *wanted)
+{
+    if (qstrcmp(wanted, SqlCollation::name) == 0)
+        sqlite3_create_collation_v2(
+            connection, SqlCollation::name, SQLITE_UTF8, nullptr, &compareUtf8, nullptr);
+}
+
 } // namespace
 
 void SqlCollation::install(const QSqlDatabase &db)
@@ -44,8 +54,7 @@ void SqlCollation::install(const QSqlDatabase &db)
         throw std::runtime_error("the SQLite driver gives no connection handle");
     sqlite3 *connection = *static_cast<sqlite3 *const *>(handle.data());
     collator();
-    if (sqlite3_create_collation_v2(connection, name, SQLITE_UTF8, nullptr, &compareUtf8, nullptr)
-        != SQLITE_OK)
+    if (sqlite3_collation_needed(connection, nullptr, &collationNeeded) != SQLITE_OK)
         throw std::runtime_error(
             std::string("cannot register the collation on SQLite: ") + sqlite3_errmsg(connection));
 }

@@ -18,7 +18,8 @@ namespace SqlCollation {
 
 inline constexpr char name[] = "pt-BR-x-icu";
 
-// Registers the collation on a SQLite connection (again on the same
+// Makes the collation known to a SQLite connection, also while statements of
+// it run (it is made when a statement first needs it; again on the same
 // connection is harmless); does nothing on other engines. Throws
 // std::runtime_error when ICU or SQLite refuse it.
 KRDDATA_EXPORT void install(const QSqlDatabase &db);

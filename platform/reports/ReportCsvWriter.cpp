@@ -5,12 +5,13 @@
 #include "platform/reports/ReportRunControl.h"
 #include "platform/reports/ReportValueFormat.h"
 
+#include <QBuffer>
 #include <QIODevice>
 #include <algorithm>
 
 namespace {
 
-constexpr qsizetype blockChars = 64 * 1024;
+constexpr qint64 blockBytes = 64 * 1024;
 constexpr qint64 rowsPerStep = 256;
 
 struct CsvColumn
@@ -19,21 +20,6 @@ struct CsvColumn
     QString caption;
     QString format;
 };
-
-QString quoted(QString text, bool numeric)
-{
-    if (!numeric && !text.isEmpty()) {
-        const QChar first = text.at(0);
-        if (first == u'=' || first == u'+' || first == u'-' || first == u'@')
-            text.prepend(u'\'');
-    }
-    if (text.contains(u';') || text.contains(u'"') || text.contains(u'\n')
-        || text.contains(u'\r')) {
-        text.replace(QStringLiteral("\""), QStringLiteral("\"\""));
-        return u'"' + text + u'"';
-    }
-    return text;
-}
 
 int fieldOf(const ReportCursor &rows, const QString &name)
 {
@@ -73,46 +59,57 @@ QList<CsvColumn> csvColumns(const ReportDefinition &def, const ReportCursor &row
     return columns;
 }
 
-void writeBlock(QIODevice &out, QString &text)
+// Digits after the point of a number format ("#,##0.000" has three).
+int decimalsOf(const QString &format)
 {
-    const QByteArray bytes = text.toUtf8();
+    const qsizetype point = format.indexOf(u'.');
+    return point < 0 ? 0 : int(format.size() - point - 1);
+}
+
+void flush(QBuffer &block, QIODevice &out)
+{
+    const QByteArray &bytes = block.data();
     if (out.write(bytes) != bytes.size())
         throw ReportError(QStringLiteral("Não foi possível gravar o CSV do relatório: %1")
                               .arg(out.errorString()));
-    text.clear();
+    block.buffer().clear();
+    block.seek(0);
 }
 
 } // namespace
 
 void ReportCsvWriter::write(const ReportDefinition &def, ReportCursor &rows, QIODevice &out,
-    ReportRunControl *control, const QLocale &locale)
+    ReportRunControl *control, const CsvRowWriter::Dialect &dialect)
 {
     const QList<CsvColumn> columns = csvColumns(def, rows);
     ReportRunControl::step(control, ReportProgress::Stage::Writing, 0);
-    QString text;
-    text.reserve(blockChars + 4096);
-    for (qsizetype c = 0; c < columns.size(); ++c) {
-        if (c > 0)
-            text += u';';
-        text += quoted(columns.at(c).caption, false);
-    }
-    text += u'\n';
+    // Rows gather in a buffer written in blocks of about 64 KiB.
+    QBuffer block;
+    block.open(QIODevice::WriteOnly);
+    CsvRowWriter writer(block, dialect);
+    QStringList captions;
+    for (const CsvColumn &column : columns)
+        captions.append(column.caption);
+    writer.writeCaptions(captions);
+    const QLocale shown(QLocale::Portuguese, QLocale::Brazil);
     QVariantList row;
+    QList<CsvRowWriter::Cell> cells;
     qint64 written = 0;
     while (rows.next(row)) {
-        for (qsizetype c = 0; c < columns.size(); ++c) {
-            const CsvColumn &column = columns.at(c);
+        cells.clear();
+        for (const CsvColumn &column : columns) {
             const QVariant &value = row.at(column.field);
-            if (c > 0)
-                text += u';';
-            text += quoted(ReportValueFormat::format(value, column.format, locale),
-                ReportValueFormat::isNumeric(value));
+            if (ReportValueFormat::isNumberFormat(column.format))
+                cells.append(CsvRowWriter::Cell::number(value, decimalsOf(column.format)));
+            else
+                cells.append(CsvRowWriter::Cell::text(
+                    ReportValueFormat::format(value, column.format, shown)));
         }
-        text += u'\n';
-        if (text.size() >= blockChars)
-            writeBlock(out, text);
+        writer.writeRow(cells);
+        if (block.size() >= blockBytes)
+            flush(block, out);
         if (++written % rowsPerStep == 0)
             ReportRunControl::step(control, ReportProgress::Stage::Writing, written);
     }
-    writeBlock(out, text);
+    flush(block, out);
 }

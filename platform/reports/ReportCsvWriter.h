@@ -1,22 +1,19 @@
 #pragma once
 
+#include "platform/reports/CsvRowWriter.h"
 #include "platform/reports/ReportDefinition.h"
 #include "platform/reports/krdreports_export.h"
-
-#include <QLocale>
 
 class QIODevice;
 class ReportCursor;
 class ReportRunControl;
 
-// The detail rows of a report as CSV for spreadsheets (UTF-8, ";" between
-// values, "\n" after each line, the usual form for the pt_BR locale): a line
-// of captions, then one line per row with the fields of the groups that are
-// not columns first, then the columns. Numbers keep their column's decimals
-// with the locale's decimal sign and no grouping; other formats apply as in
-// the printed report. Values holding ";", quotes or line breaks are quoted.
-// A text that a spreadsheet would take for a formula (leading "=", "+", "-",
-// "@") is written after an apostrophe.
+// The detail rows of a report as CSV for spreadsheets (see CsvRowWriter:
+// UTF-8 with a byte-order mark, texts quoted, ";" and decimal comma by
+// default): a line of captions, then one line per row with the fields of the
+// groups that are not columns first, then the columns. Numbers keep their
+// column's decimals without grouping; other values are texts as the printed
+// report shows them (codes with their pictures).
 //
 // Rows are written as the cursor gives them, in blocks of about 64 KiB.
 class KRDREPORTS_EXPORT ReportCsvWriter
@@ -28,5 +25,5 @@ public:
     // cursor throws.
     static void write(const ReportDefinition &def, ReportCursor &rows, QIODevice &out,
         ReportRunControl *control = nullptr,
-        const QLocale &locale = QLocale(QLocale::Portuguese, QLocale::Brazil));
+        const CsvRowWriter::Dialect &dialect = CsvRowWriter::Dialect::brazilian());
 };

@@ -11,6 +11,7 @@
 #include "platform/reports/ReportPreview.h"
 #include "platform/reports/ReportStore.h"
 #include "platform/reports/ReportTextWriter.h"
+#include "platform/reports/ReportXlsxWriter.h"
 #include "platform/reports/WaitCursor_p.h"
 #include "platform/widgets/FileDialogs.h"
 #include "platform/widgets/WidgetGuard.h"
@@ -84,7 +85,8 @@ ReportDesigner *TReportDesignerDialog::ActiveDesigner() const
 
 QStringList TReportDesignerDialog::SaveFormats()
 {
-    return { QStringLiteral("pdf"), QStringLiteral("csv"), QStringLiteral("txt") };
+    return { QStringLiteral("pdf"), QStringLiteral("xlsx"), QStringLiteral("csv"),
+        QStringLiteral("txt") };
 }
 
 void TReportDesignerDialog::SetReport(
@@ -260,9 +262,9 @@ void TReportDesignerDialog::SaveAs(const QString &fileName)
     requireReport();
     const QString suffix = QFileInfo(fileName).suffix().toLower();
     if (!SaveFormats().contains(suffix))
-        throw ReportError(
-            tr("O relatório não pode ser gravado como \"%1\": use um arquivo .pdf, .csv ou .txt.")
-                .arg(QFileInfo(fileName).fileName()));
+        throw ReportError(tr("O relatório não pode ser gravado como \"%1\": use um arquivo .pdf, "
+                             ".xlsx, .csv ou .txt.")
+                              .arg(QFileInfo(fileName).fileName()));
     // Opened before the event, so that a file that cannot be written stops
     // the command before anything is prepared for it. Written whole or not at
     // all: a failed or cancelled save leaves an earlier file as it was.
@@ -276,8 +278,12 @@ void TReportDesignerDialog::SaveAs(const QString &fileName)
         return;
     {
         const WaitCursor wait;
-        if (suffix == QLatin1String("csv")) {
-            ReportCsvWriter::write(run.def, *run.cursor, file, &m_control);
+        if (suffix == QLatin1String("xlsx")) {
+            // The spreadsheet library writes its own file (whole or not at all).
+            file.cancelWriting();
+            ReportXlsxWriter::write(run.def, run.params, *run.cursor, fileName, now(), &m_control);
+        } else if (suffix == QLatin1String("csv")) {
+            ReportCsvWriter::write(run.def, *run.cursor, file, &m_control, m_csvDialect);
         } else if (suffix == QLatin1String("txt")) {
             ReportLayout layout(run.def, *run.cursor, run.params, ReportLayout::Mode::Continuous);
             layout.setNow(now());
@@ -289,7 +295,8 @@ void TReportDesignerDialog::SaveAs(const QString &fileName)
             ReportPdfWriter::write(
                 format, pages, file, m_name.isEmpty() ? run.def.title : m_name, &m_control);
         }
-        commit(file);
+        if (suffix != QLatin1String("xlsx"))
+            commit(file);
     }
     if (QRPAfterPrint)
         QRPAfterPrint(this);

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "platform/data/TParams.h"
+#include "platform/reports/CsvRowWriter.h"
 #include "platform/reports/ReportDefinition.h"
 #include "platform/reports/ReportRunControl.h"
 #include "platform/reports/krdreports_export.h"
@@ -39,7 +40,8 @@ struct ReportPageFormat;
 //                and raises QRPAfterPreview when the preview has been closed.
 //                Printing from inside the preview raises nothing more.
 //   SaveAs(file) writes the report to `file`, the format by extension (.pdf,
-//                .csv with the detail rows, .txt), and raises QRPAfterPrint.
+//                .xlsx and .csv with the detail rows, .txt), and raises
+//                QRPAfterPrint.
 //                An unknown extension or a file that cannot be written ends
 //                the command before the event.
 //
@@ -98,6 +100,9 @@ public:
     // The file extensions SaveAs writes, in lower case without the dot.
     static QStringList SaveFormats();
 
+    // The form of the CSV files SaveAs writes (default: ";" and decimal comma).
+    void SetCsvDialect(const CsvRowWriter::Dialect &dialect) { m_csvDialect = dialect; }
+
     // What DATE and TIME show (default: the moment of each command).
     void SetNow(const QDateTime &now) { m_now = now; }
     // The parameters as the last BeforeGetQueryParams left them.
@@ -131,6 +136,7 @@ private:
     ReportDefinition m_def;
     bool m_hasReport = false;
     QDateTime m_now;
+    CsvRowWriter::Dialect m_csvDialect;
     TParams m_lastParams;
     int m_lastPageCount = 0;
     QPointer<ReportDesigner> m_designer;

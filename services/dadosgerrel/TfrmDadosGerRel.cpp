@@ -31,6 +31,7 @@
 #include <QMdiSubWindow>
 #include <QMenu>
 #include <QScopeGuard>
+#include <QSettings>
 #include <QShortcut>
 #include <stdexcept>
 
@@ -48,7 +49,11 @@ const QStringList baseMessages {
     QStringLiteral("SALVAR_COMO|Salvar relatório como"),
 };
 
-const QString saveFilter = QStringLiteral("PDF (*.pdf);;CSV para planilhas (*.csv);;Texto (*.txt)");
+const QString saveFilter = QStringLiteral(
+    "PDF (*.pdf);;Planilha XLSX (*.xlsx);;CSV para planilhas (*.csv);;Texto (*.txt);;"
+    "CSV com vírgula e ponto decimal (*.csv)");
+// The last file type, the other form of CSV.
+constexpr int internationalCsvFilter = 5;
 
 template <typename T> T *named(T *object, const char *name)
 {
@@ -124,6 +129,8 @@ void TfrmDadosGerRel::buildComponents()
         = named(ppmEditReport->addAction(tr("&Novo relatório\tCtrl+Shift+E")), "actNewReport");
     ppmSalvarRelatorio = named(new QMenu(this), "ppmSalvarRelatorio");
     actSalvarPdf = named(ppmSalvarRelatorio->addAction(tr("Salvar como &PDF...")), "actSalvarPdf");
+    actSalvarXlsx = named(
+        ppmSalvarRelatorio->addAction(tr("Salvar como planilha &XLSX...")), "actSalvarXlsx");
     actSalvarCsv = named(
         ppmSalvarRelatorio->addAction(tr("Salvar como &CSV (planilha)...")), "actSalvarCsv");
     actSalvarTexto
@@ -195,7 +202,7 @@ void TfrmDadosGerRel::connectHandlers()
     for (QAction *action : { actEditReport, actNewReport })
         connect(action, &QAction::triggered, this,
             [this, action] { vrx::guard([&] { sbtReportEditClick(action); }); });
-    for (QAction *action : { actSalvarPdf, actSalvarCsv, actSalvarTexto })
+    for (QAction *action : { actSalvarPdf, actSalvarXlsx, actSalvarCsv, actSalvarTexto })
         connect(action, &QAction::triggered, this,
             [this, action] { vrx::guard([&] { sbtSalvarComoClick(action); }); });
     const auto popupOn = [this](TButtonFlat *button, QMenu *menu) {
@@ -500,6 +507,7 @@ void TfrmDadosGerRel::useSessionCodePictures()
 void TfrmDadosGerRel::SaveReportTo(const QString &fileName)
 {
     prepareChosenReport();
+    rpddPadrao->SetCsvDialect(CsvRowWriter::Dialect::brazilian());
     rpddPadrao->SaveAs(fileName);
 }
 
@@ -518,16 +526,28 @@ void TfrmDadosGerRel::sbtPreviewClick(QObject *)
 void TfrmDadosGerRel::sbtSalvarComoClick(QObject *Sender)
 {
     prepareChosenReport();
+    // The menu names the format; the button offers the one last chosen for this report.
+    QSettings settings;
+    const QString lastFormat
+        = QStringLiteral("saveFormat/%1/%2").arg(ReportCode(), cbbReportNames->currentText());
     if (Sender == actSalvarPdf)
         svdSaveReport->SetFilterIndex(1);
-    else if (Sender == actSalvarCsv)
+    else if (Sender == actSalvarXlsx)
         svdSaveReport->SetFilterIndex(2);
-    else if (Sender == actSalvarTexto)
+    else if (Sender == actSalvarCsv)
         svdSaveReport->SetFilterIndex(3);
+    else if (Sender == actSalvarTexto)
+        svdSaveReport->SetFilterIndex(4);
+    else
+        svdSaveReport->SetFilterIndex(settings.value(lastFormat, 1).toInt());
     svdSaveReport->SetFileName(cbbReportNames->currentText() + u'.'
         + svdSaveReport->ExtensionOf(svdSaveReport->FilterIndex()));
     if (!svdSaveReport->Execute())
         return;
+    settings.setValue(lastFormat, svdSaveReport->FilterIndex());
+    rpddPadrao->SetCsvDialect(svdSaveReport->FilterIndex() == internationalCsvFilter
+            ? CsvRowWriter::Dialect::international()
+            : CsvRowWriter::Dialect::brazilian());
     rpddPadrao->SaveAs(svdSaveReport->FileName());
 }
 

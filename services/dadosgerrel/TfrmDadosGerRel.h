@@ -139,6 +139,7 @@ public:
     QAction *actNewReport = nullptr; // in ppmEditReport: design a new report
     QMenu *ppmSalvarRelatorio = nullptr;
     QAction *actSalvarPdf = nullptr; // in ppmSalvarRelatorio: save as, PDF chosen
+    QAction *actSalvarXlsx = nullptr; // ... XLSX spreadsheet
     QAction *actSalvarCsv = nullptr; // ... CSV
     QAction *actSalvarTexto = nullptr; // ... plain text
     TNetConnection *netQRDesign = nullptr;

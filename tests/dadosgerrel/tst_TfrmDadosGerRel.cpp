@@ -411,7 +411,7 @@ void tst_TfrmDadosGerRel::saveAsMenuPreselectsFormat()
     QCOMPARE(filter, QStringLiteral("CSV para planilhas (*.csv)"));
     QFile csv(m_dir.filePath(QStringLiteral("planilha.csv")));
     QVERIFY(csv.open(QIODevice::ReadOnly));
-    QVERIFY(csv.readLine().startsWith("Filial;Consumo;"));
+    QVERIFY(csv.readLine().startsWith("\xEF\xBB\xBF\"Filial\";\"Consumo\";"));
 }
 
 void tst_TfrmDadosGerRel::newReportFromMenuIsStoredAndChosen()

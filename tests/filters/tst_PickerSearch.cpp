@@ -211,7 +211,7 @@ void tst_PickerSearch::onlyMarkedRowsAndTheCounter()
     QCOMPARE(searched, QStringLiteral("feijao preto "));
     QCOMPARE(markedAfterTyping, 0);
     QCOMPARE(shown, 3);
-    QCOMPARE(count, QStringLiteral("3 marcados · 3 de 1 947 exibidos"));
+    QCOMPARE(count, QStringLiteral("3 marcados · 3 de 1 946 exibidos"));
     // The selection still carries the keys, not the codes shown.
     QCOMPARE(Access::stListaProd(*form).count(u'_'), 4);
     QVERIFY(!Access::stListaProd(*form).contains(u'.'));

@@ -86,12 +86,28 @@ QString shownCode(const QString &code)
     return CodePicture::apply(code, QString::fromLatin1(DemoLoader::productPicture));
 }
 
+// The lines of a CSV file of the reports (a byte-order mark, "\r\n" after each line).
 QStringList csvLines(const QString &file)
 {
     QFile csv(file);
     if (!csv.open(QIODevice::ReadOnly))
         return {};
-    return QString::fromUtf8(csv.readAll()).split(u'\n', Qt::SkipEmptyParts);
+    QByteArray bytes = csv.readAll();
+    if (!bytes.startsWith("\xEF\xBB\xBF"))
+        return {};
+    return QString::fromUtf8(bytes.mid(3)).split(QStringLiteral("\r\n"), Qt::SkipEmptyParts);
+}
+
+// The values of one line, texts without their quotes (the demo's have no ";").
+QStringList csvValues(const QString &line)
+{
+    QStringList values = line.split(u';');
+    for (QString &value : values) {
+        if (value.startsWith(u'"') && value.endsWith(u'"'))
+            value = value.mid(1, value.size() - 2)
+                        .replace(QStringLiteral("\"\""), QStringLiteral("\""));
+    }
+    return values;
 }
 
 } // namespace
@@ -331,11 +347,12 @@ void tst_OutputCommands::outputHoldsThePlannedRows()
     QVERIFY(planned.size() >= 3);
     if (command == QLatin1String("csv")) {
         const QStringList lines = csvLines(file);
-        QCOMPARE(lines.value(0),
-            QStringLiteral("Grupo;Código;Produto;Unid.;Cardápio;Per Capita;Fixo;Total"));
+        QCOMPARE(csvValues(lines.value(0)),
+            QStringList({ "Grupo", "Código", "Produto", "Unid.", "Cardápio", "Per Capita", "Fixo",
+                "Total" }));
         QCOMPARE(lines.size() - 1, planned.size());
         for (int i = 0; i < planned.size(); ++i) {
-            const QStringList values = lines.at(i + 1).split(u';');
+            const QStringList values = csvValues(lines.at(i + 1));
             const PlannedProduct &product = planned.at(i);
             QCOMPARE(values.value(1), shownCode(product.code));
             QCOMPARE(values.mid(4),

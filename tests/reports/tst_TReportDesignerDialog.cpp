@@ -67,6 +67,25 @@ QString run(const QString &program, const QStringList &arguments)
     return QString::fromUtf8(process.readAllStandardOutput());
 }
 
+// Every cell of every sheet of a spreadsheet file as a reader sees it, one
+// per line: sheet, cell, type (s text, n number, d date), number format,
+// value. Empty when there is no reader (python3-openpyxl).
+QString spreadsheetCells(const QString &file)
+{
+    static const char script[] = R"(
+import sys, openpyxl
+book = openpyxl.load_workbook(sys.argv[1])
+for sheet in book.worksheets:
+    print("%s frozen=%s filter=%s" % (sheet.title, sheet.freeze_panes, sheet.auto_filter.ref))
+    for row in sheet.iter_rows():
+        for c in row:
+            if c.value is not None:
+                print("%s!%s %s %s %s" % (sheet.title, c.coordinate, c.data_type, c.number_format, c.value))
+)";
+    return run(QStringLiteral("/usr/bin/python3"),
+        { QStringLiteral("-c"), QString::fromLatin1(script), file });
+}
+
 int pdfPages(const QString &file)
 {
     const QString info = run(QStringLiteral("pdfinfo"), { file });
@@ -88,6 +107,8 @@ private slots:
 
     void outputsMatchGoldenFiles_data();
     void outputsMatchGoldenFiles();
+    void spreadsheetMatchesGoldenFiles_data();
+    void spreadsheetMatchesGoldenFiles();
     void eventReceivesDeclaredParametersWithDefaults();
     void falseValueEndsCommandQuietly();
     void exceptionFromEventStopsCommand();
@@ -216,6 +237,39 @@ void tst_TReportDesignerDialog::outputsMatchGoldenFiles()
             { "BeforeGetQueryParams", "QRPAfterPrint", "BeforeGetQueryParams", "QRPAfterPrint" }));
 }
 
+void tst_TReportDesignerDialog::spreadsheetMatchesGoldenFiles_data()
+{
+    QTest::addColumn<QString>("report");
+    QTest::addColumn<QVariantMap>("overrides");
+    QTest::addColumn<QString>("golden");
+    QTest::newRow("shopping list, accents in pt-BR order")
+        << shoppingList << QVariantMap { { "P_ORDENA", "1" }, { "P_FILTRO_ORDEM", "Alfabética" } }
+        << "lista-de-compras-alfabetica.xlsx.txt";
+    QTest::newRow("by branch and dish")
+        << byBranchAndDish << QVariantMap() << "por-filial-e-prato.xlsx.txt";
+}
+
+// The spreadsheet export read back by a real reader: typed cells, codes as
+// texts with their pictures, the caption row frozen with its filter, the
+// filters block on the second sheet.
+void tst_TReportDesignerDialog::spreadsheetMatchesGoldenFiles()
+{
+    QFETCH(QString, report);
+    QFETCH(QVariantMap, overrides);
+    QFETCH(QString, golden);
+    const QString file = m_dir.filePath(QStringLiteral("planilha.xlsx"));
+    runOnce(*m_dialog, report, overrides, file);
+    const QString cells = spreadsheetCells(file);
+    if (cells.isEmpty())
+        QSKIP("no spreadsheet reader: install python3-openpyxl (scripts/install-deps.sh does)");
+    const QString read = m_dir.filePath(QStringLiteral("planilha.txt"));
+    QFile text(read);
+    QVERIFY(text.open(QIODevice::WriteOnly));
+    text.write(cells.toUtf8());
+    text.close();
+    compareWithGolden(read, golden);
+}
+
 void tst_TReportDesignerDialog::eventReceivesDeclaredParametersWithDefaults()
 {
     m_dialog->LoadReport(QStringLiteral("KRD063"), byProduct);
@@ -291,9 +345,10 @@ void tst_TReportDesignerDialog::refusedFileEndsCommandBeforeEvent_data()
 {
     QTest::addColumn<QString>("file");
     QTest::addColumn<QString>("message");
-    QTest::newRow("unknown extension") << "relatorio.docx"
-                                       << "O relatório não pode ser gravado como "
-                                          "\"relatorio.docx\": use um arquivo .pdf, .csv ou .txt.";
+    QTest::newRow("unknown extension")
+        << "relatorio.docx"
+        << "O relatório não pode ser gravado como "
+           "\"relatorio.docx\": use um arquivo .pdf, .xlsx, .csv ou .txt.";
     QTest::newRow("folder that does not exist")
         << "nao-existe/relatorio.csv"
         << "Não foi possível gravar o arquivo \"%1/nao-existe/relatorio.csv\": "
