@@ -2,6 +2,7 @@
 
 #include "platform/reports/ReportCursor.h"
 #include "platform/reports/ReportError.h"
+#include "platform/reports/ReportExportColumns.h"
 #include "platform/reports/ReportRunControl.h"
 #include "platform/reports/ReportValueFormat.h"
 
@@ -21,17 +22,6 @@ struct CsvColumn
     QString format;
 };
 
-int fieldOf(const ReportCursor &rows, const QString &name)
-{
-    const int index = rows.fieldIndex(name);
-    if (index < 0)
-        throw ReportError(
-            QStringLiteral("O campo %1 não existe no resultado da consulta do relatório. "
-                           "Campos disponíveis: %2.")
-                .arg(name, rows.fields().join(QStringLiteral(", "))));
-    return index;
-}
-
 // Column formats without thousands grouping, which spreadsheets misread.
 QString ungrouped(const QString &format)
 {
@@ -45,17 +35,9 @@ QString ungrouped(const QString &format)
 QList<CsvColumn> csvColumns(const ReportDefinition &def, const ReportCursor &rows)
 {
     QList<CsvColumn> columns;
-    for (const ReportGroup &group : def.groups) {
-        const bool shown
-            = std::any_of(def.columns.cbegin(), def.columns.cend(), [&](const ReportColumn &c) {
-                  return c.field.compare(group.field, Qt::CaseInsensitive) == 0;
-              });
-        if (!shown)
-            columns.append({ fieldOf(rows, group.field),
-                group.caption.isEmpty() ? group.field : group.caption, QString() });
-    }
-    for (const ReportColumn &column : def.columns)
-        columns.append({ fieldOf(rows, column.field), column.caption, ungrouped(column.format) });
+    for (const ReportExportColumn &exported : reportExportColumns(def, rows))
+        columns.append({ exported.field, exported.caption,
+            exported.column ? ungrouped(exported.column->format) : QString() });
     return columns;
 }
 

@@ -2,7 +2,7 @@
 
 #include "platform/data/TParams.h"
 #include "platform/reports/ReportCursor.h"
-#include "platform/reports/ReportError.h"
+#include "platform/reports/ReportExportColumns.h"
 #include "platform/reports/ReportRunControl.h"
 #include "platform/reports/ReportValueFormat.h"
 #include "platform/reports/XlsxWorkbook.h"
@@ -16,6 +16,7 @@ constexpr qint64 rowsPerStep = 256;
 struct SheetColumn
 {
     int field;
+    const ReportColumn *report; // null for the field of a group
     XlsxWorkbook::Column column;
 };
 
@@ -30,17 +31,6 @@ QString numberFormatOf(const QString &format)
     return ReportValueFormat::isNumberFormat(format) ? format : QStringLiteral("General");
 }
 
-int fieldOf(const ReportCursor &rows, const QString &name)
-{
-    const int index = rows.fieldIndex(name);
-    if (index < 0)
-        throw ReportError(
-            QStringLiteral("O campo %1 não existe no resultado da consulta do relatório. "
-                           "Campos disponíveis: %2.")
-                .arg(name, rows.fields().join(QStringLiteral(", "))));
-    return index;
-}
-
 // Widths in characters from the printed widths in millimetres (about 2 mm a character).
 double widthOf(double millimetres)
 {
@@ -51,25 +41,21 @@ QList<SheetColumn> sheetColumns(const ReportDefinition &def, const ReportCursor 
 {
     using Type = XlsxWorkbook::Column::Type;
     QList<SheetColumn> columns;
-    for (const ReportGroup &group : def.groups) {
-        const bool shown
-            = std::any_of(def.columns.cbegin(), def.columns.cend(), [&](const ReportColumn &c) {
-                  return c.field.compare(group.field, Qt::CaseInsensitive) == 0;
-              });
-        if (!shown)
-            columns.append({ fieldOf(rows, group.field),
-                { group.caption.isEmpty() ? group.field : group.caption, Type::Text, QString(),
-                    24 } });
-    }
-    for (const ReportColumn &column : def.columns) {
-        const bool number = ReportValueFormat::isNumberFormat(column.format)
-            || (column.format.isEmpty() && column.align == ReportAlign::Right);
-        const Type type = number          ? Type::Number
-            : isDateFormat(column.format) ? Type::Date
-                                          : Type::Text;
-        columns.append({ fieldOf(rows, column.field),
-            { column.caption, type, number ? numberFormatOf(column.format) : column.format,
-                widthOf(column.width) } });
+    for (const ReportExportColumn &exported : reportExportColumns(def, rows)) {
+        const ReportColumn *column = exported.column;
+        if (!column) {
+            columns.append(
+                { exported.field, nullptr, { exported.caption, Type::Text, QString(), 24 } });
+            continue;
+        }
+        const bool number = ReportValueFormat::isNumberFormat(column->format)
+            || (column->format.isEmpty() && column->align == ReportAlign::Right);
+        const Type type = number           ? Type::Number
+            : isDateFormat(column->format) ? Type::Date
+                                           : Type::Text;
+        columns.append({ exported.field, column,
+            { exported.caption, type, number ? numberFormatOf(column->format) : column->format,
+                widthOf(column->width) } });
     }
     return columns;
 }
@@ -114,13 +100,8 @@ void ReportXlsxWriter::write(const ReportDefinition &def, const TParams &params,
 {
     const QList<SheetColumn> columns = sheetColumns(def, rows);
     QList<XlsxWorkbook::Column> sheet;
-    QList<const ReportColumn *> reportColumns;
-    for (const SheetColumn &column : columns) {
+    for (const SheetColumn &column : columns)
         sheet.append(column.column);
-        const auto found = std::find_if(def.columns.cbegin(), def.columns.cend(),
-            [&](const ReportColumn &c) { return rows.fieldIndex(c.field) == column.field; });
-        reportColumns.append(found == def.columns.cend() ? nullptr : &*found);
-    }
     ReportRunControl::step(control, ReportProgress::Stage::Writing, 0);
     XlsxWorkbook book(fileName, QStringLiteral("Consumo"), sheet);
     QVariantList row;
@@ -130,7 +111,7 @@ void ReportXlsxWriter::write(const ReportDefinition &def, const TParams &params,
         cells.clear();
         for (qsizetype c = 0; c < columns.size(); ++c)
             cells.append(cellValue(
-                row.at(columns.at(c).field), reportColumns.at(c), columns.at(c).column.type));
+                row.at(columns.at(c).field), columns.at(c).report, columns.at(c).column.type));
         book.addRow(cells);
         if (++written % rowsPerStep == 0)
             ReportRunControl::step(control, ReportProgress::Stage::Writing, written);
