@@ -4,6 +4,7 @@
 
 #include <QString>
 #include <QStringList>
+#include <functional>
 
 class QCheckBox;
 class QFrame;
@@ -211,7 +212,9 @@ public:
     // Output commands: the whole-form validation, then the base form's command
     // with the same sender (report/OutputCommands.cpp). Print, preview and
     // save as also refuse, before any dialog opens, a period longer than the
-    // server plans (Vd_Periodo).
+    // server plans (Vd_Periodo). A plan that the command made and no trigger
+    // removed (the command failed or was stopped after the plan) is removed
+    // when the command ends.
     void sbtPrintClick(QObject *Sender) override;
     void sbtPreviewClick(QObject *Sender) override;
     void sbtSalvarComoClick(QObject *Sender) override;
@@ -278,6 +281,8 @@ private:
     // P_OPERADOR and P_FILIAL_SESSAO that the report declares, as words.
     void setFilterParams(TParams &params);
     QString filterText(const QString &name);
+    void runOutputCommand(const std::function<void()> &baseCommand);
+    void removeOutstandingPlan();
 
     bool boPrimAtiv = false;
     QString stListaFili;
@@ -289,4 +294,5 @@ private:
     bool m_placed = false; // the first show has placed the window
     int m_maxPeriodDays = 0; // the server's longest plan period; 0 while not known
     QString m_periodTooLong; // the server's text refusing a longer one
+    bool m_planOutstanding = false; // an accepted plan that no DelConsPlan has removed yet
 };

@@ -1,6 +1,7 @@
 #include "host/MainWindow.h"
 
 #include "host/ModuleLoader.h"
+#include "services/vrx/FormWork.h"
 #include "services/vrx/HandlerGuard.h"
 
 #include <QAction>
@@ -35,7 +36,8 @@ void MainWindow::createMenus()
     m_modulesMenu = menuBar()->addMenu(QStringLiteral("&Módulos"));
     m_modulesMenu->setObjectName(QStringLiteral("mnuModulos"));
     m_quitAction = new QAction(QStringLiteral("&Sair"), this);
-    m_quitAction->setShortcut(QKeySequence::Quit);
+    // Ctrl+Q itself: some platforms' key schemes have no quit key.
+    m_quitAction->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_Q));
     m_modulesMenu->addAction(m_quitAction);
 
     QMenu *windowMenu = menuBar()->addMenu(QStringLiteral("&Janela"));
@@ -102,6 +104,18 @@ void MainWindow::destroyChildren()
 void MainWindow::closeEvent(QCloseEvent *event)
 {
     event->ignore();
+    // A screen at work is asked to stop; the host closes once it has ended.
+    if (FormWork::Running()) {
+        FormWork::RequestCancel(FormWork::Cancel::Closing);
+        if (!m_closeDeferred) {
+            m_closeDeferred = true;
+            FormWork::WhenIdle(this, [this] {
+                m_closeDeferred = false;
+                close();
+            });
+        }
+        return;
+    }
     vrx::guard([&] {
         // A screen may refuse to close (its close query); the host then stays open.
         m_mdiArea->closeAllSubWindows();

@@ -12,7 +12,9 @@ class QMenu;
 // The host's main window: an MDI area (its central widget, object name
 // "mdiArea") where the screens open as MDI children, the "Módulos" menu with
 // one entry per screen, the "Janela" menu (cascade, tile, close all) and the
-// help menu. The window does not own the loader.
+// help menu. The window does not own the loader. Closing it (Ctrl+Q, the
+// window system) closes every screen; while a screen works, the work is asked
+// to stop and the window closes once it has ended.
 class MainWindow : public QMainWindow
 {
     Q_OBJECT
@@ -42,4 +44,5 @@ private:
     QMenu *m_modulesMenu = nullptr;
     QAction *m_quitAction = nullptr;
     QLabel *m_statusLabel;
+    bool m_closeDeferred = false;
 };

@@ -1,5 +1,7 @@
 #include "host/SignalQuitter.h"
 
+#include "services/vrx/FormWork.h"
+
 #include <QApplication>
 #include <QDialog>
 #include <QLoggingCategory>
@@ -91,4 +93,14 @@ void SignalQuitter::closeModalWindows()
         else if (auto *menu = qobject_cast<QMenu *>(window))
             menu->close();
     }
+}
+
+void SignalQuitter::quitWhenIdle(QObject *context, std::function<void()> quit)
+{
+    if (!FormWork::Running()) {
+        quit();
+        return;
+    }
+    FormWork::RequestCancel(FormWork::Cancel::Closing);
+    FormWork::WhenIdle(context, std::move(quit));
 }

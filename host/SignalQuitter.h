@@ -2,6 +2,7 @@
 
 #include <QObject>
 #include <QTimer>
+#include <functional>
 
 class QSocketNotifier;
 
@@ -23,6 +24,12 @@ public:
     ~SignalQuitter() override; // restores the default handlers
 
     bool quitting() const { return m_quitting; } // a signal has come
+
+    // What a received signal does: `quit` at once when no screen works; while
+    // one works, the work is asked to stop first (its plan is cancelled on the
+    // server and removed) and `quit` runs, unless `context` died, once it has
+    // ended.
+    static void quitWhenIdle(QObject *context, std::function<void()> quit);
 
 signals:
     void quitRequested(int signalNumber);

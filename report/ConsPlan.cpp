@@ -5,6 +5,7 @@
 #include "platform/rpc/RpcError.h"
 #include "services/vrx/BusyAnimation.h"
 #include "services/vrx/EmptyString.h"
+#include "services/vrx/FormWork.h"
 #include "services/vrx/MensErro.h"
 #include "services/vrx/SessionServices.h"
 #include "services/vrx/TMessages.h"
@@ -21,6 +22,18 @@ namespace {
 void showBusy(const QString &caption)
 {
     ActiveShowAvi(SessionServices::current().mainForm(), 1, caption);
+}
+
+// What the user reads when a plan request was stopped, as the server says it.
+QString cancelledText()
+{
+    return QStringLiteral("Cálculo cancelado pelo usuário.");
+}
+
+bool isCancelledCall(const std::exception &e)
+{
+    const auto *rpcError = dynamic_cast<const rpc::RpcError *>(&e);
+    return rpcError && rpcError->code() == rpc::RpcError::Cancelled;
 }
 
 // A call that did not reach the remote module or came back as a fault, as
@@ -46,27 +59,67 @@ QString TfrmPesqConsProd::MontaTipoCons() const
 // Both numbers are stored before the answer is examined, so a refused
 // request leaves the server's error text in `plan`. A blank plan string is
 // accepted.
+//
+// A request to stop that came before the plan abandons the command; one that
+// came while the server computed gives the call up (the server then answers
+// with its text of a cancelled plan, or the call ends with that text here).
+// A plan that the server finished before it heard of it is removed at once.
 void TfrmPesqConsProd::MontaConsPlan(QString &plan)
 {
+    FormWork::CheckCancel();
     showBusy(msgPadrao->Msg(QStringLiteral("PREP_DADOS")));
     const auto busy = qScopeGuard(&DeactiveShowAvi);
-    const QStringList answer = RemoteProConsPlan();
+    SetShowAviStage(tr("Calculando o consumo planejado"));
+    QStringList answer;
+    try {
+        answer = RemoteProConsPlan();
+    } catch (const std::exception &e) {
+        if (!isCancelledCall(e))
+            throw;
+        MensErro(cancelledText(), true);
+    }
     plan = answer.at(0);
     stNrListaProd = answer.at(1);
+    m_planOutstanding = plan.startsWith(u'_');
+    if (FormWork::Cancelled() && m_planOutstanding) {
+        removeOutstandingPlan();
+        MensErro(cancelledText(), true);
+    }
     if (!EmptyString(plan) && !plan.startsWith(u'_'))
         MensErro(plan, true);
 }
 
 // DelLista runs even when DelConsPlan answered an error text, and its own
 // error is the one shown when both fail.
+// A request to stop the work gives up neither call: a stopped command still
+// removes its plan.
 void TfrmPesqConsProd::DelConsPlan(QString plan)
 {
+    const FormWork::Cleanup cleanup;
     showBusy(msgPadrao->Msg(QStringLiteral("pro_UpdDelConsPlanSe")));
     const auto busy = qScopeGuard(&DeactiveShowAvi);
     const QString error = RemoteDelConsPlan(plan);
     RemoteDelLista();
     if (!EmptyString(error))
         MensErro(error, true);
+    if (plan == stNrConsPlan)
+        m_planOutstanding = false;
+}
+
+// Quietly: it runs while a failure or a stop leaves the command, and the
+// close of the form tries again.
+void TfrmPesqConsProd::removeOutstandingPlan()
+{
+    if (!m_planOutstanding)
+        return;
+    try {
+        DelConsPlan(stNrConsPlan);
+    } catch (const std::exception &e) {
+        qCWarning(lcConsPlan).noquote()
+            << "plan" << stNrConsPlan << "not removed:" << QString::fromUtf8(e.what());
+    } catch (...) {
+        qCWarning(lcConsPlan).noquote() << "plan" << stNrConsPlan << "not removed";
+    }
 }
 
 void TfrmPesqConsProd::rpddPadraoQRPAfterPrint(QObject *Sender)

@@ -7,6 +7,8 @@
 #include "services/vrx/MensErro.h"
 #include "services/vrx/TDateEditPlus.h"
 
+#include <QScopeGuard>
+
 void TfrmPesqConsProd::Vd_Periodo()
 {
     if (m_maxPeriodDays <= 0)
@@ -23,27 +25,36 @@ void TfrmPesqConsProd::sbtPrintClick(QObject *Sender)
 {
     Vd_Campos();
     Vd_Periodo();
-    TfrmDadosGerRel::sbtPrintClick(Sender);
+    runOutputCommand([&] { TfrmDadosGerRel::sbtPrintClick(Sender); });
 }
 
 void TfrmPesqConsProd::sbtPreviewClick(QObject *Sender)
 {
     Vd_Campos();
     Vd_Periodo();
-    TfrmDadosGerRel::sbtPreviewClick(Sender);
+    runOutputCommand([&] { TfrmDadosGerRel::sbtPreviewClick(Sender); });
 }
 
 void TfrmPesqConsProd::sbtSalvarComoClick(QObject *Sender)
 {
     Vd_Campos();
     Vd_Periodo();
-    TfrmDadosGerRel::sbtSalvarComoClick(Sender);
+    runOutputCommand([&] { TfrmDadosGerRel::sbtSalvarComoClick(Sender); });
 }
 
 void TfrmPesqConsProd::sbtReportEditClick(QObject *Sender)
 {
     Vd_Campos();
-    TfrmDadosGerRel::sbtReportEditClick(Sender);
+    runOutputCommand([&] { TfrmDadosGerRel::sbtReportEditClick(Sender); });
+}
+
+// The triggers after printing and previewing remove the plan when all went
+// well; a command that failed or was stopped after its plan leaves it to
+// the end of the command.
+void TfrmPesqConsProd::runOutputCommand(const std::function<void()> &baseCommand)
+{
+    const auto removeLeftPlan = qScopeGuard([this] { removeOutstandingPlan(); });
+    baseCommand();
 }
 
 void TfrmPesqConsProd::SaveReportTo(const QString &fileName)

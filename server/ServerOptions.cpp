@@ -110,6 +110,11 @@ bool ServerOptions::parse(const QStringList &arguments, ServerOptions *options, 
             QStringLiteral("The longest period, in days, that a consumption plan may cover "
                            "(default 366)."),
             QStringLiteral("N") },
+        { QStringLiteral("test-plan-delay-ms"),
+            QStringLiteral("Each consumption plan waits this long after reading its inputs "
+                           "and again before committing what it wrote, so that a test can "
+                           "cancel it in either step (for tests only; default 0)."),
+            QStringLiteral("MS") },
     });
 
     if (!parser.parse(arguments)) {
@@ -151,6 +156,7 @@ bool ServerOptions::parse(const QStringList &arguments, ServerOptions *options, 
     qint64 maxConnections = options->maxConnections;
     qint64 lockAfter = options->loginLockAfter;
     qint64 lockMinutes = options->loginLockMinutes;
+    qint64 planDelay = options->testPlanDelayMs;
     if (!readNumber(parser, QStringLiteral("workers"), 1, 1024, &workers, error)
         || !readNumber(
             parser, QStringLiteral("body-limit"), 1024, qint64(1) << 31, &bodyLimit, error)
@@ -163,7 +169,8 @@ bool ServerOptions::parse(const QStringList &arguments, ServerOptions *options, 
         || !readNumber(
             parser, QStringLiteral("login-lock-minutes"), 1, 24 * 60, &lockMinutes, error)
         || !readNumber(
-            parser, QStringLiteral("max-connections"), 1, 100000, &maxConnections, error))
+            parser, QStringLiteral("max-connections"), 1, 100000, &maxConnections, error)
+        || !readNumber(parser, QStringLiteral("test-plan-delay-ms"), 0, 600000, &planDelay, error))
         return false;
     options->tlsCertificate = parser.value(QStringLiteral("tls-cert"));
     options->tlsKey = parser.value(QStringLiteral("tls-key"));
@@ -188,5 +195,6 @@ bool ServerOptions::parse(const QStringList &arguments, ServerOptions *options, 
     options->maxConnections = int(maxConnections);
     options->loginLockAfter = int(lockAfter);
     options->loginLockMinutes = int(lockMinutes);
+    options->testPlanDelayMs = int(planDelay);
     return true;
 }

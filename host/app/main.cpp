@@ -43,8 +43,10 @@ int main(int argc, char *argv[])
     // exit(), not quit(): a signal ends the host even when a window would refuse to close.
     // Before the main loop runs (login, start-up) exit() does nothing: the
     // quitter closes the dialogs and the steps below see quitting().
-    QObject::connect(
-        &quitter, &SignalQuitter::quitRequested, &app, [] { QCoreApplication::exit(0); });
+    // A screen at work is asked to stop first; the host ends once it has ended, and
+    // its shutdown then closes the screens (which removes their plans).
+    QObject::connect(&quitter, &SignalQuitter::quitRequested, &app,
+        [&app] { SignalQuitter::quitWhenIdle(&app, [] { QCoreApplication::exit(0); }); });
 
     int status = 0;
     {

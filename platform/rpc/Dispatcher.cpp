@@ -189,6 +189,29 @@ Answer Dispatcher::dispatch(const Request &request, CallContext &context) const
             qUtf8Printable(context.peer));
         return answer;
     }
+    if (request.method == cancelMethod()) {
+        authenticate(context);
+        checkArguments(request.method, { Value::Type::BStr }, request);
+        const QString requestId = request.params.at(0).toString();
+        answer.value = Value(m_requests.cancel(context.bearerToken, requestId, context.database));
+        qCInfo(lcRpc, "cancel of request %s from %s: %s", qUtf8Printable(printable(requestId)),
+            qUtf8Printable(context.peer), answer.value.toBool() ? "done" : "nothing to cancel");
+        return answer;
+    }
+    return callRegistered(request, context);
+}
+
+// The call is known to Server.Cancel from its start to its end (and after it,
+// while it has something to undo).
+Answer Dispatcher::callRegistered(const Request &request, CallContext &context) const
+{
+    context.cancellation = m_requests.begin(context.bearerToken, context.requestId);
+    struct End
+    {
+        RequestRegistry &requests;
+        const CallContext &context;
+        ~End() { requests.end(context.bearerToken, context.requestId); }
+    } end { m_requests, context };
     return callModule(request, context);
 }
 

@@ -3,6 +3,7 @@
 #include "platform/rpc/Authenticator.h"
 #include "platform/rpc/JsonCodec.h"
 #include "platform/rpc/RemoteDataModule.h"
+#include "platform/rpc/RequestRegistry.h"
 #include "platform/rpc/krdrpc_export.h"
 
 #include <QByteArray>
@@ -22,6 +23,10 @@ namespace rpc {
 // authenticator must know context.bearerToken, and the dispatcher then puts
 // its operator into context.operatorCode. Without an authenticator every
 // such call is refused (RpcError::InvalidSession).
+//
+// A module call with a request id (context.requestId) is known to
+// "Server.Cancel" of the same session while it runs (see RequestRegistry);
+// context.cancellation is what the method checks.
 class KRDRPC_EXPORT Dispatcher
 {
 public:
@@ -42,6 +47,11 @@ public:
     static QString handshakeMethod() { return QStringLiteral("Server.Modules"); }
     // "Server.Login" (bstr operator, bstr password) returns a bstr session token.
     static QString loginMethod() { return QStringLiteral("Server.Login"); }
+    // "Server.Cancel" (bstr request id) returns a bool: whether a call of the
+    // caller's session with that id was stopped, or undone after it ended.
+    static QString cancelMethod() { return QStringLiteral("Server.Cancel"); }
+    // The HTTP header that carries a call's request id.
+    static QByteArray requestIdHeader() { return QByteArrayLiteral("X-Request-Id"); }
     static QString invalidSessionMessage()
     {
         return QStringLiteral("Sessão inválida: faça login no servidor de aplicação.");
@@ -58,11 +68,13 @@ private:
     QByteArray handleOne(const QJsonValue &json, CallContext &context) const;
     Answer dispatch(const Request &request, CallContext &context) const;
     Answer callModule(const Request &request, CallContext &context) const;
+    Answer callRegistered(const Request &request, CallContext &context) const;
     void authenticate(CallContext &context) const;
     QString login(CallContext &context, const QString &operatorCode, const QString &password) const;
 
     QList<std::shared_ptr<RemoteDataModule>> m_modules;
     std::shared_ptr<Authenticator> m_authenticator;
+    mutable RequestRegistry m_requests;
 };
 
 } // namespace rpc

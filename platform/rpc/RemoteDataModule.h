@@ -1,5 +1,6 @@
 #pragma once
 
+#include "platform/rpc/CallCancellation.h"
 #include "platform/rpc/Value.h"
 #include "platform/rpc/krdrpc_export.h"
 
@@ -8,6 +9,7 @@
 #include <QSqlDatabase>
 #include <QString>
 #include <functional>
+#include <memory>
 
 namespace rpc {
 
@@ -24,6 +26,11 @@ struct CallContext
     QString operatorCode;
     // Filled by the dispatcher: which arguments the caller passed by reference.
     QList<bool> argumentByRef;
+    // Filled by the server from "X-Request-Id": the caller's id of this call.
+    QString requestId;
+    // Filled by the dispatcher (never null then): the call's cancellation,
+    // which a Server.Cancel of the same session with the same id triggers.
+    std::shared_ptr<CallCancellation> cancellation;
 };
 
 // Arguments as the caller sent them. A method writes a by-reference argument

@@ -17,6 +17,7 @@
 #include <QThread>
 #include <QTimer>
 #include <QUrl>
+#include <QUuid>
 #include <memory>
 
 namespace rpc {
@@ -31,7 +32,8 @@ thread_local bool callWaiting = false;
 struct WaitingFlag
 {
     WaitingFlag() { callWaiting = true; }
-    ~WaitingFlag() { callWaiting = false; }
+    ~WaitingFlag() { callWaiting = previous; }
+    const bool previous = callWaiting;
 };
 
 // The user's words for a network fault; the technical text stays out of
@@ -88,6 +90,10 @@ QString certificateFault(const QSslError &error)
     }
 }
 
+constexpr int cancelCheckInterval = 20; // milliseconds
+constexpr int cancelDeliveryWait = 2000; // milliseconds a cancel may take to reach the server
+constexpr int maxPendingCancels = 32;
+
 } // namespace
 
 struct Client::Private
@@ -95,6 +101,10 @@ struct Client::Private
     QString host;
     quint16 port = 0;
     int timeout = 120000;
+    int cancelGrace = 3000;
+    bool userInputWhileWaiting = false;
+    std::function<bool()> cancelCheck;
+    QStringList pendingCancels;
     QString token;
     qint64 nextId = 1;
     QPointer<QNetworkAccessManager> manager;
@@ -123,7 +133,7 @@ struct Client::Private
         return *manager;
     }
 
-    QNetworkRequest request() const
+    QNetworkRequest request(const QString &requestId) const
     {
         QUrl url;
         url.setScheme(tls ? QStringLiteral("https") : QStringLiteral("http"));
@@ -140,6 +150,8 @@ struct Client::Private
             request.setRawHeader("Authorization", "Bearer " + token.toLatin1());
         if (tls)
             request.setSslConfiguration(tlsConfiguration);
+        if (!requestId.isEmpty())
+            request.setRawHeader(Dispatcher::requestIdHeader(), requestId.toLatin1());
         request.setAttribute(QNetworkRequest::Http2AllowedAttribute, false);
         request.setAttribute(
             QNetworkRequest::RedirectPolicyAttribute, QNetworkRequest::ManualRedirectPolicy);
@@ -147,7 +159,11 @@ struct Client::Private
     }
 
     void configureTls(bool enabled, const QString &file);
-    QByteArray post(const QString &method, const QByteArray &body);
+    QByteArray post(const QString &method, const QString &requestId, const QByteArray &body);
+    QNetworkReply *postCancel(const QString &requestId);
+    void deliverCancel(const QString &requestId);
+    void deliverPendingCancels();
+    void rememberCancel(const QString &requestId, QNetworkReply *reply);
     [[noreturn]] void failHttp(
         const QString &method, QNetworkReply *reply, const QByteArray &answer);
 };
@@ -175,15 +191,69 @@ void Client::Private::configureTls(bool enabled, const QString &file)
     tlsConfiguration.setCaCertificates(authorities);
 }
 
-QByteArray Client::Private::post(const QString &method, const QByteArray &body)
+QNetworkReply *Client::Private::postCancel(const QString &requestId)
+{
+    Request cancel;
+    cancel.id = QJsonValue(nextId++);
+    cancel.method = Dispatcher::cancelMethod();
+    cancel.params.append(Value(requestId));
+    cancel.byRef.append(false);
+    return managerOfThisThread().post(request(QString()), JsonCodec::encodeRequest(cancel));
+}
+
+// Waits for a cancel that is on its way (at most cancelDeliveryWait) and
+// keeps it for later when it did not arrive.
+void Client::Private::rememberCancel(const QString &requestId, QNetworkReply *reply)
+{
+    if (!reply->isFinished()) {
+        QEventLoop loop;
+        QObject::connect(reply, &QNetworkReply::finished, &loop, &QEventLoop::quit);
+        QTimer::singleShot(cancelDeliveryWait, &loop, &QEventLoop::quit);
+        WaitingFlag waiting;
+        loop.exec(QEventLoop::ExcludeUserInputEvents);
+    }
+    const int status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt();
+    const bool delivered
+        = reply->isFinished() && reply->error() == QNetworkReply::NoError && status == 200;
+    reply->abort();
+    if (delivered || pendingCancels.contains(requestId))
+        return;
+    pendingCancels.append(requestId);
+    while (pendingCancels.size() > maxPendingCancels)
+        pendingCancels.removeFirst();
+}
+
+void Client::Private::deliverCancel(const QString &requestId)
+{
+    if (token.isEmpty())
+        return; // without a session the server ran nothing
+    std::unique_ptr<QNetworkReply> reply(postCancel(requestId));
+    rememberCancel(requestId, reply.get());
+}
+
+void Client::Private::deliverPendingCancels()
+{
+    const QStringList pending = std::exchange(pendingCancels, {});
+    for (const QString &requestId : pending)
+        deliverCancel(requestId);
+}
+
+QByteArray Client::Private::post(
+    const QString &method, const QString &requestId, const QByteArray &body)
 {
     if (!tlsSetupError.isEmpty())
         throw RpcError(RpcError::TransportError, tlsSetupError);
-    std::unique_ptr<QNetworkReply> reply(managerOfThisThread().post(request(), body));
+    std::unique_ptr<QNetworkReply> reply(managerOfThisThread().post(request(requestId), body));
+    std::unique_ptr<QNetworkReply> cancel;
     QEventLoop loop;
     QTimer timer;
     timer.setSingleShot(true);
+    QTimer grace;
+    grace.setSingleShot(true);
+    QTimer cancelPoll;
+    cancelPoll.setInterval(cancelCheckInterval);
     bool timedOut = false;
+    bool gaveUp = false;
     bool tooLarge = false;
     QList<QSslError> refusedCertificate;
     // Qt ignores nothing unless told to: a failed verification aborts the
@@ -195,6 +265,18 @@ QByteArray Client::Private::post(const QString &method, const QByteArray &body)
         timedOut = true;
         reply->abort();
     });
+    QObject::connect(&grace, &QTimer::timeout, &loop, [&] {
+        gaveUp = true;
+        reply->abort();
+    });
+    QObject::connect(&cancelPoll, &QTimer::timeout, &loop, [&] {
+        if (cancel || !cancelCheck || !cancelCheck())
+            return;
+        cancelPoll.stop();
+        if (!token.isEmpty())
+            cancel.reset(postCancel(requestId));
+        grace.start(cancelGrace);
+    });
     QObject::connect(
         reply.get(), &QNetworkReply::downloadProgress, &loop, [&](qint64 received, qint64) {
             if (received > maxAnswerBytes) {
@@ -203,11 +285,29 @@ QByteArray Client::Private::post(const QString &method, const QByteArray &body)
             }
         });
     timer.start(timeout);
+    if (cancelCheck)
+        cancelPoll.start();
     if (!reply->isFinished()) {
         WaitingFlag waiting;
-        loop.exec(QEventLoop::ExcludeUserInputEvents);
+        loop.exec(
+            userInputWhileWaiting ? QEventLoop::AllEvents : QEventLoop::ExcludeUserInputEvents);
     }
+    cancelPoll.stop();
 
+    const int status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt();
+    const bool answered = !timedOut && !gaveUp && !tooLarge
+        && reply->error() == QNetworkReply::NoError && status == 200;
+    // A call given up, or one whose connection failed under it, may still run
+    // on the server or have left its work there: the server is told.
+    if (cancel)
+        rememberCancel(requestId, cancel.get());
+    else if (!answered && status == 0 && refusedCertificate.isEmpty())
+        deliverCancel(requestId);
+
+    if (gaveUp)
+        throw RpcError(RpcError::Cancelled,
+            QStringLiteral("A chamada %1 ao servidor de aplicação em %2 foi cancelada.")
+                .arg(method, address()));
     if (timedOut)
         throw RpcError(RpcError::TransportError,
             QStringLiteral("O servidor de aplicação em %1 não respondeu a tempo (%2).")
@@ -231,8 +331,7 @@ QByteArray Client::Private::post(const QString &method, const QByteArray &body)
                                      : faults.join(QStringLiteral("; "))));
     }
     const QByteArray answer = reply->readAll();
-    const int status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt();
-    if (reply->error() != QNetworkReply::NoError || status != 200)
+    if (!answered)
         failHttp(method, reply.get(), answer);
     return answer;
 }
@@ -306,6 +405,31 @@ bool Client::isTls() const
     return d->tls;
 }
 
+void Client::setCancelCheck(std::function<bool()> cancelled)
+{
+    d->cancelCheck = std::move(cancelled);
+}
+
+int Client::cancelGrace() const
+{
+    return d->cancelGrace;
+}
+
+void Client::setCancelGrace(int milliseconds)
+{
+    d->cancelGrace = qMax(0, milliseconds);
+}
+
+void Client::setUserInputWhileWaiting(bool delivered)
+{
+    d->userInputWhileWaiting = delivered;
+}
+
+QStringList Client::pendingCancels() const
+{
+    return d->pendingCancels;
+}
+
 void Client::setBearerToken(const QString &token)
 {
     d->token = token;
@@ -324,6 +448,11 @@ Value Client::call(const QString &method, QList<Argument> &args)
                            "resposta.")
                 .arg(method));
 
+    if (!d->pendingCancels.isEmpty()) {
+        WaitingFlag waiting;
+        d->deliverPendingCancels();
+    }
+
     Request request;
     request.id = QJsonValue(d->nextId++);
     request.method = method;
@@ -331,7 +460,8 @@ Value Client::call(const QString &method, QList<Argument> &args)
         request.params.append(arg.value);
         request.byRef.append(arg.byRef);
     }
-    const QByteArray answer = d->post(method, JsonCodec::encodeRequest(request));
+    const QString requestId = QUuid::createUuid().toString(QUuid::WithoutBraces);
+    const QByteArray answer = d->post(method, requestId, JsonCodec::encodeRequest(request));
 
     Reply reply;
     try {

@@ -5,6 +5,7 @@
 
 #include <QList>
 #include <QString>
+#include <functional>
 
 namespace rpc {
 
@@ -21,6 +22,12 @@ struct Argument
 // on a local event loop that excludes user input, so timers and painting go on (the busy animation
 // keeps moving) while the user cannot start a second action. A call made while another one waits on
 // the same thread (from a timer, say) is refused with RpcError(CallInProgress) instead of nesting.
+//
+// Every call carries a request id of its own (header "X-Request-Id"). When a
+// call is given up (its cancel check answers true, it timed out, or the
+// connection failed under it) the client sends "Server.Cancel" with that id,
+// so the server stops the call or undoes what it left; a cancel that cannot
+// be delivered is sent again before the next call of this client.
 // Needs a QCoreApplication (or QApplication). A client is used from one
 // thread at a time; each thread that calls gets its own network manager.
 class KRDRPC_EXPORT Client
@@ -41,6 +48,20 @@ public:
     // HOST:PORT não foi aceito: ..." and nothing is sent.
     void setTls(bool enabled, const QString &caFile = QString());
     bool isTls() const;
+
+    // Checked while a call waits (every few milliseconds). Once it answers
+    // true, the call sends Server.Cancel and waits at most cancelGrace() for
+    // the server's answer, which is returned as usual (the server may have
+    // finished first); without one it throws RpcError(Cancelled).
+    void setCancelCheck(std::function<bool()> cancelled);
+    int cancelGrace() const;
+    void setCancelGrace(int milliseconds); // default 3 000
+    // While waiting, user input is delivered (true) or held back until the
+    // call returns (false, the default). Set it only where something else
+    // keeps the user's input away from what the call works for.
+    void setUserInputWhileWaiting(bool delivered);
+    // The cancels not delivered yet (request ids), oldest first.
+    QStringList pendingCancels() const;
 
     // The session token sent as "Authorization: Bearer TOKEN" with every
     // call; empty sends none. Kept in memory only.

@@ -24,6 +24,7 @@ public:
         InvalidSession = -32003, // no, unknown or expired bearer token
         LoginRefused = -32004, // wrong operator or password (never says which)
         ServerBusy = -32005, // at the connection limit: try again shortly
+        Cancelled = -32097, // the caller gave the call up before its answer came
         CallInProgress = -32098, // a call was made while another waits on the same thread
         TransportError = -32099,
     };

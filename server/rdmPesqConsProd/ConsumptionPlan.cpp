@@ -15,6 +15,7 @@
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QSet>
+#include <QThread>
 #include <cstring>
 #include <memory>
 #include <vector>
@@ -26,6 +27,49 @@ namespace {
 // for a handful of rows gets nested loops that cost seconds at this size.
 constexpr qint64 rowsWorthStatistics = 5000;
 
+// Rows written between two looks at the cancellation.
+constexpr int rowsBetweenChecks = 8192;
+
+// The plan's looks at its cancellation and its test delay.
+class PlanControl
+{
+public:
+    explicit PlanControl(const ConsumptionPlan::Control &control)
+        : m_control(control)
+    { }
+
+    void check() const
+    {
+        if (m_control.cancellation)
+            m_control.cancellation->check();
+    }
+    bool cancelled() const
+    {
+        return m_control.cancellation && m_control.cancellation->isCancelled();
+    }
+    void testDelay() const
+    {
+        if (m_control.testDelayMs <= 0)
+            return;
+        if (m_control.cancellation)
+            m_control.cancellation->waitFor(m_control.testDelayMs);
+        else
+            QThread::msleep(ulong(m_control.testDelayMs));
+        check();
+    }
+    // A cancel stops the statement that runs on `database` meanwhile.
+    std::unique_ptr<rpc::CallCancellation::Interrupt> interruptOn(PlanDatabase &database) const
+    {
+        if (!m_control.cancellation)
+            return nullptr;
+        return std::make_unique<rpc::CallCancellation::Interrupt>(
+            *m_control.cancellation, database.interrupter());
+    }
+
+private:
+    const ConsumptionPlan::Control &m_control;
+};
+
 // The quantities of the plan rows are computed before this transaction, from
 // one reading snapshot: the write transaction only writes, which keeps the
 // SQLite write lock short. The plan stays consistent because every row comes
@@ -36,13 +80,14 @@ class PlanWriter
 public:
     PlanWriter(QSqlDatabase db, PlanDatabase &database, const PlanRequest &request,
         const QStringList &branches, const PlanAggregator &plan,
-        const std::vector<PlanAggregator::Row> &rows)
+        const std::vector<PlanAggregator::Row> &rows, const PlanControl &control)
         : m_db(db)
         , m_database(database)
         , m_request(request)
         , m_branches(SelectionString::listOf(branches))
         , m_plan(plan)
         , m_rows(rows)
+        , m_control(control)
     { }
 
     // Takes the plan and list numbers and writes everything, or nothing.
@@ -65,6 +110,8 @@ public:
         writeHeader(outcome.planNumber, outcome.listNumber, now);
         outcome.rows = writeRows(outcome.planNumber);
         writeProductRows(outcome.planNumber);
+        m_control.testDelay();
+        m_control.check();
         transaction.commit();
     }
 
@@ -143,7 +190,12 @@ private:
                 QStringLiteral("IDTIPOCONS"), QStringLiteral("CDPRATO"),
                 QStringLiteral("CDPRODUTO"), QStringLiteral("QTCONSUMO") });
         qint64 line = 0;
+        int sinceCheck = 0;
         for (const PlanAggregator::Row &row : m_rows) {
+            if (++sinceCheck == rowsBetweenChecks) {
+                sinceCheck = 0;
+                m_control.check();
+            }
             writer->addInteger(plan);
             writer->addInteger(++line);
             writer->addText(m_plan.branches().code(row.branch));
@@ -193,6 +245,7 @@ private:
     SelectionString m_branches;
     const PlanAggregator &m_plan;
     const std::vector<PlanAggregator::Row> &m_rows;
+    const PlanControl &m_control;
 };
 
 // The reports read a plan right after it is written: its numbers must not be
@@ -291,40 +344,68 @@ QString ConsumptionPlan::busyRefusal()
                           " calculado. Tente novamente em instantes.");
 }
 
-ConsumptionPlan::Outcome ConsumptionPlan::compute(QSqlDatabase db, const PlanRequest &request)
+namespace {
+
+ConsumptionPlan::Outcome computeControlled(
+    QSqlDatabase db, const PlanRequest &request, const PlanControl &control)
 {
+    using Outcome = ConsumptionPlan::Outcome;
     Outcome outcome;
     QElapsedTimer timer;
     timer.start();
+    control.check();
     const std::unique_ptr<PlanDatabase> database = PlanDatabase::forConnection(db);
     const std::unique_ptr<SqlDialect> dialect = SqlDialect::forDatabase(db);
+    const auto interrupt = control.interruptOn(*database);
     PlanAggregator plan;
     QStringList branches;
     {
         PlanDatabase::Transaction snapshot(*database, PlanDatabase::Mode::Reading);
-        branches = resolveBranches(db, request, &outcome.refusal);
+        branches = ConsumptionPlan::resolveBranches(db, request, &outcome.refusal);
         if (!outcome.refusal.isEmpty())
             return outcome;
-        const int level = request.products.isAll() ? leafLevel(db) : 0;
+        const int level = request.products.isAll() ? ConsumptionPlan::leafLevel(db) : 0;
         const std::vector<int> ends = productLevelEnds(db);
         PlanReader(*database, *dialect, request, branches, level, ends.empty() ? 0 : ends.front())
             .readInto(plan);
         snapshot.commit();
     }
     const qint64 read = timer.restart();
+    control.testDelay();
     const std::vector<PlanAggregator::Row> rows
         = plan.rows({ request.days(), request.percentage, request.roundUp });
     const qint64 summed = timer.restart();
+    control.check();
     try {
-        PlanWriter(db, *database, request, branches, plan, rows).write(outcome);
+        PlanWriter(db, *database, request, branches, plan, rows, control).write(outcome);
     } catch (const PlanDatabase::Busy &busy) {
         qCWarning(lcServer) << "plan not written:" << busy.what();
-        return Outcome { busyRefusal(), 0, 0, 0 };
+        return Outcome { ConsumptionPlan::busyRefusal(), 0, 0, 0, false };
     }
-    if (outcome.rows >= rowsWorthStatistics)
+    if (outcome.rows >= rowsWorthStatistics && !control.cancelled())
         refreshStatistics(*database, outcome.planNumber);
     qCDebug(lcServer) << "plan" << outcome.planNumber << "read in" << read << "ms, summed in"
                       << summed << "ms," << outcome.rows << "rows written in" << timer.elapsed()
                       << "ms";
     return outcome;
+}
+
+} // namespace
+
+ConsumptionPlan::Outcome ConsumptionPlan::compute(
+    QSqlDatabase db, const PlanRequest &request, const Control &control)
+{
+    const PlanControl plan(control);
+    try {
+        return computeControlled(db, request, plan);
+    } catch (const rpc::CallCancelled &) {
+    } catch (const DbError &) {
+        // A statement that a cancel interrupted fails; any other failure is one.
+        if (!plan.cancelled())
+            throw;
+    }
+    qCInfo(lcServer) << "plan cancelled; nothing was written";
+    Outcome cancelled;
+    cancelled.cancelled = true;
+    return cancelled;
 }

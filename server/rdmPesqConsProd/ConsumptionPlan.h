@@ -1,5 +1,6 @@
 #pragma once
 
+#include "platform/rpc/CallCancellation.h"
 #include "server/rdmPesqConsProd/PlanRequest.h"
 
 #include <QSqlDatabase>
@@ -29,6 +30,10 @@
 // the counters. When other writers keep the database locked past the busy
 // timeout (SQLite), the plan is refused with busyRefusal() and nothing is
 // written.
+//
+// A plan given a cancellation checks it between its steps and inside its long
+// loops, and lets a cancel interrupt the statement that runs; a cancelled plan
+// rolls back and writes nothing (Outcome::cancelled).
 class ConsumptionPlan
 {
 public:
@@ -39,10 +44,22 @@ public:
         qint64 planNumber = 0;
         qint64 listNumber = 0;
         qint64 rows = 0; // CONSPLAN rows written
+        bool cancelled = false; // then nothing was written either
+    };
+
+    struct Control
+    {
+        rpc::CallCancellation *cancellation = nullptr; // not owned; null: not cancellable
+        // Waits this long after reading and again before committing (tests only).
+        int testDelayMs = 0;
     };
 
     // Throws DbError when the database fails; nothing of the plan stays then.
-    static Outcome compute(QSqlDatabase db, const PlanRequest &request);
+    static Outcome compute(QSqlDatabase db, const PlanRequest &request, const Control &control);
+    static Outcome compute(QSqlDatabase db, const PlanRequest &request)
+    {
+        return compute(db, request, Control {});
+    }
 
     // The refusal of a plan that could not get the database's write lock.
     static QString busyRefusal();

@@ -100,6 +100,11 @@ public:
     // no planner statistics: nothing to do.
     virtual bool refreshStatistics(const QString &table, const QStringList &columns) = 0;
 
+    // What stops a statement of this connection that runs now, from another
+    // thread (the statement then fails with DbError); nothing when none runs.
+    // Valid while this object lives.
+    virtual std::function<void()> interrupter() = 0;
+
 protected:
     // The statement on one line, shortened, for error messages.
     static QString shortened(const QString &sql);

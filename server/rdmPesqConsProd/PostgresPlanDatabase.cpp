@@ -4,6 +4,7 @@
 
 #include <charconv>
 #include <libpq-fe.h>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -299,4 +300,17 @@ void PostgresPlanDatabase::rollback() noexcept
 void PostgresPlanDatabase::run(const char *sql)
 {
     checked(m_connection, PQexec(m_connection, sql), PGRES_COMMAND_OK, QString::fromLatin1(sql));
+}
+
+// The cancel object is made here, on the connection's thread; PQcancel on it
+// is safe from any thread and asks the server to stop the running statement.
+std::function<void()> PostgresPlanDatabase::interrupter()
+{
+    std::shared_ptr<PGcancel> cancel(PQgetCancel(m_connection), &PQfreeCancel);
+    return [cancel] {
+        if (!cancel)
+            return;
+        char error[256];
+        PQcancel(cancel.get(), error, int(sizeof error));
+    };
 }

@@ -20,6 +20,7 @@ public:
     std::unique_ptr<PlanRowWriter> writer(
         const QString &table, const QStringList &columns) override;
     bool refreshStatistics(const QString &table, const QStringList &columns) override;
+    std::function<void()> interrupter() override;
 
     // `sql` with each "?" replaced by $1, $2, ... in order.
     static QString numberedPlaceholders(const QString &sql);

@@ -98,18 +98,42 @@ Value getLimPeriodo(int maxPeriodDays)
         Value(qint32(maxPeriodDays)), Value(PlanRequest::periodTooLong(maxPeriodDays)) }));
 }
 
-Value proConsPlan(CallContext &context, QList<Value> &args, int maxPeriodDays)
+// What undoes a plan that a cancel reaches after it was answered.
+rpc::CallCancellation::Undo removal(qint64 plan, qint64 list, const QString &operatorCode)
+{
+    return [plan, list, operatorCode](QSqlDatabase db) {
+        try {
+            PlanPurge::deletePlan(db, plan, operatorCode);
+            PlanPurge::deleteProductList(db, list, operatorCode);
+            qCInfo(lcServer) << "plan" << plan << "and list" << list << "removed: cancelled";
+        } catch (const std::exception &e) {
+            qCWarning(lcServer) << "cancelled plan" << plan << "not removed:" << e.what();
+        }
+    };
+}
+
+Value proConsPlan(CallContext &context, QList<Value> &args, int maxPeriodDays, int testDelayMs)
 {
     QString refusal;
     const std::optional<PlanRequest> request
         = PlanRequest::fromArguments(args, context.operatorCode, maxPeriodDays, &refusal);
     if (!request)
         return planAnswer(refusal, QString());
+    rpc::CallCancellation fallback;
+    rpc::CallCancellation &cancellation = context.cancellation ? *context.cancellation : fallback;
     try {
         const ConsumptionPlan::Outcome outcome
-            = ConsumptionPlan::compute(context.database, *request);
+            = ConsumptionPlan::compute(context.database, *request, { &cancellation, testDelayMs });
+        if (outcome.cancelled)
+            return planAnswer(cancelledPlanText(), QString());
         if (!outcome.refusal.isEmpty())
             return planAnswer(outcome.refusal, QString());
+        const auto undo = removal(outcome.planNumber, outcome.listNumber, context.operatorCode);
+        if (!cancellation.finish(undo)) {
+            // Cancelled after it was written, before it was answered.
+            undo(context.database);
+            return planAnswer(cancelledPlanText(), QString());
+        }
         qCDebug(lcServer) << "plan" << outcome.planNumber << "with" << outcome.rows << "rows, list"
                           << outcome.listNumber;
         return planAnswer(
@@ -154,7 +178,12 @@ Value delLista(CallContext &context, QList<Value> &args)
 
 } // namespace
 
-void registerPesqConsProd(rpc::Dispatcher &dispatcher, int maxPeriodDays)
+QString cancelledPlanText()
+{
+    return QStringLiteral("Cálculo cancelado pelo usuário.");
+}
+
+void registerPesqConsProd(rpc::Dispatcher &dispatcher, int maxPeriodDays, int testPlanDelayMs)
 {
     auto module = std::make_shared<rpc::RemoteDataModule>(moduleName);
     module->addMethod(QStringLiteral("GetGrupFili"), {}, getGrupFili);
@@ -165,8 +194,8 @@ void registerPesqConsProd(rpc::Dispatcher &dispatcher, int maxPeriodDays)
         { Type::Date, Type::Date, Type::BStr, Type::BStr, Type::I4, Type::BStr, Type::BStr,
             Type::BStr, Type::BStr, Type::BStr, Type::Bool, Type::BStr, Type::BStr, Type::Bool,
             Type::BStr },
-        [maxPeriodDays](CallContext &context, QList<Value> &args) {
-            return proConsPlan(context, args, maxPeriodDays);
+        [maxPeriodDays, testPlanDelayMs](CallContext &context, QList<Value> &args) {
+            return proConsPlan(context, args, maxPeriodDays, testPlanDelayMs);
         });
     module->addMethod(QStringLiteral("DelConsPlan"), { Type::BStr }, delConsPlan);
     module->addMethod(QStringLiteral("DelLista"), { Type::BStr }, delLista);
@@ -178,7 +207,7 @@ void registerPesqConsProd(rpc::Dispatcher &dispatcher, int maxPeriodDays)
 ServerModule rdmPesqConsProd::serverModule()
 {
     const auto registerMethods = [](rpc::Dispatcher &dispatcher, const ServerOptions &options) {
-        registerPesqConsProd(dispatcher, options.maxPeriodDays);
+        registerPesqConsProd(dispatcher, options.maxPeriodDays, options.testPlanDelayMs);
     };
     return ServerModule { registerMethods,
         { PurgeJob { QStringLiteral("abandoned plans"), purgeAbandonedPlans } } };

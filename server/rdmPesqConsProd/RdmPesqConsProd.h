@@ -18,16 +18,22 @@
 //   GetServico(byref branches, operator)        server result: packet of the services
 //        of the selected branches ("T" all, "_k_..._" a list, "" none)
 //   ProConsPlan(15 arguments, see PlanRequest)  ["_" + plan number, list number],
-//        or [refusal text, ""]
+//        or [refusal text, ""]; a plan cancelled through Server.Cancel writes
+//        nothing (or removes what it wrote) and answers [cancelledPlanText(), ""];
+//        one cancelled after it answered is removed then
 //   DelConsPlan(byref plan)                     "" (also for a blank text, one that
 //        names no plan of the operator's, and a second deletion), or an error text
 //   DelLista(byref list)                        server result with a null payload; a
 //        blank number deletes nothing, a text that is no number is an error
 //   GetLimPeriodo()                             server result: [i4 the most days a
 //        plan's period may have, bstr the text that refuses a longer one]
-// ProConsPlan refuses a period of more than `maxPeriodDays` days.
-void registerPesqConsProd(
-    rpc::Dispatcher &dispatcher, int maxPeriodDays = PlanRequest::defaultMaxPeriodDays);
+// ProConsPlan refuses a period of more than `maxPeriodDays` days;
+// `testPlanDelayMs` slows every plan down (ConsumptionPlan::Control).
+void registerPesqConsProd(rpc::Dispatcher &dispatcher,
+    int maxPeriodDays = PlanRequest::defaultMaxPeriodDays, int testPlanDelayMs = 0);
+
+// The answer to a plan request that was cancelled.
+QString cancelledPlanText();
 
 namespace rdmPesqConsProd {
 

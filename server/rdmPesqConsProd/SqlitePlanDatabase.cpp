@@ -263,3 +263,10 @@ void SqlitePlanDatabase::run(const char *sql)
         throw DbError(
             QStringLiteral("\"%1\" failed: %2").arg(QString::fromLatin1(sql), errorOf(m_handle)));
 }
+
+// sqlite3_interrupt is the one call SQLite allows from another thread.
+std::function<void()> SqlitePlanDatabase::interrupter()
+{
+    sqlite3 *handle = m_handle;
+    return [handle] { sqlite3_interrupt(handle); };
+}

@@ -21,6 +21,7 @@ public:
     std::unique_ptr<PlanRowWriter> writer(
         const QString &table, const QStringList &columns) override;
     bool refreshStatistics(const QString &table, const QStringList &columns) override;
+    std::function<void()> interrupter() override;
 
 protected:
     void begin(Mode mode) override;

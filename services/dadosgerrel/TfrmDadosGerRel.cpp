@@ -12,6 +12,7 @@
 #include "platform/widgets/TPanel.h"
 #include "services/dadosgerrel/ReportFormGlyphs.h"
 #include "services/dadosgerrel/TSaveDialog.h"
+#include "services/vrx/FormWork.h"
 #include "services/vrx/HandlerGuard.h"
 #include "services/vrx/MensErro.h"
 #include "services/vrx/SessionServices.h"
@@ -188,23 +189,28 @@ void TfrmDadosGerRel::buildLayout()
     }
     sbtCancel->setText(tr("Cancelar"));
     sbtCancel->setToolButtonStyle(Qt::ToolButtonTextBesideIcon);
+    // A click on it during a work asks the form to close once the work stopped.
+    FormWork::TakesInputWhileWorking(sbtCancel);
 }
 
 void TfrmDadosGerRel::connectHandlers()
 {
-    sbtPrint->OnClick = [this](QObject *sender) { sbtPrintClick(sender); };
-    sbtPreview->OnClick = [this](QObject *sender) { sbtPreviewClick(sender); };
-    sbtSalvarComo->OnClick = [this](QObject *sender) { sbtSalvarComoClick(sender); };
-    sbtReportEdit->OnClick = [this](QObject *sender) { sbtReportEditClick(sender); };
-    sbtCancel->OnClick = [this](QObject *sender) { sbtCancelClick(sender); };
-    sbtHelp->OnClick = [this](QObject *sender) { sbtHelpClick(sender); };
+    const auto command = [this](void (TfrmDadosGerRel::*handler)(QObject *)) {
+        return [this, handler](QObject *sender) { runCommand(handler, sender); };
+    };
+    sbtPrint->OnClick = command(&TfrmDadosGerRel::sbtPrintClick);
+    sbtPreview->OnClick = command(&TfrmDadosGerRel::sbtPreviewClick);
+    sbtSalvarComo->OnClick = command(&TfrmDadosGerRel::sbtSalvarComoClick);
+    sbtReportEdit->OnClick = command(&TfrmDadosGerRel::sbtReportEditClick);
+    sbtCancel->OnClick = command(&TfrmDadosGerRel::sbtCancelClick);
+    sbtHelp->OnClick = command(&TfrmDadosGerRel::sbtHelpClick);
 
     for (QAction *action : { actEditReport, actNewReport })
         connect(action, &QAction::triggered, this,
-            [this, action] { vrx::guard([&] { sbtReportEditClick(action); }); });
+            [this, action] { runCommand(&TfrmDadosGerRel::sbtReportEditClick, action); });
     for (QAction *action : { actSalvarPdf, actSalvarXlsx, actSalvarCsv, actSalvarTexto })
         connect(action, &QAction::triggered, this,
-            [this, action] { vrx::guard([&] { sbtSalvarComoClick(action); }); });
+            [this, action] { runCommand(&TfrmDadosGerRel::sbtSalvarComoClick, action); });
     const auto popupOn = [this](TButtonFlat *button, QMenu *menu) {
         button->setContextMenuPolicy(Qt::CustomContextMenu);
         connect(button, &QWidget::customContextMenuRequested, menu,
@@ -225,7 +231,7 @@ void TfrmDadosGerRel::connectHandlers()
     newReport->setContext(Qt::WidgetWithChildrenShortcut);
     connect(newReport, &QShortcut::activated, this, [this] {
         if (sbtReportEdit->isEnabled())
-            vrx::guard([this] { sbtReportEditClick(actNewReport); });
+            runCommand(&TfrmDadosGerRel::sbtReportEditClick, actNewReport);
     });
 }
 
@@ -236,8 +242,24 @@ void TfrmDadosGerRel::addKey(
     shortcut->setContext(Qt::WidgetWithChildrenShortcut);
     connect(shortcut, &QShortcut::activated, this, [this, button, handler] {
         if (button->isEnabled())
-            vrx::guard([&] { (this->*handler)(button); });
+            runCommand(handler, button);
     });
+}
+
+// Every command runs as a FormWork from its start to its end, and one that
+// arrives while a work runs is refused without a message. "Cancelar" is the
+// exception: it asks the form to close, and a close is deferred instead
+// (closeEvent).
+void TfrmDadosGerRel::runCommand(void (TfrmDadosGerRel::*handler)(QObject *), QObject *sender)
+{
+    if (handler == &TfrmDadosGerRel::sbtCancelClick) {
+        vrx::guard([&] { (this->*handler)(sender); });
+        return;
+    }
+    if (FormWork::Running())
+        return;
+    const FormWork work;
+    vrx::guard([&] { (this->*handler)(sender); });
 }
 
 QString TfrmDadosGerRel::message(const char *key) const
@@ -388,12 +410,27 @@ void TfrmDadosGerRel::closeEvent(QCloseEvent *event)
         event->accept();
         return;
     }
-    // A close that reaches the form while one of its remote calls waits would
-    // free the form under the call; the user closes it again once it answered.
+    // A close that arrives while a work runs would free the form under it:
+    // the work is asked to stop, and the form closes once it has ended.
+    if (FormWork::Running()) {
+        event->ignore();
+        FormWork::RequestCancel(FormWork::Cancel::Closing);
+        if (!m_closeDeferred) {
+            m_closeDeferred = true;
+            FormWork::WhenIdle(this, [this] {
+                m_closeDeferred = false;
+                frame()->close();
+            });
+        }
+        return;
+    }
+    // A remote call made outside any work (not through a form's connection)
+    // keeps the form open until it returned; the user closes it again then.
     if (rpc::Client::isCallWaiting()) {
         event->ignore();
         return;
     }
+    const FormWork closing;
     bool canClose = true;
     if (!vrx::guard([&] { FormCloseQuery(this, canClose); }) || !canClose) {
         event->ignore();

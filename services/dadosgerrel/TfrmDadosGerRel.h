@@ -52,6 +52,13 @@ enum TWindowState { wsNormal, wsMinimized, wsMaximized };
 //                  F1 help. A key runs its handler only while the button is
 //                  enabled, with the button as sender.
 //
+// Each command runs as a FormWork from its start to its end (validation,
+// plan, report, output, removal of the plan): meanwhile the user's input
+// cannot reach the form, a second command is refused without a message, and
+// a request to close (sbtCancel, Ctrl+F4, the window's close, the host's exit)
+// asks the work to stop and closes the form once it has ended. The close
+// query and close handlers run as a FormWork too.
+//
 // User errors of the base handlers are MensErro with the texts of msgMensagens.
 // Components are children of the form, named as their members.
 class DADOSGERREL_EXPORT TfrmDadosGerRel : public QWidget
@@ -155,6 +162,7 @@ private:
     void connectHandlers();
     void addKey(
         const QKeySequence &keys, TButtonFlat *button, void (TfrmDadosGerRel::*handler)(QObject *));
+    void runCommand(void (TfrmDadosGerRel::*handler)(QObject *), QObject *sender);
     void placeAndShow(QWidget *mdiParentOrOwner);
     QMdiArea *mdiAreaFor(QWidget *mdiParentOrOwner) const;
     void activated();
@@ -173,4 +181,5 @@ private:
     bool m_isActiveChild = false;
     bool m_activating = false;
     bool m_closing = false;
+    bool m_closeDeferred = false;
 };

@@ -13,6 +13,7 @@ struct Activation
 {
     int kind;
     QString caption;
+    QString stage;
 };
 
 QList<Activation> activations;
@@ -27,18 +28,22 @@ QWidget *coveredArea(QWidget *mainForm)
     return mainForm;
 }
 
+void showLatest()
+{
+    const Activation &latest = activations.last();
+    overlay->setContent(latest.kind, latest.caption, latest.stage);
+}
+
 } // namespace
 
 void ActiveShowAvi(QWidget *mainForm, int kind, const QString &caption)
 {
-    activations.append({ kind, caption });
-    if (!overlay)
+    activations.append({ kind, caption, QString() });
+    if (!overlay) {
         overlay = new BusyOverlay(coveredArea(mainForm));
-    overlay->setContent(kind, caption);
-    overlay->show();
-    overlay->raise();
-    // Painted at once: the action that follows may block before the event loop runs again.
-    overlay->repaint();
+        overlay->showAfter(showAviDelayMsecs);
+    }
+    showLatest();
 }
 
 void DeactiveShowAvi()
@@ -50,9 +55,19 @@ void DeactiveShowAvi()
         return;
     if (activations.isEmpty()) {
         overlay->hide();
+        overlay->setObjectName(QString());
         overlay->deleteLater();
         overlay.clear();
     } else {
-        overlay->setContent(activations.last().kind, activations.last().caption);
+        showLatest();
     }
+}
+
+void SetShowAviStage(const QString &stage)
+{
+    if (activations.isEmpty())
+        return;
+    activations.last().stage = stage;
+    if (overlay)
+        showLatest();
 }

@@ -20,5 +20,16 @@ class QWidget;
 // caption and kind still active are shown. The last DeactiveShowAvi removes
 // the animation; a DeactiveShowAvi without an active one does nothing. When
 // the main form dies first, the animation dies with it.
+//
+// It is a progress box: under the caption it shows the stage of the work
+// (SetShowAviStage) and the seconds since the first ActiveShowAvi, and while
+// a FormWork runs, a "Cancelar" button that asks it to stop (Esc does the
+// same; the box then says "Cancelando..."). It appears showAviDelayMsecs after
+// the first ActiveShowAvi, so that a short call shows nothing; it exists (and
+// can be found by its object name "vrxBusyOverlay") from the first call on.
+constexpr int showAviDelayMsecs = 300;
 VRX_EXPORT void ActiveShowAvi(QWidget *mainForm, int kind, const QString &caption);
 VRX_EXPORT void DeactiveShowAvi();
+// The stage of the innermost active animation ("Calculando o consumo
+// planejado"); it ends with that animation. Nothing without an active one.
+VRX_EXPORT void SetShowAviStage(const QString &stage);

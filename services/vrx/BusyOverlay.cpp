@@ -1,16 +1,20 @@
 #include "services/vrx/BusyOverlay_p.h"
+#include "services/vrx/FormWork.h"
 
 #include <QApplication>
 #include <QEvent>
 #include <QPainter>
 #include <QPainterPath>
+#include <QPushButton>
 #include <QScreen>
 #include <QtMath>
 
 namespace {
 
 constexpr int frameInterval = 33; // milliseconds: about 30 frames a second
-constexpr QSize panelSize(260, 110);
+constexpr QSize panelSize(300, 170);
+constexpr int animationHeight = 50;
+constexpr QSize cancelSize(90, 24);
 
 // A gear of `teeth` trapezoid teeth around `centre`, turned by `degrees`.
 QPainterPath gearPath(QPointF centre, qreal outer, qreal inner, int teeth, qreal degrees)
@@ -66,18 +70,66 @@ BusyOverlay::BusyOverlay(QWidget *parent)
         if (QScreen *screen = QApplication::primaryScreen())
             move(screen->availableGeometry().center() - rect().center());
     }
+    m_clock.start();
+    m_cancel = new QPushButton(tr("Cancelar"), this);
+    m_cancel->setObjectName(QStringLiteral("vrxBusyCancel"));
+    m_cancel->setFocusPolicy(Qt::NoFocus);
+    m_cancel->setToolTip(tr("Interromper (Esc)"));
+    connect(m_cancel, &QPushButton::clicked, this,
+        [] { FormWork::RequestCancel(FormWork::Cancel::User); });
+    placeCancelButton();
+    FormWork::TakesInputWhileWorking(this);
     m_timer.setInterval(frameInterval);
     connect(&m_timer, &QTimer::timeout, this, [this] {
         ++m_frame;
+        followTheWork();
         update(panelRect());
     });
+    m_showTimer.setSingleShot(true);
+    connect(&m_showTimer, &QTimer::timeout, this, [this] {
+        show();
+        raise();
+    });
+    followTheWork();
 }
 
-void BusyOverlay::setContent(int kind, const QString &caption)
+void BusyOverlay::setContent(int kind, const QString &caption, const QString &stage)
 {
     m_kind = kind;
     m_caption = caption;
+    m_stage = stage;
     update();
+}
+
+void BusyOverlay::showAfter(int msecs)
+{
+    m_showTimer.start(msecs);
+}
+
+// The button is there while a work can be asked to stop, and stays pressed
+// once it was.
+void BusyOverlay::followTheWork()
+{
+    m_cancel->setVisible(FormWork::Running());
+    m_cancel->setEnabled(!FormWork::Cancelled());
+}
+
+void BusyOverlay::placeCancelButton()
+{
+    const QRect panel = panelRect();
+    m_cancel->setGeometry(QRect(QPoint(panel.center().x() - cancelSize.width() / 2,
+                                    panel.bottom() - cancelSize.height() - 8),
+        cancelSize));
+}
+
+QString BusyOverlay::statusLine() const
+{
+    const QString elapsed = QStringLiteral("%1 s").arg(seconds());
+    if (FormWork::Cancelled())
+        return tr("Cancelando...") + QStringLiteral(" - ") + elapsed;
+    if (m_stage.isEmpty())
+        return elapsed;
+    return m_stage + QStringLiteral(" - ") + elapsed;
 }
 
 bool BusyOverlay::event(QEvent *event)
@@ -98,8 +150,10 @@ bool BusyOverlay::event(QEvent *event)
 
 bool BusyOverlay::eventFilter(QObject *watched, QEvent *event)
 {
-    if (watched == parentWidget() && event->type() == QEvent::Resize)
+    if (watched == parentWidget() && event->type() == QEvent::Resize) {
         setGeometry(parentWidget()->rect());
+        placeCancelButton();
+    }
     return QWidget::eventFilter(watched, event);
 }
 
@@ -132,7 +186,7 @@ void BusyOverlay::paintEvent(QPaintEvent *)
     painter.setBrush(palette().color(QPalette::Window));
     painter.drawRoundedRect(panel, 6, 6);
 
-    const QRectF area = panel.adjusted(16, 10, -16, -50);
+    const QRectF area(panel.left() + 16, panel.top() + 10, panel.width() - 32, animationHeight);
     switch (m_kind) {
     case Connecting:
         paintConnecting(painter, area);
@@ -145,9 +199,13 @@ void BusyOverlay::paintEvent(QPaintEvent *)
         break;
     }
 
-    const QRectF captionRect = panel.adjusted(10, panel.height() - 44, -10, -6);
+    const qreal textTop = area.bottom() + 4;
+    const QRectF captionRect(panel.left() + 10, textTop, panel.width() - 20, 34);
     painter.setPen(palette().color(QPalette::WindowText));
     painter.drawText(captionRect, Qt::AlignCenter | Qt::TextWordWrap, m_caption);
+    const QRectF statusRect(panel.left() + 10, captionRect.bottom(), panel.width() - 20, 18);
+    painter.setPen(palette().color(QPalette::Dark).darker(130));
+    painter.drawText(statusRect, Qt::AlignCenter, statusLine());
 }
 
 // Two computers with packets travelling between them along the line.

@@ -1,5 +1,7 @@
 #include "services/vrx/MessageSink.h"
 
+#include "services/vrx/FormWork.h"
+
 #include <QLoggingCategory>
 
 Q_LOGGING_CATEGORY(lcMessages, "krd.messages")
@@ -25,8 +27,12 @@ MessageSink *installedSink = nullptr;
 
 MessageSink::~MessageSink() = default;
 
+// A work that stops because its form or the host closes asks nothing more:
+// what it would say goes to the log.
 MessageSink &MessageSink::current()
 {
+    if (FormWork::CancelRequested() == FormWork::Cancel::Closing)
+        return logSink;
     return installedSink ? *installedSink : logSink;
 }
 

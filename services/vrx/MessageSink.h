@@ -15,7 +15,8 @@ public:
     virtual ~MessageSink();
     virtual void show(Kind kind, const QString &text) = 0;
 
-    // The installed sink; without one, messages go to the log.
+    // The installed sink; without one, and while the running FormWork stops
+    // because its form or the host closes, messages go to the log.
     static MessageSink &current();
     // Installs `sink` (not owned; nullptr restores the log). Returns the previous one.
     static MessageSink *install(MessageSink *sink);

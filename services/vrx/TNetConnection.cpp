@@ -2,6 +2,7 @@
 
 #include "platform/rpc/RpcClient.h"
 #include "platform/rpc/RpcError.h"
+#include "services/vrx/FormWork.h"
 #include "services/vrx/SessionFunctions.h"
 #include "services/vrx/SessionServices.h"
 
@@ -35,6 +36,21 @@ void TNetConnection::SetPort(int port)
     if (port != m_port)
         Close();
     m_port = port;
+}
+
+// Both apply to an open connection's next call too.
+void TNetConnection::SetTimeout(int milliseconds)
+{
+    m_timeout = milliseconds;
+    if (m_client)
+        m_client->setTimeout(milliseconds);
+}
+
+void TNetConnection::SetCancelGrace(int milliseconds)
+{
+    m_cancelGrace = milliseconds;
+    if (m_client)
+        m_client->setCancelGrace(milliseconds);
 }
 
 void TNetConnection::SetConnected(bool connected)
@@ -82,11 +98,13 @@ void TNetConnection::Close()
 
 void TNetConnection::connectNow()
 {
+    const FormWork work;
     if (BeforeConnect)
         BeforeConnect(this);
     if (m_serverName.isEmpty())
         throw EConnectionError(QStringLiteral("Conexão sem nome de servidor (ServerName)."));
     m_client = newClient();
+    m_client->setCancelCheck(FormWork::CallCancelCheck());
     const QStringList modules = m_client->hostedModules();
     if (!modules.contains(m_serverName))
         throw EConnectionError(QStringLiteral("Servidor de aplicação em %1 não hospeda %2.")
@@ -108,6 +126,11 @@ std::shared_ptr<rpc::Client> TNetConnection::newClient() const
     client->setTimeout(m_timeout);
     const SessionServices &session = SessionServices::current();
     client->setTls(session.webTls(), session.webCaFile());
+    client->setCancelGrace(m_cancelGrace);
+    // Every wait of this connection runs inside a FormWork, which keeps the
+    // user's input away from the form; Esc and the busy animation's
+    // "Cancelar" reach the call through it.
+    client->setUserInputWhileWaiting(true);
     return client;
 }
 
@@ -128,12 +151,16 @@ rpc::Value TNetConnection::call(const QString &method, const QList<TArg> &args)
     for (const TArg &arg : args)
         wireArgs.append(arg.toArgument());
 
+    const FormWork work;
     if (!m_connected)
         attemptOrRaise();
     // Keep the client alive on our own: the connection may be closed (or its
     // form destroyed) while the call waits on its local event loop.
     std::shared_ptr<rpc::Client> client = m_client;
     const QPointer<TNetConnection> alive(this);
+    // Only a request to stop made while this call waits gives it up: the
+    // clean-up calls of a command that was stopped still run.
+    client->setCancelCheck(FormWork::CallCancelCheck());
     rpc::Value result;
     try {
         // A failed call leaves the wire arguments as they were sent.
@@ -148,6 +175,7 @@ rpc::Value TNetConnection::call(const QString &method, const QList<TArg> &args)
         m_connected = false;
         attemptOrRaise();
         client = m_client;
+        client->setCancelCheck(FormWork::CallCancelCheck());
         result = client->call(fullName, wireArgs);
     }
 

@@ -44,6 +44,12 @@ public:
 // expired or was purged; the server did nothing) is followed by one new
 // attempt and, when it succeeds, by the same call once more; a second refusal
 // is raised.
+//
+// Every call and connection attempt runs as a FormWork: the user's input
+// cannot reach the form meanwhile. A request to stop the work (Esc, the busy
+// animation's "Cancelar", a close) made while a call waits gives the call up:
+// the server is told (Server.Cancel) and its answer awaited for at most
+// CancelGrace(); without it the call raises rpc::RpcError(Cancelled).
 class VRX_EXPORT TNetConnection : public QObject
 {
     Q_OBJECT
@@ -75,7 +81,10 @@ public:
 
     // Timeout of each call and connection step in milliseconds (default 120 000).
     int Timeout() const { return m_timeout; }
-    void SetTimeout(int milliseconds) { m_timeout = milliseconds; }
+    void SetTimeout(int milliseconds);
+    // How long a cancelled call still waits for the server's answer (default 3 000 ms).
+    int CancelGrace() const { return m_cancelGrace; }
+    void SetCancelGrace(int milliseconds);
 
 private:
     friend class TServerObject;
@@ -91,6 +100,7 @@ private:
     QString m_host;
     int m_port = 0;
     int m_timeout = 120000;
+    int m_cancelGrace = 3000;
     bool m_connected = false;
     std::shared_ptr<rpc::Client> m_client;
 };

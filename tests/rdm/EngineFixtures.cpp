@@ -6,7 +6,8 @@ EngineFixtures::~EngineFixtures()
         item.second.fixture.reset(); // server and connections go before the database is dropped
 }
 
-PlanFixture *EngineFixtures::fixture(const QString &engine, QString *failure, bool *skip)
+PlanFixture *EngineFixtures::fixture(
+    const QString &engine, QString *failure, bool *skip, const QStringList &serverArguments)
 {
     *skip = false;
     auto found = m_entries.find(engine);
@@ -23,7 +24,7 @@ PlanFixture *EngineFixtures::fixture(const QString &engine, QString *failure, bo
         postgresUrl = entry.postgres->url();
     }
     entry.fixture = std::make_unique<PlanFixture>();
-    if (!entry.fixture->start(postgresUrl)) {
+    if (!entry.fixture->start(postgresUrl, serverArguments)) {
         *failure = entry.fixture->failure();
         entry.fixture.reset();
         return nullptr;

@@ -4,6 +4,7 @@
 #include "tests/rdm/PlanFixture.h"
 
 #include <QString>
+#include <QStringList>
 #include <map>
 #include <memory>
 
@@ -17,8 +18,10 @@ public:
     ~EngineFixtures();
 
     // Null with *failure set when it cannot be made; *skip is set instead
-    // when the engine is PostgreSQL and the run has no server.
-    PlanFixture *fixture(const QString &engine, QString *failure, bool *skip);
+    // when the engine is PostgreSQL and the run has no server. The server is
+    // started with `serverArguments` the first time.
+    PlanFixture *fixture(const QString &engine, QString *failure, bool *skip,
+        const QStringList &serverArguments = {});
 
 private:
     struct Entry

@@ -45,9 +45,9 @@ Value PesqConsProdClient::getServico(const QString &branches, const QString &ope
     return m_client.call(method("GetServico"), args);
 }
 
-QStringList PesqConsProdClient::proConsPlan(const Plan &plan)
+QList<Argument> PesqConsProdClient::proConsPlanArguments(const Plan &plan)
 {
-    QList<Argument> args {
+    return {
         byValue(Value::fromDate(plan.initial)),
         byValue(Value::fromDate(plan.final)),
         byValue(Value(plan.kinds)),
@@ -64,6 +64,11 @@ QStringList PesqConsProdClient::proConsPlan(const Plan &plan)
         byValue(Value(plan.allServices)),
         byRef(plan.services),
     };
+}
+
+QStringList PesqConsProdClient::proConsPlan(const Plan &plan)
+{
+    QList<Argument> args = proConsPlanArguments(plan);
     const Value answer = m_client.call(method("ProConsPlan"), args);
     const QList<Value> &pair = answer.toArray();
     if (pair.size() != 2)

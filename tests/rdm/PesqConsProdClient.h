@@ -53,6 +53,7 @@ public:
     rpc::Value delLista(const QString &list);
 
     static QString method(const char *name);
+    static QList<rpc::Argument> proConsPlanArguments(const Plan &plan);
 
 private:
     rpc::Client &m_client;

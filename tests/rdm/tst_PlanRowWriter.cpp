@@ -4,6 +4,7 @@
 #include "tests/common/EngineRows.h"
 #include "tests/common/TestDatabase.h"
 
+#include <QElapsedTimer>
 #include <QFile>
 #include <QSqlError>
 #include <QSqlQuery>
@@ -11,6 +12,7 @@
 #include <QTest>
 #include <memory>
 #include <string>
+#include <thread>
 #include <vector>
 
 namespace {
@@ -31,7 +33,8 @@ QVariant scalar(QSqlDatabase db, const QString &sql)
 // Bulk writes and reads of the plan through each engine's own client library,
 // on a real SQLite file and the run's PostgreSQL server: rows beyond one
 // statement or one COPY chunk, texts that need escaping, exact quantities,
-// and a writer abandoned halfway, after which the connection still works.
+// and a writer abandoned halfway, after which the connection still works;
+// a running statement stopped from another thread.
 class tst_PlanRowWriter : public QObject
 {
     Q_OBJECT
@@ -46,6 +49,7 @@ private slots:
     void valuesComeBackUnchanged();
     void abandonedWriterWritesNothing();
     void rowWithTooFewValuesIsRefused();
+    void interruptStopsARunningStatement();
 
 private:
     QSqlDatabase db() const { return QSqlDatabase::database(m_connection); }
@@ -233,6 +237,38 @@ void tst_PlanRowWriter::rowWithTooFewValuesIsRefused()
         QCOMPARE(
             error.message(), QStringLiteral("a row for LISTAPROD has the wrong number of values"));
     }
+}
+
+// What a cancelled plan relies on: the engine's own interrupt ends a
+// statement that would run for minutes, and the connection goes on working.
+void tst_PlanRowWriter::interruptStopsARunningStatement()
+{
+    QFETCH_GLOBAL(QString, engine);
+    const QString endless = engine == QLatin1String("sqlite")
+        ? QStringLiteral("WITH RECURSIVE n(x) AS (SELECT 1 UNION ALL SELECT x + 1 FROM n"
+                         " WHERE x < 4000000000) SELECT COUNT(*) FROM n")
+        : QStringLiteral("SELECT pg_sleep(120)");
+    const std::function<void()> interrupt = m_database->interrupter();
+    QElapsedTimer clock;
+    clock.start();
+    std::thread canceller([&] {
+        std::this_thread::sleep_for(std::chrono::milliseconds(300));
+        interrupt();
+    });
+    bool failed = false;
+    try {
+        PlanDatabase::Transaction reading(*m_database, PlanDatabase::Mode::Reading);
+        m_database->select(endless, {}, [](const PlanDatabase::Row &) {});
+    } catch (const DbError &) {
+        failed = true;
+    }
+    canceller.join();
+    QVERIFY(failed);
+    QVERIFY2(clock.elapsed() < 30000, qPrintable(QString::number(clock.elapsed())));
+    writePlan(*m_database, 8, 3);
+    QCOMPARE(
+        scalar(db(), QStringLiteral("SELECT COUNT(*) FROM CONSPLAN WHERE NRCONSPLAN = 8")).toInt(),
+        3);
 }
 
 QTEST_GUILESS_MAIN(tst_PlanRowWriter)

@@ -41,7 +41,7 @@ QWidget *shownBusyAnimation()
 {
     const QWidgetList widgets = QApplication::allWidgets();
     for (QWidget *widget : widgets) {
-        if (widget->objectName() == QLatin1String("vrxBusyOverlay") && widget->isVisible())
+        if (widget->objectName() == QLatin1String("vrxBusyOverlay"))
             return widget;
     }
     return nullptr;

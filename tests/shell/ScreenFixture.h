@@ -37,7 +37,8 @@ private:
     QString m_failure;
 };
 
-// The busy animation's layer while it is shown; nullptr when none is.
+// The busy animation's layer while it is active (it shows itself a moment
+// after it was asked for); nullptr when none is.
 QWidget *shownBusyAnimation();
 
 // A loopback port where nothing listens: a server that is down.

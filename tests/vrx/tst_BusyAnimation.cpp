@@ -84,7 +84,7 @@ void tst_BusyAnimation::nestedUseShowsTheLatestAndNeedsEveryRemoval()
     ActiveShowAvi(mainWindow.get(), 0, QStringLiteral("Conectando..."));
     QWidget *layer = overlay();
     QVERIFY(layer);
-    QVERIFY(layer->isVisible());
+    QTRY_VERIFY(layer->isVisible());
     QCOMPARE(layer->parentWidget(), mainWindow->centralWidget());
     QCOMPARE(layer->geometry(), mainWindow->centralWidget()->rect());
 
@@ -110,7 +110,7 @@ void tst_BusyAnimation::unbalancedRemovalIsHarmless()
     DeactiveShowAvi();
     QCOMPARE(overlay(), nullptr);
     ActiveShowAvi(mainWindow.get(), 1, QStringLiteral("Preparando dados para impressão..."));
-    QVERIFY(overlay() && overlay()->isVisible());
+    QTRY_VERIFY(overlay() && overlay()->isVisible());
     DeactiveShowAvi();
     DeactiveShowAvi();
     QTRY_COMPARE(overlay(), nullptr);
@@ -130,11 +130,11 @@ void tst_BusyAnimation::keepsMovingWhileALocalEventLoopWaits()
 
     // What a remote call does while it waits for its answer.
     QEventLoop wait;
-    QTimer::singleShot(150, &wait, [&] {
+    QTimer::singleShot(showAviDelayMsecs + 150, &wait, [&] {
         early = layer->grab().toImage();
         earlyFrame = layer->property("frame").toInt();
     });
-    QTimer::singleShot(450, &wait, [&] {
+    QTimer::singleShot(showAviDelayMsecs + 450, &wait, [&] {
         late = layer->grab().toImage();
         lateFrame = layer->property("frame").toInt();
         visibleWhileWaiting = layer->isVisible();
@@ -175,6 +175,7 @@ void tst_BusyAnimation::blocksMouseClicksAndLeavesTheFocus()
     const QPoint onButton = button->mapTo(mainWindow.get(), button->rect().center());
 
     ActiveShowAvi(mainWindow.get(), 1, QStringLiteral("Aguarde"));
+    QTRY_VERIFY(overlay()->isVisible());
     QTest::mouseClick(mainWindow->windowHandle(), Qt::LeftButton, {}, onButton);
     QCOMPARE(clicks, 0);
     QCOMPARE(QApplication::focusWidget(), edit);
@@ -190,7 +191,7 @@ void tst_BusyAnimation::withoutMainFormCoversTheActiveWindow()
     mainWindow->show();
     QVERIFY(QTest::qWaitForWindowActive(mainWindow.get()));
     ActiveShowAvi(nullptr, 0, QStringLiteral("Conectando..."));
-    QVERIFY(overlay() && overlay()->isVisible());
+    QTRY_VERIFY(overlay() && overlay()->isVisible());
     DeactiveShowAvi();
     QTRY_COMPARE(overlay(), nullptr);
 }
@@ -201,7 +202,7 @@ void tst_BusyAnimation::withoutAnyWindowShowsItsOwn()
     ActiveShowAvi(nullptr, 6, QStringLiteral("Carregando..."));
     QWidget *window = topLevelOverlay();
     QVERIFY(window);
-    QVERIFY(window->isVisible());
+    QTRY_VERIFY(window->isVisible());
     QVERIFY(window->windowFlags().testFlag(Qt::FramelessWindowHint));
     DeactiveShowAvi();
     QTRY_COMPARE(topLevelOverlay(), nullptr);
@@ -217,7 +218,7 @@ void tst_BusyAnimation::dyingMainFormTakesItAlong()
     mainWindow->setCentralWidget(new QWidget);
     mainWindow->show();
     ActiveShowAvi(mainWindow.get(), 1, QStringLiteral("Aguarde"));
-    QVERIFY(overlay() && overlay()->isVisible());
+    QTRY_VERIFY(overlay() && overlay()->isVisible());
     DeactiveShowAvi();
     QTRY_COMPARE(overlay(), nullptr);
 }

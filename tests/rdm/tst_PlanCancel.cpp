@@ -1,0 +1,261 @@
+// Server.Cancel against a real server whose plans are slowed down on purpose,
+// on SQLite and PostgreSQL: a cancel stops a plan while it reads and while it
+// writes, and nothing of it stays; a cancel that comes after the answer
+// removes the plan; a cancel that comes before the call makes it end at once;
+// another session's cancel reaches nothing.
+
+#include "platform/rpc/Dispatcher.h"
+#include "platform/rpc/JsonCodec.h"
+#include "tests/rdm/EngineFixtures.h"
+#include "tests/rdm/PesqConsProdClient.h"
+
+#include <QElapsedTimer>
+#include <QNetworkAccessManager>
+#include <QNetworkReply>
+#include <QSqlQuery>
+#include <QUuid>
+#include <QtTest>
+#include <memory>
+
+using rpc::Value;
+
+namespace {
+
+constexpr int planDelayMs = 1500;
+const QString cancelledText = QStringLiteral("Cálculo cancelado pelo usuário.");
+const QString operatorCode = QStringLiteral("SUPERV");
+
+QString newRequestId()
+{
+    return QUuid::createUuid().toString(QUuid::WithoutBraces);
+}
+
+PesqConsProdClient::Plan demoWeek()
+{
+    PesqConsProdClient::Plan plan
+        = PesqConsProdClient::Plan::over(QDate(2026, 3, 2), QDate(2026, 3, 8));
+    plan.operatorCode = operatorCode;
+    return plan;
+}
+
+} // namespace
+
+class tst_PlanCancel : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void cancelStopsThePlan_data();
+    void cancelStopsThePlan();
+    void lateCancelRemovesThePlan_data();
+    void lateCancelRemovesThePlan();
+    void cancelBeforeTheCallEndsIt();
+    void otherSessionReachesNothing();
+
+private:
+    void engines();
+    PlanFixture *fixtureOf(const QString &engine);
+    QString login(PlanFixture &fixture) const;
+    // Posts one call with its request id and the session's token; the reply
+    // is owned by the caller.
+    QNetworkReply *post(const PlanFixture &fixture, const QString &token, const QString &requestId,
+        const QString &method, const QList<rpc::Argument> &args);
+    QNetworkReply *postPlan(
+        const PlanFixture &fixture, const QString &token, const QString &requestId);
+    QNetworkReply *postCancel(
+        const PlanFixture &fixture, const QString &token, const QString &requestId);
+    static Value answerOf(QNetworkReply *reply);
+    static int planRows(const PlanFixture &fixture);
+
+    EngineFixtures fixtures;
+    QNetworkAccessManager network;
+};
+
+void tst_PlanCancel::engines()
+{
+    QTest::addColumn<QString>("engine");
+    QTest::newRow("sqlite") << "sqlite";
+    QTest::newRow("postgresql") << "postgresql";
+}
+
+PlanFixture *tst_PlanCancel::fixtureOf(const QString &engine)
+{
+    QString failure;
+    bool skip = false;
+    PlanFixture *fixture = fixtures.fixture(engine, &failure, &skip,
+        { QStringLiteral("--test-plan-delay-ms"), QString::number(planDelayMs) });
+    if (!fixture && !skip)
+        qFatal("%s", qPrintable(failure));
+    return fixture;
+}
+
+QString tst_PlanCancel::login(PlanFixture &fixture) const
+{
+    rpc::Client client(fixture.server().host(), fixture.server().port());
+    return client.login(operatorCode, fixture.password(operatorCode));
+}
+
+QNetworkReply *tst_PlanCancel::post(const PlanFixture &fixture, const QString &token,
+    const QString &requestId, const QString &method, const QList<rpc::Argument> &args)
+{
+    rpc::Request request;
+    request.id = QJsonValue(1);
+    request.method = method;
+    for (const rpc::Argument &arg : args) {
+        request.params.append(arg.value);
+        request.byRef.append(arg.byRef);
+    }
+    QNetworkRequest http(QUrl(QStringLiteral("http://%1/rpc")
+                                  .arg(const_cast<PlanFixture &>(fixture).server().address())));
+    http.setHeader(QNetworkRequest::ContentTypeHeader, QByteArrayLiteral("application/json"));
+    http.setRawHeader("Authorization", "Bearer " + token.toLatin1());
+    http.setRawHeader(rpc::Dispatcher::requestIdHeader(), requestId.toLatin1());
+    return network.post(http, rpc::JsonCodec::encodeRequest(request));
+}
+
+QNetworkReply *tst_PlanCancel::postPlan(
+    const PlanFixture &fixture, const QString &token, const QString &requestId)
+{
+    return post(fixture, token, requestId, PesqConsProdClient::method("ProConsPlan"),
+        PesqConsProdClient::proConsPlanArguments(demoWeek()));
+}
+
+QNetworkReply *tst_PlanCancel::postCancel(
+    const PlanFixture &fixture, const QString &token, const QString &requestId)
+{
+    return post(fixture, token, newRequestId(), rpc::Dispatcher::cancelMethod(),
+        { rpc::Argument { Value(requestId), false } });
+}
+
+Value tst_PlanCancel::answerOf(QNetworkReply *reply)
+{
+    if (!QTest::qWaitFor([reply] { return reply->isFinished(); }, 30000))
+        return Value();
+    const rpc::Reply decoded = rpc::JsonCodec::decodeAnswer(reply->readAll());
+    return decoded.error ? Value(decoded.error->message()) : decoded.answer.value;
+}
+
+int tst_PlanCancel::planRows(const PlanFixture &fixture)
+{
+    int rows = 0;
+    for (const char *table : { "CONSPLANCAB", "CONSPLAN", "LISTAPRODCAB", "LISTAPROD" }) {
+        QSqlQuery query(fixture.db());
+        if (!query.exec(QStringLiteral("SELECT COUNT(*) FROM %1").arg(QLatin1String(table)))
+            || !query.next())
+            return -1;
+        rows += query.value(0).toInt();
+    }
+    return rows;
+}
+
+void tst_PlanCancel::cancelStopsThePlan_data()
+{
+    QTest::addColumn<QString>("engine");
+    QTest::addColumn<int>("cancelAfterMs");
+    // The plan waits once after reading and once inside its write transaction.
+    for (const char *engine : { "sqlite", "postgresql" }) {
+        QTest::addRow("%s, while reading", engine) << engine << planDelayMs / 3;
+        QTest::addRow("%s, while writing", engine) << engine << planDelayMs + planDelayMs / 3;
+    }
+}
+
+void tst_PlanCancel::cancelStopsThePlan()
+{
+    QFETCH(QString, engine);
+    QFETCH(int, cancelAfterMs);
+    PlanFixture *fixture = fixtureOf(engine);
+    if (!fixture)
+        QSKIP("no PostgreSQL server for the tests (KRD_TEST_PG_URL is empty)");
+    const QString token = login(*fixture);
+    const int before = planRows(*fixture);
+
+    const QString id = newRequestId();
+    QElapsedTimer clock;
+    clock.start();
+    std::unique_ptr<QNetworkReply> plan(postPlan(*fixture, token, id));
+    QTest::qWait(cancelAfterMs);
+    std::unique_ptr<QNetworkReply> cancel(postCancel(*fixture, token, id));
+
+    QCOMPARE(answerOf(cancel.get()).toBool(), true);
+    const QList<Value> answer = answerOf(plan.get()).toArray();
+    QCOMPARE(answer.size(), 2);
+    QCOMPARE(answer.at(0).toString(), cancelledText);
+    QCOMPARE(answer.at(1).toString(), QString());
+    QVERIFY2(clock.elapsed() < 2 * planDelayMs, qPrintable(QString::number(clock.elapsed())));
+    QCOMPARE(planRows(*fixture), before);
+}
+
+void tst_PlanCancel::lateCancelRemovesThePlan_data()
+{
+    engines();
+}
+
+// The caller gave up before the answer reached it: the plan it never saw goes.
+void tst_PlanCancel::lateCancelRemovesThePlan()
+{
+    QFETCH(QString, engine);
+    PlanFixture *fixture = fixtureOf(engine);
+    if (!fixture)
+        QSKIP("no PostgreSQL server for the tests (KRD_TEST_PG_URL is empty)");
+    const QString token = login(*fixture);
+    const int before = planRows(*fixture);
+
+    const QString id = newRequestId();
+    std::unique_ptr<QNetworkReply> plan(postPlan(*fixture, token, id));
+    const QList<Value> answer = answerOf(plan.get()).toArray();
+    QCOMPARE(answer.size(), 2);
+    QVERIFY2(answer.at(0).toString().startsWith(u'_'), qPrintable(answer.at(0).toString()));
+    QVERIFY(planRows(*fixture) > before);
+
+    std::unique_ptr<QNetworkReply> cancel(postCancel(*fixture, token, id));
+    QCOMPARE(answerOf(cancel.get()).toBool(), true);
+    QCOMPARE(planRows(*fixture), before);
+    std::unique_ptr<QNetworkReply> again(postCancel(*fixture, token, id));
+    QCOMPARE(answerOf(again.get()).toBool(), false);
+}
+
+void tst_PlanCancel::cancelBeforeTheCallEndsIt()
+{
+    PlanFixture *fixture = fixtureOf(QStringLiteral("sqlite"));
+    QVERIFY(fixture);
+    const QString token = login(*fixture);
+    const int before = planRows(*fixture);
+
+    const QString id = newRequestId();
+    std::unique_ptr<QNetworkReply> cancel(postCancel(*fixture, token, id));
+    QCOMPARE(answerOf(cancel.get()).toBool(), false);
+    QElapsedTimer clock;
+    clock.start();
+    std::unique_ptr<QNetworkReply> plan(postPlan(*fixture, token, id));
+    QCOMPARE(answerOf(plan.get()).toArray().value(0).toString(), cancelledText);
+    QVERIFY(clock.elapsed() < planDelayMs);
+    QCOMPARE(planRows(*fixture), before);
+}
+
+void tst_PlanCancel::otherSessionReachesNothing()
+{
+    PlanFixture *fixture = fixtureOf(QStringLiteral("sqlite"));
+    QVERIFY(fixture);
+    const QString token = login(*fixture);
+    const QString stranger = login(*fixture);
+    const int before = planRows(*fixture);
+
+    const QString id = newRequestId();
+    std::unique_ptr<QNetworkReply> plan(postPlan(*fixture, token, id));
+    QTest::qWait(planDelayMs / 3);
+    std::unique_ptr<QNetworkReply> cancel(postCancel(*fixture, stranger, id));
+    QCOMPARE(answerOf(cancel.get()).toBool(), false);
+    const QList<Value> answer = answerOf(plan.get()).toArray();
+    QVERIFY2(answer.value(0).toString().startsWith(u'_'), qPrintable(answer.value(0).toString()));
+    QVERIFY(planRows(*fixture) > before);
+
+    // The stranger's cancel left nothing behind for the owner's call either.
+    std::unique_ptr<QNetworkReply> late(postCancel(*fixture, stranger, id));
+    QCOMPARE(answerOf(late.get()).toBool(), false);
+    std::unique_ptr<QNetworkReply> own(postCancel(*fixture, token, id));
+    QCOMPARE(answerOf(own.get()).toBool(), true);
+    QCOMPARE(planRows(*fixture), before);
+}
+
+QTEST_MAIN(tst_PlanCancel)
+#include "tst_PlanCancel.moc"
