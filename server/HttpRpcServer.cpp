@@ -189,8 +189,8 @@ void HttpRpcServer::Private::serveCall(
         rpc::CallContext context;
         context.peer = peer;
         context.bearerToken = bearerToken(request);
-        context.requestId = QString::fromLatin1(
-            request.header(rpc::Dispatcher::requestIdHeader().toLower()));
+        context.requestId
+            = QString::fromLatin1(request.header(rpc::Dispatcher::requestIdHeader().toLower()));
         try {
             context.database = WorkerDatabase::connection(database);
         } catch (const std::exception &e) {

@@ -168,8 +168,7 @@ bool ServerOptions::parse(const QStringList &arguments, ServerOptions *options, 
         || !readNumber(parser, QStringLiteral("login-lock-after"), 3, 1000, &lockAfter, error)
         || !readNumber(
             parser, QStringLiteral("login-lock-minutes"), 1, 24 * 60, &lockMinutes, error)
-        || !readNumber(
-            parser, QStringLiteral("max-connections"), 1, 100000, &maxConnections, error)
+        || !readNumber(parser, QStringLiteral("max-connections"), 1, 100000, &maxConnections, error)
         || !readNumber(parser, QStringLiteral("test-plan-delay-ms"), 0, 600000, &planDelay, error))
         return false;
     options->tlsCertificate = parser.value(QStringLiteral("tls-cert"));

@@ -6,9 +6,10 @@
 #include "host/HostApplication.h"
 #include "host/MainWindow.h"
 #include "host/SignalQuitter.h"
-#include "tests/common/DemoDatabase.h"
 #include "tests/common/RecordingSink.h"
+#include "tests/common/TestDatabase.h"
 #include "tests/common/TestServer.h"
+#include "tests/common/WorkProbe.h"
 
 #include <QComboBox>
 #include <QElapsedTimer>
@@ -22,31 +23,6 @@
 namespace {
 
 constexpr int planDelayMs = 3000;
-
-void whenReady(std::function<bool()> ready, std::function<void()> action)
-{
-    auto *timer = new QTimer(qApp);
-    timer->setInterval(20);
-    QObject::connect(timer, &QTimer::timeout, timer, [timer, ready, action] {
-        if (!ready())
-            return;
-        timer->stop();
-        timer->deleteLater();
-        action();
-    });
-    timer->start();
-}
-
-bool planIsComputing()
-{
-    for (QWidget *widget : QApplication::allWidgets()) {
-        if (widget->objectName() == QLatin1String("vrxBusyOverlay") && widget->isVisible()
-            && widget->property("stage").toString()
-                == QStringLiteral("Calculando o consumo planejado"))
-            return true;
-    }
-    return false;
-}
 
 } // namespace
 
@@ -70,7 +46,7 @@ private:
 void tst_HostExitWhileBusy::initTestCase()
 {
     QApplication::setApplicationDisplayName(QStringLiteral("KRD"));
-    databaseUrl = DemoDatabase::copyTo(dir.filePath(QStringLiteral("host.db")));
+    databaseUrl = TestDatabase::copySharedDemo(dir.filePath(QStringLiteral("host.db")));
     server = std::make_unique<TestServer>(databaseUrl,
         QStringList { QStringLiteral("--test-plan-delay-ms"), QString::number(planDelayMs) });
     QVERIFY2(server->start(), qPrintable(server->failure()));

@@ -13,8 +13,8 @@
 #include "services/vrx/TDateEditPlus.h"
 #include "services/vrx/TNetConnection.h"
 #include "tests/common/RecordingSink.h"
+#include "tests/common/WorkProbe.h"
 #include "tests/output/OpenedForm.h"
-#include "tests/reports/DialogAnswerer.h"
 
 #include <QComboBox>
 #include <QElapsedTimer>
@@ -33,29 +33,6 @@ namespace {
 constexpr int planDelayMs = 3000;
 const QString byProduct = QStringLiteral("Consumo planejado por produto");
 const QString cancelledText = QStringLiteral("Cálculo cancelado pelo usuário.");
-
-// Runs `action` once, as soon as `ready` holds (checked every 20 ms, also
-// inside the modal loops and the waits of the command).
-void whenReady(std::function<bool()> ready, std::function<void()> action)
-{
-    auto *timer = new QTimer(qApp);
-    timer->setInterval(20);
-    QObject::connect(timer, &QTimer::timeout, timer, [timer, ready, action] {
-        if (!ready())
-            return;
-        timer->stop();
-        timer->deleteLater();
-        action();
-    });
-    timer->start();
-}
-
-bool planIsComputing()
-{
-    const QWidget *busy = shownBusyAnimation();
-    return busy && busy->isVisible()
-        && busy->property("stage").toString() == QStringLiteral("Calculando o consumo planejado");
-}
 
 bool previewIsShown()
 {
