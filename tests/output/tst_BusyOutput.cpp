@@ -1,7 +1,8 @@
 // Output commands disturbed while they work, on the real form with a real
 // server whose plans are slowed down on purpose: Esc, the busy box's
 // "Cancelar", the form's "Cancelar", Ctrl+F4 and the window's close arriving
-// while the plan is computed or while the preview is shown never free the
+// while the plan is computed (the window's close also while the preview is
+// shown, which keeps the user's keys to itself) never free the
 // form under the command, end the command soon, and leave no plan on the
 // server; a second command is refused; a plan request that timed out leaves
 // nothing behind when the server finishes it later.
@@ -17,8 +18,8 @@
 #include "tests/output/OpenedForm.h"
 
 #include <QComboBox>
+#include <QDialog>
 #include <QElapsedTimer>
-#include <QPrintPreviewDialog>
 #include <QPushButton>
 #include <QRadioButton>
 #include <functional>
@@ -34,13 +35,18 @@ constexpr int planDelayMs = 3000;
 const QString byProduct = QStringLiteral("Consumo planejado por produto");
 const QString cancelledText = QStringLiteral("Cálculo cancelado pelo usuário.");
 
-bool previewIsShown()
+QDialog *shownPreview()
 {
     for (QWidget *window : QApplication::topLevelWidgets()) {
-        if (qobject_cast<QPrintPreviewDialog *>(window) && window->isVisible())
-            return true;
+        if (window->objectName() == QLatin1String("reportPreview") && window->isVisible())
+            return qobject_cast<QDialog *>(window);
     }
-    return false;
+    return nullptr;
+}
+
+bool previewIsShown()
+{
+    return shownPreview();
 }
 
 } // namespace
@@ -148,7 +154,6 @@ void tst_BusyOutput::interruptedCommandLeavesNoPlan_data()
     QTest::newRow("plan, form Cancelar") << "plan" << "form Cancelar" << true << QStringList();
     QTest::newRow("plan, Ctrl+F4") << "plan" << "Ctrl+F4" << true << QStringList();
     QTest::newRow("plan, window close") << "plan" << "window close" << true << QStringList();
-    QTest::newRow("preview, Ctrl+F4") << "preview" << "Ctrl+F4" << true << QStringList();
     QTest::newRow("preview, window close") << "preview" << "window close" << true << QStringList();
     // clang-format on
 }
@@ -162,6 +167,14 @@ void tst_BusyOutput::interruptedCommandLeavesNoPlan()
     QElapsedTimer clock;
     whenReady(
         stage == QLatin1String("plan") ? planIsComputing : previewIsShown, [&] { interrupt(how); });
+    // Only when the interruption failed: the preview would wait for ever.
+    QTimer safety;
+    safety.setSingleShot(true);
+    connect(&safety, &QTimer::timeout, this, [] {
+        if (QDialog *preview = shownPreview())
+            preview->reject();
+    });
+    safety.start(60000);
     clock.start();
     QTest::keyClick(QApplication::focusWidget(), Qt::Key_F8);
     const qint64 took = clock.elapsed();
