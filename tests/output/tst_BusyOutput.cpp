@@ -87,7 +87,7 @@ void tst_BusyOutput::init()
     fixture.newSession();
     form = openActivatedForm();
     QVERIFY(form->netPesqConsProd->Connected());
-    QTRY_COMPARE(form->cbbReportNames->count(), 2);
+    QTRY_VERIFY(form->cbbReportNames->findText(byProduct) >= 0);
     form->cbbReportNames->setCurrentIndex(form->cbbReportNames->findText(byProduct));
     form->depDataInic->SetDate(QDate(2026, 3, 2));
     form->depDataFina->SetDate(QDate(2026, 3, 8));
