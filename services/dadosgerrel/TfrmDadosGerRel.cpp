@@ -12,6 +12,7 @@
 #include "platform/widgets/TPanel.h"
 #include "services/dadosgerrel/ReportFormGlyphs.h"
 #include "services/dadosgerrel/TSaveDialog.h"
+#include "services/vrx/BusyAnimation.h"
 #include "services/vrx/FormWork.h"
 #include "services/vrx/HandlerGuard.h"
 #include "services/vrx/MensErro.h"
@@ -541,23 +542,66 @@ void TfrmDadosGerRel::useSessionCodePictures()
     }
 }
 
+// A report run of an output command: the busy box shows the report's stage
+// from the moment the report starts reading (the dialogs that come before it
+// are not covered), and a request to stop the work (Esc, the box's
+// "Cancelar", a close) stops the report at its next step. A stopped report
+// writes no file and raises no after-event; the command ends quietly, and
+// whoever made data for the report removes it on the way out.
+void TfrmDadosGerRel::runReport(const std::function<void()> &command)
+{
+    ReportRunControl &control = rpddPadrao->RunControl();
+    bool busyShown = false;
+    control.setProgressCallback([&control, &busyShown](const ReportProgress &progress) {
+        // Outside a work (a batch run) nothing guards the form: no box, no events.
+        if (!FormWork::Running())
+            return;
+        if (!busyShown) {
+            QWidget *mainForm = nullptr;
+            try {
+                mainForm = SessionServices::current().mainForm();
+            } catch (const std::logic_error &) {
+                mainForm = nullptr; // no session: the box shows on its own
+            }
+            ActiveShowAvi(mainForm, 1, tr("Gerando o relatório..."));
+            busyShown = true;
+        }
+        SetShowAviStage(ReportProgress::stageText(progress.stage));
+        // The box repaints and its "Cancelar" (and Esc) are heard; the
+        // work's gate keeps every other input away from the form.
+        QCoreApplication::processEvents();
+        if (FormWork::Cancelled())
+            control.cancel();
+    });
+    const auto done = qScopeGuard([&control, &busyShown] {
+        control.setProgressCallback(nullptr);
+        if (busyShown)
+            DeactiveShowAvi();
+    });
+    try {
+        command();
+    } catch (const ReportCancelled &) {
+        throw EAbort();
+    }
+}
+
 void TfrmDadosGerRel::SaveReportTo(const QString &fileName)
 {
     prepareChosenReport();
     rpddPadrao->SetCsvDialect(CsvRowWriter::Dialect::brazilian());
-    rpddPadrao->SaveAs(fileName);
+    runReport([&] { rpddPadrao->SaveAs(fileName); });
 }
 
 void TfrmDadosGerRel::sbtPrintClick(QObject *)
 {
     prepareChosenReport();
-    rpddPadrao->Print();
+    runReport([this] { rpddPadrao->Print(); });
 }
 
 void TfrmDadosGerRel::sbtPreviewClick(QObject *)
 {
     prepareChosenReport();
-    rpddPadrao->Preview();
+    runReport([this] { rpddPadrao->Preview(); });
 }
 
 void TfrmDadosGerRel::sbtSalvarComoClick(QObject *Sender)
@@ -585,7 +629,7 @@ void TfrmDadosGerRel::sbtSalvarComoClick(QObject *Sender)
     rpddPadrao->SetCsvDialect(svdSaveReport->FilterIndex() == internationalCsvFilter
             ? CsvRowWriter::Dialect::international()
             : CsvRowWriter::Dialect::brazilian());
-    rpddPadrao->SaveAs(svdSaveReport->FileName());
+    runReport([this] { rpddPadrao->SaveAs(svdSaveReport->FileName()); });
 }
 
 void TfrmDadosGerRel::sbtReportEditClick(QObject *Sender)

@@ -6,6 +6,7 @@
 #include <QSqlDatabase>
 #include <QString>
 #include <QWidget>
+#include <functional>
 #include <memory>
 #include <type_traits>
 
@@ -169,6 +170,7 @@ private:
     void focusFirstControlWhenNone();
     void keepButtonsRight();
     void prepareChosenReport();
+    void runReport(const std::function<void()> &command);
     void useSessionCodePictures();
     QString message(const char *key) const;
     QWidget *frame() const;

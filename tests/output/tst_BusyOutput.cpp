@@ -4,7 +4,8 @@
 // while the plan is computed (the window's close also while the preview is
 // shown, which keeps the user's keys to itself) never free the
 // form under the command, end the command soon, and leave no plan on the
-// server; a second command is refused; a plan request that timed out leaves
+// server; Esc once the report runs stops it with no file written; a second
+// command is refused; a plan request that timed out leaves
 // nothing behind when the server finishes it later.
 
 #include "platform/reports/TReportDesignerDialog.h"
@@ -13,15 +14,21 @@
 #include "services/vrx/TButtonFlat.h"
 #include "services/vrx/TDateEditPlus.h"
 #include "services/vrx/TNetConnection.h"
+#include "tests/common/DialogAnswerer.h"
 #include "tests/common/RecordingSink.h"
 #include "tests/common/WorkProbe.h"
 #include "tests/output/OpenedForm.h"
 
+#include <QAction>
 #include <QComboBox>
 #include <QDialog>
+#include <QDir>
 #include <QElapsedTimer>
+#include <QFile>
+#include <QFileDialog>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QTemporaryDir>
 #include <functional>
 #include <memory>
 
@@ -62,6 +69,7 @@ private slots:
 
     void interruptedCommandLeavesNoPlan_data();
     void interruptedCommandLeavesNoPlan();
+    void stoppedReportWritesNoFile();
     void secondCommandIsRefused();
     void timedOutPlanLeavesNoPlan();
 
@@ -189,6 +197,45 @@ void tst_BusyOutput::interruptedCommandLeavesNoPlan()
         QVERIFY(!FormWork::Running());
         QVERIFY(form->sbtPreview->isEnabled());
     }
+    QTRY_COMPARE(planRows(), 0);
+    QVERIFY(!shownBusyAnimation());
+}
+
+// Esc pressed once the plan is made, as the report starts reading: the report
+// stops at its next step, the save writes nothing (no file, no temporary one
+// beside it), the command ends without a message and without its
+// after-event, and the plan is removed all the same.
+void tst_BusyOutput::stoppedReportWritesNoFile()
+{
+    QTemporaryDir dir;
+    QVERIFY(dir.isValid());
+    const QString file = dir.filePath(QStringLiteral("saida.pdf"));
+    int rowsOfThePlan = 0;
+    const auto handler = form->rpddPadrao->BeforeGetQueryParams;
+    form->rpddPadrao->BeforeGetQueryParams = [&](TParams &params, bool &value) {
+        handler(params, value);
+        rowsOfThePlan = planRows();
+        interrupt(QStringLiteral("Esc"));
+    };
+    int afterPrints = 0;
+    const auto afterPrint = form->rpddPadrao->QRPAfterPrint;
+    form->rpddPadrao->QRPAfterPrint = [&](QObject *sender) {
+        ++afterPrints;
+        afterPrint(sender);
+    };
+    answerNextDialog<QFileDialog>(
+        [&](QFileDialog *dialog) { typeFileNameAndAccept(dialog, file); });
+    form->actSalvarPdf->trigger();
+
+    QVERIFY(rowsOfThePlan > 0);
+    QVERIFY(form);
+    QVERIFY(!FormWork::Running());
+    QCOMPARE(sink->texts, QStringList());
+    QCOMPARE(afterPrints, 0);
+    QVERIFY(!QFile::exists(file));
+    QCOMPARE(QDir(dir.path()).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot),
+        QStringList());
+    QVERIFY(form->sbtSalvarComo->isEnabled());
     QTRY_COMPARE(planRows(), 0);
     QVERIFY(!shownBusyAnimation());
 }
