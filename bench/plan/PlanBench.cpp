@@ -1,5 +1,6 @@
 #include "bench/plan/PlanBench.h"
 
+#include "bench/plan/PlanArguments.h"
 #include "bench/plan/ReferenceReports.h"
 #include "bench/plan/ServerProcess.h"
 #include "db/BulkInserter.h"
@@ -238,23 +239,7 @@ PlanBench::Figures PlanBench::run()
 
 double PlanBench::timePlan(rpc::Client &client, qint64 *plan, qint64 *list)
 {
-    QList<Argument> args {
-        { Value::fromDate(m_first), false },
-        { Value::fromDate(m_last), false },
-        { Value(QStringLiteral("CFP")), false },
-        { Value(QStringLiteral("P")), false },
-        { Value(qint32(0)), false },
-        { Value(QStringLiteral("N")), false },
-        { Value(QStringLiteral("T")), true },
-        { Value(operatorCode), false },
-        { Value(m_first.toString(QStringLiteral("yyyyMMdd"))), false },
-        { Value(m_last.toString(QStringLiteral("yyyyMMdd"))), false },
-        { Value(true), false },
-        { Value(QString()), false },
-        { Value(QString()), true },
-        { Value(true), false },
-        { Value(QString()), true },
-    };
+    QList<Argument> args = allOfPeriodPlanArguments(m_first, m_last, operatorCode);
     QElapsedTimer timer;
     timer.start();
     const Value answer = client.call(QStringLiteral("KRD06300.rdmPesqConsProd.ProConsPlan"), args);
