@@ -4,7 +4,7 @@
 #include <QTimer>
 #include <functional>
 
-class QSocketNotifier;
+class ShutdownSignals;
 
 // Turns SIGINT and SIGTERM into an orderly end of the host, so that it shuts
 // down as on a normal exit (screens closed, packages finalized, database
@@ -13,7 +13,7 @@ class QSocketNotifier;
 // box. After a signal every modal dialog is closed as if cancelled, and so
 // is any that opens during the shutdown. A second signal, or a shutdown
 // that takes longer than graceSeconds, ends the process at once.
-// One instance per process.
+// One instance per process (it holds the process's ShutdownSignals).
 class SignalQuitter : public QObject
 {
     Q_OBJECT
@@ -21,7 +21,7 @@ public:
     static constexpr int graceSeconds = 30;
 
     explicit SignalQuitter(QObject *parent = nullptr);
-    ~SignalQuitter() override; // restores the default handlers
+    ~SignalQuitter() override; // the default handlers come back
 
     bool quitting() const { return m_quitting; } // a signal has come
 
@@ -35,10 +35,10 @@ signals:
     void quitRequested(int signalNumber);
 
 private:
-    void readSignal();
+    void onSignal(int signalNumber);
     static void closeModalWindows();
 
-    QSocketNotifier *m_notifier = nullptr;
+    ShutdownSignals *m_signals = nullptr;
     QTimer m_closer;
     bool m_quitting = false;
 };

@@ -13,7 +13,13 @@ packages=(
     haproxy openssl
     libicu-dev libxlsxwriter-dev python3-openpyxl libreoffice-calc-nogui
     cups printer-driver-cups-pdf
+    python3-jsonrpclib-pelix
 )
+# The JSON-RPC client tests also speak through an npm package (installed by
+# the test into the build folder from tests/server/clients/package-lock.json).
+if ! command -v npm >/dev/null 2>&1; then
+    packages+=(nodejs npm)
+fi
 
 missing=()
 for p in "${packages[@]}"; do

@@ -96,6 +96,7 @@ HttpConnection::HttpConnection(quint64 id, QTcpSocket *socket, const Limits &lim
             << "dropped a client that does not read its answer:" << m_peerAddress.toString();
         abort();
     });
+    beginRequestMemory();
     m_requestDeadline.start();
     if (m_socket->bytesAvailable() > 0)
         QMetaObject::invokeMethod(this, &HttpConnection::readMore, Qt::QueuedConnection);
@@ -113,6 +114,20 @@ void HttpConnection::abort()
         emit closed(m_id);
     else
         m_socket->abort(); // emits disconnected
+}
+
+void HttpConnection::beginRequestMemory()
+{
+    if (!m_limits.memory)
+        return;
+    m_requestMemory = std::make_shared<rpc::RequestMemory>(*m_limits.memory);
+    m_readMemory = rpc::MemoryCharge(m_requestMemory);
+    countReadBytes();
+}
+
+void HttpConnection::countReadBytes()
+{
+    m_readMemory.set(m_buffer.capacity() + m_reader.heldBytes());
 }
 
 void HttpConnection::onDeadline()
@@ -141,6 +156,7 @@ void HttpConnection::readMore()
             m_requestDeadline.start();
         }
         const HttpRequestReader::State state = m_reader.read(m_buffer);
+        countReadBytes();
         if (state == HttpRequestReader::State::Failed) {
             refuseAndClose(m_reader.failureStatus(), m_reader.failureText());
             return;
@@ -158,6 +174,12 @@ void HttpConnection::readMore()
         m_inRequest = false;
         m_serving = true;
         HttpRequest request = m_reader.take();
+        if (m_requestMemory) {
+            // The body goes on with the request; what is left belongs to the next one.
+            request.bodyMemory
+                = std::make_shared<rpc::MemoryCharge>(m_requestMemory, request.body.capacity());
+            beginRequestMemory();
+        }
         m_keepAlive = request.keepAlive() && m_limits.keepAliveMs > 0;
         m_handler(this, std::move(request));
         return; // respond() reads on

@@ -18,6 +18,7 @@ struct HttpResponse
     QByteArray body;
     QList<QPair<QByteArray, QByteArray>> headers; // extra fields
     bool close = false; // close the connection once it is written
+    std::shared_ptr<rpc::MemoryCharge> memory; // the body's charge, until it is written
 
     QByteArray serialized(bool keepAlive) const;
     static QByteArray reason(int status);
@@ -46,6 +47,7 @@ public:
         int requestTimeoutMs = 10000;
         int keepAliveMs = 2000; // 0: one request per connection
         int writeTimeoutMs = 10000;
+        rpc::MemoryAccount *memory = nullptr; // where read bytes are counted
     };
     using Handler = std::function<void(HttpConnection *, HttpRequest &&)>;
     using Refusal = std::function<HttpResponse(int status, const QString &text)>;
@@ -70,6 +72,8 @@ private:
     void readMore();
     void refuseAndClose(int status, const QString &text);
     void onDeadline();
+    void beginRequestMemory();
+    void countReadBytes();
 
     const quint64 m_id;
     QTcpSocket *m_socket;
@@ -78,6 +82,8 @@ private:
     Refusal m_refusal;
     HttpRequestReader m_reader;
     QByteArray m_buffer;
+    std::shared_ptr<rpc::RequestMemory> m_requestMemory; // of the request being read
+    rpc::MemoryCharge m_readMemory; // its bytes read so far, with the read-ahead
     QHostAddress m_peerAddress;
     quint16 m_peerPort = 0;
     bool m_serving = false; // a request is with the handler

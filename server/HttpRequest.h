@@ -1,8 +1,11 @@
 #pragma once
 
+#include "platform/rpc/RequestMemory.h"
+
 #include <QByteArray>
 #include <QList>
 #include <QPair>
+#include <memory>
 
 // One HTTP/1.x request as read off a connection: the request line, the
 // header fields (names in lower case, in arrival order) and the body exactly
@@ -14,6 +17,9 @@ struct HttpRequest
     QByteArray version; // "HTTP/1.1" or "HTTP/1.0"
     QList<QPair<QByteArray, QByteArray>> headers;
     QByteArray body;
+    // The body's charge on the server's memory account; through it, the
+    // request's share of the account (null when nothing is counted).
+    std::shared_ptr<rpc::MemoryCharge> bodyMemory;
 
     // The value of the first field called `lowerName`; empty when there is none.
     QByteArray header(const QByteArray &lowerName) const;

@@ -33,6 +33,9 @@ public:
     // The complete request; the reader is then ready for the next one.
     HttpRequest take();
 
+    // The bytes the request being read holds so far.
+    qint64 heldBytes() const { return m_request.body.capacity(); }
+
     int failureStatus() const { return m_failureStatus; }
     QString failureText() const { return m_failureText; }
 

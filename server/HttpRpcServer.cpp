@@ -118,6 +118,7 @@ struct HttpRpcServer::Private
     const rpc::Dispatcher &dispatcher;
     const DatabaseUrl database;
     const Settings settings;
+    rpc::MemoryAccount memory;
     QThread ioThread;
     HttpFront *front = nullptr; // lives on ioThread
     std::unique_ptr<WorkerPool> pool;
@@ -173,8 +174,14 @@ void HttpRpcServer::Private::handle(HttpConnection *connection, HttpRequest &&re
 void HttpRpcServer::Private::serveCall(
     quint64 connection, const QString &peer, const HttpRequest &request)
 {
+    const std::shared_ptr<rpc::RequestMemory> memory
+        = request.bodyMemory ? request.bodyMemory->request() : nullptr;
     BodyDecoder::Result decoded
         = BodyDecoder::decode(request.header("content-encoding"), request.body, settings.bodyLimit);
+    // An inflated body is a buffer of its own; a plain one shares the request's.
+    rpc::MemoryCharge decodedMemory(
+        decoded.body.constData() == request.body.constData() ? nullptr : memory,
+        decoded.body.capacity());
     if (decoded.status != 0) {
         qCInfo(lcServer).noquote() << "refused a request body from" << peer << ":" << decoded.error;
         front->respondLater(
@@ -189,6 +196,7 @@ void HttpRpcServer::Private::serveCall(
         rpc::CallContext context;
         context.peer = peer;
         context.bearerToken = bearerToken(request);
+        context.memory = memory;
         context.requestId
             = QString::fromLatin1(request.header(rpc::Dispatcher::requestIdHeader().toLower()));
         try {
@@ -213,13 +221,20 @@ void HttpRpcServer::Private::serveCall(
             << "before it wrote anything; the call is made again on a new connection";
     }
     decoded.body = QByteArray();
+    decodedMemory.set(0);
+    // Notifications only: 200 with an empty body, which common clients take
+    // as "no answer" (some refuse any other status, 204 included).
     HttpResponse response;
-    if (answer.isEmpty()) {
-        response.status = 204; // notifications only: nothing to answer
-    } else {
+    if (!answer.isEmpty()) {
         response.contentType = jsonType;
         response.body = answer;
+        response.memory = std::make_shared<rpc::MemoryCharge>(memory, answer.capacity());
     }
+    if (memory)
+        qCDebug(lcServerMemory).noquote()
+            << "a request from" << peer << "held at most" << memory->peak()
+            << "bytes; all requests hold" << this->memory.held() << "now, at most"
+            << this->memory.peak();
     front->respondLater(connection, std::move(response));
 }
 
@@ -242,6 +257,7 @@ quint16 HttpRpcServer::bind(const QString &host, quint16 port)
 {
     HttpFront::Settings front;
     front.limits.bodyBytes = d->settings.bodyLimit;
+    front.limits.memory = &d->memory;
     front.limits.keepAliveMs = d->settings.keepAliveSeconds * 1000;
     front.limits.requestTimeoutMs = d->settings.requestTimeoutSeconds * 1000;
     front.maxConnections = d->settings.maxConnections;
@@ -278,6 +294,11 @@ quint16 HttpRpcServer::bind(const QString &host, quint16 port)
                 .arg(port)
                 .toStdString());
     return bound;
+}
+
+const rpc::MemoryAccount &HttpRpcServer::memory() const
+{
+    return d->memory;
 }
 
 bool HttpRpcServer::serve()

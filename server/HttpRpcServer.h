@@ -2,6 +2,7 @@
 
 #include "platform/data/DatabaseUrl.h"
 #include "platform/rpc/Dispatcher.h"
+#include "platform/rpc/RequestMemory.h"
 
 #include <QHostAddress>
 #include <QList>
@@ -53,6 +54,10 @@ public:
     // connections closed) before it returns. False when serving failed.
     bool serve();
     void stop(); // from any thread, any number of times
+
+    // The bytes held for requests: read buffers, bodies, decoded bodies,
+    // parsed documents and arguments, answers (see rpc::MemoryAccount).
+    const rpc::MemoryAccount &memory() const;
 
 private:
     struct Private;

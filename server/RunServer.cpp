@@ -1,12 +1,12 @@
 #include "server/RunServer.h"
 
 #include "platform/data/DatabaseUrl.h"
+#include "platform/process/ShutdownSignals.h"
 #include "server/HttpRpcServer.h"
 #include "server/PurgeSchedule.h"
 #include "server/ServerLog.h"
 #include "server/ServerOptions.h"
 #include "server/SessionAuthenticator.h"
-#include "server/ShutdownSignals.h"
 
 #include <QCoreApplication>
 #include <QFileInfo>
@@ -106,6 +106,7 @@ int runServer(int argc, char *argv[], const QList<ServerModule> &modules)
     }
 
     ShutdownSignals shutdownSignals;
+    ShutdownSignals::ignoreBrokenPipe();
     std::atomic<bool> stopping { false };
     QObject::connect(&shutdownSignals, &ShutdownSignals::received, &app, [&](int signalNumber) {
         if (stopping.exchange(true))
@@ -133,6 +134,12 @@ int runServer(int argc, char *argv[], const QList<ServerModule> &modules)
     serving.join();
     if (code != 0)
         qCWarning(lcServer) << "the HTTP server stopped unexpectedly";
+    // The server's own count of what requests held, for sizing --body-limit
+    // and --max-connections against the machine's memory.
+    qCInfo(lcServer).noquote() << "memory held for requests: peak" << server.memory().peak()
+                               << "bytes, largest single request"
+                               << server.memory().largestRequest() << "bytes,"
+                               << server.memory().held() << "bytes still held";
     qCInfo(lcServer) << "stopped";
     return code;
 }

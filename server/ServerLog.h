@@ -6,3 +6,5 @@
 // default, QT_LOGGING_RULES="krd.server.debug=true" for more). Never log a
 // password, a session token or a request body.
 Q_DECLARE_LOGGING_CATEGORY(lcServer)
+// The bytes held for each request ("krd.server.memory", debug only).
+Q_DECLARE_LOGGING_CATEGORY(lcServerMemory)

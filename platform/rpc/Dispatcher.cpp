@@ -1,6 +1,7 @@
 #include "platform/rpc/Dispatcher.h"
 
 #include "platform/rpc/InternalFailure.h"
+#include "platform/rpc/RequestMemory.h"
 #include "platform/rpc/RpcError.h"
 
 #include <QElapsedTimer>
@@ -112,6 +113,9 @@ QByteArray Dispatcher::handle(const QByteArray &body, CallContext &context) cons
             QStringLiteral("malformed JSON in the request at offset %1: %2")
                 .arg(error.offset)
                 .arg(error.errorString()));
+    // The parsed tree holds every text once, a byte a character for plain
+    // ones: about the body's size.
+    const MemoryCharge parsed(context.memory, body.size());
     if (document.isObject())
         return handleOne(document.object(), context);
     if (!document.isArray())
@@ -142,6 +146,7 @@ QByteArray Dispatcher::handleOne(const QJsonValue &json, CallContext &context) c
     QByteArray answer;
     try {
         const Request request = JsonCodec::decodeRequest(json, &id, &notification);
+        const MemoryCharge arguments(context.memory, RequestMemory::bytesOf(request.params));
         call = printable(request.method);
         answer = JsonCodec::encodeAnswer(request.id, dispatch(request, context));
         qCDebug(lcRpc, "%s from %s done in %lld ms", qUtf8Printable(call),

@@ -13,6 +13,8 @@
 
 namespace rpc {
 
+class RequestMemory;
+
 // What a method receives besides its arguments: the worker thread's own
 // database connection and the caller's address (for logs only).
 struct CallContext
@@ -31,6 +33,10 @@ struct CallContext
     // Filled by the dispatcher (never null then): the call's cancellation,
     // which a Server.Cancel of the same session with the same id triggers.
     std::shared_ptr<CallCancellation> cancellation;
+    // Filled by the server (may be null): the request's share of the
+    // server's memory account, which the dispatcher charges with the parsed
+    // document and the decoded arguments.
+    std::shared_ptr<RequestMemory> memory;
 };
 
 // Arguments as the caller sent them. A method writes a by-reference argument

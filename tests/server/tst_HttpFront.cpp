@@ -5,13 +5,14 @@
 #include "tests/common/TestServer.h"
 
 #include <QDeadlineTimer>
-#include <QFile>
 #include <QProcess>
+#include <QRegularExpression>
 #include <QTcpSocket>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QThread>
 #include <QTimer>
+#include <algorithm>
 #include <memory>
 
 using rpc::RpcError;
@@ -60,16 +61,25 @@ QList<QPair<int, QByteArray>> readAnswers(QTcpSocket &socket, int answers, int m
     return result;
 }
 
-qint64 peakMemoryKb(qint64 pid)
+// The server's own count of what requests held, from the line it logs when
+// it stops.
+struct AccountedMemory
 {
-    QFile status(QStringLiteral("/proc/%1/status").arg(pid));
-    if (!status.open(QIODevice::ReadOnly))
-        return -1;
-    for (const QByteArray &line : status.readAll().split('\n')) {
-        if (line.startsWith("VmHWM:"))
-            return line.mid(6).trimmed().split(' ').first().toLongLong();
-    }
-    return -1;
+    qint64 peak = -1; // all requests at once
+    qint64 largest = -1; // one request
+    qint64 held = -1; // still held once every connection was closed
+};
+
+AccountedMemory accountedMemory(const QString &log)
+{
+    static const QRegularExpression line(
+        QStringLiteral(R"(memory held for requests: peak (\d+) bytes, largest single request )"
+                       R"((\d+) bytes, (\d+) bytes still held)"));
+    const QRegularExpressionMatch match = line.match(log);
+    if (!match.hasMatch())
+        return {};
+    return { match.captured(1).toLongLong(), match.captured(2).toLongLong(),
+        match.captured(3).toLongLong() };
 }
 
 } // namespace
@@ -258,11 +268,9 @@ void tst_HttpFront::burstBeyondTheConnectionLimitIsAnsweredOrRefused()
 void tst_HttpFront::oversizedArgumentsKeepMemoryBounded()
 {
     constexpr qint64 bodyLimit = 4 * 1024 * 1024;
-    constexpr int concurrent = 8;
+    constexpr int concurrent = 15;
     QVERIFY(startServer({ QStringLiteral("--body-limit"), QString::number(bodyLimit) }));
     const QString token = login();
-    const qint64 before = peakMemoryKb(m_server->processId());
-    QVERIFY(before > 0);
 
     const QByteArray text(bodyLimit - 200, 'x');
     const QByteArray request
@@ -274,6 +282,13 @@ void tst_HttpFront::oversizedArgumentsKeepMemoryBounded()
         QVERIFY(sockets.back()->waitForConnected(5000));
         sockets.back()->write(request);
     }
+    // Sent side by side from this thread's event loop, so the server holds
+    // them at once.
+    const auto allSent = [&] {
+        return std::all_of(sockets.begin(), sockets.end(),
+            [](const auto &socket) { return socket->bytesToWrite() == 0; });
+    };
+    QTRY_VERIFY_WITH_TIMEOUT(allSent(), 60000);
     for (auto &socket : sockets) {
         const auto answers = readAnswers(*socket, 1, 60000);
         QCOMPARE(answers.size(), 1);
@@ -283,11 +298,22 @@ void tst_HttpFront::oversizedArgumentsKeepMemoryBounded()
         QVERIFY2(reply.error->message().contains(QStringLiteral("longer than")),
             qPrintable(reply.error->message()));
     }
-    // The server's own peak, as the kernel counts it: a few bodies' worth
-    // for each request at once, not a multiple of the text per copy made.
-    const qint64 grown = (peakMemoryKb(m_server->processId()) - before) * 1024;
-    QVERIFY2(grown < concurrent * 4 * bodyLimit,
-        qPrintable(QStringLiteral("the server grew by %1 MB").arg(grown / (1024 * 1024))));
+    QCOMPARE(m_server->stop(), 0);
+
+    // What the server counted it held: a request a few bodies' worth at most
+    // (its body, the parsed document, the text decoded at two bytes a
+    // character), and all of them at once a body each while they wait, plus
+    // that much for each of the two being served.
+    const auto [peak, largest, held] = accountedMemory(m_server->stderrText());
+    QVERIFY2(largest > 0, qPrintable(m_server->stderrText()));
+    QCOMPARE(held, 0);
+    const QString figures = QStringLiteral("peak %1 MB, largest request %2 MB")
+                                .arg(double(peak) / (1024 * 1024), 0, 'f', 1)
+                                .arg(double(largest) / (1024 * 1024), 0, 'f', 1);
+    qInfo().noquote() << "accounted request memory:" << figures;
+    QVERIFY2(largest >= bodyLimit - 200, qPrintable(figures)); // the body was counted
+    QVERIFY2(largest <= 5 * bodyLimit, qPrintable(figures));
+    QVERIFY2(peak <= (concurrent + 2 * 4) * bodyLimit, qPrintable(figures));
 }
 
 void tst_HttpFront::servesTlsOfItsOwn()

@@ -1,19 +1,26 @@
-#include "server/ShutdownSignals.h"
+#include "platform/process/ShutdownSignals.h"
 
 #include <QSocketNotifier>
+#include <atomic>
 #include <cerrno>
 #include <csignal>
 #include <cstring>
 #include <fcntl.h>
 #include <stdexcept>
+#include <string>
 #include <unistd.h>
 
 namespace {
 
 int signalPipe[2] = { -1, -1 };
+std::atomic<bool> repeatEndsProcess { false };
+std::atomic<int> signalsReceived { 0 };
 
-void onSignal(int signalNumber)
+// Only async-signal-safe work here: the event loop reads the number later.
+extern "C" void onSignal(int signalNumber)
 {
+    if (signalsReceived.fetch_add(1) > 0 && repeatEndsProcess)
+        ::_exit(128 + signalNumber);
     const int savedErrno = errno;
     const char byte = char(signalNumber);
     [[maybe_unused]] const ssize_t written = ::write(signalPipe[1], &byte, 1);
@@ -32,18 +39,18 @@ void setHandler(int signalNumber, void (*handler)(int))
 
 } // namespace
 
-ShutdownSignals::ShutdownSignals(QObject *parent)
+ShutdownSignals::ShutdownSignals(Repeat repeat, QObject *parent)
     : QObject(parent)
 {
     if (::pipe2(signalPipe, O_CLOEXEC | O_NONBLOCK) != 0)
         throw std::runtime_error(
             std::string("cannot create the signal pipe: ") + std::strerror(errno));
+    signalsReceived = 0;
+    repeatEndsProcess = repeat == Repeat::EndsProcess;
     m_notifier = new QSocketNotifier(signalPipe[0], QSocketNotifier::Read, this);
     connect(m_notifier, &QSocketNotifier::activated, this, &ShutdownSignals::readPipe);
     setHandler(SIGINT, onSignal);
     setHandler(SIGTERM, onSignal);
-    // A client that goes away mid-answer must not end the server.
-    setHandler(SIGPIPE, SIG_IGN);
 }
 
 ShutdownSignals::~ShutdownSignals()
@@ -54,6 +61,11 @@ ShutdownSignals::~ShutdownSignals()
     ::close(signalPipe[0]);
     ::close(signalPipe[1]);
     signalPipe[0] = signalPipe[1] = -1;
+}
+
+void ShutdownSignals::ignoreBrokenPipe()
+{
+    setHandler(SIGPIPE, SIG_IGN);
 }
 
 void ShutdownSignals::readPipe()
