@@ -31,6 +31,12 @@ constexpr NameOf<ReportDefinition::BandKind> bandNames[] = {
     { ReportDefinition::BandKind::PageHeader, "pageHeader" },
     { ReportDefinition::BandKind::Summary, "summary" },
     { ReportDefinition::BandKind::PageFooter, "pageFooter" },
+    { ReportDefinition::BandKind::Filters, "filters" },
+};
+constexpr NameOf<ReportFiltersPlace> placeNames[] = {
+    { ReportFiltersPlace::FirstPage, "firstPage" },
+    { ReportFiltersPlace::EveryPage, "everyPage" },
+    { ReportFiltersPlace::ReportEnd, "reportEnd" },
 };
 
 template <typename Enum, size_t N> QString nameOf(const NameOf<Enum> (&table)[N], Enum value)
@@ -256,6 +262,7 @@ void readDefinition(const Reader &in, ReportDefinition &def)
         column.align = c.choice("align", alignNames, ReportAlign::Left);
         column.format = c.text("format");
         column.total = c.choice("total", totalNames, ReportTotal::None);
+        column.totalBy = c.text("totalBy").trimmed();
         def.columns.append(column);
     }
 
@@ -270,7 +277,20 @@ void readDefinition(const Reader &in, ReportDefinition &def)
         group.header = g.text("header");
         group.footer = g.text("footer");
         group.newPage = g.flag("newPage", false);
+        group.repeatHeader = g.flag("repeatHeader", false);
+        group.keepWithNext = g.flag("keepWithNext", true);
         def.groups.append(group);
+    }
+
+    const QJsonArray totalsBy = in.array("totalsBy");
+    for (qsizetype i = 0; i < totalsBy.size(); ++i) {
+        const Reader t(in.element(totalsBy, i, "totalsBy"), in.placeOf("totalsBy", i));
+        ReportTotalsBy entry;
+        entry.field = t.text("field").trimmed();
+        if (entry.field.isEmpty())
+            t.fail("field", QStringLiteral("o campo que separa os totais"));
+        entry.caption = t.text("caption");
+        def.totalsBy.append(entry);
     }
 
     def.totalCaption = in.text("totalCaption", def.totalCaption);
@@ -282,11 +302,23 @@ void readDefinition(const Reader &in, ReportDefinition &def)
         if (value.isUndefined() || value.isNull())
             continue;
         const QString place = QStringLiteral("bands.%1").arg(QLatin1String(entry.name));
-        if (!value.isArray())
+        const bool filters = entry.value == ReportDefinition::BandKind::Filters;
+        if (filters)
+            def.filtersBand.shown = true;
+        QJsonArray items;
+        if (filters && value.isObject()) {
+            const Reader band(value.toObject(), place);
+            def.filtersBand.place = band.choice("place", placeNames, ReportFiltersPlace::FirstPage);
+            def.filtersBand.captionWidth
+                = band.length("captionWidth", def.filtersBand.captionWidth);
+            items = band.array("items");
+        } else if (value.isArray()) {
+            items = value.toArray();
+        } else {
             throw ReportError(
-                QStringLiteral("Definição de relatório inválida: %1 deve ser uma lista.")
-                    .arg(place));
-        const QJsonArray items = value.toArray();
+                QStringLiteral("Definição de relatório inválida: %1 deve ser uma lista%2.")
+                    .arg(place, filters ? QStringLiteral(" ou um objeto") : QString()));
+        }
         for (qsizetype i = 0; i < items.size(); ++i) {
             if (!items.at(i).isObject())
                 throw ReportError(
@@ -325,6 +357,13 @@ QVariant typedDefault(const ReportParameter &param)
 }
 
 } // namespace
+
+bool ReportParameter::isFilter() const
+{
+    return name.startsWith(QLatin1String("P_FILTRO_"), Qt::CaseInsensitive)
+        || name.compare(QLatin1String("P_OPERADOR"), Qt::CaseInsensitive) == 0
+        || name.compare(QLatin1String("P_FILIAL_SESSAO"), Qt::CaseInsensitive) == 0;
+}
 
 QString ReportQuery::sqlFor(SqlDialect::Engine engine) const
 {
@@ -371,6 +410,8 @@ ReportBand &ReportDefinition::band(BandKind kind)
         return pageHeaderBand;
     case BandKind::Summary:
         return summaryBand;
+    case BandKind::Filters:
+        return filtersBand;
     case BandKind::PageFooter:
         break;
     }
@@ -462,17 +503,34 @@ QByteArray ReportDefinition::toJson() const
 
     out.insert("columnHeaders", columnHeaders);
     QJsonArray columnList;
-    for (const ReportColumn &column : columns)
-        columnList.append(QJsonObject { { "field", column.field }, { "caption", column.caption },
+    for (const ReportColumn &column : columns) {
+        QJsonObject entry { { "field", column.field }, { "caption", column.caption },
             { "width", column.width }, { "align", nameOf(alignNames, column.align) },
-            { "format", column.format }, { "total", nameOf(totalNames, column.total) } });
+            { "format", column.format }, { "total", nameOf(totalNames, column.total) } };
+        if (!column.totalBy.isEmpty())
+            entry.insert("totalBy", column.totalBy);
+        columnList.append(entry);
+    }
     out.insert("columns", columnList);
 
+    // Settings at their defaults are left out, so older definitions keep their text.
     QJsonArray groupList;
-    for (const ReportGroup &group : groups)
-        groupList.append(QJsonObject { { "field", group.field }, { "caption", group.caption },
-            { "header", group.header }, { "footer", group.footer }, { "newPage", group.newPage } });
+    for (const ReportGroup &group : groups) {
+        QJsonObject entry { { "field", group.field }, { "caption", group.caption },
+            { "header", group.header }, { "footer", group.footer }, { "newPage", group.newPage } };
+        if (group.repeatHeader)
+            entry.insert("repeatHeader", true);
+        if (!group.keepWithNext)
+            entry.insert("keepWithNext", false);
+        groupList.append(entry);
+    }
     out.insert("groups", groupList);
+    if (!totalsBy.isEmpty()) {
+        QJsonArray list;
+        for (const ReportTotalsBy &entry : totalsBy)
+            list.append(QJsonObject { { "field", entry.field }, { "caption", entry.caption } });
+        out.insert("totalsBy", list);
+    }
     out.insert("totalCaption", totalCaption);
     out.insert("noDataText", noDataText);
 
@@ -481,7 +539,12 @@ QByteArray ReportDefinition::toJson() const
         QJsonArray items;
         for (const ReportItem &item : band(entry.value).items)
             items.append(writeItem(item));
-        bandList.insert(QLatin1String(entry.name), items);
+        if (entry.value != BandKind::Filters)
+            bandList.insert(QLatin1String(entry.name), items);
+        else if (filtersBand.shown)
+            bandList.insert(QLatin1String(entry.name),
+                QJsonObject { { "place", nameOf(placeNames, filtersBand.place) },
+                    { "captionWidth", filtersBand.captionWidth }, { "items", items } });
     }
     out.insert("bands", bandList);
     return QJsonDocument(out).toJson(QJsonDocument::Indented);
@@ -546,4 +609,9 @@ QString ReportDefinition::itemKindName(ReportItem::Kind kind)
 QString ReportDefinition::bandName(BandKind kind)
 {
     return nameOf(bandNames, kind);
+}
+
+QString ReportDefinition::filtersPlaceName(ReportFiltersPlace place)
+{
+    return nameOf(placeNames, place);
 }

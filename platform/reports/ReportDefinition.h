@@ -22,13 +22,16 @@
 //     "queries": [ { "name": "main", "sqlite": "SELECT ...", "postgresql": "SELECT ..." } ],
 //     "columnHeaders": true,
 //     "columns": [ { "field": "QTCONSUMO", "caption": "Quantidade", "width": 30,
-//                    "align": "right", "format": "#,##0.000", "total": "sum" } ],
+//                    "align": "right", "format": "#,##0.000", "total": "sum",
+//                    "totalBy": "SGUNIDADE" } ],
 //     "groups": [ { "field": "CDFILIAL", "caption": "Filial",
 //                   "header": "Filial {CDFILIAL} - {NMFILIAL}", "footer": "Total da filial",
-//                   "newPage": false } ],
+//                   "newPage": false, "repeatHeader": true, "keepWithNext": true } ],
+//     "totalsBy": [ { "field": "IDTIPOCONS", "caption": "Total {NMTIPO}" } ],
 //     "totalCaption": "Total geral",
 //     "noDataText": "Nenhum registro encontrado.",
-//     "bands": { "title": [ITEM, ...], "pageHeader": [...], "summary": [...], "pageFooter": [...] }
+//     "bands": { "title": [ITEM, ...], "pageHeader": [...], "summary": [...], "pageFooter": [...],
+//                "filters": { "place": "firstPage", "captionWidth": 35, "items": [...] } }
 //   }
 //
 // ITEM: { "kind": "text"|"field"|"line", "text": "Página {PAGE} de {PAGES}",
@@ -42,10 +45,30 @@
 // The first query feeds the detail rows (one per result row, in the query's
 // order; groups break where their field changes). Further queries are read
 // for their first row only, whose fields texts reach as {query.FIELD}.
+//
+// Totals: a column's "total" sums or counts it in each group footer and at
+// the report's end; "totalBy" splits those lines by a field's value (one
+// line per unit, say, since kilograms and litres do not add up). "totalsBy"
+// adds, before the report's total, one block of totals for each value of a
+// field, in the order the values first come; its caption is evaluated on
+// that value's first row. A group's header may be repeated, marked
+// "(continuação)", at the top of each page that continues the group
+// ("repeatHeader"), and keeps with the line under it unless "keepWithNext"
+// is false.
+//
+// The filters band lists what the report was asked for: one line per
+// declared filter parameter (ReportParameter::isFilter) that has a value,
+// its caption and its value, the value wrapped over as many lines as it
+// needs; the band's own items follow under those lines. It is printed only
+// when the definition has it, where its "place" says: "firstPage" (after
+// the title), "everyPage" (after the page header) or "reportEnd" (before
+// the summary band). A band given as a plain list of items is a list of
+// that band's items (the other bands are always given so).
 
 enum class ReportAlign { Left, Center, Right };
 enum class ReportTotal { None, Sum, Count };
 enum class ReportParamType { String, Integer, Float, Date };
+enum class ReportFiltersPlace { FirstPage, EveryPage, ReportEnd };
 
 struct KRDREPORTS_EXPORT ReportParameter
 {
@@ -53,6 +76,10 @@ struct KRDREPORTS_EXPORT ReportParameter
     ReportParamType type = ReportParamType::String;
     QString defaultValue; // as text; empty for none (null for non-string types)
     QString caption;
+
+    // Whether the filters band lists it: P_FILTRO_* (what the report was
+    // asked for), P_OPERADOR and P_FILIAL_SESSAO (who asked, and where).
+    bool isFilter() const;
 };
 
 struct KRDREPORTS_EXPORT ReportQuery
@@ -88,6 +115,7 @@ struct KRDREPORTS_EXPORT ReportColumn
     ReportAlign align = ReportAlign::Left;
     QString format;
     ReportTotal total = ReportTotal::None;
+    QString totalBy; // totals split by this field's value; none when blank
 };
 
 struct KRDREPORTS_EXPORT ReportGroup
@@ -97,6 +125,15 @@ struct KRDREPORTS_EXPORT ReportGroup
     QString header; // text of the group's header line; none when blank
     QString footer; // caption of the group's totals line; no such line when blank
     bool newPage = false;
+    bool repeatHeader = false; // on each page that continues the group
+    bool keepWithNext = true; // never the last line of a page
+};
+
+// One block of totals at the report's end for each value of `field`.
+struct KRDREPORTS_EXPORT ReportTotalsBy
+{
+    QString field;
+    QString caption;
 };
 
 struct KRDREPORTS_EXPORT ReportItem
@@ -125,10 +162,19 @@ struct KRDREPORTS_EXPORT ReportBand
     double height() const; // lowest item bottom; 0 for none
 };
 
+struct KRDREPORTS_EXPORT ReportFiltersBand : ReportBand
+{
+    bool shown = false;
+    ReportFiltersPlace place = ReportFiltersPlace::FirstPage;
+    double captionWidth = 35; // mm before the values
+};
+
 class KRDREPORTS_EXPORT ReportDefinition
 {
 public:
-    enum class BandKind { Title, PageHeader, Summary, PageFooter };
+    enum class BandKind { Title, PageHeader, Summary, PageFooter, Filters };
+    static constexpr BandKind bandKinds[] = { BandKind::Title, BandKind::Filters,
+        BandKind::PageHeader, BandKind::Summary, BandKind::PageFooter };
 
     static constexpr int formatVersion = 1;
 
@@ -141,12 +187,14 @@ public:
     bool columnHeaders = true;
     QList<ReportColumn> columns;
     QList<ReportGroup> groups;
+    QList<ReportTotalsBy> totalsBy;
     QString totalCaption = QStringLiteral("Total geral");
     QString noDataText = QStringLiteral("Nenhum registro encontrado.");
     ReportBand titleBand;
     ReportBand pageHeaderBand;
     ReportBand summaryBand;
     ReportBand pageFooterBand;
+    ReportFiltersBand filtersBand;
 
     ReportBand &band(BandKind kind);
     const ReportBand &band(BandKind kind) const;
@@ -175,4 +223,5 @@ public:
     static QString paramTypeName(ReportParamType type);
     static QString itemKindName(ReportItem::Kind kind);
     static QString bandName(BandKind kind);
+    static QString filtersPlaceName(ReportFiltersPlace place);
 };

@@ -33,15 +33,30 @@ const QStringList typeChoices { QStringLiteral("Texto"), QStringLiteral("Inteiro
     QStringLiteral("Decimal"), QStringLiteral("Data") };
 const QStringList kindChoices { QStringLiteral("Texto"), QStringLiteral("Campo"),
     QStringLiteral("Linha") };
-const QStringList bandChoices { QStringLiteral("Título"), QStringLiteral("Cabeçalho de página"),
-    QStringLiteral("Sumário"), QStringLiteral("Rodapé de página") };
+// In the order of ReportDefinition::bandKinds.
+const QStringList bandChoices { QStringLiteral("Título"), QStringLiteral("Filtros"),
+    QStringLiteral("Cabeçalho de página"), QStringLiteral("Sumário"),
+    QStringLiteral("Rodapé de página") };
+// No filters band, then the places of ReportFiltersPlace in order.
+const QStringList filtersChoices { QStringLiteral("Não impressa"),
+    QStringLiteral("Na primeira página, após o título"),
+    QStringLiteral("No alto de todas as páginas"), QStringLiteral("No fim do relatório") };
 
 using Column = ReportDesignerTable::Column;
 using Kind = ReportDesignerTable::Kind;
 
 enum ParamColumn { ParamName, ParamType, ParamDefault, ParamCaption };
-enum ColumnColumn { ColField, ColCaption, ColWidth, ColAlign, ColFormat, ColTotal };
-enum GroupColumn { GroupField, GroupCaption, GroupHeader, GroupFooter, GroupNewPage };
+enum ColumnColumn { ColField, ColCaption, ColWidth, ColAlign, ColFormat, ColTotal, ColTotalBy };
+enum GroupColumn {
+    GroupField,
+    GroupCaption,
+    GroupHeader,
+    GroupFooter,
+    GroupNewPage,
+    GroupRepeat,
+    GroupKeep
+};
+enum TotalsByColumn { TotalsByField, TotalsByCaption };
 enum ItemColumn {
     ItemBand,
     ItemKind,
@@ -73,9 +88,7 @@ QDoubleSpinBox *lengthBox(QWidget *parent, double maximum)
     return box;
 }
 
-constexpr ReportDefinition::BandKind bandKinds[]
-    = { ReportDefinition::BandKind::Title, ReportDefinition::BandKind::PageHeader,
-          ReportDefinition::BandKind::Summary, ReportDefinition::BandKind::PageFooter };
+constexpr auto &bandKinds = ReportDefinition::bandKinds;
 
 } // namespace
 
@@ -101,13 +114,20 @@ ReportDesigner::ReportDesigner(const QString &code, const QString &name,
             { tr("Largura (mm)"), Kind::Number, {}, QStringLiteral("30"), 90 },
             { tr("Alinhamento"), Kind::Choice, alignChoices, alignChoices.first(), 90 },
             { tr("Formato"), Kind::Text, {}, QString(), 100 },
-            { tr("Total"), Kind::Choice, totalChoices, totalChoices.first(), 90 } },
+            { tr("Total"), Kind::Choice, totalChoices, totalChoices.first(), 90 },
+            { tr("Total por"), Kind::Text, {}, QString(), 100 } },
         this);
-    m_groups = new ReportDesignerTable({ { tr("Campo"), Kind::Text, {}, QString(), 130 },
-                                           { tr("Título"), Kind::Text, {}, QString(), 120 },
-                                           { tr("Cabeçalho"), Kind::Text, {}, QString(), 220 },
-                                           { tr("Rodapé"), Kind::Text, {}, QString(), 160 },
-                                           { tr("Nova página"), Kind::Check, {}, QString(), 90 } },
+    m_groups = new ReportDesignerTable(
+        { { tr("Campo"), Kind::Text, {}, QString(), 130 },
+            { tr("Título"), Kind::Text, {}, QString(), 120 },
+            { tr("Cabeçalho"), Kind::Text, {}, QString(), 220 },
+            { tr("Rodapé"), Kind::Text, {}, QString(), 160 },
+            { tr("Nova página"), Kind::Check, {}, QString(), 90 },
+            { tr("Repetir na continuação"), Kind::Check, {}, QString(), 140 },
+            { tr("Manter com a linha seguinte"), Kind::Check, {}, QStringLiteral("1"), 160 } },
+        this);
+    m_totalsBy = new ReportDesignerTable({ { tr("Campo"), Kind::Text, {}, QString(), 130 },
+                                             { tr("Texto"), Kind::Text, {}, QString(), 320 } },
         this);
     m_items = new ReportDesignerTable(
         { { tr("Faixa"), Kind::Choice, bandChoices, bandChoices.first(), 130 },
@@ -124,12 +144,41 @@ ReportDesigner::ReportDesigner(const QString &code, const QString &name,
             { tr("Fonte (pt)"), Kind::Number, {}, QStringLiteral("0"), 70 } },
         this);
 
+    auto *groupsPage = new QWidget(this);
+    auto *groupsLayout = new QVBoxLayout(groupsPage);
+    groupsLayout->addWidget(m_groups, 2);
+    auto *totalsByLabel = new QLabel(
+        tr("&Totais no fim do relatório, um bloco por valor do campo (o texto é avaliado na "
+           "primeira linha de cada valor):"),
+        groupsPage);
+    totalsByLabel->setWordWrap(true);
+    totalsByLabel->setBuddy(m_totalsBy->table());
+    groupsLayout->addWidget(totalsByLabel);
+    groupsLayout->addWidget(m_totalsBy, 1);
+
     auto *itemsPage = new QWidget(this);
     auto *itemsLayout = new QVBoxLayout(itemsPage);
+    m_filtersPlace = new QComboBox(itemsPage);
+    m_filtersPlace->addItems(filtersChoices);
+    m_filtersCaptionWidth = lengthBox(itemsPage, 200);
+    auto *filtersLabel = new QLabel(tr("Faixa de &filtros:"), itemsPage);
+    filtersLabel->setBuddy(m_filtersPlace);
+    auto *filtersWidthLabel = new QLabel(tr("Largura dos &rótulos:"), itemsPage);
+    filtersWidthLabel->setBuddy(m_filtersCaptionWidth);
+    auto *filtersRow = new QHBoxLayout;
+    filtersRow->addWidget(filtersLabel);
+    filtersRow->addWidget(m_filtersPlace);
+    filtersRow->addWidget(filtersWidthLabel);
+    filtersRow->addWidget(m_filtersCaptionWidth);
+    filtersRow->addStretch(1);
+    itemsLayout->addLayout(filtersRow);
     itemsLayout->addWidget(m_items, 1);
     auto *itemsHelp = new QLabel(
         tr("Textos aceitam expressões entre chaves: {PAGE}, {PAGES}, {DATE}, {TIME}, "
            "{TITLE}, um parâmetro ou campo ({NOME} ou {NOME:formato}) e {CONSULTA.CAMPO}. "
+           "{NOME?texto|outro} mostra o texto quando o valor não está em branco. "
+           "A faixa de filtros lista os parâmetros de filtro que têm valor (P_FILTRO_*, "
+           "P_OPERADOR, P_FILIAL_SESSAO), com a descrição de cada um, e seus itens depois. "
            "Medidas em milímetros, a partir do canto da faixa."),
         itemsPage);
     itemsHelp->setWordWrap(true);
@@ -139,7 +188,7 @@ ReportDesigner::ReportDesigner(const QString &code, const QString &name,
     m_pages->addTab(m_params, tr("&Parâmetros"));
     m_pages->addTab(buildQueriesPage(), tr("C&onsultas"));
     m_pages->addTab(m_columns, tr("&Colunas"));
-    m_pages->addTab(m_groups, tr("G&rupos"));
+    m_pages->addTab(groupsPage, tr("G&rupos"));
     m_pages->addTab(itemsPage, tr("&Faixas"));
 
     m_status = new QLabel(this);
@@ -309,6 +358,7 @@ void ReportDesigner::load(const ReportDefinition &def)
         m_columns->setChoice(row, ColAlign, int(column.align));
         m_columns->setText(row, ColFormat, column.format);
         m_columns->setChoice(row, ColTotal, int(column.total));
+        m_columns->setText(row, ColTotalBy, column.totalBy);
     }
     for (const ReportGroup &group : def.groups) {
         const int row = m_groups->appendRow();
@@ -317,7 +367,16 @@ void ReportDesigner::load(const ReportDefinition &def)
         m_groups->setText(row, GroupHeader, group.header);
         m_groups->setText(row, GroupFooter, group.footer);
         m_groups->setChecked(row, GroupNewPage, group.newPage);
+        m_groups->setChecked(row, GroupRepeat, group.repeatHeader);
+        m_groups->setChecked(row, GroupKeep, group.keepWithNext);
     }
+    for (const ReportTotalsBy &entry : def.totalsBy) {
+        const int row = m_totalsBy->appendRow();
+        m_totalsBy->setText(row, TotalsByField, entry.field);
+        m_totalsBy->setText(row, TotalsByCaption, entry.caption);
+    }
+    m_filtersPlace->setCurrentIndex(def.filtersBand.shown ? int(def.filtersBand.place) + 1 : 0);
+    m_filtersCaptionWidth->setValue(def.filtersBand.captionWidth);
     loadItems(def);
 }
 
@@ -443,6 +502,7 @@ bool ReportDesigner::collectColumns(ReportDefinition &def)
         column.align = ReportAlign(m_columns->choice(row, ColAlign));
         column.format = m_columns->text(row, ColFormat).trimmed();
         column.total = ReportTotal(m_columns->choice(row, ColTotal));
+        column.totalBy = m_columns->text(row, ColTotalBy).trimmed();
         def.columns.append(column);
     }
     return true;
@@ -460,7 +520,18 @@ bool ReportDesigner::collectGroups(ReportDefinition &def)
         group.header = m_groups->text(row, GroupHeader);
         group.footer = m_groups->text(row, GroupFooter);
         group.newPage = m_groups->checked(row, GroupNewPage);
+        group.repeatHeader = m_groups->checked(row, GroupRepeat);
+        group.keepWithNext = m_groups->checked(row, GroupKeep);
         def.groups.append(group);
+    }
+    for (int row = 0; row < m_totalsBy->rowCount(); ++row) {
+        ReportTotalsBy entry;
+        entry.field = m_totalsBy->text(row, TotalsByField).trimmed();
+        if (entry.field.isEmpty())
+            return fail(m_totalsBy, row, TotalsByField,
+                tr("Totais por campo da linha %1: informe o campo.").arg(row + 1));
+        entry.caption = m_totalsBy->text(row, TotalsByCaption);
+        def.totalsBy.append(entry);
     }
     return true;
 }
@@ -485,6 +556,9 @@ bool ReportDesigner::collectItems(ReportDefinition &def)
         item.bold = m_items->checked(row, ItemBold);
         def.band(bandKinds[m_items->choice(row, ItemBand)]).items.append(item);
     }
+    def.filtersBand.shown = m_filtersPlace->currentIndex() > 0;
+    def.filtersBand.place = ReportFiltersPlace(std::max(0, m_filtersPlace->currentIndex() - 1));
+    def.filtersBand.captionWidth = m_filtersCaptionWidth->value();
     return true;
 }
 

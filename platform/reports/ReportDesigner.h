@@ -55,6 +55,8 @@ public:
     ReportDesignerTable *parametersTable() const { return m_params; }
     ReportDesignerTable *columnsTable() const { return m_columns; }
     ReportDesignerTable *groupsTable() const { return m_groups; }
+    ReportDesignerTable *totalsByTable() const { return m_totalsBy; }
+    QComboBox *filtersPlaceBox() const { return m_filtersPlace; }
     ReportDesignerTable *itemsTable() const { return m_items; }
     ReportDesignerTable *queriesTable() const { return m_queries; }
     QLineEdit *nameEdit() const { return m_name; }
@@ -112,6 +114,9 @@ private:
     QPlainTextEdit *m_postgresql = nullptr;
     ReportDesignerTable *m_columns = nullptr;
     ReportDesignerTable *m_groups = nullptr;
+    ReportDesignerTable *m_totalsBy = nullptr;
     ReportDesignerTable *m_items = nullptr;
+    QComboBox *m_filtersPlace = nullptr;
+    QDoubleSpinBox *m_filtersCaptionWidth = nullptr;
     QLabel *m_status = nullptr;
 };

@@ -11,6 +11,9 @@
 // Texts of a report with expressions in braces:
 //   {NAME}          a value by name (built-ins, parameters, fields; see ReportLayout)
 //   {NAME:FORMAT}   the value under a ReportValueFormat format ("{QTCONSUMO:#,##0.00}")
+//   {NAME?THEN|ELSE} THEN when the value is neither null nor blank, else ELSE
+//                   (either may hold expressions, and "|ELSE" may be left out;
+//                   inside them a brace always opens or closes one)
 //   {{              a literal "{" ("}}" likewise)
 // A name the resolver does not know is left in the text as written.
 class KRDREPORTS_EXPORT ReportExpression

@@ -7,12 +7,20 @@
 #include "platform/reports/ReportRunControl.h"
 #include "platform/reports/ReportValueFormat.h"
 
+#include <QFont>
+#include <QFontMetricsF>
+#include <QGuiApplication>
+#include <QImage>
+#include <QMap>
+#include <functional>
 #include <limits>
+#include <memory>
 
 namespace {
 
 constexpr double cellPadding = 0.8; // mm between a column's edge and its text
 constexpr int linesPerPiece = 64; // continuous layout: lines handed out at a time
+constexpr int totalsByValuesMax = 1000; // values of a "totalsBy" field kept at once
 
 struct Totals
 {
@@ -24,6 +32,58 @@ struct Totals
         , counts(columns, 0)
     { }
 };
+
+// Totals split by the values of the columns' "totalBy" fields (one entry,
+// under the empty key, when no column splits them). Sorted by those values.
+using SplitTotals = QMap<QString, Totals>;
+
+// One block of "totalsBy": its caption, as evaluated on its first row, and its totals.
+struct TotalsByBlock
+{
+    QString caption;
+    SplitTotals totals;
+};
+
+// Breaks `text` into lines that fit `width` millimetres in the report's font,
+// at blanks where it can. Measured at a printer's resolution; without a GUI
+// application (no fonts) half the font's height stands for a character.
+QStringList wrapped(const QString &text, const QString &family, double points, double width)
+{
+    std::function<double(const QString &)> measure;
+    std::unique_ptr<QFontMetricsF> metrics;
+    if (qobject_cast<QGuiApplication *>(QCoreApplication::instance())) {
+        static QImage device = [] {
+            QImage image(1, 1, QImage::Format_Mono);
+            image.setDotsPerMeterX(int(1200 / 0.0254));
+            image.setDotsPerMeterY(int(1200 / 0.0254));
+            return image;
+        }();
+        QFont font(family);
+        font.setPointSizeF(points);
+        metrics = std::make_unique<QFontMetricsF>(font, &device);
+        const double perMm = 1200 / 25.4;
+        measure = [&metrics, perMm](
+                      const QString &piece) { return metrics->horizontalAdvance(piece) / perMm; };
+    } else {
+        const double perChar = points * 25.4 / 72.0 * 0.5;
+        measure = [perChar](const QString &piece) { return piece.size() * perChar; };
+    }
+    const double room = width * 0.98; // the painter's hinting may differ a little
+    QStringList lines;
+    QString line;
+    for (const QString &word : text.split(u' ', Qt::SkipEmptyParts)) {
+        const QString longer = line.isEmpty() ? word : line + u' ' + word;
+        if (line.isEmpty() || measure(longer) <= room) {
+            line = longer;
+            continue;
+        }
+        lines.append(line);
+        line = word;
+    }
+    if (!line.isEmpty() || lines.isEmpty())
+        lines.append(line);
+    return lines;
+}
 
 } // namespace
 
@@ -43,8 +103,10 @@ public:
         m_pageBottom = paged ? def.page.paperSize().height() - def.page.marginBottom
                              : std::numeric_limits<double>::max();
         bindFields();
-        m_groupTotals = QList<Totals>(m_def.groups.size(), Totals(m_def.columns.size()));
-        m_reportTotals = Totals(m_def.columns.size());
+        m_groupTotals = QList<SplitTotals>(m_def.groups.size());
+        m_openHeaders = QStringList(m_def.groups.size());
+        m_totalsBy = QList<QList<TotalsByBlock>>(m_def.totalsBy.size());
+        m_totalsByIndex = QList<QHash<QString, qsizetype>>(m_def.totalsBy.size());
     }
 
     void setNow(const QDateTime &now) { m_now = now; }
@@ -75,13 +137,19 @@ private:
     // Field positions of columns and groups in the rows.
     void bindFields()
     {
-        for (const ReportColumn &column : m_def.columns)
+        for (const ReportColumn &column : m_def.columns) {
             m_columnField.append(requiredField(column.field, QStringLiteral("coluna")));
+            if (!column.totalBy.isEmpty()) {
+                const int field = requiredField(column.totalBy, QStringLiteral("total por"));
+                if (!m_splitFields.contains(field))
+                    m_splitFields.append(field);
+            }
+        }
         for (const ReportGroup &group : m_def.groups)
             m_groupField.append(requiredField(group.field, QStringLiteral("grupo")));
-        for (auto kind :
-            { ReportDefinition::BandKind::Title, ReportDefinition::BandKind::PageHeader,
-                ReportDefinition::BandKind::Summary, ReportDefinition::BandKind::PageFooter }) {
+        for (const ReportTotalsBy &entry : m_def.totalsBy)
+            m_totalsByField.append(requiredField(entry.field, QStringLiteral("totais por")));
+        for (const ReportDefinition::BandKind kind : ReportDefinition::bandKinds) {
             for (const ReportItem &item : m_def.band(kind).items) {
                 if (item.kind == ReportItem::Kind::Field && !resolve(item.field))
                     requiredField(item.field,
@@ -131,8 +199,7 @@ private:
             for (qsizetype level = levels - 1; level >= changed; --level)
                 groupFooter(level, m_previous);
         }
-        for (qsizetype level = changed; level < levels; ++level)
-            groupHeader(level, row);
+        headers(changed, row);
         detailRow(row);
         m_previous = std::move(row);
         m_hasPrevious = true;
@@ -156,21 +223,53 @@ private:
         m_finished = true;
     }
 
-    void groupHeader(qsizetype level, const QVariantList &row)
+    // The headers of the groups that start at `row`, from level `first` on.
+    // A header that keeps with the next line asks for room for the headers
+    // under it and the first detail line too, so none is left alone at a
+    // page's foot.
+    void headers(qsizetype first, const QVariantList &row)
+    {
+        const qsizetype levels = m_def.groups.size();
+        QList<double> room(levels + 1, m_rowHeight);
+        for (qsizetype level = levels - 1; level >= first; --level) {
+            const ReportGroup &group = m_def.groups.at(level);
+            const double own = group.header.isEmpty() ? 0 : m_rowHeight;
+            room[level] = own + (group.keepWithNext || own == 0 ? room.at(level + 1) : 0);
+        }
+        for (qsizetype level = first; level < levels; ++level)
+            groupHeader(level, row, room.at(level));
+    }
+
+    void groupHeader(qsizetype level, const QVariantList &row, double room)
     {
         const ReportGroup &group = m_def.groups.at(level);
         if (group.newPage && m_pageHasBody) {
             closePage();
             openPage();
+            continuedHeaders();
         }
         if (group.header.isEmpty())
             return;
-        ensureRoom(2 * m_rowHeight); // the header with at least one line under it
+        ensureRoom(room);
         m_row = &row;
-        addText(QRectF(left(), m_y, width(), m_rowHeight), evaluate(group.header),
-            ReportAlign::Left, true);
+        const QString text = evaluate(group.header);
         m_row = nullptr;
+        addText(QRectF(left(), m_y, width(), m_rowHeight), text, ReportAlign::Left, true);
         advanceLine(m_rowHeight);
+        m_openHeaders[level] = text;
+    }
+
+    // At the top of a page that continues groups: their headers again.
+    void continuedHeaders()
+    {
+        for (qsizetype level = 0; level < m_def.groups.size(); ++level) {
+            const QString &text = m_openHeaders.at(level);
+            if (text.isEmpty() || !m_def.groups.at(level).repeatHeader)
+                continue;
+            addText(QRectF(left(), m_y, width(), m_rowHeight),
+                text + QStringLiteral(" (continuação)"), ReportAlign::Left, true);
+            advanceLine(m_rowHeight);
+        }
     }
 
     void detailRow(const QVariantList &row)
@@ -178,11 +277,11 @@ private:
         ensureRoom(m_rowHeight);
         for (qsizetype c = 0; c < m_def.columns.size(); ++c) {
             const ReportColumn &column = m_def.columns.at(c);
-            const QVariant &value = row.at(m_columnField.at(c));
-            addText(cellRect(c), ReportValueFormat::format(value, column.format, m_locale),
+            addText(cellRect(c),
+                ReportValueFormat::format(row.at(m_columnField.at(c)), column.format, m_locale),
                 column.align, false);
-            accumulate(c, value);
         }
+        accumulate(row);
         advanceLine(m_rowHeight);
         m_pageHasBody = true;
     }
@@ -193,17 +292,60 @@ private:
         ++m_linesInPiece;
     }
 
-    void accumulate(qsizetype column, const QVariant &value)
+    // The key of a row's totals: the values of the fields that split them.
+    QString splitKey(const QVariantList &row) const
     {
-        if (value.isNull() || m_def.columns.at(column).total == ReportTotal::None)
+        if (m_splitFields.size() == 1)
+            return row.at(m_splitFields.first()).toString();
+        QStringList values;
+        for (const int field : m_splitFields)
+            values.append(row.at(field).toString());
+        return values.join(QChar(0x1f));
+    }
+
+    void accumulate(const QVariantList &row)
+    {
+        if (!m_def.hasTotals())
             return;
-        const double number = value.toDouble();
-        m_reportTotals.sums[column] += number;
-        m_reportTotals.counts[column] += 1;
-        for (Totals &totals : m_groupTotals) {
-            totals.sums[column] += number;
-            totals.counts[column] += 1;
-        }
+        const QString key = splitKey(row);
+        const auto add = [&](SplitTotals &split) {
+            auto found = split.find(key);
+            if (found == split.end())
+                found = split.insert(key, Totals(m_def.columns.size()));
+            for (qsizetype c = 0; c < m_def.columns.size(); ++c) {
+                const QVariant &value = row.at(m_columnField.at(c));
+                if (value.isNull() || m_def.columns.at(c).total == ReportTotal::None)
+                    continue;
+                found->sums[c] += value.toDouble();
+                found->counts[c] += 1;
+            }
+        };
+        add(m_reportTotals);
+        for (SplitTotals &split : m_groupTotals)
+            add(split);
+        for (qsizetype t = 0; t < m_def.totalsBy.size(); ++t)
+            add(totalsByBlock(t, row).totals);
+    }
+
+    TotalsByBlock &totalsByBlock(qsizetype entry, const QVariantList &row)
+    {
+        const QString value = row.at(m_totalsByField.at(entry)).toString();
+        QHash<QString, qsizetype> &index = m_totalsByIndex[entry];
+        auto found = index.constFind(value);
+        if (found != index.constEnd())
+            return m_totalsBy[entry][*found];
+        if (index.size() >= totalsByValuesMax)
+            throw ReportError(
+                QStringLiteral("Os totais por %1 passam de %2 valores: escolha um campo de poucos "
+                               "valores para eles.")
+                    .arg(m_def.totalsBy.at(entry).field)
+                    .arg(totalsByValuesMax));
+        m_row = &row;
+        const QString caption = evaluate(m_def.totalsBy.at(entry).caption);
+        m_row = nullptr;
+        index.insert(value, m_totalsBy.at(entry).size());
+        m_totalsBy[entry].append({ caption, SplitTotals() });
+        return m_totalsBy[entry].last();
     }
 
     void groupFooter(qsizetype level, const QVariantList &lastRow)
@@ -211,28 +353,62 @@ private:
         const ReportGroup &group = m_def.groups.at(level);
         if (!group.footer.isEmpty()) {
             m_row = &lastRow;
-            totalsLine(evaluate(group.footer), m_groupTotals.at(level));
+            const QString caption = evaluate(group.footer);
             m_row = nullptr;
+            totalsLines(caption, m_groupTotals.at(level));
             m_y += m_rowHeight * 0.25;
         }
-        m_groupTotals[level] = Totals(m_def.columns.size());
+        m_groupTotals[level].clear();
+        m_openHeaders[level].clear();
     }
 
-    // A line of totals under their columns, its caption before the first of them.
-    void totalsLine(const QString &caption, const Totals &totals)
+    // Lines of totals under their columns, one per value of the fields that
+    // split them, kept together; the caption before the first total of the
+    // first line. A splitting field shown as a column shows its value there,
+    // otherwise after each total.
+    void totalsLines(const QString &caption, const SplitTotals &totals)
     {
-        ensureRoom(m_rowHeight);
+        // A footer without totals, or over rows without them, still shows its caption.
+        const SplitTotals split = totals.isEmpty()
+            ? SplitTotals { { QString(), Totals(m_def.columns.size()) } }
+            : totals;
+        ensureRoom(m_rowHeight * split.size());
         qsizetype firstTotal = m_def.columns.size();
         for (qsizetype c = 0; c < m_def.columns.size(); ++c) {
             if (m_def.columns.at(c).total != ReportTotal::None) {
-                firstTotal = std::min(firstTotal, c);
-                const ReportColumn &column = m_def.columns.at(c);
-                const QString text = column.total == ReportTotal::Sum
-                    ? ReportValueFormat::format(totals.sums.at(c), column.format, m_locale)
-                    : ReportValueFormat::format(totals.counts.at(c), QString(), m_locale);
-                addText(cellRect(c), text, column.align, true);
-                addLine(QRectF(m_columnLeft.at(c), m_y, column.width, 0));
+                firstTotal = c;
+                break;
             }
+        }
+        bool first = true;
+        for (auto it = split.cbegin(); it != split.cend(); ++it) {
+            totalsLine(first ? caption : QString(), it.key(), *it, firstTotal, first);
+            first = false;
+        }
+    }
+
+    void totalsLine(const QString &caption, const QString &key, const Totals &totals,
+        qsizetype firstTotal, bool ruled)
+    {
+        const QStringList keyValues = key.split(QChar(0x1f));
+        QString keyAfter; // split values shown after the totals
+        for (qsizetype s = 0; s < m_splitFields.size(); ++s) {
+            const qsizetype column = m_columnField.indexOf(m_splitFields.at(s));
+            if (column >= 0 && m_def.columns.at(column).total == ReportTotal::None)
+                addText(cellRect(column), keyValues.value(s), m_def.columns.at(column).align, true);
+            else if (!keyValues.value(s).isEmpty())
+                keyAfter += u' ' + keyValues.value(s);
+        }
+        for (qsizetype c = 0; c < m_def.columns.size(); ++c) {
+            const ReportColumn &column = m_def.columns.at(c);
+            if (column.total == ReportTotal::None)
+                continue;
+            const QString text = column.total == ReportTotal::Sum
+                ? ReportValueFormat::format(totals.sums.at(c), column.format, m_locale)
+                : ReportValueFormat::format(totals.counts.at(c), QString(), m_locale);
+            addText(cellRect(c), text + keyAfter, column.align, true);
+            if (ruled)
+                addLine(QRectF(m_columnLeft.at(c), m_y, column.width, 0));
         }
         const double captionWidth
             = firstTotal < m_def.columns.size() ? m_columnLeft.at(firstTotal) - left() : width();
@@ -245,8 +421,20 @@ private:
 
     void summary()
     {
-        if (m_hasPrevious && m_def.hasTotals())
-            totalsLine(m_def.totalCaption, m_reportTotals);
+        if (m_hasPrevious && m_def.hasTotals()) {
+            for (const QList<TotalsByBlock> &blocks : std::as_const(m_totalsBy)) {
+                for (const TotalsByBlock &block : blocks) {
+                    totalsLines(block.caption, block.totals);
+                    m_y += m_rowHeight * 0.25;
+                }
+            }
+            totalsLines(m_def.totalCaption, m_reportTotals);
+        }
+        if (m_def.filtersBand.shown && m_def.filtersBand.place == ReportFiltersPlace::ReportEnd) {
+            m_y += 2;
+            ensureRoom(filtersHeight());
+            placeFilters();
+        }
         const double height = m_def.summaryBand.height();
         if (height > 0) {
             ensureRoom(height);
@@ -254,13 +442,16 @@ private:
         }
     }
 
+    // A page that holds nothing but what every page repeats is never closed
+    // for want of room, so a block taller than a page still comes out.
     void ensureRoom(double height)
     {
-        if (!m_pageOpen) {
+        if (!m_pageOpen)
             openPage();
-        } else if (m_pageHasBody && m_y + height > bodyBottom()) {
+        if ((m_pageHasBody || m_pageHasLeadIn) && m_y + height > bodyBottom()) {
             closePage();
             openPage();
+            continuedHeaders();
         }
     }
 
@@ -272,10 +463,20 @@ private:
         m_page.number = ++m_pagesOpened;
         m_pageOpen = true;
         m_pageHasBody = false;
+        m_pageHasLeadIn = false;
         m_y = m_def.page.marginTop;
         if (m_page.number == 1 && m_def.titleBand.height() > 0) {
             placeBand(m_def.titleBand);
             m_y += 2;
+            m_pageHasLeadIn = true;
+        }
+        const ReportFiltersPlace place = m_def.filtersBand.place;
+        if (m_def.filtersBand.shown
+            && (place == ReportFiltersPlace::EveryPage
+                || (place == ReportFiltersPlace::FirstPage && m_page.number == 1))) {
+            placeFilters();
+            m_y += 1;
+            m_pageHasLeadIn = m_pageHasLeadIn || place == ReportFiltersPlace::FirstPage;
         }
         if (m_def.pageHeaderBand.height() > 0)
             placeBand(m_def.pageHeaderBand);
@@ -312,6 +513,58 @@ private:
         const double right = m_columnLeft.last() + m_def.columns.last().width;
         addLine(QRectF(left(), m_y, right - left(), 0));
         m_y += 0.8;
+    }
+
+    // The lines of the filters band: each declared filter with a value, its
+    // caption and the value's lines. Made once: the parameters do not change.
+    struct FilterLine
+    {
+        QString caption;
+        QStringList lines;
+    };
+
+    const QList<FilterLine> &filterLines()
+    {
+        if (m_filterLinesMade)
+            return m_filterLines;
+        m_filterLinesMade = true;
+        const double captionWidth = std::min(m_def.filtersBand.captionWidth, width());
+        for (const ReportParameter &declared : m_def.parameters) {
+            if (!declared.isFilter())
+                continue;
+            const TParam *param = m_params.FindParam(declared.name);
+            const QString value = param ? param->AsString().trimmed() : QString();
+            if (value.isEmpty())
+                continue;
+            const QString caption = declared.caption.isEmpty() ? declared.name : declared.caption;
+            m_filterLines.append({ caption + u':',
+                wrapped(value, m_def.fontFamily, m_def.fontSize,
+                    width() - captionWidth - 2 * cellPadding) });
+        }
+        return m_filterLines;
+    }
+
+    double filtersHeight()
+    {
+        qsizetype lines = 0;
+        for (const FilterLine &line : filterLines())
+            lines += line.lines.size();
+        return lines * m_rowHeight + m_def.filtersBand.height();
+    }
+
+    void placeFilters()
+    {
+        const double captionWidth = std::min(m_def.filtersBand.captionWidth, width());
+        for (const FilterLine &line : filterLines()) {
+            addText(QRectF(left(), m_y, captionWidth - cellPadding, m_rowHeight), line.caption,
+                ReportAlign::Left, true);
+            for (const QString &text : line.lines) {
+                addText(QRectF(left() + captionWidth, m_y, width() - captionWidth, m_rowHeight),
+                    text, ReportAlign::Left, false);
+                m_y += m_rowHeight;
+            }
+        }
+        placeBand(m_def.filtersBand);
     }
 
     void placeBand(const ReportBand &band)
@@ -411,9 +664,16 @@ private:
 
     QList<int> m_columnField;
     QList<int> m_groupField;
+    QList<int> m_splitFields;
+    QList<int> m_totalsByField;
     QList<double> m_columnLeft;
-    QList<Totals> m_groupTotals;
-    Totals m_reportTotals;
+    QList<SplitTotals> m_groupTotals;
+    SplitTotals m_reportTotals;
+    QList<QList<TotalsByBlock>> m_totalsBy;
+    QList<QHash<QString, qsizetype>> m_totalsByIndex;
+    QStringList m_openHeaders; // per level: the header shown, until its footer
+    QList<FilterLine> m_filterLines;
+    bool m_filterLinesMade = false;
     QVariantList m_previous;
     bool m_hasPrevious = false;
     const QVariantList *m_row = nullptr;
@@ -429,6 +689,7 @@ private:
     double m_y = 0;
     bool m_pageOpen = false;
     bool m_pageHasBody = false;
+    bool m_pageHasLeadIn = false; // the first page's title or filters
     bool m_finished = false;
 };
 

@@ -76,9 +76,7 @@ QList<QPair<QString, QString>> details(
 {
     QList<QPair<QString, QString>> pairs { { QStringLiteral("Relatório"), def.title } };
     for (const ReportParameter &declared : def.parameters) {
-        const QString name = declared.name.toUpper();
-        if (!name.startsWith(QLatin1String("P_FILTRO_")) && name != QLatin1String("P_OPERADOR")
-            && name != QLatin1String("P_FILIAL_SESSAO"))
+        if (!declared.isFilter())
             continue;
         const TParam *param = params.FindParam(declared.name);
         if (!param || param->AsString().trimmed().isEmpty())

@@ -17,6 +17,11 @@ private slots:
     void malformedDefinitionIsNamed();
     void sqlOfOtherEngineWhenOwnIsBlank();
     void declaredParamsAreTyped();
+    void pageFurnitureSurvivesRoundTrip();
+    void filtersBandGivenAsItems();
+    void definitionWithoutFurnitureKeepsItsText();
+    void filterParametersByName_data();
+    void filterParametersByName();
 };
 
 void tst_ReportDefinition::demoDefinitionsSurviveRoundTrip_data()
@@ -76,6 +81,17 @@ void tst_ReportDefinition::malformedDefinitionIsNamed_data()
     QTest::newRow("unknown paper")
         << QByteArray(R"({"page": {"size": "B5"}})")
         << "Definição de relatório inválida: page.size deve ser A4, A3, A5, Letter, Legal.";
+    QTest::newRow("unknown place of the filters band")
+        << QByteArray(R"({"bands": {"filters": {"place": "top"}}})")
+        << "Definição de relatório inválida: bands.filters.place deve ser firstPage, everyPage, "
+           "reportEnd.";
+    QTest::newRow("filters band that is a text")
+        << QByteArray(R"({"bands": {"filters": "x"}})")
+        << "Definição de relatório inválida: bands.filters deve ser uma lista ou um objeto.";
+    QTest::newRow("totals by no field")
+        << QByteArray(R"({"totalsBy": [{"caption": "Total"}]})")
+        << "Definição de relatório inválida: relatório.totalsBy[0].field deve ser o campo que "
+           "separa os totais.";
     QTest::newRow("sql that is a number")
         << QByteArray(R"({"queries": [{"sql": 5}]})")
         << "Definição de relatório inválida: relatório.queries[0].sql deve ser um texto.";
@@ -119,6 +135,73 @@ void tst_ReportDefinition::declaredParamsAreTyped()
     QVERIFY(params.ParamByName(QStringLiteral("P_VAZIO")).IsNull());
     QCOMPARE(params.ParamByName(QStringLiteral("P_VALOR")).Value(), QVariant(2.5));
     QCOMPARE(params.ParamByName(QStringLiteral("P_DATA")).Value(), QVariant(QDate(2025, 3, 1)));
+}
+
+void tst_ReportDefinition::pageFurnitureSurvivesRoundTrip()
+{
+    const ReportDefinition def = ReportDefinition::fromJson(R"({
+        "columns": [{"field": "QT", "total": "sum", "totalBy": "UN"}],
+        "groups": [{"field": "G", "repeatHeader": true, "keepWithNext": false}],
+        "totalsBy": [{"field": "TIPO", "caption": "Total {NMTIPO}:"}],
+        "bands": {"filters": {"place": "everyPage", "captionWidth": 42,
+                              "items": [{"kind": "line", "y": 1, "width": 190}]}}})");
+    QCOMPARE(def.columns.first().totalBy, QStringLiteral("UN"));
+    QVERIFY(def.groups.first().repeatHeader);
+    QVERIFY(!def.groups.first().keepWithNext);
+    QCOMPARE(def.totalsBy.size(), 1);
+    QCOMPARE(def.totalsBy.first().caption, QStringLiteral("Total {NMTIPO}:"));
+    QVERIFY(def.filtersBand.shown);
+    QCOMPARE(def.filtersBand.place, ReportFiltersPlace::EveryPage);
+    QCOMPARE(def.filtersBand.captionWidth, 42.0);
+    QCOMPARE(def.filtersBand.items.size(), 1);
+
+    const ReportDefinition again = ReportDefinition::fromJson(def.toJson());
+    QCOMPARE(again.toJson(), def.toJson());
+    QCOMPARE(again.filtersBand.place, ReportFiltersPlace::EveryPage);
+    QVERIFY(!again.groups.first().keepWithNext);
+    QCOMPARE(again.totalsBy.first().field, QStringLiteral("TIPO"));
+}
+
+void tst_ReportDefinition::filtersBandGivenAsItems()
+{
+    const ReportDefinition def = ReportDefinition::fromJson(
+        R"({"bands": {"filters": [{"kind": "text", "text": "Impresso em {DATE}"}]}})");
+    QVERIFY(def.filtersBand.shown);
+    QCOMPARE(def.filtersBand.place, ReportFiltersPlace::FirstPage);
+    QCOMPARE(def.filtersBand.items.first().text, QStringLiteral("Impresso em {DATE}"));
+}
+
+void tst_ReportDefinition::definitionWithoutFurnitureKeepsItsText()
+{
+    const ReportDefinition def = ReportDefinition::fromJson(
+        R"({"columns": [{"field": "QT", "total": "sum"}], "groups": [{"field": "G"}]})");
+    QVERIFY(!def.filtersBand.shown);
+    QVERIFY(def.groups.first().keepWithNext);
+    QVERIFY(!def.groups.first().repeatHeader);
+    const QByteArray json = def.toJson();
+    for (const char *key : { "filters", "totalsBy", "totalBy", "repeatHeader", "keepWithNext" })
+        QVERIFY2(!json.contains(key), key);
+}
+
+void tst_ReportDefinition::filterParametersByName_data()
+{
+    QTest::addColumn<QString>("name");
+    QTest::addColumn<bool>("filter");
+    QTest::newRow("what was asked for") << "P_FILTRO_PERIODO" << true;
+    QTest::newRow("any letter case") << "p_filtro_grupo" << true;
+    QTest::newRow("who asked") << "P_OPERADOR" << true;
+    QTest::newRow("where") << "P_FILIAL_SESSAO" << true;
+    QTest::newRow("a query's parameter") << "P_NRCONSPLAN" << false;
+    QTest::newRow("a prefix alone is not enough") << "P_FILTROS" << false;
+}
+
+void tst_ReportDefinition::filterParametersByName()
+{
+    QFETCH(QString, name);
+    QFETCH(bool, filter);
+    ReportParameter param;
+    param.name = name;
+    QCOMPARE(param.isFilter(), filter);
 }
 
 QTEST_GUILESS_MAIN(tst_ReportDefinition)

@@ -13,6 +13,7 @@
 #include "db/Credentials.h"
 #include "db/DemoLoader.h"
 #include "db/DemoScale.h"
+#include "platform/reports/ReportExpression.h"
 #include "platform/reports/ReportQueryRunner.h"
 #include "platform/reports/ReportStore.h"
 #include "platform/rpc/RpcClient.h"
@@ -211,12 +212,11 @@ QStringList shownFields(const ReportDefinition &def, const ReportData &data)
     QStringList names;
     for (const ReportColumn &c : def.columns)
         names << c.field.toUpper();
-    static const QRegularExpression placeholder(QStringLiteral("\\{([A-Za-z_][A-Za-z0-9_]*)\\}"));
     for (const ReportGroup &g : def.groups) {
         names << g.field.toUpper();
         for (const QString &text : { g.header, g.footer }) {
-            for (const QRegularExpressionMatch &m : placeholder.globalMatch(text))
-                names << m.captured(1).toUpper();
+            for (const QString &name : ReportExpression::names(text))
+                names << name.toUpper();
         }
     }
     QStringList shown;

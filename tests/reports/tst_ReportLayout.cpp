@@ -1,0 +1,238 @@
+// Page furniture of the stored reports on the small fixed plan of
+// ReportFixture, laid out in pages (A5 landscape, so that the plan fills
+// several) and written as text, page footers included: the filters block for
+// the choices of all, a list or a group of branches, group headings repeated
+// on the pages that continue them, totals per unit in the group footers and
+// per kind at the end, codes with their pictures, names in pt-BR order.
+// Compared with tests/reports/golden/pages/; rewrite them after a deliberate
+// change with KRD_UPDATE_GOLDEN=1.
+#include "platform/reports/ReportCursor.h"
+#include "platform/reports/ReportLayout.h"
+#include "platform/reports/ReportStore.h"
+#include "platform/reports/ReportTextWriter.h"
+#include "platform/reports/ReportValueFormat.h"
+#include "tests/common/TestPaths.h"
+#include "tests/reports/ReportFixture.h"
+
+#include <QBuffer>
+#include <QFile>
+#include <QProcessEnvironment>
+#include <QTemporaryDir>
+#include <QtTest>
+#include <map>
+
+namespace {
+
+const QString byProduct = QStringLiteral("Consumo planejado por produto");
+const QString byBranchAndDish = QStringLiteral("Consumo planejado por filial e prato");
+const QString shoppingList = QStringLiteral("Lista de compras por produto");
+
+using Values = QHash<QString, QString>;
+
+// The filters texts the screen gives for its three choices of branches.
+Values allBranches()
+{
+    return {};
+}
+
+Values listOfBranches()
+{
+    return { { "P_FILTRO_FILIAIS", "0001 - Hospital Central, 0002 - Refinaria Norte" },
+        { "P_FILTRO_SERVICOS", "Almoço (0001), Jantar (0001), Almoço (0002)" },
+        { "P_FILTRO_PRODUTOS", "Alcatra em cubos, Batata inglesa, Óleo de soja" } };
+}
+
+Values groupOfBranches()
+{
+    return { { "P_FILTRO_GRUPO", "0000000002 - Regional Sudeste" },
+        { "P_FILTRO_FILIAIS",
+            "12 filiais: 0001 - Hospital Central, 0002 - Refinaria Norte, 0003 - Usina "
+            "Cubatão, 0004 - Escola Técnica Santo André, 0005 - Restaurante Industrial "
+            "Paulínia, ..." },
+        { "P_FILTRO_PRODUTOS",
+            "27 produtos: Alcatra bovina em peça kg premium, Batata inglesa lavada especial, "
+            "Cenoura extra AA, Óleo de soja refinado 900 ml, Copo descartável 200 ml, ..." } };
+}
+
+Values alphabetical()
+{
+    return { { "P_ORDENA", "1" }, { "P_FILTRO_ORDEM", "Alfabética" } };
+}
+
+Values merged(Values values, const Values &more)
+{
+    for (auto it = more.cbegin(); it != more.cend(); ++it)
+        values.insert(it.key(), it.value());
+    return values;
+}
+
+QString goldenPath(const QString &name)
+{
+    return TestPaths::sourceDir() + QStringLiteral("/tests/reports/golden/pages/") + name;
+}
+
+} // namespace
+
+class tst_ReportLayout : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void initTestCase();
+    void pagesMatchGoldenFiles_data();
+    void pagesMatchGoldenFiles();
+    void headingNeverEndsAPage_data();
+    void headingNeverEndsAPage();
+    void reportWithoutFurnitureIsUnchanged();
+
+private:
+    ReportDefinition storedReport(const QString &name) const;
+    TParams paramsFor(const ReportDefinition &def, const Values &overrides) const;
+
+    QTemporaryDir m_dir;
+    QSqlDatabase m_db;
+};
+
+void tst_ReportLayout::initTestCase()
+{
+    QVERIFY(m_dir.isValid());
+    ReportValueFormat::setCodePicture(QStringLiteral("product"), QStringLiteral("99.99.999"));
+    ReportValueFormat::setCodePicture(QStringLiteral("dish"), QStringLiteral("999.9999"));
+    m_db = ReportFixture::openSqlite(
+        m_dir.filePath(QStringLiteral("fixture.db")), QStringLiteral("fixture"));
+    ReportFixture::fill(m_db);
+}
+
+ReportDefinition tst_ReportLayout::storedReport(const QString &name) const
+{
+    ReportDefinition def = ReportStore(m_db).load(QStringLiteral("KRD063"), name);
+    def.page.size = QStringLiteral("A5");
+    def.page.landscape = true; // the same width as A4 upright, two fifths of its height
+    return def;
+}
+
+TParams tst_ReportLayout::paramsFor(const ReportDefinition &def, const Values &overrides) const
+{
+    TParams params = def.declaredParams();
+    ReportFixture::apply(params, merged(ReportFixture::screenValues(), overrides));
+    return params;
+}
+
+// The text of every page, as the pages come.
+QString pagesText(const ReportDefinition &def, const TParams &params, const QSqlDatabase &db)
+{
+    ReportCursor cursor(def, params, db);
+    ReportLayout layout(def, cursor, params);
+    layout.setNow(QDateTime(QDate(2025, 3, 3), QTime(7, 30)));
+    QBuffer out;
+    out.open(QIODevice::WriteOnly);
+    ReportTextWriter::write(layout, out);
+    return QString::fromUtf8(out.data());
+}
+
+void tst_ReportLayout::pagesMatchGoldenFiles_data()
+{
+    QTest::addColumn<QString>("report");
+    QTest::addColumn<Values>("overrides");
+    QTest::addColumn<QString>("golden");
+
+    QTest::newRow("by branch and dish, all branches")
+        << byBranchAndDish << allBranches() << "por-filial-e-prato.txt";
+    QTest::newRow("by branch and dish, a list of branches, alphabetical")
+        << byBranchAndDish << merged(listOfBranches(), alphabetical())
+        << "por-filial-e-prato-lista-alfabetica.txt";
+    QTest::newRow("by product, a group of branches")
+        << byProduct << groupOfBranches() << "por-produto-grupo.txt";
+    QTest::newRow("shopping list, alphabetical")
+        << shoppingList << alphabetical() << "lista-de-compras-alfabetica.txt";
+}
+
+void tst_ReportLayout::pagesMatchGoldenFiles()
+{
+    QFETCH(QString, report);
+    QFETCH(Values, overrides);
+    QFETCH(QString, golden);
+
+    const ReportDefinition def = storedReport(report);
+    const QString actual = pagesText(def, paramsFor(def, overrides), m_db);
+    QVERIFY(actual.contains(QStringLiteral("Página 1 de ")));
+    if (QProcessEnvironment::systemEnvironment().contains(QStringLiteral("KRD_UPDATE_GOLDEN"))) {
+        QFile file(goldenPath(golden));
+        QVERIFY(file.open(QIODevice::WriteOnly));
+        file.write(actual.toUtf8());
+        qWarning("golden file %s rewritten", qPrintable(golden));
+        return;
+    }
+    QFile file(goldenPath(golden));
+    QVERIFY2(file.open(QIODevice::ReadOnly), qPrintable(QStringLiteral("missing ") + golden));
+    QCOMPARE(actual, QString::fromUtf8(file.readAll()));
+}
+
+void tst_ReportLayout::headingNeverEndsAPage_data()
+{
+    QTest::addColumn<QString>("report");
+    QTest::newRow("by branch and dish") << byBranchAndDish;
+    QTest::newRow("by product") << byProduct;
+}
+
+// Whatever the page's height, the last line of a page's body is never a
+// group heading alone: a heading moves to the next page with its first line.
+void tst_ReportLayout::headingNeverEndsAPage()
+{
+    QFETCH(QString, report);
+    ReportDefinition def = storedReport(report);
+    const TParams params = paramsFor(def, {});
+    int continued = 0;
+    for (double bottom = 10; bottom <= 70; bottom += 1.5) {
+        def.page.marginBottom = bottom;
+        const double bodyBottom
+            = def.page.paperSize().height() - bottom - def.pageFooterBand.height();
+        ReportCursor cursor(def, params, m_db);
+        ReportLayout layout(def, cursor, params);
+        ReportPage page;
+        std::vector<QList<ReportOp>> pages;
+        while (layout.nextPage(page))
+            pages.push_back(page.ops);
+        for (size_t p = 0; p + 1 < pages.size(); ++p) {
+            std::map<double, QList<ReportOp>> lines;
+            for (const ReportOp &op : pages.at(p)) {
+                if (op.kind == ReportOp::Kind::Text && op.rect.top() < bodyBottom - 0.01)
+                    lines[op.rect.top()].append(op);
+            }
+            QVERIFY(!lines.empty());
+            const QList<ReportOp> &last = lines.rbegin()->second;
+            const bool heading = last.size() == 1 && last.first().bold
+                && qFuzzyCompare(last.first().rect.width(), def.page.contentWidth());
+            QVERIFY2(!heading,
+                qPrintable(QStringLiteral("bottom margin %1: page %2 ends with \"%3\"")
+                               .arg(bottom)
+                               .arg(p + 1)
+                               .arg(last.first().text)));
+            for (const ReportOp &op : pages.at(p + 1))
+                continued += op.text.endsWith(QStringLiteral(" (continuação)")) ? 1 : 0;
+        }
+    }
+    QVERIFY(continued > 0);
+}
+
+// A definition without a filters band, repeated headings or split totals
+// lays out as before: one heading per group, its totals on one line.
+void tst_ReportLayout::reportWithoutFurnitureIsUnchanged()
+{
+    ReportDefinition def = storedReport(byBranchAndDish);
+    def.filtersBand = ReportFiltersBand();
+    def.totalsBy.clear();
+    for (ReportGroup &group : def.groups)
+        group.repeatHeader = false;
+    for (ReportColumn &column : def.columns)
+        column.totalBy.clear();
+    const QString text = pagesText(def, paramsFor(def, {}), m_db);
+    QVERIFY(!text.contains(QStringLiteral("Período:")));
+    QVERIFY(!text.contains(QStringLiteral("continuação")));
+    QVERIFY(!text.contains(QStringLiteral("Impresso em:")));
+    QCOMPARE(text.count(QStringLiteral("Total da filial:")), 2);
+    QVERIFY(text.contains(QRegularExpression(QStringLiteral("Total da filial: +1.561,500\\n"))));
+}
+
+QTEST_MAIN(tst_ReportLayout)
+#include "tst_ReportLayout.moc"
