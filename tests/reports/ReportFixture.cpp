@@ -3,9 +3,13 @@
 #include "db/DemoReports.h"
 #include "db/Migrations.h"
 #include "platform/data/DatabaseUrl.h"
+#include "tests/common/TestPaths.h"
 
+#include <QFile>
+#include <QProcessEnvironment>
 #include <QSqlError>
 #include <QSqlQuery>
+#include <QtTest>
 #include <stdexcept>
 
 void ReportFixture::exec(QSqlDatabase db, const QString &sql)
@@ -158,4 +162,19 @@ void ReportFixture::apply(TParams &params, const QHash<QString, QString> &values
         if (TParam *param = params.FindParam(it.key()))
             param->SetAsString(it.value());
     }
+}
+
+void ReportFixture::compareWithGolden(const QByteArray &actual, const QString &goldenName)
+{
+    QVERIFY2(!actual.isEmpty(), qPrintable(goldenName));
+    QFile golden(TestPaths::sourceDir() + QStringLiteral("/tests/reports/golden/") + goldenName);
+    if (QProcessEnvironment::systemEnvironment().contains(QStringLiteral("KRD_UPDATE_GOLDEN"))) {
+        QVERIFY(golden.open(QIODevice::WriteOnly));
+        golden.write(actual);
+        qWarning("golden file %s rewritten", qPrintable(goldenName));
+        return;
+    }
+    QVERIFY2(golden.open(QIODevice::ReadOnly),
+        qPrintable(QStringLiteral("missing golden file ") + goldenName));
+    QCOMPARE(QString::fromUtf8(actual), QString::fromUtf8(golden.readAll()));
 }

@@ -2,6 +2,7 @@
 
 #include "platform/data/TParams.h"
 
+#include <QByteArray>
 #include <QHash>
 #include <QSqlDatabase>
 #include <QString>
@@ -38,4 +39,9 @@ public:
     static QSqlDatabase openSqlite(const QString &path, const QString &connection);
 
     static void exec(QSqlDatabase db, const QString &sql);
+
+    // Compares an output with its committed reference, a file under
+    // tests/reports/golden/; with KRD_UPDATE_GOLDEN set the reference is
+    // rewritten instead. Fails the calling test on a difference.
+    static void compareWithGolden(const QByteArray &actual, const QString &goldenName);
 };

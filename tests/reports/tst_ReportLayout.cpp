@@ -11,12 +11,9 @@
 #include "platform/reports/ReportStore.h"
 #include "platform/reports/ReportTextWriter.h"
 #include "platform/reports/ReportValueFormat.h"
-#include "tests/common/TestPaths.h"
 #include "tests/reports/ReportFixture.h"
 
 #include <QBuffer>
-#include <QFile>
-#include <QProcessEnvironment>
 #include <QTemporaryDir>
 #include <QtTest>
 #include <map>
@@ -64,11 +61,6 @@ Values merged(Values values, const Values &more)
     for (auto it = more.cbegin(); it != more.cend(); ++it)
         values.insert(it.key(), it.value());
     return values;
-}
-
-QString goldenPath(const QString &name)
-{
-    return TestPaths::sourceDir() + QStringLiteral("/tests/reports/golden/pages/") + name;
 }
 
 } // namespace
@@ -156,16 +148,7 @@ void tst_ReportLayout::pagesMatchGoldenFiles()
     const ReportDefinition def = storedReport(report);
     const QString actual = pagesText(def, paramsFor(def, overrides), m_db);
     QVERIFY(actual.contains(QStringLiteral("Página 1 de ")));
-    if (QProcessEnvironment::systemEnvironment().contains(QStringLiteral("KRD_UPDATE_GOLDEN"))) {
-        QFile file(goldenPath(golden));
-        QVERIFY(file.open(QIODevice::WriteOnly));
-        file.write(actual.toUtf8());
-        qWarning("golden file %s rewritten", qPrintable(golden));
-        return;
-    }
-    QFile file(goldenPath(golden));
-    QVERIFY2(file.open(QIODevice::ReadOnly), qPrintable(QStringLiteral("missing ") + golden));
-    QCOMPARE(actual, QString::fromUtf8(file.readAll()));
+    ReportFixture::compareWithGolden(actual.toUtf8(), QStringLiteral("pages/") + golden);
 }
 
 void tst_ReportLayout::headingNeverEndsAPage_data()

@@ -10,14 +10,12 @@
 #include "platform/reports/TReportDesignerDialog.h"
 #include "tests/common/DialogAnswerer.h"
 #include "tests/common/TestDatabase.h"
-#include "tests/common/TestPaths.h"
 #include "tests/reports/ReportFixture.h"
 
 #include <QDir>
 #include <QFile>
 #include <QFileDialog>
 #include <QProcess>
-#include <QProcessEnvironment>
 #include <QSqlDatabase>
 #include <QTemporaryDir>
 #include <QtTest>
@@ -35,27 +33,9 @@ QByteArray readAll(const QString &path)
     return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
 }
 
-QString goldenPath(const QString &name)
-{
-    return TestPaths::sourceDir() + QStringLiteral("/tests/reports/golden/") + name;
-}
-
-// Compares an output with its committed reference; with KRD_UPDATE_GOLDEN set
-// the reference is rewritten instead.
 void compareWithGolden(const QString &actualFile, const QString &goldenName)
 {
-    const QByteArray actual = readAll(actualFile);
-    QVERIFY2(!actual.isEmpty(), qPrintable(actualFile));
-    if (QProcessEnvironment::systemEnvironment().contains(QStringLiteral("KRD_UPDATE_GOLDEN"))) {
-        QFile golden(goldenPath(goldenName));
-        QVERIFY(golden.open(QIODevice::WriteOnly));
-        golden.write(actual);
-        qWarning("golden file %s rewritten", qPrintable(goldenName));
-        return;
-    }
-    const QByteArray expected = readAll(goldenPath(goldenName));
-    QVERIFY2(!expected.isEmpty(), qPrintable(QStringLiteral("missing golden file ") + goldenName));
-    QCOMPARE(QString::fromUtf8(actual), QString::fromUtf8(expected));
+    ReportFixture::compareWithGolden(readAll(actualFile), goldenName);
 }
 
 QString run(const QString &program, const QStringList &arguments)
