@@ -222,6 +222,37 @@ QStringList loginFailureTable()
     };
 }
 
+// The consumption plans asked for with a request id, shared by every server
+// on the database: keyed by the session (CDTOKENHASH as in SESSAOSERV) and
+// the caller's request id. IDSITUACAO 'E' runs on server DSSERVIDOR (its
+// PostgreSQL backend NRBACKEND, 0 on SQLite), which refreshes DTVIVO while it
+// runs; 'F' finished with plan NRCONSPLAN and list NRLISTAPROD; 'C' cancelled
+// (also a cancel that came before its call, DSSERVIDOR empty). TURNOSERV
+// holds the turns that one server at a time takes, such as the purge's, each
+// until DTVALIDADE.
+QStringList sharedRequestTables()
+{
+    return {
+        QStringLiteral("CREATE TABLE REQUISICAOSERV ("
+                       " CDTOKENHASH VARCHAR(64) NOT NULL,"
+                       " IDREQUISICAO VARCHAR(64) NOT NULL,"
+                       " IDSITUACAO VARCHAR(1) NOT NULL"
+                       " CHECK (IDSITUACAO = 'E' OR IDSITUACAO = 'F' OR IDSITUACAO = 'C'),"
+                       " DSSERVIDOR VARCHAR(80) NOT NULL,"
+                       " NRBACKEND INTEGER NOT NULL,"
+                       " NRCONSPLAN INTEGER,"
+                       " NRLISTAPROD INTEGER,"
+                       " DTCRIACAO TIMESTAMP NOT NULL,"
+                       " DTVIVO TIMESTAMP NOT NULL,"
+                       " PRIMARY KEY (CDTOKENHASH, IDREQUISICAO))"),
+        QStringLiteral("CREATE INDEX REQUISICAOSERV_CRIACAO ON REQUISICAOSERV (DTCRIACAO)"),
+        QStringLiteral("CREATE TABLE TURNOSERV ("
+                       " CDTURNO VARCHAR(20) NOT NULL PRIMARY KEY,"
+                       " DSSERVIDOR VARCHAR(80) NOT NULL,"
+                       " DTVALIDADE TIMESTAMP NOT NULL)"),
+    };
+}
+
 } // namespace
 
 const std::vector<Schema::Migration> &Schema::migrations()
@@ -234,6 +265,8 @@ const std::vector<Schema::Migration> &Schema::migrations()
         { 4, QStringLiteral("plan rows in report order and the plan summed by product"),
             reportSummaries() },
         { 5, QStringLiteral("failed logins per operator and address"), loginFailureTable() },
+        { 6, QStringLiteral("plan requests and turns shared by the servers"),
+            sharedRequestTables() },
     };
     return list;
 }
@@ -279,5 +312,6 @@ QStringList Schema::allTables()
         QStringLiteral("PREVREFEICAO"), QStringLiteral("PERCAPITA"), QStringLiteral("CONSFIXO"),
         QStringLiteral("CONTADOR"), QStringLiteral("CONSPLANCAB"), QStringLiteral("CONSPLAN"),
         QStringLiteral("CONSPLANPROD"), QStringLiteral("LISTAPRODCAB"), QStringLiteral("LISTAPROD"),
-        QStringLiteral("SESSAOSERV"), QStringLiteral("RELATORIO"), QStringLiteral("LOGINFALHA") };
+        QStringLiteral("SESSAOSERV"), QStringLiteral("RELATORIO"), QStringLiteral("LOGINFALHA"),
+        QStringLiteral("REQUISICAOSERV"), QStringLiteral("TURNOSERV") };
 }

@@ -1,17 +1,18 @@
 #include "server/PurgeSchedule.h"
 
 #include "server/ServerLog.h"
+#include "server/SqlStatement.h"
 
+#include <QDateTime>
 #include <QSqlDatabase>
-#include <QSqlError>
-#include <QSqlQuery>
 #include <stdexcept>
 #include <utility>
 
-PurgeSchedule::PurgeSchedule(
-    const DatabaseUrl &url, int hours, QList<PurgeJob> jobs, int intervalMinutes, QObject *parent)
+PurgeSchedule::PurgeSchedule(const DatabaseUrl &url, const QString &server, int hours,
+    QList<PurgeJob> jobs, int intervalMinutes, QObject *parent)
     : QObject(parent)
     , m_url(url)
+    , m_server(server)
     , m_hours(hours)
     , m_jobs(std::move(jobs))
     , m_connectionName(QStringLiteral("krd-server-purge"))
@@ -40,7 +41,7 @@ void PurgeSchedule::purge()
     try {
         db = connection();
         if (!takeTurn(db)) {
-            qCInfo(lcServer) << "purge skipped: another server holds the purge lock";
+            qCInfo(lcServer) << "purge skipped: another server has the purge turn";
             return;
         }
     } catch (const std::exception &e) {
@@ -60,23 +61,42 @@ void PurgeSchedule::purge()
             failed = true;
         }
     }
-    QSqlQuery(db).exec(QStringLiteral("SELECT pg_advisory_unlock(%1)").arg(purgeLockKey));
+    endTurn(db);
     // A connection that failed may be a lost one: the next turn opens a new one.
     if (failed)
         dropConnection(db);
 }
 
+// The turn is a row of TURNOSERV that names its server until it expires:
+// each statement below is atomic on both engines, so of two servers that try
+// at once one only gets it; the turn of a server that died expires by itself.
 bool PurgeSchedule::takeTurn(QSqlDatabase db)
 {
-    if (m_url.engine() != DatabaseUrl::Engine::PostgreSQL)
+    const QDateTime now = QDateTime::currentDateTimeUtc();
+    const QDateTime until = now.addSecs(turnSeconds);
+    SqlStatement renew(db,
+        QStringLiteral("UPDATE TURNOSERV SET DSSERVIDOR = ?, DTVALIDADE = ?"
+                       " WHERE CDTURNO = ? AND (DSSERVIDOR = ? OR DTVALIDADE < ?)"));
+    renew.bind(m_server).bind(until).bind(purgeTurn()).bind(m_server).bind(now).exec();
+    if (renew.rowsAffected() == 1)
         return true;
-    QSqlQuery lock(db);
-    if (!lock.exec(QStringLiteral("SELECT pg_try_advisory_lock(%1)").arg(purgeLockKey))
-        || !lock.next())
-        throw std::runtime_error(QStringLiteral("cannot take the purge lock: %1")
-                                     .arg(lock.lastError().text())
-                                     .toStdString());
-    return lock.value(0).toBool();
+    SqlStatement first(db,
+        QStringLiteral("INSERT INTO TURNOSERV (CDTURNO, DSSERVIDOR, DTVALIDADE) VALUES (?, ?, ?)"
+                       " ON CONFLICT DO NOTHING"));
+    first.bind(purgeTurn()).bind(m_server).bind(until).exec();
+    return first.rowsAffected() == 1;
+}
+
+void PurgeSchedule::endTurn(QSqlDatabase db)
+{
+    try {
+        SqlStatement end(db,
+            QStringLiteral(
+                "UPDATE TURNOSERV SET DTVALIDADE = ? WHERE CDTURNO = ? AND DSSERVIDOR = ?"));
+        end.bind(QDateTime::currentDateTimeUtc()).bind(purgeTurn()).bind(m_server).exec();
+    } catch (const std::exception &e) {
+        qCWarning(lcServer).noquote() << "purge turn not ended (it expires by itself):" << e.what();
+    }
 }
 
 void PurgeSchedule::dropConnection(QSqlDatabase &db)

@@ -4,6 +4,7 @@
 #include "platform/process/ShutdownSignals.h"
 #include "server/HttpRpcServer.h"
 #include "server/PurgeSchedule.h"
+#include "server/ServerInstance.h"
 #include "server/ServerLog.h"
 #include "server/ServerOptions.h"
 #include "server/SessionAuthenticator.h"
@@ -84,7 +85,7 @@ int runServer(int argc, char *argv[], const QList<ServerModule> &modules)
         module.registerMethods(dispatcher, options);
         purgeJobs += module.purgeJobs;
     }
-    PurgeSchedule purgeSchedule(url, options.purgeHours, purgeJobs);
+    PurgeSchedule purgeSchedule(url, serverInstanceName(), options.purgeHours, purgeJobs);
     purgeSchedule.start();
 
     HttpRpcServer::Settings settings;

@@ -2,6 +2,7 @@
 
 #include "db/DbError.h"
 
+#include <QSqlDriver>
 #include <QSqlError>
 
 namespace {
@@ -36,6 +37,19 @@ QSqlQuery &SqlStatement::exec()
         throw DbError(
             QStringLiteral("\"%1\" failed: %2").arg(shortened(m_sql), m_query.lastError().text()));
     return m_query;
+}
+
+bool SqlStatement::execUnlessBusy()
+{
+    if (m_query.exec())
+        return true;
+    // SQLITE_BUSY and SQLITE_LOCKED
+    const QString code = m_query.lastError().nativeErrorCode();
+    if (m_query.driver()->dbmsType() == QSqlDriver::SQLite
+        && (code == QLatin1String("5") || code == QLatin1String("6")))
+        return false;
+    exec();
+    return true;
 }
 
 void SqlStatement::run(QSqlDatabase db, const QString &sql)

@@ -18,6 +18,9 @@ public:
     // Runs the statement with the values bound so far; the query is then
     // positioned before its first row.
     QSqlQuery &exec();
+    // As exec(), but false instead of a DbError when SQLite found the
+    // database locked by other writers for the whole busy timeout.
+    bool execUnlessBusy();
     // Rows changed by the last exec().
     int rowsAffected() const { return m_query.numRowsAffected(); }
 

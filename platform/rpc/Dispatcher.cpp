@@ -101,6 +101,11 @@ void Dispatcher::setAuthenticator(std::shared_ptr<Authenticator> authenticator)
     m_authenticator = std::move(authenticator);
 }
 
+void Dispatcher::addCancelHandler(CancelHandler handler)
+{
+    m_cancelHandlers.append(std::move(handler));
+}
+
 QByteArray Dispatcher::handle(const QByteArray &body, CallContext &context) const
 {
     QJsonParseError error;
@@ -198,7 +203,10 @@ Answer Dispatcher::dispatch(const Request &request, CallContext &context) const
         authenticate(context);
         checkArguments(request.method, { Value::Type::BStr }, request);
         const QString requestId = request.params.at(0).toString();
-        answer.value = Value(m_requests.cancel(context.bearerToken, requestId, context.database));
+        bool done = m_requests.cancel(context.bearerToken, requestId, context.database);
+        for (const CancelHandler &handler : m_cancelHandlers)
+            done = handler(context, requestId) || done;
+        answer.value = Value(done);
         qCInfo(lcRpc, "cancel of request %s from %s: %s", qUtf8Printable(printable(requestId)),
             qUtf8Printable(context.peer), answer.value.toBool() ? "done" : "nothing to cancel");
         return answer;

@@ -8,6 +8,7 @@
 
 #include <QByteArray>
 #include <QStringList>
+#include <functional>
 #include <memory>
 
 namespace rpc {
@@ -37,6 +38,13 @@ public:
     void registerModule(std::shared_ptr<RemoteDataModule> module);
     QStringList moduleNames() const;
     void setAuthenticator(std::shared_ptr<Authenticator> authenticator);
+
+    // Also asked by "Server.Cancel", after the calls of this process: what a
+    // module keeps of its calls beyond them (a call on another server, one
+    // that ended on a server since restarted). True when it stopped or undid
+    // something. Added before serving starts.
+    using CancelHandler = std::function<bool(CallContext &context, const QString &requestId)>;
+    void addCancelHandler(CancelHandler handler);
 
     // The longest text argument a method is given, in characters; a longer
     // one is refused (InvalidParams) before the method runs.
@@ -74,6 +82,7 @@ private:
 
     QList<std::shared_ptr<RemoteDataModule>> m_modules;
     std::shared_ptr<Authenticator> m_authenticator;
+    QList<CancelHandler> m_cancelHandlers;
     mutable RequestRegistry m_requests;
 };
 

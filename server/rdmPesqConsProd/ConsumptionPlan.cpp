@@ -57,6 +57,13 @@ public:
             QThread::msleep(ulong(m_control.testDelayMs));
         check();
     }
+    // Throws CallCancelled when the record of the finished plan finds it
+    // cancelled.
+    void recordFinished(qint64 plan, qint64 list) const
+    {
+        if (m_control.recordFinished && !m_control.recordFinished(plan, list))
+            throw rpc::CallCancelled();
+    }
     // A cancel stops the statement that runs on `database` meanwhile.
     std::unique_ptr<rpc::CallCancellation::Interrupt> interruptOn(PlanDatabase &database) const
     {
@@ -112,6 +119,7 @@ public:
         writeProductRows(outcome.planNumber);
         m_control.testDelay();
         m_control.check();
+        m_control.recordFinished(outcome.planNumber, outcome.listNumber);
         transaction.commit();
     }
 

@@ -6,6 +6,7 @@
 #include <QSqlDatabase>
 #include <QString>
 #include <QStringList>
+#include <functional>
 
 // Computes a consumption plan into the work tables, in one transaction:
 //   CONSPLANCAB  one row: plan number, operator, creation time (UTC), period,
@@ -52,6 +53,9 @@ public:
         rpc::CallCancellation *cancellation = nullptr; // not owned; null: not cancellable
         // Waits this long after reading and again before committing (tests only).
         int testDelayMs = 0;
+        // Called last in the write transaction with the plan and list
+        // numbers; false cancels the plan (a cancel recorded elsewhere).
+        std::function<bool(qint64 plan, qint64 list)> recordFinished;
     };
 
     // Throws DbError when the database fails; nothing of the plan stays then.

@@ -100,6 +100,10 @@ public:
     // no planner statistics: nothing to do.
     virtual bool refreshStatistics(const QString &table, const QStringList &columns) = 0;
 
+    // The engine's server process of this connection (PostgreSQL's backend
+    // pid), for the record of who runs a plan; 0 where there is none.
+    virtual qint64 backendProcess() const = 0;
+
     // What stops a statement of this connection that runs now, from another
     // thread (the statement then fails with DbError); nothing when none runs.
     // Valid while this object lives.

@@ -2,6 +2,7 @@
 
 #include "server/SqlStatement.h"
 #include "server/WriteTransaction.h"
+#include "server/rdmPesqConsProd/PlanRequestLedger.h"
 
 #include <QDateTime>
 #include <algorithm>
@@ -70,6 +71,7 @@ int purgeAbandonedPlans(QSqlDatabase db, int hours)
         db, QStringLiteral("CONSPLANCAB"), planTables(), QStringLiteral("NRCONSPLAN"), cutoff);
     deleteOlder(db, QStringLiteral("LISTAPRODCAB"), { QStringLiteral("LISTAPROD") },
         QStringLiteral("NRLISTAPROD"), cutoff);
+    PlanRequestLedger::purgeOlder(db, cutoff);
     transaction.commit();
     return plans;
 }

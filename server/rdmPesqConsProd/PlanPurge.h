@@ -20,6 +20,7 @@ bool deleteProductList(QSqlDatabase db, qint64 listNumber, const QString &operat
 } // namespace PlanPurge
 
 // Deletes every plan and product list created more than `hours` hours ago
-// (at least one hour): what clients that ended without cleaning up left
-// behind. Returns the number of plans deleted.
+// (at least one hour), and the plan requests recorded as long ago: what
+// clients that ended without cleaning up left behind. Returns the number of
+// plans deleted.
 int purgeAbandonedPlans(QSqlDatabase db, int hours);

@@ -314,3 +314,8 @@ std::function<void()> PostgresPlanDatabase::interrupter()
         PQcancel(cancel.get(), error, int(sizeof error));
     };
 }
+
+qint64 PostgresPlanDatabase::backendProcess() const
+{
+    return PQbackendPID(m_connection);
+}

@@ -21,6 +21,7 @@ public:
         const QString &table, const QStringList &columns) override;
     bool refreshStatistics(const QString &table, const QStringList &columns) override;
     std::function<void()> interrupter() override;
+    qint64 backendProcess() const override;
 
     // `sql` with each "?" replaced by $1, $2, ... in order.
     static QString numberedPlaceholders(const QString &sql);

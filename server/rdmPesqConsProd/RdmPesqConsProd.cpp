@@ -2,9 +2,11 @@
 
 #include "platform/rpc/InternalFailure.h"
 #include "platform/rpc/ServerResult.h"
+#include "server/ServerInstance.h"
 #include "server/ServerLog.h"
 #include "server/rdmPesqConsProd/ConsumptionPlan.h"
 #include "server/rdmPesqConsProd/LookupPackets.h"
+#include "server/rdmPesqConsProd/PlanDatabase.h"
 #include "server/rdmPesqConsProd/PlanPurge.h"
 #include "server/rdmPesqConsProd/PlanRequest.h"
 
@@ -98,46 +100,73 @@ Value getLimPeriodo(int maxPeriodDays)
         Value(qint32(maxPeriodDays)), Value(PlanRequest::periodTooLong(maxPeriodDays)) }));
 }
 
-// What undoes a plan that a cancel reaches after it was answered.
-rpc::CallCancellation::Undo removal(qint64 plan, qint64 list, const QString &operatorCode)
+Value answerOfPlan(qint64 plan, qint64 list)
 {
-    return [plan, list, operatorCode](QSqlDatabase db) {
-        try {
-            PlanPurge::deletePlan(db, plan, operatorCode);
-            PlanPurge::deleteProductList(db, list, operatorCode);
-            qCInfo(lcServer) << "plan" << plan << "and list" << list << "removed: cancelled";
-        } catch (const std::exception &e) {
-            qCWarning(lcServer) << "cancelled plan" << plan << "not removed:" << e.what();
-        }
-    };
+    return planAnswer(QStringLiteral("_%1").arg(plan), QString::number(list));
 }
 
-Value proConsPlan(CallContext &context, QList<Value> &args, int maxPeriodDays, int testDelayMs)
+// The plan of a request that no other call of the same request id claimed.
+Value computePlan(CallContext &context, const PlanRequest &request,
+    rpc::CallCancellation &cancellation, ConsumptionPlan::Control control)
+{
+    const ConsumptionPlan::Outcome outcome
+        = ConsumptionPlan::compute(context.database, request, control);
+    if (outcome.cancelled)
+        return planAnswer(cancelledPlanText(), QString());
+    if (!outcome.refusal.isEmpty())
+        return planAnswer(outcome.refusal, QString());
+    if (!cancellation.finish()) {
+        // Cancelled after it was written, before it was answered.
+        PlanPurge::deletePlan(context.database, outcome.planNumber, context.operatorCode);
+        PlanPurge::deleteProductList(context.database, outcome.listNumber, context.operatorCode);
+        return planAnswer(cancelledPlanText(), QString());
+    }
+    qCDebug(lcServer) << "plan" << outcome.planNumber << "with" << outcome.rows << "rows, list"
+                      << outcome.listNumber;
+    return answerOfPlan(outcome.planNumber, outcome.listNumber);
+}
+
+// A request with an id is recorded for every server (SharedPlanRequests): one
+// sent again gets the plan of the first, and a cancel reaches it anywhere.
+Value proConsPlan(CallContext &context, QList<Value> &args, const ModuleSettings &settings)
 {
     QString refusal;
     const std::optional<PlanRequest> request
-        = PlanRequest::fromArguments(args, context.operatorCode, maxPeriodDays, &refusal);
+        = PlanRequest::fromArguments(args, context.operatorCode, settings.maxPeriodDays, &refusal);
     if (!request)
         return planAnswer(refusal, QString());
-    rpc::CallCancellation fallback;
-    rpc::CallCancellation &cancellation = context.cancellation ? *context.cancellation : fallback;
+    auto cancellation
+        = context.cancellation ? context.cancellation : std::make_shared<rpc::CallCancellation>();
+    ConsumptionPlan::Control control { cancellation.get(), settings.testPlanDelayMs, {} };
+    const PlanRequestLedger::Key key
+        = PlanRequestLedger::keyOf(context.bearerToken, context.requestId);
     try {
-        const ConsumptionPlan::Outcome outcome
-            = ConsumptionPlan::compute(context.database, *request, { &cancellation, testDelayMs });
-        if (outcome.cancelled)
-            return planAnswer(cancelledPlanText(), QString());
-        if (!outcome.refusal.isEmpty())
-            return planAnswer(outcome.refusal, QString());
-        const auto undo = removal(outcome.planNumber, outcome.listNumber, context.operatorCode);
-        if (!cancellation.finish(undo)) {
-            // Cancelled after it was written, before it was answered.
-            undo(context.database);
-            return planAnswer(cancelledPlanText(), QString());
+        if (!settings.shared || key.isNull())
+            return computePlan(context, *request, *cancellation, control);
+        const qint64 backend = PlanDatabase::forConnection(context.database)->backendProcess();
+        const SharedPlanRequests::Claim claim
+            = settings.shared->claim(context.database, key, backend, cancellation);
+        if (claim.kind == SharedPlanRequests::Claim::Kind::Answered) {
+            qCInfo(lcServer) << "plan request sent again: answered with plan" << claim.plan;
+            return answerOfPlan(claim.plan, claim.list);
         }
-        qCDebug(lcServer) << "plan" << outcome.planNumber << "with" << outcome.rows << "rows, list"
-                          << outcome.listNumber;
-        return planAnswer(
-            QStringLiteral("_%1").arg(outcome.planNumber), QString::number(outcome.listNumber));
+        if (claim.kind == SharedPlanRequests::Claim::Kind::Cancelled)
+            return planAnswer(cancelledPlanText(), QString());
+        const std::shared_ptr<SharedPlanRequests> shared = settings.shared;
+        const QSqlDatabase db = context.database;
+        control.recordFinished = [shared, db, key](qint64 plan, qint64 list) {
+            return shared->finish(db, key, plan, list);
+        };
+        struct Release
+        {
+            SharedPlanRequests &shared;
+            const PlanRequestLedger::Key &key;
+            ~Release() { shared.release(key); }
+        } release { *shared, key };
+        return computePlan(context, *request, *cancellation, control);
+    } catch (const PlanDatabase::Busy &busy) {
+        qCWarning(lcServer) << "plan not started:" << busy.what();
+        return planAnswer(ConsumptionPlan::busyRefusal(), QString());
     } catch (const std::exception &e) {
         return planAnswer(failure(context, "ProConsPlan", e), QString());
     }
@@ -183,7 +212,7 @@ QString cancelledPlanText()
     return QStringLiteral("Cálculo cancelado pelo usuário.");
 }
 
-void registerPesqConsProd(rpc::Dispatcher &dispatcher, int maxPeriodDays, int testPlanDelayMs)
+void registerPesqConsProd(rpc::Dispatcher &dispatcher, const ModuleSettings &settings)
 {
     auto module = std::make_shared<rpc::RemoteDataModule>(moduleName);
     module->addMethod(QStringLiteral("GetGrupFili"), {}, getGrupFili);
@@ -194,20 +223,33 @@ void registerPesqConsProd(rpc::Dispatcher &dispatcher, int maxPeriodDays, int te
         { Type::Date, Type::Date, Type::BStr, Type::BStr, Type::I4, Type::BStr, Type::BStr,
             Type::BStr, Type::BStr, Type::BStr, Type::Bool, Type::BStr, Type::BStr, Type::Bool,
             Type::BStr },
-        [maxPeriodDays, testPlanDelayMs](CallContext &context, QList<Value> &args) {
-            return proConsPlan(context, args, maxPeriodDays, testPlanDelayMs);
+        [settings](CallContext &context, QList<Value> &args) {
+            return proConsPlan(context, args, settings);
         });
     module->addMethod(QStringLiteral("DelConsPlan"), { Type::BStr }, delConsPlan);
     module->addMethod(QStringLiteral("DelLista"), { Type::BStr }, delLista);
+    const int maxPeriodDays = settings.maxPeriodDays;
     module->addMethod(QStringLiteral("GetLimPeriodo"), {},
         [maxPeriodDays](CallContext &, QList<Value> &) { return getLimPeriodo(maxPeriodDays); });
     dispatcher.registerModule(module);
+    if (const std::shared_ptr<SharedPlanRequests> shared = settings.shared) {
+        dispatcher.addCancelHandler([shared](CallContext &context, const QString &requestId) {
+            const PlanRequestLedger::Key key
+                = PlanRequestLedger::keyOf(context.bearerToken, requestId);
+            return !key.isNull() && shared->cancel(context.database, key, context.operatorCode);
+        });
+    }
 }
 
 ServerModule rdmPesqConsProd::serverModule()
 {
     const auto registerMethods = [](rpc::Dispatcher &dispatcher, const ServerOptions &options) {
-        registerPesqConsProd(dispatcher, options.maxPeriodDays, options.testPlanDelayMs);
+        ModuleSettings settings;
+        settings.maxPeriodDays = options.maxPeriodDays;
+        settings.testPlanDelayMs = options.testPlanDelayMs;
+        settings.shared = std::make_shared<SharedPlanRequests>(
+            DatabaseUrl::parse(options.databaseUrl), serverInstanceName());
+        registerPesqConsProd(dispatcher, settings);
     };
     return ServerModule { registerMethods,
         { PurgeJob { QStringLiteral("abandoned plans"), purgeAbandonedPlans } } };

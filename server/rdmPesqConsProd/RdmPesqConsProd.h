@@ -3,6 +3,9 @@
 #include "platform/rpc/Dispatcher.h"
 #include "server/ServerModule.h"
 #include "server/rdmPesqConsProd/PlanRequest.h"
+#include "server/rdmPesqConsProd/SharedPlanRequests.h"
+
+#include <memory>
 
 // Registers the remote data module "KRD06300.rdmPesqConsProd" of the
 // consumption report screen with its methods. Every method that is given an
@@ -20,17 +23,26 @@
 //   ProConsPlan(15 arguments, see PlanRequest)  ["_" + plan number, list number],
 //        or [refusal text, ""]; a plan cancelled through Server.Cancel writes
 //        nothing (or removes what it wrote) and answers [cancelledPlanText(), ""];
-//        one cancelled after it answered is removed then
+//        one cancelled after it answered is removed then. With `shared`, a
+//        request sent again with the same request id answers the plan of the
+//        first, and a cancel received by any server of the database reaches
+//        the plan (see SharedPlanRequests)
 //   DelConsPlan(byref plan)                     "" (also for a blank text, one that
 //        names no plan of the operator's, and a second deletion), or an error text
 //   DelLista(byref list)                        server result with a null payload; a
 //        blank number deletes nothing, a text that is no number is an error
 //   GetLimPeriodo()                             server result: [i4 the most days a
 //        plan's period may have, bstr the text that refuses a longer one]
-// ProConsPlan refuses a period of more than `maxPeriodDays` days;
-// `testPlanDelayMs` slows every plan down (ConsumptionPlan::Control).
-void registerPesqConsProd(rpc::Dispatcher &dispatcher,
-    int maxPeriodDays = PlanRequest::defaultMaxPeriodDays, int testPlanDelayMs = 0);
+struct ModuleSettings
+{
+    // ProConsPlan refuses a period of more than this many days.
+    int maxPeriodDays = PlanRequest::defaultMaxPeriodDays;
+    // Slows every plan down (ConsumptionPlan::Control; tests only).
+    int testPlanDelayMs = 0;
+    // The plan requests of the database; none: known to this process only.
+    std::shared_ptr<SharedPlanRequests> shared;
+};
+void registerPesqConsProd(rpc::Dispatcher &dispatcher, const ModuleSettings &settings = {});
 
 // The answer to a plan request that was cancelled.
 QString cancelledPlanText();

@@ -22,6 +22,7 @@ public:
         const QString &table, const QStringList &columns) override;
     bool refreshStatistics(const QString &table, const QStringList &columns) override;
     std::function<void()> interrupter() override;
+    qint64 backendProcess() const override { return 0; }
 
 protected:
     void begin(Mode mode) override;

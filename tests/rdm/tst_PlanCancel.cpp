@@ -2,7 +2,11 @@
 // on SQLite and PostgreSQL: a cancel stops a plan while it reads and while it
 // writes, and nothing of it stays; a cancel that comes after the answer
 // removes the plan; a cancel that comes before the call makes it end at once;
-// another session's cancel reaches nothing.
+// another session's cancel reaches nothing. With a second server on the same
+// database: a cancel received by the other server stops the plan, a late
+// cancel received by a server started after the plan removes it, and a plan
+// request sent again with the same request id is answered with the first
+// plan, never written twice.
 
 #include "platform/rpc/Dispatcher.h"
 #include "platform/rpc/JsonCodec.h"
@@ -51,6 +55,12 @@ private slots:
     void lateCancelRemovesThePlan();
     void cancelBeforeTheCallEndsIt();
     void otherSessionReachesNothing();
+    void cancelOnAnotherServerStopsThePlan_data();
+    void cancelOnAnotherServerStopsThePlan();
+    void lateCancelAfterARestartRemovesThePlan_data();
+    void lateCancelAfterARestartRemovesThePlan();
+    void planSentAgainIsWrittenOnce_data();
+    void planSentAgainIsWrittenOnce();
 
 private:
     void engines();
@@ -58,14 +68,17 @@ private:
     QString login(PlanFixture &fixture) const;
     // Posts one call with its request id and the session's token; the reply
     // is owned by the caller.
-    QNetworkReply *post(const PlanFixture &fixture, const QString &token, const QString &requestId,
+    QNetworkReply *post(const TestServer &server, const QString &token, const QString &requestId,
         const QString &method, const QList<rpc::Argument> &args);
     QNetworkReply *postPlan(
-        const PlanFixture &fixture, const QString &token, const QString &requestId);
+        const TestServer &server, const QString &token, const QString &requestId);
     QNetworkReply *postCancel(
-        const PlanFixture &fixture, const QString &token, const QString &requestId);
+        const TestServer &server, const QString &token, const QString &requestId);
+    // A second server on the fixture's database, plans slowed down alike.
+    static std::unique_ptr<TestServer> secondServer(const PlanFixture &fixture);
     static Value answerOf(QNetworkReply *reply);
     static int planRows(const PlanFixture &fixture);
+    static int planCount(const PlanFixture &fixture);
 
     EngineFixtures fixtures;
     QNetworkAccessManager network;
@@ -95,7 +108,7 @@ QString tst_PlanCancel::login(PlanFixture &fixture) const
     return client.login(operatorCode, fixture.password(operatorCode));
 }
 
-QNetworkReply *tst_PlanCancel::post(const PlanFixture &fixture, const QString &token,
+QNetworkReply *tst_PlanCancel::post(const TestServer &server, const QString &token,
     const QString &requestId, const QString &method, const QList<rpc::Argument> &args)
 {
     rpc::Request request;
@@ -105,8 +118,7 @@ QNetworkReply *tst_PlanCancel::post(const PlanFixture &fixture, const QString &t
         request.params.append(arg.value);
         request.byRef.append(arg.byRef);
     }
-    QNetworkRequest http(QUrl(QStringLiteral("http://%1/rpc")
-                                  .arg(const_cast<PlanFixture &>(fixture).server().address())));
+    QNetworkRequest http(QUrl(QStringLiteral("http://%1/rpc").arg(server.address())));
     http.setHeader(QNetworkRequest::ContentTypeHeader, QByteArrayLiteral("application/json"));
     http.setRawHeader("Authorization", "Bearer " + token.toLatin1());
     http.setRawHeader(rpc::Dispatcher::requestIdHeader(), requestId.toLatin1());
@@ -114,17 +126,26 @@ QNetworkReply *tst_PlanCancel::post(const PlanFixture &fixture, const QString &t
 }
 
 QNetworkReply *tst_PlanCancel::postPlan(
-    const PlanFixture &fixture, const QString &token, const QString &requestId)
+    const TestServer &server, const QString &token, const QString &requestId)
 {
-    return post(fixture, token, requestId, PesqConsProdClient::method("ProConsPlan"),
+    return post(server, token, requestId, PesqConsProdClient::method("ProConsPlan"),
         PesqConsProdClient::proConsPlanArguments(demoWeek()));
 }
 
 QNetworkReply *tst_PlanCancel::postCancel(
-    const PlanFixture &fixture, const QString &token, const QString &requestId)
+    const TestServer &server, const QString &token, const QString &requestId)
 {
-    return post(fixture, token, newRequestId(), rpc::Dispatcher::cancelMethod(),
+    return post(server, token, newRequestId(), rpc::Dispatcher::cancelMethod(),
         { rpc::Argument { Value(requestId), false } });
+}
+
+std::unique_ptr<TestServer> tst_PlanCancel::secondServer(const PlanFixture &fixture)
+{
+    auto server = std::make_unique<TestServer>(fixture.url(),
+        QStringList { QStringLiteral("--test-plan-delay-ms"), QString::number(planDelayMs) });
+    if (!server->start())
+        qFatal("%s", qPrintable(server->failure()));
+    return server;
 }
 
 Value tst_PlanCancel::answerOf(QNetworkReply *reply)
@@ -146,6 +167,14 @@ int tst_PlanCancel::planRows(const PlanFixture &fixture)
         rows += query.value(0).toInt();
     }
     return rows;
+}
+
+int tst_PlanCancel::planCount(const PlanFixture &fixture)
+{
+    QSqlQuery query(fixture.db());
+    if (!query.exec(QStringLiteral("SELECT COUNT(*) FROM CONSPLANCAB")) || !query.next())
+        return -1;
+    return query.value(0).toInt();
 }
 
 void tst_PlanCancel::cancelStopsThePlan_data()
@@ -172,9 +201,9 @@ void tst_PlanCancel::cancelStopsThePlan()
     const QString id = newRequestId();
     QElapsedTimer clock;
     clock.start();
-    std::unique_ptr<QNetworkReply> plan(postPlan(*fixture, token, id));
+    std::unique_ptr<QNetworkReply> plan(postPlan(fixture->server(), token, id));
     QTest::qWait(cancelAfterMs);
-    std::unique_ptr<QNetworkReply> cancel(postCancel(*fixture, token, id));
+    std::unique_ptr<QNetworkReply> cancel(postCancel(fixture->server(), token, id));
 
     QCOMPARE(answerOf(cancel.get()).toBool(), true);
     const QList<Value> answer = answerOf(plan.get()).toArray();
@@ -201,16 +230,16 @@ void tst_PlanCancel::lateCancelRemovesThePlan()
     const int before = planRows(*fixture);
 
     const QString id = newRequestId();
-    std::unique_ptr<QNetworkReply> plan(postPlan(*fixture, token, id));
+    std::unique_ptr<QNetworkReply> plan(postPlan(fixture->server(), token, id));
     const QList<Value> answer = answerOf(plan.get()).toArray();
     QCOMPARE(answer.size(), 2);
     QVERIFY2(answer.at(0).toString().startsWith(u'_'), qPrintable(answer.at(0).toString()));
     QVERIFY(planRows(*fixture) > before);
 
-    std::unique_ptr<QNetworkReply> cancel(postCancel(*fixture, token, id));
+    std::unique_ptr<QNetworkReply> cancel(postCancel(fixture->server(), token, id));
     QCOMPARE(answerOf(cancel.get()).toBool(), true);
     QCOMPARE(planRows(*fixture), before);
-    std::unique_ptr<QNetworkReply> again(postCancel(*fixture, token, id));
+    std::unique_ptr<QNetworkReply> again(postCancel(fixture->server(), token, id));
     QCOMPARE(answerOf(again.get()).toBool(), false);
 }
 
@@ -222,11 +251,11 @@ void tst_PlanCancel::cancelBeforeTheCallEndsIt()
     const int before = planRows(*fixture);
 
     const QString id = newRequestId();
-    std::unique_ptr<QNetworkReply> cancel(postCancel(*fixture, token, id));
+    std::unique_ptr<QNetworkReply> cancel(postCancel(fixture->server(), token, id));
     QCOMPARE(answerOf(cancel.get()).toBool(), false);
     QElapsedTimer clock;
     clock.start();
-    std::unique_ptr<QNetworkReply> plan(postPlan(*fixture, token, id));
+    std::unique_ptr<QNetworkReply> plan(postPlan(fixture->server(), token, id));
     QCOMPARE(answerOf(plan.get()).toArray().value(0).toString(), cancelledText);
     QVERIFY(clock.elapsed() < planDelayMs);
     QCOMPARE(planRows(*fixture), before);
@@ -241,20 +270,136 @@ void tst_PlanCancel::otherSessionReachesNothing()
     const int before = planRows(*fixture);
 
     const QString id = newRequestId();
-    std::unique_ptr<QNetworkReply> plan(postPlan(*fixture, token, id));
+    std::unique_ptr<QNetworkReply> plan(postPlan(fixture->server(), token, id));
     QTest::qWait(planDelayMs / 3);
-    std::unique_ptr<QNetworkReply> cancel(postCancel(*fixture, stranger, id));
+    std::unique_ptr<QNetworkReply> cancel(postCancel(fixture->server(), stranger, id));
     QCOMPARE(answerOf(cancel.get()).toBool(), false);
     const QList<Value> answer = answerOf(plan.get()).toArray();
     QVERIFY2(answer.value(0).toString().startsWith(u'_'), qPrintable(answer.value(0).toString()));
     QVERIFY(planRows(*fixture) > before);
 
     // The stranger's cancel left nothing behind for the owner's call either.
-    std::unique_ptr<QNetworkReply> late(postCancel(*fixture, stranger, id));
+    std::unique_ptr<QNetworkReply> late(postCancel(fixture->server(), stranger, id));
     QCOMPARE(answerOf(late.get()).toBool(), false);
-    std::unique_ptr<QNetworkReply> own(postCancel(*fixture, token, id));
+    std::unique_ptr<QNetworkReply> own(postCancel(fixture->server(), token, id));
     QCOMPARE(answerOf(own.get()).toBool(), true);
     QCOMPARE(planRows(*fixture), before);
+}
+
+void tst_PlanCancel::cancelOnAnotherServerStopsThePlan_data()
+{
+    cancelStopsThePlan_data();
+}
+
+// The plan runs on one server, the cancel reaches the other one (behind the
+// proxy a call and its cancel may well take different ways).
+void tst_PlanCancel::cancelOnAnotherServerStopsThePlan()
+{
+    QFETCH(QString, engine);
+    QFETCH(int, cancelAfterMs);
+    PlanFixture *fixture = fixtureOf(engine);
+    if (!fixture)
+        QSKIP("no PostgreSQL server for the tests (KRD_TEST_PG_URL is empty)");
+    const std::unique_ptr<TestServer> other = secondServer(*fixture);
+    const QString token = login(*fixture);
+    const QString stranger = login(*fixture);
+    const int before = planRows(*fixture);
+
+    const QString id = newRequestId();
+    std::unique_ptr<QNetworkReply> plan(postPlan(fixture->server(), token, id));
+    QTest::qWait(cancelAfterMs);
+    // Another session's cancel is refused there too, and changes nothing.
+    std::unique_ptr<QNetworkReply> refused(postCancel(*other, stranger, id));
+    QCOMPARE(answerOf(refused.get()).toBool(), false);
+    std::unique_ptr<QNetworkReply> cancel(postCancel(*other, token, id));
+    QCOMPARE(answerOf(cancel.get()).toBool(), true);
+
+    const QList<Value> answer = answerOf(plan.get()).toArray();
+    QCOMPARE(answer.size(), 2);
+    // SQLite has one writer: while the plan writes, the other server can
+    // record the cancel only once the plan has committed, and then removes
+    // the plan that was answered (the client deletes such a plan too).
+    const bool afterTheWrite = engine == QLatin1String("sqlite") && cancelAfterMs > planDelayMs;
+    if (!afterTheWrite || !answer.at(0).toString().startsWith(u'_')) {
+        QCOMPARE(answer.at(0).toString(), cancelledText);
+        QCOMPARE(answer.at(1).toString(), QString());
+    }
+    QCOMPARE(planRows(*fixture), before);
+}
+
+void tst_PlanCancel::lateCancelAfterARestartRemovesThePlan_data()
+{
+    engines();
+}
+
+// The server that wrote the plan is gone; the one that gets the cancel never
+// saw the plan.
+void tst_PlanCancel::lateCancelAfterARestartRemovesThePlan()
+{
+    QFETCH(QString, engine);
+    PlanFixture *fixture = fixtureOf(engine);
+    if (!fixture)
+        QSKIP("no PostgreSQL server for the tests (KRD_TEST_PG_URL is empty)");
+    const QString token = login(*fixture);
+    const int before = planRows(*fixture);
+
+    const QString id = newRequestId();
+    {
+        const std::unique_ptr<TestServer> first = secondServer(*fixture);
+        std::unique_ptr<QNetworkReply> plan(postPlan(*first, token, id));
+        const QList<Value> answer = answerOf(plan.get()).toArray();
+        QVERIFY2(
+            answer.value(0).toString().startsWith(u'_'), qPrintable(answer.value(0).toString()));
+        QCOMPARE(first->stop(), 0);
+    }
+    QVERIFY(planRows(*fixture) > before);
+    const std::unique_ptr<TestServer> restarted = secondServer(*fixture);
+    std::unique_ptr<QNetworkReply> cancel(postCancel(*restarted, token, id));
+    QCOMPARE(answerOf(cancel.get()).toBool(), true);
+    QCOMPARE(planRows(*fixture), before);
+}
+
+void tst_PlanCancel::planSentAgainIsWrittenOnce_data()
+{
+    QTest::addColumn<QString>("engine");
+    QTest::addColumn<bool>("whileRunning");
+    for (const char *engine : { "sqlite", "postgresql" }) {
+        QTest::addRow("%s, after the answer", engine) << engine << false;
+        QTest::addRow("%s, while the first runs", engine) << engine << true;
+    }
+}
+
+// A client that lost the answer (or a proxy that lost the server) sends the
+// same call again, with the same request id, maybe to the other server.
+void tst_PlanCancel::planSentAgainIsWrittenOnce()
+{
+    QFETCH(QString, engine);
+    QFETCH(bool, whileRunning);
+    PlanFixture *fixture = fixtureOf(engine);
+    if (!fixture)
+        QSKIP("no PostgreSQL server for the tests (KRD_TEST_PG_URL is empty)");
+    const std::unique_ptr<TestServer> other = secondServer(*fixture);
+    const QString token = login(*fixture);
+    const int before = planCount(*fixture);
+
+    const QString id = newRequestId();
+    std::unique_ptr<QNetworkReply> first(postPlan(fixture->server(), token, id));
+    Value firstAnswer;
+    if (!whileRunning)
+        firstAnswer = answerOf(first.get());
+    else
+        QTest::qWait(planDelayMs / 3);
+    std::unique_ptr<QNetworkReply> again(postPlan(*other, token, id));
+    const Value againAnswer = answerOf(again.get());
+    if (whileRunning)
+        firstAnswer = answerOf(first.get());
+
+    const QList<Value> answer = firstAnswer.toArray();
+    QCOMPARE(answer.size(), 2);
+    QVERIFY2(answer.at(0).toString().startsWith(u'_'), qPrintable(answer.at(0).toString()));
+    QCOMPARE(againAnswer.toArray().value(0).toString(), answer.at(0).toString());
+    QCOMPARE(againAnswer.toArray().value(1).toString(), answer.at(1).toString());
+    QCOMPARE(planCount(*fixture), before + 1);
 }
 
 QTEST_MAIN(tst_PlanCancel)

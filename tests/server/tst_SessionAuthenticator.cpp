@@ -288,21 +288,25 @@ void tst_SessionAuthenticator::successClearsTheFailures()
 
 void tst_SessionAuthenticator::purgeTakesTurnsAcrossServers()
 {
-    QFETCH_GLOBAL(QString, engine);
-    if (engine != QLatin1String("postgresql"))
-        QSKIP("the purge lock is PostgreSQL's advisory lock");
     client().login(TestDatabase::operatorCode(), TestDatabase::password());
     QSqlQuery age(m_database->db());
     QVERIFY(age.exec(QStringLiteral("UPDATE SESSAOSERV SET DTULTIMOUSO = '2000-01-01'")));
     // Another server's turn is under way: this one skips its own.
-    QSqlQuery lock(m_database->db());
-    QVERIFY(lock.exec(QStringLiteral("SELECT pg_advisory_lock(806300001)")));
+    QSqlQuery turn(m_database->db());
+    QVERIFY(turn.exec(QStringLiteral("DELETE FROM TURNOSERV")));
+    QVERIFY(turn.prepare(QStringLiteral("INSERT INTO TURNOSERV (CDTURNO, DSSERVIDOR, DTVALIDADE)"
+                                        " VALUES ('expurgo', 'outro:1:1', ?)")));
+    turn.addBindValue(QDateTime::currentDateTimeUtc().addSecs(3600));
+    QVERIFY2(turn.exec(), qPrintable(turn.lastError().text()));
     QVERIFY(restartServer());
     QTRY_VERIFY_WITH_TIMEOUT(m_server->stderrText().contains(QStringLiteral(
-                                 "purge skipped: another server holds the purge lock")),
+                                 "purge skipped: another server has the purge turn")),
         30000);
     QCOMPARE(sessionCount(), 1);
-    QVERIFY(lock.exec(QStringLiteral("SELECT pg_advisory_unlock(806300001)")));
+    // That server died under its turn: once the turn expires, this one purges.
+    QVERIFY(turn.prepare(QStringLiteral("UPDATE TURNOSERV SET DTVALIDADE = ?")));
+    turn.addBindValue(QDateTime::currentDateTimeUtc().addSecs(-1));
+    QVERIFY2(turn.exec(), qPrintable(turn.lastError().text()));
     QVERIFY(restartServer());
     QTRY_COMPARE_WITH_TIMEOUT(sessionCount(), 0, 30000);
 }
