@@ -5,6 +5,7 @@
 
 #include <QSqlDriver>
 #include <QVariant>
+#include <charconv>
 
 std::unique_ptr<PlanDatabase> PlanDatabase::forConnection(QSqlDatabase db)
 {
@@ -19,16 +20,47 @@ std::unique_ptr<PlanDatabase> PlanDatabase::forConnection(QSqlDatabase db)
     throw DbError(QStringLiteral("no fast access to a %1 connection").arg(db.driverName()));
 }
 
+qint64 PlanDatabase::Row::wholeNumber(std::string_view value, const QString &column)
+{
+    qint64 number = 0;
+    const auto [end, error] = std::from_chars(value.data(), value.data() + value.size(), number);
+    if (error != std::errc() || end != value.data() + value.size())
+        throw DbError(QStringLiteral("column %1 holds \"%2\", not a whole number")
+                          .arg(column, QString::fromUtf8(value.data(), value.size())));
+    return number;
+}
+
+void PlanDatabase::Row::notAQuantity(std::string_view value, const QString &column)
+{
+    throw DbError(QStringLiteral("column %1 holds \"%2\", not a quantity of NUMERIC(15, 4)")
+                      .arg(column, QString::fromUtf8(value.data(), value.size())));
+}
+
 QString PlanDatabase::shortened(const QString &sql)
 {
     const QString oneLine = sql.simplified();
     return oneLine.size() > 160 ? oneLine.left(157) + QStringLiteral("...") : oneLine;
 }
 
+bool PlanDatabase::refreshStatistics(const QString &, const QStringList &)
+{
+    return true;
+}
+
+// What fails in a rollback (nothing to roll back, a lost connection) leaves
+// nothing to undo.
+void PlanDatabase::rollback() noexcept
+{
+    try {
+        run("ROLLBACK");
+    } catch (const DbError &) { }
+}
+
 PlanDatabase::Transaction::Transaction(PlanDatabase &database, Mode mode)
     : m_database(database)
 {
-    m_database.begin(mode);
+    m_database.run(mode == Mode::Writing ? m_database.m_engine.beginWriting
+                                         : m_database.m_engine.beginReading);
     m_open = true;
 }
 
@@ -40,6 +72,6 @@ PlanDatabase::Transaction::~Transaction()
 
 void PlanDatabase::Transaction::commit()
 {
-    m_database.commit();
+    m_database.run("COMMIT");
     m_open = false;
 }

@@ -46,6 +46,13 @@ public:
         // A NUMERIC(15, 4) column in ten-thousandths (see PlanQuantity);
         // throws DbError when it is not a number in that range.
         virtual qint64 quantity(int column) const = 0;
+
+    protected:
+        // `value`, the text of `column`, as a whole number; throws DbError
+        // when it is not one.
+        static qint64 wholeNumber(std::string_view value, const QString &column);
+        // Throws DbError: `value` of `column` is no quantity of NUMERIC(15, 4).
+        [[noreturn]] static void notAQuantity(std::string_view value, const QString &column);
     };
     using RowHandler = std::function<void(const Row &)>;
 
@@ -76,7 +83,7 @@ public:
 
     // True when the engine lets one writer at a time into the whole database
     // (SQLite): another plan's write transaction then waits for ours anyway.
-    virtual bool hasSingleWriter() const = 0;
+    bool hasSingleWriter() const { return m_engine.singleWriter; }
 
     // Runs `sql` with `parameters` bound in order and calls `each` for every
     // row, in the order the engine returns them; rows are fetched a batch at
@@ -98,11 +105,11 @@ public:
     // on them is planned as if they were a handful. False when it gave up or
     // failed (nothing else is affected then). The SQLite databases here keep
     // no planner statistics: nothing to do.
-    virtual bool refreshStatistics(const QString &table, const QStringList &columns) = 0;
+    virtual bool refreshStatistics(const QString &table, const QStringList &columns);
 
     // The engine's server process of this connection (PostgreSQL's backend
     // pid), for the record of who runs a plan; 0 where there is none.
-    virtual qint64 backendProcess() const = 0;
+    virtual qint64 backendProcess() const { return 0; }
 
     // What stops a statement of this connection that runs now, from another
     // thread (the statement then fails with DbError); nothing when none runs.
@@ -110,11 +117,26 @@ public:
     virtual std::function<void()> interrupter() = 0;
 
 protected:
+    // What sets the engines apart in their transactions.
+    struct Engine
+    {
+        const char *beginReading; // the statement that opens the reading snapshot
+        const char *beginWriting; // the statement that opens the write transaction
+        bool singleWriter;
+    };
+    explicit PlanDatabase(const Engine &engine)
+        : m_engine(engine)
+    { }
+
     // The statement on one line, shortened, for error messages.
     static QString shortened(const QString &sql);
 
-    // Throws Busy when the write lock cannot be had.
-    virtual void begin(Mode mode) = 0;
-    virtual void commit() = 0;
-    virtual void rollback() noexcept = 0;
+    // Runs a statement without parameters (BEGIN, COMMIT, ...). Throws Busy
+    // when the write lock cannot be had.
+    virtual void run(const char *sql) = 0;
+    // Rolls back what is open, if anything.
+    void rollback() noexcept;
+
+private:
+    Engine m_engine;
 };

@@ -51,25 +51,14 @@ public:
 
     qint64 integer(int column) const override
     {
-        const std::string_view value = text(column);
-        qint64 number = 0;
-        const auto [end, error]
-            = std::from_chars(value.data(), value.data() + value.size(), number);
-        if (error != std::errc() || end != value.data() + value.size())
-            throw DbError(
-                QStringLiteral("column %1 holds \"%2\", not a whole number")
-                    .arg(columnName(column), QString::fromUtf8(value.data(), value.size())));
-        return number;
+        return wholeNumber(text(column), columnName(column));
     }
 
     qint64 quantity(int column) const override
     {
-        const std::string_view value = text(column);
-        const std::optional<qint64> units = PlanQuantity::fromText(value);
+        const std::optional<qint64> units = PlanQuantity::fromText(text(column));
         if (!units)
-            throw DbError(
-                QStringLiteral("column %1 holds \"%2\", not a quantity of NUMERIC(15, 4)")
-                    .arg(columnName(column), QString::fromUtf8(value.data(), value.size())));
+            notAQuantity(text(column), columnName(column));
         return *units;
     }
 
@@ -207,7 +196,8 @@ private:
 } // namespace
 
 PostgresPlanDatabase::PostgresPlanDatabase(PGconn *connection)
-    : m_connection(connection)
+    : PlanDatabase({ "BEGIN ISOLATION LEVEL REPEATABLE READ, READ ONLY", "BEGIN", false })
+    , m_connection(connection)
 { }
 
 QString PostgresPlanDatabase::numberedPlaceholders(const QString &sql)
@@ -280,21 +270,6 @@ bool PostgresPlanDatabase::refreshStatistics(const QString &table, const QString
         rollback();
         return false;
     }
-}
-
-void PostgresPlanDatabase::begin(Mode mode)
-{
-    run(mode == Mode::Writing ? "BEGIN" : "BEGIN ISOLATION LEVEL REPEATABLE READ, READ ONLY");
-}
-
-void PostgresPlanDatabase::commit()
-{
-    run("COMMIT");
-}
-
-void PostgresPlanDatabase::rollback() noexcept
-{
-    PQclear(PQexec(m_connection, "ROLLBACK"));
 }
 
 void PostgresPlanDatabase::run(const char *sql)

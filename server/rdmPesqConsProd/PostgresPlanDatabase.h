@@ -14,7 +14,6 @@ class PostgresPlanDatabase final : public PlanDatabase
 public:
     explicit PostgresPlanDatabase(PGconn *connection);
 
-    bool hasSingleWriter() const override { return false; }
     void select(
         const QString &sql, const QByteArrayList &parameters, const RowHandler &each) override;
     std::unique_ptr<PlanRowWriter> writer(
@@ -27,12 +26,8 @@ public:
     static QString numberedPlaceholders(const QString &sql);
 
 protected:
-    void begin(Mode mode) override;
-    void commit() override;
-    void rollback() noexcept override;
+    void run(const char *sql) override;
 
 private:
-    void run(const char *sql);
-
     PGconn *m_connection;
 };

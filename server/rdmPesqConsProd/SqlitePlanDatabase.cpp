@@ -2,7 +2,6 @@
 
 #include "server/rdmPesqConsProd/PlanQuantity.h"
 
-#include <charconv>
 #include <sqlite3.h>
 #include <vector>
 
@@ -54,15 +53,7 @@ public:
     {
         if (sqlite3_column_type(m_statement, column) == SQLITE_INTEGER)
             return sqlite3_column_int64(m_statement, column);
-        const std::string_view value = text(column);
-        qint64 number = 0;
-        const auto [end, error]
-            = std::from_chars(value.data(), value.data() + value.size(), number);
-        if (error != std::errc() || end != value.data() + value.size())
-            throw DbError(
-                QStringLiteral("column %1 holds \"%2\", not a whole number")
-                    .arg(columnName(column), QString::fromUtf8(value.data(), value.size())));
-        return number;
+        return wholeNumber(text(column), columnName(column));
     }
 
     qint64 quantity(int column) const override
@@ -81,9 +72,7 @@ public:
             break;
         }
         if (!value || *value >= PlanQuantity::columnLimit || *value <= -PlanQuantity::columnLimit)
-            throw DbError(QStringLiteral("column %1 holds \"%2\", not a quantity of NUMERIC(15, 4)")
-                              .arg(columnName(column),
-                                  QString::fromUtf8(text(column).data(), text(column).size())));
+            notAQuantity(text(column), columnName(column));
         return *value;
     }
 
@@ -199,7 +188,8 @@ private:
 } // namespace
 
 SqlitePlanDatabase::SqlitePlanDatabase(sqlite3 *handle)
-    : m_handle(handle)
+    : PlanDatabase({ "BEGIN", "BEGIN IMMEDIATE", true })
+    , m_handle(handle)
 { }
 
 void SqlitePlanDatabase::select(
@@ -229,37 +219,15 @@ std::unique_ptr<PlanRowWriter> SqlitePlanDatabase::writer(
     return std::make_unique<SqliteRowWriter>(m_handle, table, columns);
 }
 
-bool SqlitePlanDatabase::refreshStatistics(const QString &, const QStringList &)
+// A statement that found the database locked by other writers for the whole
+// busy timeout (BEGIN IMMEDIATE, the first to write) throws Busy.
+void SqlitePlanDatabase::run(const char *sql)
 {
-    return true;
-}
-
-void SqlitePlanDatabase::begin(Mode mode)
-{
-    const char *sql = mode == Mode::Writing ? "BEGIN IMMEDIATE" : "BEGIN";
     const int result = sqlite3_exec(m_handle, sql, nullptr, nullptr, nullptr);
     if (result == SQLITE_BUSY)
         throw Busy(QStringLiteral("the database stayed locked by other writers: %1")
                        .arg(errorOf(m_handle)));
     if (result != SQLITE_OK)
-        throw DbError(
-            QStringLiteral("\"%1\" failed: %2").arg(QString::fromLatin1(sql), errorOf(m_handle)));
-}
-
-void SqlitePlanDatabase::commit()
-{
-    run("COMMIT");
-}
-
-void SqlitePlanDatabase::rollback() noexcept
-{
-    if (!sqlite3_get_autocommit(m_handle))
-        sqlite3_exec(m_handle, "ROLLBACK", nullptr, nullptr, nullptr);
-}
-
-void SqlitePlanDatabase::run(const char *sql)
-{
-    if (sqlite3_exec(m_handle, sql, nullptr, nullptr, nullptr) != SQLITE_OK)
         throw DbError(
             QStringLiteral("\"%1\" failed: %2").arg(QString::fromLatin1(sql), errorOf(m_handle)));
 }

@@ -15,22 +15,15 @@ class SqlitePlanDatabase final : public PlanDatabase
 public:
     explicit SqlitePlanDatabase(sqlite3 *handle);
 
-    bool hasSingleWriter() const override { return true; }
     void select(
         const QString &sql, const QByteArrayList &parameters, const RowHandler &each) override;
     std::unique_ptr<PlanRowWriter> writer(
         const QString &table, const QStringList &columns) override;
-    bool refreshStatistics(const QString &table, const QStringList &columns) override;
     std::function<void()> interrupter() override;
-    qint64 backendProcess() const override { return 0; }
 
 protected:
-    void begin(Mode mode) override;
-    void commit() override;
-    void rollback() noexcept override;
+    void run(const char *sql) override;
 
 private:
-    void run(const char *sql);
-
     sqlite3 *m_handle;
 };

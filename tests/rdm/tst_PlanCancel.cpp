@@ -55,10 +55,6 @@ private slots:
     void lateCancelRemovesThePlan();
     void cancelBeforeTheCallEndsIt();
     void otherSessionReachesNothing();
-    void cancelOnAnotherServerStopsThePlan_data();
-    void cancelOnAnotherServerStopsThePlan();
-    void lateCancelAfterARestartRemovesThePlan_data();
-    void lateCancelAfterARestartRemovesThePlan();
     void planSentAgainIsWrittenOnce_data();
     void planSentAgainIsWrittenOnce();
 
@@ -181,10 +177,17 @@ void tst_PlanCancel::cancelStopsThePlan_data()
 {
     QTest::addColumn<QString>("engine");
     QTest::addColumn<int>("cancelAfterMs");
+    QTest::addColumn<bool>("otherServer");
     // The plan waits once after reading and once inside its write transaction.
+    // Behind the proxy a call and its cancel may well reach different servers.
     for (const char *engine : { "sqlite", "postgresql" }) {
-        QTest::addRow("%s, while reading", engine) << engine << planDelayMs / 3;
-        QTest::addRow("%s, while writing", engine) << engine << planDelayMs + planDelayMs / 3;
+        for (const bool other : { false, true }) {
+            const char *where = other ? "other server" : "same server";
+            QTest::addRow("%s, while reading, %s", engine, where)
+                << engine << planDelayMs / 3 << other;
+            QTest::addRow("%s, while writing, %s", engine, where)
+                << engine << planDelayMs + planDelayMs / 3 << other;
+        }
     }
 }
 
@@ -192,10 +195,14 @@ void tst_PlanCancel::cancelStopsThePlan()
 {
     QFETCH(QString, engine);
     QFETCH(int, cancelAfterMs);
+    QFETCH(bool, otherServer);
     PlanFixture *fixture = fixtureOf(engine);
     if (!fixture)
         QSKIP("no PostgreSQL server for the tests (KRD_TEST_PG_URL is empty)");
+    const std::unique_ptr<TestServer> other = otherServer ? secondServer(*fixture) : nullptr;
+    const TestServer &cancelling = other ? *other : fixture->server();
     const QString token = login(*fixture);
+    const QString stranger = login(*fixture);
     const int before = planRows(*fixture);
 
     const QString id = newRequestId();
@@ -203,26 +210,43 @@ void tst_PlanCancel::cancelStopsThePlan()
     clock.start();
     std::unique_ptr<QNetworkReply> plan(postPlan(fixture->server(), token, id));
     QTest::qWait(cancelAfterMs);
-    std::unique_ptr<QNetworkReply> cancel(postCancel(fixture->server(), token, id));
-
+    std::unique_ptr<QNetworkReply> cancel(postCancel(cancelling, token, id));
     QCOMPARE(answerOf(cancel.get()).toBool(), true);
+    // Another session's cancel is refused and changes nothing.
+    std::unique_ptr<QNetworkReply> refused(postCancel(cancelling, stranger, id));
+    QCOMPARE(answerOf(refused.get()).toBool(), false);
     const QList<Value> answer = answerOf(plan.get()).toArray();
     QCOMPARE(answer.size(), 2);
-    QCOMPARE(answer.at(0).toString(), cancelledText);
-    QCOMPARE(answer.at(1).toString(), QString());
-    QVERIFY2(clock.elapsed() < 2 * planDelayMs, qPrintable(QString::number(clock.elapsed())));
+    // SQLite has one writer: while the plan writes, another server can
+    // record the cancel only once the plan has committed, and then removes
+    // the plan that was answered (the client deletes such a plan too).
+    const bool afterTheWrite
+        = other && engine == QLatin1String("sqlite") && cancelAfterMs > planDelayMs;
+    if (!afterTheWrite || !answer.at(0).toString().startsWith(u'_')) {
+        QCOMPARE(answer.at(0).toString(), cancelledText);
+        QCOMPARE(answer.at(1).toString(), QString());
+        QVERIFY2(clock.elapsed() < 2 * planDelayMs, qPrintable(QString::number(clock.elapsed())));
+    }
     QCOMPARE(planRows(*fixture), before);
 }
 
 void tst_PlanCancel::lateCancelRemovesThePlan_data()
 {
-    engines();
+    QTest::addColumn<QString>("engine");
+    QTest::addColumn<bool>("restarted");
+    for (const char *engine : { "sqlite", "postgresql" }) {
+        QTest::addRow("%s", engine) << engine << false;
+        // The server that wrote the plan is gone; the one that gets the
+        // cancel never saw the plan.
+        QTest::addRow("%s, after a restart", engine) << engine << true;
+    }
 }
 
 // The caller gave up before the answer reached it: the plan it never saw goes.
 void tst_PlanCancel::lateCancelRemovesThePlan()
 {
     QFETCH(QString, engine);
+    QFETCH(bool, restarted);
     PlanFixture *fixture = fixtureOf(engine);
     if (!fixture)
         QSKIP("no PostgreSQL server for the tests (KRD_TEST_PG_URL is empty)");
@@ -230,16 +254,24 @@ void tst_PlanCancel::lateCancelRemovesThePlan()
     const int before = planRows(*fixture);
 
     const QString id = newRequestId();
-    std::unique_ptr<QNetworkReply> plan(postPlan(fixture->server(), token, id));
+    std::unique_ptr<TestServer> writing = restarted ? secondServer(*fixture) : nullptr;
+    std::unique_ptr<QNetworkReply> plan(
+        postPlan(writing ? *writing : fixture->server(), token, id));
     const QList<Value> answer = answerOf(plan.get()).toArray();
     QCOMPARE(answer.size(), 2);
     QVERIFY2(answer.at(0).toString().startsWith(u'_'), qPrintable(answer.at(0).toString()));
     QVERIFY(planRows(*fixture) > before);
+    std::unique_ptr<TestServer> cancelling;
+    if (restarted) {
+        QCOMPARE(writing->stop(), 0);
+        cancelling = secondServer(*fixture);
+    }
+    const TestServer &server = cancelling ? *cancelling : fixture->server();
 
-    std::unique_ptr<QNetworkReply> cancel(postCancel(fixture->server(), token, id));
+    std::unique_ptr<QNetworkReply> cancel(postCancel(server, token, id));
     QCOMPARE(answerOf(cancel.get()).toBool(), true);
     QCOMPARE(planRows(*fixture), before);
-    std::unique_ptr<QNetworkReply> again(postCancel(fixture->server(), token, id));
+    std::unique_ptr<QNetworkReply> again(postCancel(server, token, id));
     QCOMPARE(answerOf(again.get()).toBool(), false);
 }
 
@@ -283,79 +315,6 @@ void tst_PlanCancel::otherSessionReachesNothing()
     QCOMPARE(answerOf(late.get()).toBool(), false);
     std::unique_ptr<QNetworkReply> own(postCancel(fixture->server(), token, id));
     QCOMPARE(answerOf(own.get()).toBool(), true);
-    QCOMPARE(planRows(*fixture), before);
-}
-
-void tst_PlanCancel::cancelOnAnotherServerStopsThePlan_data()
-{
-    cancelStopsThePlan_data();
-}
-
-// The plan runs on one server, the cancel reaches the other one (behind the
-// proxy a call and its cancel may well take different ways).
-void tst_PlanCancel::cancelOnAnotherServerStopsThePlan()
-{
-    QFETCH(QString, engine);
-    QFETCH(int, cancelAfterMs);
-    PlanFixture *fixture = fixtureOf(engine);
-    if (!fixture)
-        QSKIP("no PostgreSQL server for the tests (KRD_TEST_PG_URL is empty)");
-    const std::unique_ptr<TestServer> other = secondServer(*fixture);
-    const QString token = login(*fixture);
-    const QString stranger = login(*fixture);
-    const int before = planRows(*fixture);
-
-    const QString id = newRequestId();
-    std::unique_ptr<QNetworkReply> plan(postPlan(fixture->server(), token, id));
-    QTest::qWait(cancelAfterMs);
-    // Another session's cancel is refused there too, and changes nothing.
-    std::unique_ptr<QNetworkReply> refused(postCancel(*other, stranger, id));
-    QCOMPARE(answerOf(refused.get()).toBool(), false);
-    std::unique_ptr<QNetworkReply> cancel(postCancel(*other, token, id));
-    QCOMPARE(answerOf(cancel.get()).toBool(), true);
-
-    const QList<Value> answer = answerOf(plan.get()).toArray();
-    QCOMPARE(answer.size(), 2);
-    // SQLite has one writer: while the plan writes, the other server can
-    // record the cancel only once the plan has committed, and then removes
-    // the plan that was answered (the client deletes such a plan too).
-    const bool afterTheWrite = engine == QLatin1String("sqlite") && cancelAfterMs > planDelayMs;
-    if (!afterTheWrite || !answer.at(0).toString().startsWith(u'_')) {
-        QCOMPARE(answer.at(0).toString(), cancelledText);
-        QCOMPARE(answer.at(1).toString(), QString());
-    }
-    QCOMPARE(planRows(*fixture), before);
-}
-
-void tst_PlanCancel::lateCancelAfterARestartRemovesThePlan_data()
-{
-    engines();
-}
-
-// The server that wrote the plan is gone; the one that gets the cancel never
-// saw the plan.
-void tst_PlanCancel::lateCancelAfterARestartRemovesThePlan()
-{
-    QFETCH(QString, engine);
-    PlanFixture *fixture = fixtureOf(engine);
-    if (!fixture)
-        QSKIP("no PostgreSQL server for the tests (KRD_TEST_PG_URL is empty)");
-    const QString token = login(*fixture);
-    const int before = planRows(*fixture);
-
-    const QString id = newRequestId();
-    {
-        const std::unique_ptr<TestServer> first = secondServer(*fixture);
-        std::unique_ptr<QNetworkReply> plan(postPlan(*first, token, id));
-        const QList<Value> answer = answerOf(plan.get()).toArray();
-        QVERIFY2(
-            answer.value(0).toString().startsWith(u'_'), qPrintable(answer.value(0).toString()));
-        QCOMPARE(first->stop(), 0);
-    }
-    QVERIFY(planRows(*fixture) > before);
-    const std::unique_ptr<TestServer> restarted = secondServer(*fixture);
-    std::unique_ptr<QNetworkReply> cancel(postCancel(*restarted, token, id));
-    QCOMPARE(answerOf(cancel.get()).toBool(), true);
     QCOMPARE(planRows(*fixture), before);
 }
 
