@@ -161,9 +161,9 @@ ReportDesigner::ReportDesigner(const QString &code, const QString &name,
     m_filtersPlace = new QComboBox(itemsPage);
     m_filtersPlace->addItems(filtersChoices);
     m_filtersCaptionWidth = lengthBox(itemsPage, 200);
-    auto *filtersLabel = new QLabel(tr("Faixa de &filtros:"), itemsPage);
+    auto *filtersLabel = new QLabel(tr("Faixa de fi&ltros:"), itemsPage);
     filtersLabel->setBuddy(m_filtersPlace);
-    auto *filtersWidthLabel = new QLabel(tr("Largura dos &rótulos:"), itemsPage);
+    auto *filtersWidthLabel = new QLabel(tr("Largura &dos rótulos:"), itemsPage);
     filtersWidthLabel->setBuddy(m_filtersCaptionWidth);
     auto *filtersRow = new QHBoxLayout;
     filtersRow->addWidget(filtersLabel);

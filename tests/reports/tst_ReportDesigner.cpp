@@ -3,6 +3,7 @@
 #include "platform/reports/ReportStore.h"
 #include "tests/reports/ReportFixture.h"
 
+#include <QComboBox>
 #include <QLineEdit>
 #include <QPlainTextEdit>
 #include <QTabWidget>
@@ -32,6 +33,7 @@ private slots:
     void saveStoresNewVersionUnderTheName();
     void keysInsertRowsAndPreview();
     void escapeWithUnsavedChangesWarnsFirst();
+    void keysPlaceFiltersBandAndSetGroupFurniture();
 
 private:
     QTemporaryDir m_dir;
@@ -154,6 +156,37 @@ void tst_ReportDesigner::escapeWithUnsavedChangesWarnsFirst()
                        "Ctrl+S para salvar."));
     QTest::keyClick(m_designer->titleEdit(), Qt::Key_Escape);
     QVERIFY(!m_designer->isVisible());
+}
+
+void tst_ReportDesigner::keysPlaceFiltersBandAndSetGroupFurniture()
+{
+    QComboBox *place = m_designer->filtersPlaceBox();
+    QCOMPARE(place->currentText(), QStringLiteral("Na primeira página, após o título"));
+    QTest::keyClick(m_designer.get(), Qt::Key_F, Qt::AltModifier);
+    QTest::keyClick(m_designer.get(), Qt::Key_L, Qt::AltModifier);
+    QCOMPARE(QApplication::focusWidget(), place);
+    QTest::keyClick(place, Qt::Key_End);
+    QCOMPARE(place->currentText(), QStringLiteral("No fim do relatório"));
+
+    QTest::keyClick(m_designer.get(), Qt::Key_R, Qt::AltModifier);
+    QTableWidget *groups = m_designer->groupsTable()->table();
+    QVERIFY(m_designer->groupsTable()->checked(0, 5)); // repeated on a continuing page
+    QVERIFY(m_designer->groupsTable()->checked(0, 6)); // kept with the next line
+    groups->setFocus();
+    groups->setCurrentCell(0, 6);
+    QTest::keyClick(groups, Qt::Key_Space);
+
+    bool ok = false;
+    const ReportDefinition def = m_designer->definition(&ok);
+    QVERIFY(ok);
+    QVERIFY(def.filtersBand.shown);
+    QCOMPARE(def.filtersBand.place, ReportFiltersPlace::ReportEnd);
+    QVERIFY(def.groups.first().repeatHeader);
+    QVERIFY(!def.groups.first().keepWithNext);
+    QCOMPARE(def.columns.at(3).totalBy, QStringLiteral("SGUNIDADE"));
+
+    QTest::keyClick(place, Qt::Key_Home);
+    QVERIFY(!m_designer->definition(&ok).filtersBand.shown);
 }
 
 QTEST_MAIN(tst_ReportDesigner)

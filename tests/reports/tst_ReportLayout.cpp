@@ -8,12 +8,16 @@
 // change with KRD_UPDATE_GOLDEN=1.
 #include "platform/reports/ReportCursor.h"
 #include "platform/reports/ReportLayout.h"
+#include "platform/reports/ReportPageStore.h"
+#include "platform/reports/ReportPdfWriter.h"
 #include "platform/reports/ReportStore.h"
 #include "platform/reports/ReportTextWriter.h"
 #include "platform/reports/ReportValueFormat.h"
 #include "tests/reports/ReportFixture.h"
 
 #include <QBuffer>
+#include <QFile>
+#include <QProcess>
 #include <QTemporaryDir>
 #include <QtTest>
 #include <map>
@@ -76,6 +80,7 @@ private slots:
     void headingNeverEndsAPage_data();
     void headingNeverEndsAPage();
     void reportWithoutFurnitureIsUnchanged();
+    void pdfTextShowsTheFurniture();
 
 private:
     ReportDefinition storedReport(const QString &name) const;
@@ -215,6 +220,39 @@ void tst_ReportLayout::reportWithoutFurnitureIsUnchanged()
     QVERIFY(!text.contains(QStringLiteral("Impresso em:")));
     QCOMPARE(text.count(QStringLiteral("Total da filial:")), 2);
     QVERIFY(text.contains(QRegularExpression(QStringLiteral("Total da filial: +1.561,500\\n"))));
+}
+
+// The PDF, read back by pdftotext, has what the text shows: the filters,
+// the dish code with its picture, the continued headings, the totals per
+// unit and per kind, and the page count on every page.
+void tst_ReportLayout::pdfTextShowsTheFurniture()
+{
+    const ReportDefinition def = storedReport(byBranchAndDish);
+    const TParams params = paramsFor(def, groupOfBranches());
+    ReportCursor cursor(def, params, m_db);
+    ReportLayout layout(def, cursor, params);
+    ReportPageStore pages;
+    pages.appendAll(layout);
+    const QString pdf = m_dir.filePath(QStringLiteral("furniture.pdf"));
+    {
+        QFile out(pdf);
+        QVERIFY(out.open(QIODevice::WriteOnly));
+        ReportPdfWriter::write(layout.format(), pages, out, def.title);
+    }
+    QProcess reader;
+    reader.start(
+        QStringLiteral("pdftotext"), { QStringLiteral("-layout"), pdf, QStringLiteral("-") });
+    QVERIFY(reader.waitForFinished(30000));
+    const QString text = QString::fromUtf8(reader.readAllStandardOutput()).simplified();
+    for (const QString &expected :
+        { QStringLiteral("Grupo de filiais: 0000000002 - Regional Sudeste"),
+            QStringLiteral("0004 - Escola Técnica Santo André, 0005 - Restaurante Industrial"),
+            QStringLiteral("Cardápio - prato 001.0001 Carne de panela"),
+            QStringLiteral("Filial 0001 - Hospital Central (continuação)"),
+            QStringLiteral("Total da filial: kg 60,600 l 0,900 un 1.500,000"),
+            QStringLiteral("Total Per Capita: kg 3,333 un 1.740,000"),
+            QStringLiteral("Página 1 de 3"), QStringLiteral("Página 3 de 3") })
+        QVERIFY2(text.contains(expected), qPrintable(expected + QStringLiteral(" in ") + text));
 }
 
 QTEST_MAIN(tst_ReportLayout)
