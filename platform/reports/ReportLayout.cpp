@@ -12,9 +12,9 @@
 #include <QGuiApplication>
 #include <QImage>
 #include <QMap>
-#include <functional>
+#include <cmath>
 #include <limits>
-#include <memory>
+#include <map>
 
 namespace {
 
@@ -44,46 +44,66 @@ struct TotalsByBlock
     SplitTotals totals;
 };
 
-// Breaks `text` into lines that fit `width` millimetres in the report's font,
-// at blanks where it can. Measured at a printer's resolution; without a GUI
-// application (no fonts) half the font's height stands for a character.
-QStringList wrapped(const QString &text, const QString &family, double points, double width)
+// Widths of texts in millimetres in the report's font, measured at a
+// printer's resolution; without a GUI application (no fonts) half the font's
+// height stands for a character.
+class TextMeasure
 {
-    std::function<double(const QString &)> measure;
-    std::unique_ptr<QFontMetricsF> metrics;
-    if (qobject_cast<QGuiApplication *>(QCoreApplication::instance())) {
-        static QImage device = [] {
-            QImage image(1, 1, QImage::Format_Mono);
-            image.setDotsPerMeterX(int(1200 / 0.0254));
-            image.setDotsPerMeterY(int(1200 / 0.0254));
-            return image;
-        }();
-        QFont font(family);
-        font.setPointSizeF(points);
-        metrics = std::make_unique<QFontMetricsF>(font, &device);
-        const double perMm = 1200 / 25.4;
-        measure = [&metrics, perMm](
-                      const QString &piece) { return metrics->horizontalAdvance(piece) / perMm; };
-    } else {
-        const double perChar = points * 25.4 / 72.0 * 0.5;
-        measure = [perChar](const QString &piece) { return piece.size() * perChar; };
-    }
-    const double room = width * 0.98; // the painter's hinting may differ a little
-    QStringList lines;
-    QString line;
-    for (const QString &word : text.split(u' ', Qt::SkipEmptyParts)) {
-        const QString longer = line.isEmpty() ? word : line + u' ' + word;
-        if (line.isEmpty() || measure(longer) <= room) {
-            line = longer;
-            continue;
+public:
+    explicit TextMeasure(const QString &family)
+        : m_family(family)
+    { }
+
+    double width(const QString &text, double points, bool bold)
+    {
+        if (!qobject_cast<QGuiApplication *>(QCoreApplication::instance()))
+            return text.size() * points * 25.4 / 72.0 * 0.5;
+        const qint64 key = qint64(std::lround(points * 100)) * 2 + (bold ? 1 : 0);
+        auto found = m_metrics.find(key);
+        if (found == m_metrics.end()) {
+            QFont font(m_family);
+            font.setPointSizeF(points);
+            font.setBold(bold);
+            found = m_metrics.emplace(key, QFontMetricsF(font, &device())).first;
         }
-        lines.append(line);
-        line = word;
+        return found->second.horizontalAdvance(text) / (1200 / 25.4);
     }
-    if (!line.isEmpty() || lines.isEmpty())
-        lines.append(line);
-    return lines;
-}
+
+    // Breaks `text` into lines that fit `room` millimetres, at blanks where it can.
+    QStringList wrapped(const QString &text, double points, double room)
+    {
+        room *= 0.98; // a painter's hinting may differ a little
+        QStringList lines;
+        QString line;
+        for (const QString &word : text.split(u' ', Qt::SkipEmptyParts)) {
+            const QString longer = line.isEmpty() ? word : line + u' ' + word;
+            if (line.isEmpty() || width(longer, points, false) <= room) {
+                line = longer;
+                continue;
+            }
+            lines.append(line);
+            line = word;
+        }
+        if (!line.isEmpty() || lines.isEmpty())
+            lines.append(line);
+        return lines;
+    }
+
+private:
+    static QImage &device()
+    {
+        static QImage image = [] {
+            QImage made(1, 1, QImage::Format_Mono);
+            made.setDotsPerMeterX(int(1200 / 0.0254));
+            made.setDotsPerMeterY(int(1200 / 0.0254));
+            return made;
+        }();
+        return image;
+    }
+
+    QString m_family;
+    std::map<qint64, QFontMetricsF> m_metrics;
+};
 
 } // namespace
 
@@ -97,6 +117,7 @@ public:
         , m_now(QDateTime::currentDateTime())
         , m_locale(QLocale::Portuguese, QLocale::Brazil)
         , m_paged(paged)
+        , m_measure(def.fontFamily)
     {
         m_rowHeight = def.rowHeight();
         m_footerHeight = paged ? def.pageFooterBand.height() : 0;
@@ -406,7 +427,8 @@ private:
             const QString text = column.total == ReportTotal::Sum
                 ? ReportValueFormat::format(totals.sums.at(c), column.format, m_locale)
                 : ReportValueFormat::format(totals.counts.at(c), QString(), m_locale);
-            addText(cellRect(c), text + keyAfter, column.align, true);
+            addText(cellRect(c), text + keyAfter, column.align, true,
+                fittingSize(text + keyAfter, cellRect(c).width()));
             if (ruled)
                 addLine(QRectF(m_columnLeft.at(c), m_y, column.width, 0));
         }
@@ -417,6 +439,16 @@ private:
                 caption, ReportAlign::Left, true);
         advanceLine(m_rowHeight);
         m_pageHasBody = true;
+    }
+
+    // The font size at which a bold total fits its cell: the report's, or
+    // smaller (down to two thirds of it) for a total too long for its column.
+    double fittingSize(const QString &text, double room)
+    {
+        const double shown = m_measure.width(text, m_def.fontSize, true);
+        if (shown <= room * 0.98)
+            return m_def.fontSize;
+        return std::max(m_def.fontSize * 2 / 3, m_def.fontSize * room * 0.98 / shown);
     }
 
     void summary()
@@ -538,8 +570,8 @@ private:
                 continue;
             const QString caption = declared.caption.isEmpty() ? declared.name : declared.caption;
             m_filterLines.append({ caption + u':',
-                wrapped(value, m_def.fontFamily, m_def.fontSize,
-                    width() - captionWidth - 2 * cellPadding) });
+                m_measure.wrapped(
+                    value, m_def.fontSize, width() - captionWidth - 2 * cellPadding) });
         }
         return m_filterLines;
     }
@@ -660,6 +692,7 @@ private:
     QDateTime m_now;
     QLocale m_locale;
     const bool m_paged;
+    TextMeasure m_measure;
     ReportRunControl *m_control = nullptr;
 
     QList<int> m_columnField;
