@@ -3,12 +3,14 @@
 #include "db/DbError.h"
 #include "platform/data/SqlDialect.h"
 
+#include <QCryptographicHash>
 #include <QDateTime>
 #include <QDirIterator>
 #include <QFile>
 #include <QFileInfo>
 #include <QJsonDocument>
 #include <QJsonObject>
+#include <QSet>
 #include <QSqlError>
 #include <QSqlQuery>
 #include <QVariant>
@@ -26,12 +28,40 @@ namespace {
 
 struct DemoReport
 {
+    QString file; // CODE/NAME.json under the reports' folder
     QString code;
     QString name;
     QString definition;
 };
 
 const QString resourceRoot = QStringLiteral(":/demo-reports/reports");
+
+QByteArray sha256Hex(const QString &text)
+{
+    return QCryptographicHash::hash(text.toUtf8(), QCryptographicHash::Sha256).toHex();
+}
+
+// "HASH FILE" per line of shipped-versions.txt: every version of every
+// definition ever shipped, by the file it came from. Blank lines and lines
+// starting with "#" are comments.
+QSet<QString> shippedVersions()
+{
+    const QString path = resourceRoot + QStringLiteral("/shipped-versions.txt");
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly | QIODevice::Text))
+        throw DbError(QStringLiteral("cannot read %1: %2").arg(path, file.errorString()));
+    QSet<QString> versions;
+    while (!file.atEnd()) {
+        const QString line = QString::fromUtf8(file.readLine()).trimmed();
+        if (line.isEmpty() || line.startsWith(QLatin1Char('#')))
+            continue;
+        const QStringList fields = line.split(QLatin1Char(' '), Qt::SkipEmptyParts);
+        if (fields.size() != 2 || fields.first().size() != 64)
+            throw DbError(QStringLiteral("%1: not \"SHA-256 FILE\": %2").arg(path, line));
+        versions.insert(fields.at(1) + QLatin1Char(' ') + fields.at(0).toLower());
+    }
+    return versions;
+}
 
 DemoReport readReport(const QString &path)
 {
@@ -47,7 +77,9 @@ DemoReport readReport(const QString &path)
         throw DbError(
             QStringLiteral("the demo report %1 is not a report definition with a title: %2")
                 .arg(path, error.errorString()));
-    return { QFileInfo(path).dir().dirName(), title, QString::fromUtf8(bytes) };
+    const QFileInfo info(path);
+    return { info.dir().dirName() + QLatin1Char('/') + info.fileName(), info.dir().dirName(), title,
+        QString::fromUtf8(bytes) };
 }
 
 QList<DemoReport> demoReports()
@@ -85,12 +117,15 @@ QSqlQuery run(QSqlDatabase db, const QString &sql, const QVariantList &values = 
     return query;
 }
 
-bool isStored(QSqlDatabase db, const DemoReport &report)
+// The latest stored version of the report (the one ReportStore loads); null
+// when none is stored.
+QString latestStored(QSqlDatabase db, const DemoReport &report)
 {
     QSqlQuery query = run(db,
-        QStringLiteral("SELECT COUNT(*) FROM RELATORIO WHERE CDCODREL = ? AND NMRELATORIO = ?"),
+        QStringLiteral("SELECT DSDEFINICAO FROM RELATORIO WHERE CDCODREL = ? AND NMRELATORIO = ?"
+                       " ORDER BY DTALTERACAO DESC, CDRELATORIO DESC"),
         { report.code, report.name });
-    return query.next() && query.value(0).toLongLong() > 0;
+    return query.next() ? query.value(0).toString() : QString();
 }
 
 void store(QSqlDatabase db, const DemoReport &report)
@@ -106,20 +141,43 @@ void store(QSqlDatabase db, const DemoReport &report)
         { id, report.code, report.name, report.definition, QDateTime::currentDateTime() });
 }
 
-} // namespace
-
-void installDemoReports(QSqlDatabase db)
+DemoReportsInstalled install(QSqlDatabase db, bool addMissing)
 {
     const QList<DemoReport> reports = demoReports();
+    const QSet<QString> shipped = shippedVersions();
+    DemoReportsInstalled installed;
     run(db, SqlDialect::forDatabase(db)->beginWriteTransaction());
     try {
         for (const DemoReport &report : reports) {
-            if (!isStored(db, report))
+            const QString stored = latestStored(db, report);
+            if (stored.isNull()) {
+                if (!addMissing)
+                    continue;
                 store(db, report);
+                ++installed.added;
+            } else if (stored != report.definition
+                && shipped.contains(report.file + QLatin1Char(' ') + sha256Hex(stored))) {
+                // A new version, as the designer saves one: the old stays in the history.
+                store(db, report);
+                ++installed.updated;
+            }
         }
         run(db, QStringLiteral("COMMIT"));
     } catch (...) {
         QSqlQuery(db).exec(QStringLiteral("ROLLBACK"));
         throw;
     }
+    return installed;
+}
+
+} // namespace
+
+DemoReportsInstalled installDemoReports(QSqlDatabase db)
+{
+    return install(db, true);
+}
+
+DemoReportsInstalled updateShippedReports(QSqlDatabase db)
+{
+    return install(db, false);
 }

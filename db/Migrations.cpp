@@ -69,7 +69,10 @@ void apply(QSqlDatabase &db, const Schema::Migration &migration)
 {
     begin(db);
     try {
-        for (const QString &statement : migration.statements)
+        const QStringList &statements = !isPostgres(db) && !migration.sqliteStatements.isEmpty()
+            ? migration.sqliteStatements
+            : migration.statements;
+        for (const QString &statement : statements)
             exec(db, statement);
         QSqlQuery record(db);
         record.prepare(QStringLiteral("INSERT INTO SCHEMAVERSAO (NRVERSAO, DSVERSAO, DTAPLICACAO)"

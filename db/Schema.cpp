@@ -207,6 +207,25 @@ QStringList reportSummaries()
     };
 }
 
+// Each plan row's place in the reports' alphabetical order (branch name,
+// branch code, kind, dish name, dish code, product name, product tree code;
+// names in pt-BR order), by its NRLINHA: written by the server in that order
+// with the plan, so that a report reads the plan alphabetically from this
+// key instead of sorting every row. Plans written before this version have
+// none. SQLite keeps the table in its key alone (`tableOptions` " WITHOUT
+// ROWID"), which halves what a plan's write costs there.
+QStringList alphabeticalPlanOrder(const QString &tableOptions)
+{
+    return {
+        QStringLiteral("CREATE TABLE CONSPLANALFA ("
+                       " NRCONSPLAN INTEGER NOT NULL,"
+                       " NRLINHAALFA INTEGER NOT NULL,"
+                       " NRLINHA INTEGER NOT NULL,"
+                       " PRIMARY KEY (NRCONSPLAN, NRLINHAALFA))")
+            + tableOptions,
+    };
+}
+
 // Failed logins per key ("operador:CODE" or "endereco:ADDRESS"), shared by
 // every server on the database: no attempt is checked before DTLIBERACAO,
 // and IDBLOQUEIO 'S' marks a lock rather than a wait.
@@ -267,6 +286,9 @@ const std::vector<Schema::Migration> &Schema::migrations()
         { 5, QStringLiteral("failed logins per operator and address"), loginFailureTable() },
         { 6, QStringLiteral("plan requests and turns shared by the servers"),
             sharedRequestTables() },
+        { 7, QStringLiteral("plan rows in the reports' alphabetical order"),
+            alphabeticalPlanOrder(QString()),
+            alphabeticalPlanOrder(QStringLiteral(" WITHOUT ROWID")) },
     };
     return list;
 }
@@ -311,7 +333,8 @@ QStringList Schema::allTables()
         QStringLiteral("PRATO"), QStringLiteral("FICHATEC"), QStringLiteral("CARDAPIO"),
         QStringLiteral("PREVREFEICAO"), QStringLiteral("PERCAPITA"), QStringLiteral("CONSFIXO"),
         QStringLiteral("CONTADOR"), QStringLiteral("CONSPLANCAB"), QStringLiteral("CONSPLAN"),
-        QStringLiteral("CONSPLANPROD"), QStringLiteral("LISTAPRODCAB"), QStringLiteral("LISTAPROD"),
-        QStringLiteral("SESSAOSERV"), QStringLiteral("RELATORIO"), QStringLiteral("LOGINFALHA"),
-        QStringLiteral("REQUISICAOSERV"), QStringLiteral("TURNOSERV") };
+        QStringLiteral("CONSPLANPROD"), QStringLiteral("CONSPLANALFA"),
+        QStringLiteral("LISTAPRODCAB"), QStringLiteral("LISTAPROD"), QStringLiteral("SESSAOSERV"),
+        QStringLiteral("RELATORIO"), QStringLiteral("LOGINFALHA"), QStringLiteral("REQUISICAOSERV"),
+        QStringLiteral("TURNOSERV") };
 }

@@ -17,6 +17,9 @@ struct Migration
     int version; // 1, 2, ...; recorded in SCHEMAVERSAO.NRVERSAO
     QString description; // recorded in SCHEMAVERSAO.DSVERSAO
     QStringList statements; // portable SQL, run one by one in one transaction
+    // Run instead of `statements` on SQLite when not empty: the same schema
+    // in the form SQLite stores best.
+    QStringList sqliteStatements = {};
 };
 
 // Every migration, in version order, starting at 1 with no gaps.

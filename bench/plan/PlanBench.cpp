@@ -83,12 +83,17 @@ void createScratchTables(QSqlDatabase db)
                        " IDTIPOCONS VARCHAR(1) NOT NULL, CDPRATO VARCHAR(10) NOT NULL,"
                        " QTCONSUMO NUMERIC(15, 4) NOT NULL)"));
     exec(db, QStringLiteral("CREATE INDEX BENCHPLANOPROD_PLANO ON BENCHPLANOPROD (NRCONSPLAN)"));
+    exec(db,
+        QStringLiteral("CREATE TABLE BENCHPLANOALFA (NRCONSPLAN INTEGER NOT NULL,"
+                       " NRLINHAALFA INTEGER NOT NULL, NRLINHA INTEGER NOT NULL,"
+                       " PRIMARY KEY (NRCONSPLAN, NRLINHAALFA))"));
     exec(db, QStringLiteral("CREATE TABLE BENCHDIA (DTDIA DATE NOT NULL PRIMARY KEY)"));
 }
 
 void dropScratchTables(QSqlDatabase db)
 {
-    for (const char *table : { "BENCHDIARIO", "BENCHPLANO", "BENCHPLANOPROD", "BENCHDIA" })
+    for (const char *table :
+        { "BENCHDIARIO", "BENCHPLANO", "BENCHPLANOPROD", "BENCHPLANOALFA", "BENCHDIA" })
         exec(db, QStringLiteral("DROP TABLE %1").arg(QLatin1String(table)));
 }
 
@@ -425,8 +430,13 @@ double PlanBench::timeReports(qint64 plan, qint64 list, Figures &figures)
         f.rows = ReportQueryRunner::run(def, params, m_db).rows.size();
         const double query = seconds(timer);
         const double page = timeFirstPage(def, params, m_db);
+        TParams alphabetical = params;
+        alphabetical.ParamByName(QStringLiteral("P_ORDENA")).SetAsString(QStringLiteral("1"));
+        const double alphabeticalPage = timeFirstPage(def, alphabetical, m_db);
         f.querySeconds = first ? query : std::min(f.querySeconds, query);
         f.firstPageSeconds = first ? page : std::min(f.firstPageSeconds, page);
+        f.alphabeticalFirstPageSeconds
+            = first ? alphabeticalPage : std::min(f.alphabeticalFirstPageSeconds, alphabeticalPage);
         total += query;
         figures.reportRows += f.rows;
     }
@@ -461,14 +471,18 @@ double PlanBench::timeCopy(qint64 plan)
     const QByteArray planRows = copyText(m_db, QStringLiteral("CONSPLAN"), planColumns, plan);
     const QByteArray productRows
         = copyText(m_db, QStringLiteral("CONSPLANPROD"), productColumns, plan);
+    const QString orderColumns = QStringLiteral("NRCONSPLAN, NRLINHAALFA, NRLINHA");
+    const QByteArray orderRows = copyText(m_db, QStringLiteral("CONSPLANALFA"), orderColumns, plan);
     exec(m_db, QStringLiteral("DELETE FROM BENCHPLANO"));
     exec(m_db, QStringLiteral("DELETE FROM BENCHPLANOPROD"));
+    exec(m_db, QStringLiteral("DELETE FROM BENCHPLANOALFA"));
     PGconn *connection = *static_cast<PGconn *const *>(m_db.driver()->handle().data());
     QElapsedTimer timer;
     timer.start();
     Transaction transaction(m_db);
     copyInto(connection, QStringLiteral("BENCHPLANO"), planColumns, planRows);
     copyInto(connection, QStringLiteral("BENCHPLANOPROD"), productColumns, productRows);
+    copyInto(connection, QStringLiteral("BENCHPLANOALFA"), orderColumns, orderRows);
     transaction.commit();
     return seconds(timer);
 }

@@ -32,6 +32,7 @@ public:
         qint64 rows = 0;
         double querySeconds = 0; // the engine's query, every row fetched
         double firstPageSeconds = 0; // a cursor over the query and the first page laid out
+        double alphabeticalFirstPageSeconds = 0; // the same in alphabetical order
         double referenceFirstPageSeconds = 0; // the same over the daily-detail rows
     };
 

@@ -69,8 +69,8 @@ void printFigures(const DemoScale &scale, const QString &engine, const PlanBench
     for (const PlanBench::ReportFigures &r : f.reports) {
         const double endToEnd = f.planSeconds + r.firstPageSeconds;
         const double reference = f.referenceSeconds + r.referenceFirstPageSeconds;
-        out() << QStringLiteral("    %1 %2 rows: query %3 s, first page %4 s, plan + first page"
-                                " %5 s; daily-detail reference %6 s (%7x)")
+        out() << QStringLiteral("    %1 %2 rows: query %3 s, first page %4 s (alphabetical %8 s),"
+                                " plan + first page %5 s; daily-detail reference %6 s (%7x)")
                      .arg(r.name, -38)
                      .arg(r.rows, 7)
                      .arg(r.querySeconds, 0, 'f', 3)
@@ -78,6 +78,7 @@ void printFigures(const DemoScale &scale, const QString &engine, const PlanBench
                      .arg(endToEnd, 0, 'f', 3)
                      .arg(reference, 0, 'f', 3)
                      .arg(endToEnd > 0 ? reference / endToEnd : 0, 0, 'f', 1)
+                     .arg(r.alphabeticalFirstPageSeconds, 0, 'f', 3)
               << Qt::endl;
     }
     if (f.copySeconds > 0)

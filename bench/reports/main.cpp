@@ -21,6 +21,7 @@
 #include "platform/reports/ReportLayout.h"
 #include "platform/reports/ReportPageStore.h"
 #include "platform/reports/ReportPdfWriter.h"
+#include "platform/reports/ReportPreview.h"
 #include "platform/reports/ReportQueryRunner.h"
 #include "platform/reports/ReportStore.h"
 #include "platform/reports/ReportTextWriter.h"
@@ -35,10 +36,12 @@
 #include <QSqlQuery>
 #include <QTemporaryDir>
 #include <QTextStream>
+#include <QTimer>
 #include <algorithm>
 #include <cstdio>
 #include <functional>
 #include <malloc.h>
+#include <memory>
 #include <optional>
 #include <stdexcept>
 #include <tuple>
@@ -56,17 +59,28 @@ void exec(QSqlDatabase db, const QString &sql)
             (sql + QStringLiteral(": ") + query.lastError().text()).toStdString());
 }
 
-// The peak resident memory since the last reset, in KiB.
-long peakMemoryKb()
+// A memory figure of the process in KiB: "VmHWM" (the peak resident memory
+// since the last reset) or "VmRSS" (the resident memory now).
+long memoryKb(const QByteArray &figure)
 {
     QFile status(QStringLiteral("/proc/self/status"));
     if (!status.open(QIODevice::ReadOnly))
         return -1;
     for (const QByteArray &line : status.readAll().split('\n')) {
-        if (line.startsWith("VmHWM:"))
-            return line.mid(6).trimmed().split(' ').value(0).toLong();
+        if (line.startsWith(figure + ':'))
+            return line.mid(figure.size() + 1).trimmed().split(' ').value(0).toLong();
     }
     return -1;
+}
+
+long peakMemoryKb()
+{
+    return memoryKb("VmHWM");
+}
+
+long residentMemoryKb()
+{
+    return memoryKb("VmRSS");
 }
 
 // Gives freed memory back first, so that what an earlier step left in the
@@ -310,6 +324,59 @@ public:
             });
     }
 
+    // The real preview on screen: the time to its first page, the longest
+    // the event loop waited while the preview laid out the rest in the
+    // background (what a user feels as stutter), and the resident memory
+    // before it opened, at its peak and after it was closed.
+    struct PreviewFigures
+    {
+        double firstPageSeconds = 0;
+        double allPagesSeconds = 0;
+        double longestWaitMs = 0;
+        long beforeMiB = 0;
+        long peakMiB = 0;
+        long afterMiB = 0;
+    };
+
+    PreviewFigures preview()
+    {
+        PreviewFigures f;
+        resetPeakMemory();
+        f.beforeMiB = residentMemoryKb() / 1024;
+        QElapsedTimer timer;
+        timer.start();
+        {
+            auto preview = std::make_unique<ReportPreview>(
+                m_def, m_params, std::make_unique<ReportCursor>(m_def, m_params, m_db), m_now);
+            preview->resize(1000, 800);
+            preview->show();
+            QCoreApplication::processEvents();
+            f.firstPageSeconds = timer.nsecsElapsed() / 1e9;
+            // A timer that should tick every millisecond: how late it comes
+            // is how long the preview kept the event loop.
+            QElapsedTimer sinceTick;
+            sinceTick.start();
+            QTimer tick;
+            tick.setInterval(1);
+            QObject::connect(&tick, &QTimer::timeout, [&] {
+                f.longestWaitMs = std::max(f.longestWaitMs, sinceTick.nsecsElapsed() / 1e6);
+                sinceTick.restart();
+                if (preview->pageCountKnown())
+                    QCoreApplication::exit(0);
+            });
+            tick.start();
+            QCoreApplication::exec();
+            f.allPagesSeconds = timer.nsecsElapsed() / 1e9;
+            f.peakMiB = peakMemoryKb() / 1024;
+            preview->reject();
+            QCoreApplication::processEvents();
+        }
+        QCoreApplication::processEvents();
+        malloc_trim(0);
+        f.afterMiB = residentMemoryKb() / 1024;
+        return f;
+    }
+
     bool same(const QString &suffix) const
     {
         return readFile(file(QStringLiteral("reference.") + suffix))
@@ -342,6 +409,7 @@ void runSize(int rows, int pdfRows, int referenceRows, const QDir &dir, QTextStr
             { "whole layout", {}, {} }, { "text", {}, {} }, { "csv", {}, {} }, { "pdf", {}, {} } };
         SizeRun run(db, dir, rows);
         run.streamed(steps, rows <= pdfRows);
+        const SizeRun::PreviewFigures preview = run.preview();
         const bool withReference = rows <= referenceRows;
         if (withReference)
             run.reference(steps, rows <= pdfRows);
@@ -363,6 +431,15 @@ void runSize(int rows, int pdfRows, int referenceRows, const QDir &dir, QTextStr
                        .arg(ratio(step), 7)
                        .arg(cell(step.reference, false), 8)
                        .arg(cell(step.streamed, false), 8);
+        out << QStringLiteral("  preview: first page %1 s, every page %2 s, longest wait of the"
+                              " event loop %3 ms; resident MiB before %4, peak %5, after closing"
+                              " %6\n")
+                   .arg(preview.firstPageSeconds, 0, 'f', 2)
+                   .arg(preview.allPagesSeconds, 0, 'f', 2)
+                   .arg(preview.longestWaitMs, 0, 'f', 1)
+                   .arg(preview.beforeMiB)
+                   .arg(preview.peakMiB)
+                   .arg(preview.afterMiB);
         out.flush();
         db.close();
     }

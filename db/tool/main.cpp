@@ -3,6 +3,7 @@
 #include "db/DataChecksum.h"
 #include "db/DbError.h"
 #include "db/DemoLoader.h"
+#include "db/DemoReports.h"
 #include "db/DemoScale.h"
 #include "db/Migrations.h"
 #include "db/Schema.h"
@@ -124,6 +125,10 @@ void runMigrate(QSqlDatabase db, const Options &options)
     else
         out() << "Schema of " << options.url.redacted() << " migrated from version " << before
               << " to " << Migrations::currentVersion(db) << Qt::endl;
+    const DemoReportsInstalled reports = updateShippedReports(db);
+    if (reports.updated > 0)
+        out() << "Stored reports given the definition shipped today: " << reports.updated
+              << Qt::endl;
 }
 
 void runChecksum(QSqlDatabase db)

@@ -31,11 +31,10 @@ qsizetype skipQuoted(const QString &sql, qsizetype open)
     return i;
 }
 
-} // namespace
-
-QStringList scanSqlPlaceholders(const QString &sql)
+// Calls `found(start, end)` for each placeholder, from its colon to just
+// past its name.
+template <typename Found> void forEachPlaceholder(const QString &sql, Found found)
 {
-    QStringList names;
     qsizetype i = 0;
     while (i < sql.size()) {
         const QChar c = sql.at(i);
@@ -55,9 +54,32 @@ QStringList scanSqlPlaceholders(const QString &sql)
         if (end < sql.size() && isNameStart(sql.at(end))) {
             while (end < sql.size() && isNameChar(sql.at(end)))
                 ++end;
-            names.append(sql.mid(i + 1, end - i - 1));
+            found(i, end);
         }
         i = end;
     }
+}
+
+} // namespace
+
+QStringList scanSqlPlaceholders(const QString &sql)
+{
+    QStringList names;
+    forEachPlaceholder(sql,
+        [&](qsizetype start, qsizetype end) { names.append(sql.mid(start + 1, end - start - 1)); });
     return names;
+}
+
+QString numberSqlPlaceholders(const QString &sql, QStringList *names)
+{
+    QString numbered;
+    qsizetype copied = 0;
+    forEachPlaceholder(sql, [&](qsizetype start, qsizetype end) {
+        names->append(sql.mid(start + 1, end - start - 1));
+        numbered += QStringView(sql).mid(copied, start - copied);
+        numbered += QLatin1Char('$') + QString::number(names->size());
+        copied = end;
+    });
+    numbered += QStringView(sql).mid(copied);
+    return numbered;
 }

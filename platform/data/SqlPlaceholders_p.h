@@ -8,3 +8,7 @@
 // single or double quotes and "::" casts are skipped, the way Qt's own
 // placeholder rewriting reads the text.
 QStringList scanSqlPlaceholders(const QString &sql);
+
+// The same text with the n-th placeholder (in text order) written "$n", the
+// numbered form PostgreSQL takes; `names` gets the name of each.
+QString numberSqlPlaceholders(const QString &sql, QStringList *names);

@@ -38,6 +38,11 @@ const TParam &TParams::ParamByName(const QString &name) const
     return const_cast<TParams *>(this)->ParamByName(name);
 }
 
+QString TParams::numberedPlaceholders(const QString &sql, QStringList *names)
+{
+    return numberSqlPlaceholders(sql, names);
+}
+
 QStringList TParams::placeholdersOf(const QString &sql)
 {
     QStringList names;

@@ -46,6 +46,10 @@ public:
     // The ":NAME" placeholders of an SQL text, in order of first appearance
     // (texts inside quotes and "::" casts are skipped).
     static QStringList placeholdersOf(const QString &sql);
+    // `sql` with each placeholder, in text order, written "$1", "$2" ... (the
+    // numbered form of PostgreSQL's own protocol); `names` gets the name of
+    // each occurrence, repeats included.
+    static QString numberedPlaceholders(const QString &sql, QStringList *names);
 
 private:
     QList<TParam> m_params;

@@ -14,12 +14,18 @@
 #include <QSqlError>
 #include <QSqlRecord>
 #include <atomic>
+#include <libpq-fe.h>
+#include <vector>
 
 namespace {
 
 std::atomic_int openCursors { 0 };
 std::atomic_int connectionSerial { 0 };
 constexpr qint64 rowsPerStep = 256;
+// PostgreSQL: the first batch is about a page; later ones are larger.
+constexpr int firstBatchRows = 128;
+constexpr int batchRows = 2048;
+constexpr char cursorName[] = "krd_report";
 
 QVariant convertedValue(
     const ReportParameter &declared, const TParam &param, const QString &queryName)
@@ -99,6 +105,25 @@ void execute(QSqlQuery &query, const QString &sql, const TParams &values, const 
         queryFailed(name, query);
 }
 
+// A bound value as PostgreSQL's text form; null for a null value.
+QByteArray postgresText(const QVariant &value)
+{
+    if (value.isNull())
+        return QByteArray();
+    switch (value.typeId()) {
+    case QMetaType::QDate:
+        return value.toDate().toString(Qt::ISODate).toLatin1();
+    case QMetaType::QDateTime:
+        return value.toDateTime().toString(Qt::ISODateWithMs).toLatin1();
+    case QMetaType::Bool:
+        return value.toBool() ? "true" : "false";
+    case QMetaType::Double:
+        return QByteArray::number(value.toDouble(), 'g', 17);
+    default:
+        return value.toString().toUtf8();
+    }
+}
+
 QVariantMap firstRow(QSqlQuery &query)
 {
     const QStringList names = TSqlQuery::uniqueColumnNames(query.record());
@@ -151,18 +176,88 @@ void ReportCursor::openMain(
     m_mainName = main.name;
     const QString sql = main.sqlFor(SqlDialect::forDatabase(db)->engine());
     const TParams values = boundValues(sql, def, params, main.name);
-    QSqlDatabase reading = db;
     if (SqlDialect::forDatabase(db)->engine() == SqlDialect::Engine::PostgreSQL) {
-        m_ownConnection = QStringLiteral("krdreports-cursor-%1").arg(++connectionSerial);
-        reading = QSqlDatabase::cloneDatabase(db, m_ownConnection);
-        if (!reading.open())
-            throw ReportError(QStringLiteral("A consulta \"%1\" do relatório falhou: %2")
-                                  .arg(main.name, reading.lastError().text().trimmed()));
+        declareCursor(db, sql, values);
+    } else {
+        m_query = QSqlQuery(db);
+        execute(m_query, sql, values, main.name);
     }
-    m_query = QSqlQuery(reading);
-    execute(m_query, sql, values, main.name);
     for (const QString &name : TSqlQuery::uniqueColumnNames(m_query.record()))
         m_fields.append(name.toUpper());
+}
+
+// On a connection of the cursor's own: a read-only transaction, the cursor
+// declared with the values bound as parameters, and its first batch fetched
+// through Qt, which gives the values their usual types.
+void ReportCursor::declareCursor(const QSqlDatabase &db, const QString &sql, const TParams &values)
+{
+    m_ownConnection = QStringLiteral("krdreports-cursor-%1").arg(++connectionSerial);
+    QSqlDatabase reading = QSqlDatabase::cloneDatabase(db, m_ownConnection);
+    if (!reading.open() || !reading.transaction()
+        || !QSqlQuery(reading).exec(QStringLiteral("SET TRANSACTION READ ONLY")))
+        throw ReportError(QStringLiteral("A consulta \"%1\" do relatório falhou: %2")
+                              .arg(m_mainName, reading.lastError().text().trimmed()));
+    // A statement of its own may end in ";"; the cursor's query may not.
+    QString query = sql.trimmed();
+    while (query.endsWith(QLatin1Char(';')))
+        query = query.chopped(1).trimmed();
+    QStringList names;
+    const QByteArray declare
+        = QStringLiteral("DECLARE %1 NO SCROLL CURSOR FOR %2")
+              .arg(QLatin1String(cursorName), TParams::numberedPlaceholders(query, &names))
+              .toUtf8();
+    std::vector<QByteArray> texts;
+    std::vector<const char *> pointers;
+    texts.reserve(size_t(names.size()));
+    for (const QString &name : names) {
+        const TParam *value = values.FindParam(name);
+        texts.push_back(value ? postgresText(value->Value()) : QByteArray());
+        pointers.push_back(texts.back().isNull() ? nullptr : texts.back().constData());
+    }
+    PGconn *connection = *static_cast<PGconn *const *>(reading.driver()->handle().data());
+    PGresult *result = PQexecParams(connection, declare.constData(), int(pointers.size()), nullptr,
+        pointers.data(), nullptr, nullptr, 0);
+    const bool declared = PQresultStatus(result) == PGRES_COMMAND_OK;
+    const QString error = QString::fromUtf8(PQresultErrorMessage(result)).trimmed();
+    PQclear(result);
+    if (!declared)
+        throw ReportError(
+            QStringLiteral("A consulta \"%1\" do relatório falhou: %2").arg(m_mainName, error));
+    m_query = QSqlQuery(reading);
+    m_query.setForwardOnly(true);
+    fetchBatch();
+}
+
+// The next batch of the PostgreSQL cursor into m_query.
+void ReportCursor::fetchBatch()
+{
+    const int rows = m_rowsRead == 0 ? firstBatchRows : batchRows;
+    if (!m_query.exec(QStringLiteral("FETCH %1 FROM %2").arg(rows).arg(QLatin1String(cursorName))))
+        queryFailed(m_mainName, m_query);
+    m_batchRows = 0;
+    m_batchWanted = rows;
+}
+
+// The next row of the main query into m_query, across batches on PostgreSQL.
+bool ReportCursor::nextRow()
+{
+    if (m_query.next()) {
+        ++m_batchRows;
+        return true;
+    }
+    if (m_query.lastError().isValid())
+        queryFailed(m_mainName, m_query);
+    // A batch that came short was the cursor's last.
+    if (m_ownConnection.isEmpty() || m_batchRows < m_batchWanted)
+        return false;
+    fetchBatch();
+    if (!m_query.next()) {
+        if (m_query.lastError().isValid())
+            queryFailed(m_mainName, m_query);
+        return false;
+    }
+    ++m_batchRows;
+    return true;
 }
 
 ReportCursor::~ReportCursor()
@@ -176,7 +271,11 @@ void ReportCursor::releaseConnection()
     m_query = QSqlQuery();
     if (m_ownConnection.isEmpty())
         return;
-    QSqlDatabase::database(m_ownConnection, false).close();
+    {
+        QSqlDatabase reading = QSqlDatabase::database(m_ownConnection, false);
+        reading.rollback(); // ends the cursor's transaction
+        reading.close();
+    }
     QSqlDatabase::removeDatabase(m_ownConnection);
     m_ownConnection.clear();
 }
@@ -196,10 +295,8 @@ bool ReportCursor::next(QVariantList &row)
         return false;
     if (m_rowsRead % rowsPerStep == 0)
         ReportRunControl::step(m_control, ReportProgress::Stage::Reading, m_rowsRead);
-    if (!m_query.next()) {
+    if (!nextRow()) {
         m_atEnd = true;
-        if (m_query.lastError().isValid())
-            queryFailed(m_mainName, m_query);
         m_query.finish();
         return false;
     }

@@ -24,11 +24,13 @@ class TParams;
 // unique ("X", "X_1"); values are as the driver gives them.
 //
 // The further queries run at once on `db`. The first query is read forward
-// only: on SQLite on `db` itself; on PostgreSQL on a connection of the
-// cursor's own (a clone of `db`, closed with the cursor), because a result
-// read row by row there keeps its connection busy until it is finished. So
-// other statements may run on `db` while a cursor is open. A cursor belongs
-// to the thread that created it (Qt's rule for connections).
+// only: on SQLite on `db` itself; on PostgreSQL through a server-side cursor
+// (DECLARE ... CURSOR, fetched a batch at a time) in a read-only transaction
+// on a connection of the cursor's own (a clone of `db`, closed with the
+// cursor). PostgreSQL plans a cursor for its first rows, so an ordered report
+// streams from an index where a plain query would sort every row before the
+// first; and other statements may run on `db` while a cursor is open. A
+// cursor belongs to the thread that created it (Qt's rule for connections).
 //
 // Throws ReportError naming the query and the cause (a failing statement, an
 // undeclared or ill-typed parameter, no open connection, no query at all),
@@ -55,6 +57,9 @@ public:
 
 private:
     void openMain(const ReportDefinition &def, const TParams &params, const QSqlDatabase &db);
+    void declareCursor(const QSqlDatabase &db, const QString &sql, const TParams &values);
+    void fetchBatch();
+    bool nextRow();
     void releaseConnection();
 
     QString m_mainName;
@@ -64,5 +69,7 @@ private:
     QHash<QString, QVariantMap> m_lookups;
     ReportRunControl *m_control = nullptr;
     qint64 m_rowsRead = 0;
+    qint64 m_batchRows = 0; // PostgreSQL: rows read of the batch fetched last
+    qint64 m_batchWanted = 0; // PostgreSQL: the rows that batch asked for
     bool m_atEnd = false;
 };

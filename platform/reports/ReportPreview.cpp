@@ -33,6 +33,19 @@ constexpr int sliceMs = 15; // background layout per turn of the event loop
 constexpr int paperGap = 12; // pixels around the paper
 const std::array<double, 9> zoomSteps { 0.5, 0.75, 1.0, 1.25, 1.5, 2.0, 2.5, 3.0, 4.0 };
 
+// Ctrl+Home and Ctrl+End mean first and last page also in the "Localizar"
+// and page boxes: on one line of text they would only repeat Home and End,
+// which keep moving in the text there. A line edit claims them for itself
+// before the preview's shortcuts see them; this leaves them to the shortcuts.
+bool isPageShortcutInTextBox(QEvent *event)
+{
+    if (event->type() != QEvent::ShortcutOverride)
+        return false;
+    const auto *key = static_cast<QKeyEvent *>(event);
+    return key->modifiers() == Qt::ControlModifier
+        && (key->key() == Qt::Key_Home || key->key() == Qt::Key_End);
+}
+
 } // namespace
 
 // The current page at the preview's zoom, on a grey desk.
@@ -212,6 +225,10 @@ void ReportPreview::buildWidgets()
     m_scroll->setWidgetResizable(false);
     m_scroll->setFocusPolicy(Qt::StrongFocus);
     m_scroll->viewport()->installEventFilter(this);
+    m_findText->installEventFilter(this);
+    m_pageNumber->installEventFilter(this);
+    if (auto *pageText = m_pageNumber->findChild<QLineEdit *>())
+        pageText->installEventFilter(this);
 
     m_status = new QLabel(this);
     m_status->setObjectName(QStringLiteral("findStatus"));
@@ -569,6 +586,12 @@ bool ReportPreview::findFrom(int page, int op, bool forward, int stopPage)
 
 bool ReportPreview::eventFilter(QObject *watched, QEvent *event)
 {
+    const bool textBox
+        = watched == m_findText || watched == m_pageNumber || watched->parent() == m_pageNumber;
+    if (textBox && isPageShortcutInTextBox(event)) {
+        event->ignore();
+        return true;
+    }
     if (watched == m_scroll->viewport() && event->type() == QEvent::Resize
         && m_zoomMode != ZoomMode::Fixed)
         QTimer::singleShot(0, this, [this] { krdwidgets::guard([&] { applyZoom(); }); });

@@ -27,7 +27,8 @@ class ReportPageView;
 // ReportPageStore, so memory stays flat however long the report.
 //
 // Keys: PgDn/PgUp next and previous page, Home/End (also with Ctrl) first
-// and last (in the "Localizar" and page boxes they move in the text), Ctrl+G the page number box
+// and last; in the "Localizar" and page boxes PgDn/PgUp and Ctrl+Home/Ctrl+End
+// turn pages too while Home/End move in the text. Ctrl+G the page number box
 // (Enter goes there), Ctrl+F "Localizar", F3/Enter next match and Shift+F3/Shift+Enter previous,
 // Ctrl++/Ctrl+- and Ctrl+wheel zoom in steps, Ctrl+P print, Esc close. The
 // wheel scrolls the page and, past its end, turns it. Zoom choices: fit

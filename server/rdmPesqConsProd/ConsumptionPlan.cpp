@@ -7,6 +7,7 @@
 #include "server/rdmPesqConsProd/BranchAccess.h"
 #include "server/rdmPesqConsProd/PlanAggregator.h"
 #include "server/rdmPesqConsProd/PlanDatabase.h"
+#include "server/rdmPesqConsProd/PlanNameOrder.h"
 #include "server/rdmPesqConsProd/PlanReader.h"
 
 #include <QDateTime>
@@ -87,13 +88,15 @@ class PlanWriter
 public:
     PlanWriter(QSqlDatabase db, PlanDatabase &database, const PlanRequest &request,
         const QStringList &branches, const PlanAggregator &plan,
-        const std::vector<PlanAggregator::Row> &rows, const PlanControl &control)
+        const std::vector<PlanAggregator::Row> &rows, const std::vector<qint32> &byName,
+        const PlanControl &control)
         : m_db(db)
         , m_database(database)
         , m_request(request)
         , m_branches(SelectionString::listOf(branches))
         , m_plan(plan)
         , m_rows(rows)
+        , m_byName(byName)
         , m_control(control)
     { }
 
@@ -116,6 +119,7 @@ public:
         writeProductList(outcome.listNumber, now);
         writeHeader(outcome.planNumber, outcome.listNumber, now);
         outcome.rows = writeRows(outcome.planNumber);
+        writeNameOrder(outcome.planNumber);
         writeProductRows(outcome.planNumber);
         m_control.testDelay();
         m_control.check();
@@ -219,6 +223,30 @@ private:
         return writer->rowCount();
     }
 
+    // Each row's place in the alphabetical order, written in that order: the
+    // index of the table then grows at its end, which costs far less than an
+    // index over a column of CONSPLAN in random order.
+    void writeNameOrder(qint64 plan)
+    {
+        const std::unique_ptr<PlanRowWriter> writer
+            = m_database.writer(QStringLiteral("CONSPLANALFA"),
+                { QStringLiteral("NRCONSPLAN"), QStringLiteral("NRLINHAALFA"),
+                    QStringLiteral("NRLINHA") });
+        qint64 place = 0;
+        int sinceCheck = 0;
+        for (const qint32 row : m_byName) {
+            if (++sinceCheck == rowsBetweenChecks) {
+                sinceCheck = 0;
+                m_control.check();
+            }
+            writer->addInteger(plan);
+            writer->addInteger(++place);
+            writer->addInteger(qint64(row) + 1); // the row's NRLINHA
+            writer->endRow();
+        }
+        writer->finish();
+    }
+
     void writeProductRows(qint64 plan)
     {
         static constexpr char kinds[] = "CFP";
@@ -253,6 +281,7 @@ private:
     SelectionString m_branches;
     const PlanAggregator &m_plan;
     const std::vector<PlanAggregator::Row> &m_rows;
+    const std::vector<qint32> &m_byName;
     const PlanControl &m_control;
 };
 
@@ -267,6 +296,7 @@ void refreshStatistics(PlanDatabase &database, qint64 plan)
     const std::pair<QString, QStringList> tables[] = {
         { QStringLiteral("CONSPLAN"), filtered },
         { QStringLiteral("CONSPLANPROD"), filtered },
+        { QStringLiteral("CONSPLANALFA"), { QStringLiteral("NRCONSPLAN") } },
         { QStringLiteral("LISTAPROD"), { QStringLiteral("NRLISTAPROD") } },
     };
     for (const auto &[table, columns] : tables) {
@@ -366,6 +396,7 @@ ConsumptionPlan::Outcome computeControlled(
     const std::unique_ptr<SqlDialect> dialect = SqlDialect::forDatabase(db);
     const auto interrupt = control.interruptOn(*database);
     PlanAggregator plan;
+    PlanNameOrder names;
     QStringList branches;
     {
         PlanDatabase::Transaction snapshot(*database, PlanDatabase::Mode::Reading);
@@ -376,16 +407,18 @@ ConsumptionPlan::Outcome computeControlled(
         const std::vector<int> ends = productLevelEnds(db);
         PlanReader(*database, *dialect, request, branches, level, ends.empty() ? 0 : ends.front())
             .readInto(plan);
+        names.readNames(*database, plan);
         snapshot.commit();
     }
     const qint64 read = timer.restart();
     control.testDelay();
     const std::vector<PlanAggregator::Row> rows
         = plan.rows({ request.days(), request.percentage, request.roundUp });
+    const std::vector<qint32> byName = names.order(plan, rows);
     const qint64 summed = timer.restart();
     control.check();
     try {
-        PlanWriter(db, *database, request, branches, plan, rows, control).write(outcome);
+        PlanWriter(db, *database, request, branches, plan, rows, byName, control).write(outcome);
     } catch (const PlanDatabase::Busy &busy) {
         qCWarning(lcServer) << "plan not written:" << busy.what();
         return Outcome { ConsumptionPlan::busyRefusal(), 0, 0, 0, false };

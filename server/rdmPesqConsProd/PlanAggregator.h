@@ -82,6 +82,9 @@ public:
     // The product code of the group of a selected product; empty when there
     // is none.
     std::string_view groupOf(int product) const;
+    // The place of each selected product (by number) in the order of tree
+    // codes, product codes standing in for missing ones.
+    std::vector<int> productRanks() const;
 
 private:
     using Key = quint64; // two numbers: (high, low)
@@ -117,8 +120,6 @@ private:
     void addRow(std::vector<Row> &rows, char kind, Key k, qint64 sum, qint64 factor,
         const Adjustment &adjustment) const;
     QHash<Key, qint64> perCapitaSums() const;
-
-    std::vector<int> productRanks() const; // by tree code
 
     PlanCodes m_branches;
     PlanCodes m_dishes;

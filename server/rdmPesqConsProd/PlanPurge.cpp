@@ -45,7 +45,8 @@ int deleteOlder(QSqlDatabase db, const QString &header, const QStringList &rows,
 // The tables that hold a plan's rows.
 QStringList planTables()
 {
-    return { QStringLiteral("CONSPLAN"), QStringLiteral("CONSPLANPROD") };
+    return { QStringLiteral("CONSPLAN"), QStringLiteral("CONSPLANPROD"),
+        QStringLiteral("CONSPLANALFA") };
 }
 
 } // namespace

@@ -1,4 +1,5 @@
 #include "db/DemoLoader.h"
+#include "platform/data/SqlCollation.h"
 #include "tests/common/EngineRows.h"
 #include "tests/rdm/EngineFixtures.h"
 #include "tests/rdm/PesqConsProdClient.h"
@@ -79,6 +80,7 @@ private slots:
     void repeatedKeysInSelectionLists();
     void productUnderEveryKind();
     void everyKeyOnceInAWholePlan();
+    void alphabeticalPlacesFollowTheNames();
     void statisticsKnowAFreshLargePlan();
     void planRefusedWhileTheDatabaseStaysLocked();
 
@@ -221,6 +223,38 @@ void tst_ConsumptionPlanRows::everyKeyOnceInAWholePlan()
                  { number })
                  .toInt(),
         0);
+}
+
+// The place of each row in the alphabetical order, as the server writes it,
+// is the order the database itself gives by the same keys and collation.
+void tst_ConsumptionPlanRows::alphabeticalPlacesFollowTheNames()
+{
+    Plan request = Plan::over(QDate(2026, 2, 27), QDate(2026, 3, 16));
+    request.operatorCode = superv;
+    const qint64 number = planNumber(plan(request));
+    QVERIFY(number > 0);
+    QSqlDatabase db = m_fixture->db();
+    SqlCollation::install(db);
+    const auto lines = [&](const QString &sql) {
+        QStringList found;
+        QSqlQuery query = run(db, sql, { number });
+        while (query.next())
+            found << query.value(0).toString();
+        return found;
+    };
+    const QStringList written = lines(QStringLiteral(
+        "SELECT NRLINHA FROM CONSPLANALFA WHERE NRCONSPLAN = ? ORDER BY NRLINHAALFA"));
+    const QStringList sorted = lines(QStringLiteral(
+        "SELECT C.NRLINHA FROM CONSPLAN C"
+        " JOIN PRODUTO P ON P.CDPRODUTO = C.CDPRODUTO JOIN FILIAL F ON F.CDFILIAL = C.CDFILIAL"
+        " LEFT JOIN PRATO PR ON PR.CDPRATO = C.CDPRATO WHERE C.NRCONSPLAN = ?"
+        " ORDER BY F.NMFILIAL COLLATE \"pt-BR-x-icu\", C.CDFILIAL,"
+        " CASE C.IDTIPOCONS WHEN 'C' THEN 1 WHEN 'P' THEN 2 ELSE 3 END,"
+        " COALESCE(PR.NMPRATO, '') COLLATE \"pt-BR-x-icu\", C.CDPRATO,"
+        " P.NMPRODUTO COLLATE \"pt-BR-x-icu\", P.CDARVPROD, C.NRLINHA"));
+    QVERIFY(sorted.size() > 5000);
+    QCOMPARE(written.size(), sorted.size());
+    QCOMPARE(written, sorted);
 }
 
 void tst_ConsumptionPlanRows::statisticsKnowAFreshLargePlan()

@@ -3,6 +3,7 @@
 #include "db/DemoReports.h"
 #include "db/Migrations.h"
 #include "platform/data/DatabaseUrl.h"
+#include "platform/data/SqlCollation.h"
 #include "tests/common/TestPaths.h"
 
 #include <QFile>
@@ -85,8 +86,10 @@ void ReportFixture::fill(QSqlDatabase db)
     };
     for (const QString &row : rows)
         exec(db, row);
-    sumByProduct(db, 7);
-    sumByProduct(db, 8);
+    for (int plan : { 7, 8 }) {
+        sumByProduct(db, plan);
+        orderByName(db, plan);
+    }
     installDemoReports(db);
 }
 
@@ -105,6 +108,23 @@ void ReportFixture::sumByProduct(QSqlDatabase db, int plan)
             .arg(plan));
 }
 
+void ReportFixture::orderByName(QSqlDatabase db, int plan)
+{
+    SqlCollation::install(db);
+    exec(db,
+        QStringLiteral(
+            "INSERT INTO CONSPLANALFA (NRCONSPLAN, NRLINHAALFA, NRLINHA)"
+            " SELECT C.NRCONSPLAN, ROW_NUMBER() OVER (ORDER BY F.NMFILIAL COLLATE \"pt-BR-x-icu\","
+            " C.CDFILIAL, CASE C.IDTIPOCONS WHEN 'C' THEN 1 WHEN 'P' THEN 2 ELSE 3 END,"
+            " COALESCE(PR.NMPRATO, '') COLLATE \"pt-BR-x-icu\", C.CDPRATO,"
+            " P.NMPRODUTO COLLATE \"pt-BR-x-icu\", P.CDARVPROD, C.NRLINHA), C.NRLINHA"
+            " FROM CONSPLAN C JOIN PRODUTO P ON P.CDPRODUTO = C.CDPRODUTO"
+            " JOIN FILIAL F ON F.CDFILIAL = C.CDFILIAL"
+            " LEFT JOIN PRATO PR ON PR.CDPRATO = C.CDPRATO"
+            " WHERE C.NRCONSPLAN = %1")
+            .arg(plan));
+}
+
 void ReportFixture::addLargePlan(QSqlDatabase db, int plan, int list, int count)
 {
     exec(db, QStringLiteral("INSERT INTO PRODUTO VALUES ('Q00', '04', 'Mercearia', 1, NULL)"));
@@ -116,15 +136,16 @@ void ReportFixture::addLargePlan(QSqlDatabase db, int plan, int list, int count)
                 .arg(code)
                 .arg(i, 3, 10, QLatin1Char('0')));
         exec(db,
-            QStringLiteral("INSERT INTO CONSPLAN (NRCONSPLAN, CDFILIAL, IDTIPOCONS, CDPRATO, "
-                           "CDPRODUTO, QTCONSUMO)"
-                           " VALUES (%1, '0001', 'F', '', '%2', %3)")
+            QStringLiteral("INSERT INTO CONSPLAN (NRCONSPLAN, NRLINHA, CDFILIAL, IDTIPOCONS,"
+                           " CDPRATO, CDPRODUTO, QTCONSUMO)"
+                           " VALUES (%1, %3, '0001', 'F', '', '%2', %3)")
                 .arg(plan)
                 .arg(code)
                 .arg(i));
         exec(db, QStringLiteral("INSERT INTO LISTAPROD VALUES (%1, '%2')").arg(list).arg(code));
     }
     sumByProduct(db, plan);
+    orderByName(db, plan);
 }
 
 QHash<QString, QString> ReportFixture::screenValues()

@@ -12,8 +12,9 @@
 // product lists 3 and 4, and the demo reports of db/reports installed.
 // Plan 7 holds menu, per-capita and fixed rows of both branches; plan 8 one
 // row that no report of plan 7 may show. Each plan also gets the summary by
-// product that the server writes beside its rows (sumByProduct), and its rows
-// are numbered (NRLINHA) in the reports' code order, as the server numbers them.
+// product that the server writes beside its rows (sumByProduct) and each
+// row's place in the alphabetical order (orderByName), and its rows are
+// numbered (NRLINHA) in the reports' code order, as the server numbers them.
 class ReportFixture
 {
 public:
@@ -27,6 +28,10 @@ public:
     // Writes the CONSPLANPROD rows of `plan` from its CONSPLAN rows, the
     // group resolved with the picture 99.99.999, as the server would.
     static void sumByProduct(QSqlDatabase db, int plan);
+
+    // Writes the CONSPLANALFA rows of `plan`: its rows in the reports'
+    // alphabetical order, as the server would.
+    static void orderByName(QSqlDatabase db, int plan);
 
     // The parameter values the screen sets for plan 7 and list 3: both
     // periods' texts, every kind, all dishes, code order.

@@ -48,6 +48,8 @@ private slots:
     void opensOnFirstPageBeforeTheCountIsKnown();
     void keysTurnPagesWhileTheCountIsUnknown_data();
     void keysTurnPagesWhileTheCountIsUnknown();
+    void keysInTheTextBoxesTurnPagesAndKeepEditing_data();
+    void keysInTheTextBoxesTurnPagesAndKeepEditing();
     void typedPageNumberLaysOutUpToIt();
     void backgroundLayoutMakesTheCountKnown();
     void findGoesToPagesNotYetLaidOut();
@@ -154,6 +156,54 @@ void tst_ReportPreview::keysTurnPagesWhileTheCountIsUnknown()
     QCOMPARE(m_preview->pagesLaidOut(), laidOut);
     QCOMPARE(countLabel()->text(), count);
     QCOMPARE(m_preview->findChild<QSpinBox *>("pageNumber")->value(), page);
+}
+
+void tst_ReportPreview::keysInTheTextBoxesTurnPagesAndKeepEditing_data()
+{
+    QTest::addColumn<QString>("box");
+    QTest::newRow("Localizar") << QStringLiteral("findText");
+    QTest::newRow("page number") << QStringLiteral("pageNumber");
+}
+
+// PgDn/PgUp and Ctrl+Home/Ctrl+End turn pages from the boxes too; Home and
+// End stay the text's.
+void tst_ReportPreview::keysInTheTextBoxesTurnPagesAndKeepEditing()
+{
+    QFETCH(QString, box);
+    auto *widget = m_preview->findChild<QWidget *>(box);
+    QVERIFY(widget);
+    auto *edit = qobject_cast<QLineEdit *>(widget);
+    if (!edit)
+        edit = widget->findChild<QLineEdit *>();
+    QVERIFY(edit);
+    QTest::mouseClick(edit, Qt::LeftButton);
+    QVERIFY(widget->hasFocus() || edit->hasFocus());
+    if (box == QLatin1String("findText"))
+        QTest::keyClicks(edit, QStringLiteral("Item"));
+    const QString text = edit->text();
+
+    QTest::keyClick(edit, Qt::Key_Home);
+    QCOMPARE(edit->cursorPosition(), 0);
+    QTest::keyClick(edit, Qt::Key_End);
+    QCOMPARE(edit->cursorPosition(), int(edit->text().size()));
+    QCOMPARE(m_preview->currentPage(), 1);
+    QCOMPARE(m_preview->pagesLaidOut(), 1);
+
+    QTest::keyClick(edit, Qt::Key_PageDown);
+    QTest::keyClick(edit, Qt::Key_PageDown);
+    QCOMPARE(m_preview->currentPage(), 3);
+    QCOMPARE(countLabel()->text(), QStringLiteral("de ..."));
+    QTest::keyClick(edit, Qt::Key_PageUp);
+    QCOMPARE(m_preview->currentPage(), 2);
+    QTest::keyClick(edit, Qt::Key_End, Qt::ControlModifier);
+    QCOMPARE(m_preview->currentPage(), 5);
+    QCOMPARE(countLabel()->text(), QStringLiteral("de 5"));
+    QTest::keyClick(edit, Qt::Key_Home, Qt::ControlModifier);
+    QCOMPARE(m_preview->currentPage(), 1);
+
+    QVERIFY(widget->hasFocus() || edit->hasFocus());
+    if (box == QLatin1String("findText"))
+        QCOMPARE(edit->text(), text);
 }
 
 void tst_ReportPreview::typedPageNumberLaysOutUpToIt()
