@@ -35,41 +35,23 @@ CallCancellation::Interrupt::~Interrupt()
     m_cancellation.m_interrupt = nullptr;
 }
 
-bool CallCancellation::finish(Undo undo)
+bool CallCancellation::finish()
 {
     QMutexLocker lock(&m_mutex);
     m_finished = true;
-    if (isCancelled())
-        return false;
-    m_undo = std::move(undo);
-    return true;
+    return !isCancelled();
 }
 
-bool CallCancellation::hasUndo() const
+bool CallCancellation::cancel()
 {
     QMutexLocker lock(&m_mutex);
-    return bool(m_undo);
-}
-
-bool CallCancellation::cancel(QSqlDatabase db)
-{
-    Undo undo;
-    {
-        QMutexLocker lock(&m_mutex);
-        if (!m_finished) {
-            const bool first = !m_cancelled.exchange(true, std::memory_order_acq_rel);
-            // Under the lock: the interrupt's target lives while it is installed.
-            if (first && m_interrupt)
-                m_interrupt();
-            m_woken.wakeAll();
-            return true;
-        }
-        m_cancelled = true;
-        undo = std::exchange(m_undo, nullptr);
-    }
-    if (!undo)
+    if (m_finished)
         return false;
-    undo(db);
+    const bool first = !m_cancelled.exchange(true, std::memory_order_acq_rel);
+    // Under the lock: the interrupt's target lives while it is installed.
+    if (first && m_interrupt)
+        m_interrupt();
+    m_woken.wakeAll();
     return true;
 }
 

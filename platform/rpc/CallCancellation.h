@@ -3,7 +3,6 @@
 #include "platform/rpc/krdrpc_export.h"
 
 #include <QMutex>
-#include <QSqlDatabase>
 #include <QString>
 #include <QWaitCondition>
 #include <atomic>
@@ -28,14 +27,12 @@ public:
 // steps and inside its long loops, and installs an Interrupt while it waits
 // on something a cancel can break (a statement of its database engine). A
 // call that leaves something behind (a plan in the work tables) ends with
-// finish(undo): when the cancel came first, finish returns false and the call
-// undoes its work itself; otherwise a cancel that comes later still runs
-// `undo`, because the caller gave up before the answer reached it.
+// finish(): when the cancel came first, finish returns false and the call
+// undoes its work itself. What a cancel that comes later must undo is the
+// module's to keep (a plan's in the database, see SharedPlanRequests).
 class KRDRPC_EXPORT CallCancellation
 {
 public:
-    using Undo = std::function<void(QSqlDatabase db)>;
-
     bool isCancelled() const { return m_cancelled.load(std::memory_order_acquire); }
     // Throws CallCancelled once the call was cancelled.
     void check() const;
@@ -56,15 +53,12 @@ public:
         CallCancellation &m_cancellation;
     };
 
-    // Ends the call. False when it was cancelled first (then `undo` is not
-    // kept: the call undoes its work itself).
-    bool finish(Undo undo = {});
-    // Whether a later cancel has something to undo.
-    bool hasUndo() const;
+    // Ends the call. False when it was cancelled first (then the call undoes
+    // its work itself).
+    bool finish();
 
-    // Cancels the call: stops it while it runs, undoes it with `db` when it
-    // had finished with something to undo. True when it did either.
-    bool cancel(QSqlDatabase db);
+    // Stops the call while it runs; true when it did (false once it ended).
+    bool cancel();
 
 private:
     mutable QMutex m_mutex;
@@ -72,7 +66,6 @@ private:
     std::atomic<bool> m_cancelled { false };
     bool m_finished = false;
     std::function<void()> m_interrupt;
-    Undo m_undo;
 };
 
 } // namespace rpc

@@ -203,7 +203,7 @@ Answer Dispatcher::dispatch(const Request &request, CallContext &context) const
         authenticate(context);
         checkArguments(request.method, { Value::Type::BStr }, request);
         const QString requestId = request.params.at(0).toString();
-        bool done = m_requests.cancel(context.bearerToken, requestId, context.database);
+        bool done = m_requests.cancel(context.bearerToken, requestId);
         for (const CancelHandler &handler : m_cancelHandlers)
             done = handler(context, requestId) || done;
         answer.value = Value(done);
@@ -214,8 +214,7 @@ Answer Dispatcher::dispatch(const Request &request, CallContext &context) const
     return callRegistered(request, context);
 }
 
-// The call is known to Server.Cancel from its start to its end (and after it,
-// while it has something to undo).
+// The call is known to Server.Cancel from its start to its end.
 Answer Dispatcher::callRegistered(const Request &request, CallContext &context) const
 {
     context.cancellation = m_requests.begin(context.bearerToken, context.requestId);

@@ -56,7 +56,8 @@ public:
     // "Server.Login" (bstr operator, bstr password) returns a bstr session token.
     static QString loginMethod() { return QStringLiteral("Server.Login"); }
     // "Server.Cancel" (bstr request id) returns a bool: whether a call of the
-    // caller's session with that id was stopped, or undone after it ended.
+    // caller's session with that id was stopped, or undone after it ended
+    // (by a module's CancelHandler).
     static QString cancelMethod() { return QStringLiteral("Server.Cancel"); }
     // The HTTP header that carries a call's request id.
     static QByteArray requestIdHeader() { return QByteArrayLiteral("X-Request-Id"); }

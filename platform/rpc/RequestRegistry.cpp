@@ -70,9 +70,9 @@ std::shared_ptr<CallCancellation> RequestRegistry::begin(
     QMutexLocker lock(&m_mutex);
     dropExpired(nowMsecs());
     auto it = m_entries.find(key);
-    if (it != m_entries.end() && it->early)
-        fresh->cancel(QSqlDatabase()); // cancelled before it began: it starts cancelled
-    m_entries.insert(key, Entry { fresh, 0, false });
+    if (it != m_entries.end() && it->keptUntil != 0)
+        fresh->cancel(); // cancelled before it began: it starts cancelled
+    m_entries.insert(key, Entry { fresh, 0 });
     return fresh;
 }
 
@@ -83,15 +83,11 @@ void RequestRegistry::end(const QString &token, const QString &requestId)
     const QByteArray key = keyOf(token, requestId);
     QMutexLocker lock(&m_mutex);
     auto it = m_entries.find(key);
-    if (it == m_entries.end())
-        return;
-    if (it->cancellation->hasUndo())
-        it->keptUntil = nowMsecs() + keepMsecs;
-    else
+    if (it != m_entries.end() && it->keptUntil == 0)
         m_entries.erase(it);
 }
 
-bool RequestRegistry::cancel(const QString &token, const QString &requestId, QSqlDatabase db)
+bool RequestRegistry::cancel(const QString &token, const QString &requestId)
 {
     if (token.isEmpty() || !isValidId(requestId))
         return false;
@@ -103,17 +99,14 @@ bool RequestRegistry::cancel(const QString &token, const QString &requestId, QSq
         dropExpired(now);
         auto it = m_entries.find(key);
         if (it == m_entries.end()) {
-            m_entries.insert(
-                key, Entry { std::make_shared<CallCancellation>(), now + keepMsecs, true });
+            m_entries.insert(key, Entry { std::make_shared<CallCancellation>(), now + keepMsecs });
             return false;
         }
-        if (it->early)
+        if (it->keptUntil != 0)
             return false;
         cancellation = it->cancellation;
-        if (it->keptUntil != 0)
-            m_entries.erase(it); // undone now: nothing is left to reach
     }
-    return cancellation->cancel(db);
+    return cancellation->cancel();
 }
 
 } // namespace rpc

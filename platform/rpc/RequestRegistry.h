@@ -6,7 +6,6 @@
 #include <QByteArray>
 #include <QHash>
 #include <QMutex>
-#include <QSqlDatabase>
 #include <QString>
 #include <memory>
 
@@ -16,11 +15,9 @@ namespace rpc {
 // "X-Request-Id" a client sends with each call). A session reaches only its
 // own calls. Thread-safe.
 //
-// A call is known from begin() to end(); one that ended with something to
-// undo (CallCancellation::finish with an undo) stays known for keepMsecs, and
-// a cancel that comes before its call began is remembered as long, so that
-// the call starts cancelled. At most `capacity` entries are kept; the oldest
-// go first.
+// A call is known from begin() to end(); a cancel that comes before its
+// call began is remembered for keepMsecs, so that the call starts cancelled.
+// At most `capacity` entries are kept; the oldest go first.
 class KRDRPC_EXPORT RequestRegistry
 {
 public:
@@ -34,15 +31,14 @@ public:
 
     std::shared_ptr<CallCancellation> begin(const QString &token, const QString &requestId);
     void end(const QString &token, const QString &requestId);
-    // True when a call of this session and id was stopped or undone.
-    bool cancel(const QString &token, const QString &requestId, QSqlDatabase db);
+    // True when a call of this session and id was stopped.
+    bool cancel(const QString &token, const QString &requestId);
 
 private:
     struct Entry
     {
         std::shared_ptr<CallCancellation> cancellation;
-        qint64 keptUntil = 0; // ms since the epoch; 0 while the call runs
-        bool early = false; // a cancel that came before its call
+        qint64 keptUntil = 0; // ms since the epoch; 0 for a call that runs
     };
     static QByteArray keyOf(const QString &token, const QString &requestId);
     void dropExpired(qint64 now);

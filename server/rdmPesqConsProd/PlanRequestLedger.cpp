@@ -108,7 +108,8 @@ void refresh(QSqlDatabase db, const Key &key, const QString &server)
     SqlStatement update(db,
         QStringLiteral("UPDATE REQUISICAOSERV SET DTVIVO = ? WHERE CDTOKENHASH = ?"
                        " AND IDREQUISICAO = ? AND IDSITUACAO = 'E' AND DSSERVIDOR = ?"));
-    update.bind(now()).bind(key.session).bind(key.requestId).bind(server).exec();
+    update.bind(now()).bind(key.session).bind(key.requestId).bind(server);
+    update.execUnlessBusy(); // a plan that writes holds SQLite: marked at the next round
 }
 
 bool finish(QSqlDatabase db, const Key &key, const QString &server, qint64 plan, qint64 list)

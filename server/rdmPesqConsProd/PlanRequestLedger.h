@@ -41,7 +41,8 @@ bool insertRunning(QSqlDatabase db, const Key &key, const QString &server, qint6
 // `staleBefore` (a server that died under it); false when it is not so.
 bool takeOver(QSqlDatabase db, const Key &key, const QString &server, qint64 backend,
     const QDateTime &staleBefore);
-// Marks this server's running request alive now.
+// Marks this server's running request alive now; nothing while SQLite is
+// locked by a writer (the next refresh does).
 void refresh(QSqlDatabase db, const Key &key, const QString &server);
 // Running on `server` to finished with the plan's numbers; false when it was
 // cancelled first. Written in the plan's own write transaction.

@@ -114,7 +114,7 @@ bool SharedPlanRequests::cancel(QSqlDatabase db, const Key &key, const QString &
             here = m_running.value(mapKey(key)).cancellation;
         }
         if (here)
-            here->cancel(QSqlDatabase());
+            here->cancel();
         return true;
     }
     if (was.state != State::Finished)
@@ -167,7 +167,7 @@ void SharedPlanRequests::lookAtRunning(bool refresh)
             if (PlanRequestLedger::find(db, entry.key).state == State::Cancelled) {
                 qCInfo(lcServer).noquote()
                     << "plan request" << entry.key.requestId << "cancelled through another server";
-                entry.cancellation->cancel(QSqlDatabase());
+                entry.cancellation->cancel();
             } else if (refresh) {
                 PlanRequestLedger::refresh(db, entry.key, m_server);
             }

@@ -5,6 +5,7 @@
 
 #include <QApplication>
 #include <QTcpServer>
+#include <QTcpSocket>
 #include <QTest>
 #include <QTimer>
 #include <memory>
@@ -34,6 +35,7 @@ private slots:
     void callsNeedALogin();
     void serverDown();
     void silentServerTimesOut();
+    void resentCallKeepsItsRequestId();
     void timersRunButCallsDoNotNest();
 
 private:
@@ -201,6 +203,47 @@ void tst_RpcClient::silentServerTimesOut()
                            "(Test.Echo.Echo).")
                 .arg(silent.serverPort()));
     }
+}
+
+// The network layer sends a request again by itself when the server closed
+// the connection before any answer (a server that died under the call): the
+// second request is the same call, so it carries the same request id and the
+// server can tell it from a new call.
+void tst_RpcClient::resentCallKeepsItsRequestId()
+{
+    QTcpServer dropping; // drops the first request, refuses the next one
+    QVERIFY(dropping.listen(QHostAddress::LocalHost));
+    QList<QByteArray> ids;
+    connect(&dropping, &QTcpServer::newConnection, this, [&] {
+        QTcpSocket *socket = dropping.nextPendingConnection();
+        auto head = std::make_shared<QByteArray>();
+        connect(socket, &QTcpSocket::readyRead, socket, [&, socket, head] {
+            if (head->endsWith("\r\n\r\n"))
+                return; // answered already
+            head->append(socket->readAll());
+            const qsizetype headEnd = head->indexOf("\r\n\r\n");
+            if (headEnd < 0)
+                return;
+            head->truncate(headEnd + 4);
+            for (const QByteArray &line : head->split('\n')) {
+                if (line.toLower().startsWith("x-request-id:"))
+                    ids.append(line.mid(line.indexOf(':') + 1).trimmed());
+            }
+            if (ids.size() == 1) {
+                socket->abort();
+                return;
+            }
+            socket->write("HTTP/1.1 503 Service Unavailable\r\nContent-Length: 0\r\n"
+                          "Connection: close\r\n\r\n");
+            socket->disconnectFromHost();
+        });
+    });
+    rpc::Client client(QStringLiteral("127.0.0.1"), dropping.serverPort());
+    client.setTimeout(10000);
+    QVERIFY_THROWS_EXCEPTION(RpcError, client.call(QStringLiteral("Test.Echo.Echo")));
+    QCOMPARE(ids.size(), 2);
+    QVERIFY(!ids.at(0).isEmpty());
+    QCOMPARE(ids.at(1), ids.at(0));
 }
 
 void tst_RpcClient::timersRunButCallsDoNotNest()
