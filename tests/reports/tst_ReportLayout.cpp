@@ -80,6 +80,8 @@ private slots:
     void headingNeverEndsAPage_data();
     void headingNeverEndsAPage();
     void reportWithoutFurnitureIsUnchanged();
+    void filtersBandWhereItsPlaceSays_data();
+    void filtersBandWhereItsPlaceSays();
     void pdfTextShowsTheFurniture();
 
 private:
@@ -220,6 +222,34 @@ void tst_ReportLayout::reportWithoutFurnitureIsUnchanged()
     QVERIFY(!text.contains(QStringLiteral("Impresso em:")));
     QCOMPARE(text.count(QStringLiteral("Total da filial:")), 2);
     QVERIFY(text.contains(QRegularExpression(QStringLiteral("Total da filial: +1.561,500\\n"))));
+}
+
+void tst_ReportLayout::filtersBandWhereItsPlaceSays_data()
+{
+    QTest::addColumn<ReportFiltersPlace>("place");
+    QTest::addColumn<bool>("everyPage");
+    QTest::addColumn<bool>("afterTotal"); // first shown after the grand total
+
+    QTest::newRow("first page, after the title") << ReportFiltersPlace::FirstPage << false << false;
+    QTest::newRow("top of every page") << ReportFiltersPlace::EveryPage << true << false;
+    QTest::newRow("report's end") << ReportFiltersPlace::ReportEnd << false << true;
+}
+
+void tst_ReportLayout::filtersBandWhereItsPlaceSays()
+{
+    QFETCH(ReportFiltersPlace, place);
+    QFETCH(bool, everyPage);
+    QFETCH(bool, afterTotal);
+    ReportDefinition def = storedReport(byProduct);
+    def.filtersBand.place = place;
+    const QString text = pagesText(def, paramsFor(def, {}), m_db);
+    const qsizetype pages = text.count(QStringLiteral("Página "));
+    QVERIFY(pages >= 2);
+    QCOMPARE(text.count(QStringLiteral("Período:          01/03/2025")), everyPage ? pages : 1);
+    QCOMPARE(
+        text.indexOf(QStringLiteral("Período:")) > text.indexOf(QStringLiteral("Total geral:")),
+        afterTotal);
+    QCOMPARE(text.indexOf(QStringLiteral("Consumo planejado por produto")), text.indexOf(u'C'));
 }
 
 // The PDF, read back by pdftotext, has what the text shows: the filters,
