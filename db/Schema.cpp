@@ -272,6 +272,27 @@ QStringList sharedRequestTables()
     };
 }
 
+// The plan by service, written by the server with the plan's rows for the
+// reports by service: one row per branch, service (CDSERVFILI of the branch),
+// kind and product, dishes and days summed, numbered by NRLINHA in the
+// reports' code order (branch, service, kind "C", "P", "F", product tree
+// code). CONSPLAN keeps its grain: the reports by dish read it as before.
+QStringList serviceSummary()
+{
+    return {
+        QStringLiteral("CREATE TABLE CONSPLANSERV ("
+                       " NRCONSPLAN INTEGER NOT NULL,"
+                       " NRLINHA INTEGER NOT NULL,"
+                       " CDFILIAL VARCHAR(4) NOT NULL,"
+                       " CDSERVFILI VARCHAR(5) NOT NULL,"
+                       " IDTIPOCONS VARCHAR(1) NOT NULL"
+                       " CHECK (IDTIPOCONS = 'C' OR IDTIPOCONS = 'P' OR IDTIPOCONS = 'F'),"
+                       " CDPRODUTO VARCHAR(10) NOT NULL,"
+                       " QTCONSUMO NUMERIC(15, 4) NOT NULL)"),
+        QStringLiteral("CREATE INDEX CONSPLANSERV_LINHA ON CONSPLANSERV (NRCONSPLAN, NRLINHA)"),
+    };
+}
+
 } // namespace
 
 const std::vector<Schema::Migration> &Schema::migrations()
@@ -289,6 +310,8 @@ const std::vector<Schema::Migration> &Schema::migrations()
         { 7, QStringLiteral("plan rows in the reports' alphabetical order"),
             alphabeticalPlanOrder(QString()),
             alphabeticalPlanOrder(QStringLiteral(" WITHOUT ROWID")) },
+        { 8, QStringLiteral("the plan summed by branch, service, kind and product"),
+            serviceSummary() },
     };
     return list;
 }
@@ -334,7 +357,7 @@ QStringList Schema::allTables()
         QStringLiteral("PREVREFEICAO"), QStringLiteral("PERCAPITA"), QStringLiteral("CONSFIXO"),
         QStringLiteral("CONTADOR"), QStringLiteral("CONSPLANCAB"), QStringLiteral("CONSPLAN"),
         QStringLiteral("CONSPLANPROD"), QStringLiteral("CONSPLANALFA"),
-        QStringLiteral("LISTAPRODCAB"), QStringLiteral("LISTAPROD"), QStringLiteral("SESSAOSERV"),
-        QStringLiteral("RELATORIO"), QStringLiteral("LOGINFALHA"), QStringLiteral("REQUISICAOSERV"),
-        QStringLiteral("TURNOSERV") };
+        QStringLiteral("CONSPLANSERV"), QStringLiteral("LISTAPRODCAB"), QStringLiteral("LISTAPROD"),
+        QStringLiteral("SESSAOSERV"), QStringLiteral("RELATORIO"), QStringLiteral("LOGINFALHA"),
+        QStringLiteral("REQUISICAOSERV"), QStringLiteral("TURNOSERV") };
 }

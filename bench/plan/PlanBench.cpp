@@ -87,13 +87,21 @@ void createScratchTables(QSqlDatabase db)
         QStringLiteral("CREATE TABLE BENCHPLANOALFA (NRCONSPLAN INTEGER NOT NULL,"
                        " NRLINHAALFA INTEGER NOT NULL, NRLINHA INTEGER NOT NULL,"
                        " PRIMARY KEY (NRCONSPLAN, NRLINHAALFA))"));
+    exec(db,
+        QStringLiteral("CREATE TABLE BENCHPLANOSERV (NRCONSPLAN INTEGER NOT NULL,"
+                       " NRLINHA INTEGER NOT NULL, CDFILIAL VARCHAR(4) NOT NULL,"
+                       " CDSERVFILI VARCHAR(5) NOT NULL, IDTIPOCONS VARCHAR(1) NOT NULL,"
+                       " CDPRODUTO VARCHAR(10) NOT NULL, QTCONSUMO NUMERIC(15, 4) NOT NULL)"));
+    exec(db,
+        QStringLiteral(
+            "CREATE INDEX BENCHPLANOSERV_LINHA ON BENCHPLANOSERV (NRCONSPLAN, NRLINHA)"));
     exec(db, QStringLiteral("CREATE TABLE BENCHDIA (DTDIA DATE NOT NULL PRIMARY KEY)"));
 }
 
 void dropScratchTables(QSqlDatabase db)
 {
-    for (const char *table :
-        { "BENCHDIARIO", "BENCHPLANO", "BENCHPLANOPROD", "BENCHPLANOALFA", "BENCHDIA" })
+    for (const char *table : { "BENCHDIARIO", "BENCHPLANO", "BENCHPLANOPROD", "BENCHPLANOALFA",
+             "BENCHPLANOSERV", "BENCHDIA" })
         exec(db, QStringLiteral("DROP TABLE %1").arg(QLatin1String(table)));
 }
 
@@ -461,7 +469,7 @@ void PlanBench::timeReferenceReports(qint64 list, Figures &figures)
 }
 
 // A plain COPY of the plan's own rows, prepared as COPY text beforehand, into
-// tables shaped like CONSPLAN and CONSPLANPROD, in one transaction.
+// tables shaped like CONSPLAN, CONSPLANPROD and CONSPLANSERV, in one transaction.
 double PlanBench::timeCopy(qint64 plan)
 {
     const QString planColumns = QStringLiteral(
@@ -476,6 +484,11 @@ double PlanBench::timeCopy(qint64 plan)
     exec(m_db, QStringLiteral("DELETE FROM BENCHPLANO"));
     exec(m_db, QStringLiteral("DELETE FROM BENCHPLANOPROD"));
     exec(m_db, QStringLiteral("DELETE FROM BENCHPLANOALFA"));
+    const QString serviceColumns = QStringLiteral(
+        "NRCONSPLAN, NRLINHA, CDFILIAL, CDSERVFILI, IDTIPOCONS, CDPRODUTO, QTCONSUMO");
+    const QByteArray serviceRows
+        = copyText(m_db, QStringLiteral("CONSPLANSERV"), serviceColumns, plan);
+    exec(m_db, QStringLiteral("DELETE FROM BENCHPLANOSERV"));
     PGconn *connection = *static_cast<PGconn *const *>(m_db.driver()->handle().data());
     QElapsedTimer timer;
     timer.start();
@@ -483,6 +496,7 @@ double PlanBench::timeCopy(qint64 plan)
     copyInto(connection, QStringLiteral("BENCHPLANO"), planColumns, planRows);
     copyInto(connection, QStringLiteral("BENCHPLANOPROD"), productColumns, productRows);
     copyInto(connection, QStringLiteral("BENCHPLANOALFA"), orderColumns, orderRows);
+    copyInto(connection, QStringLiteral("BENCHPLANOSERV"), serviceColumns, serviceRows);
     transaction.commit();
     return seconds(timer);
 }

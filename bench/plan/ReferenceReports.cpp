@@ -53,5 +53,29 @@ QString ReferenceReports::dailyDetailQuery(const QString &title)
             "C.CDPRATO,\n"
             "          CASE WHEN :P_ORDENA = '1' THEN P.NMPRODUTO ELSE P.CDARVPROD END, "
             "P.CDARVPROD\n");
+    if (title == QLatin1String("Consumo por filial e serviço"))
+        return QStringLiteral(
+            "SELECT C.CDFILIAL, F.NMFILIAL, C.CDSERVFILI, COALESCE(SV.NMSERVICO, '') AS "
+            "NMSERVICO,\n"
+            "       C.CDFILIAL || ' ' || C.CDSERVFILI AS CDCHAVE, C.IDTIPOCONS,\n"
+            "       CASE C.IDTIPOCONS WHEN 'C' THEN 'Cardápio' WHEN 'P' THEN 'Per Capita' "
+            "ELSE 'Fixo' END AS DSTIPOCONS,\n"
+            "       P.CDARVPROD, P.NMPRODUTO, P.SGUNIDADE, C.QTCONSUMO\n"
+            "  FROM (SELECT NRCONSPLAN, CDFILIAL, CDSERVFILI, IDTIPOCONS, CDPRODUTO, "
+            "SUM(QTCONSUMO) AS QTCONSUMO FROM BENCHDIARIO GROUP BY NRCONSPLAN, CDFILIAL, "
+            "CDSERVFILI, IDTIPOCONS, CDPRODUTO) C\n"
+            "  JOIN LISTAPROD L ON L.NRLISTAPROD = :P_NRLISTAPROD AND L.CDPRODUTO = C.CDPRODUTO\n"
+            "  JOIN PRODUTO P ON P.CDPRODUTO = C.CDPRODUTO\n"
+            "  JOIN FILIAL F ON F.CDFILIAL = C.CDFILIAL\n"
+            "  LEFT JOIN SERVICO SV ON SV.CDFILIAL = C.CDFILIAL AND SV.CDSERVFILI = "
+            "C.CDSERVFILI\n"
+            " WHERE C.NRCONSPLAN = :P_NRCONSPLAN\n"
+            "   AND P.CDNVPRODUTO = :P_TAMNIV\n"
+            "   AND C.IDTIPOCONS IN (:P_CARDAPIO, :P_FIXO, :P_PERCAPITA)\n"
+            " ORDER BY CASE WHEN :P_ORDENA = '1' THEN F.NMFILIAL ELSE C.CDFILIAL END, C.CDFILIAL,\n"
+            "          C.CDSERVFILI, CASE C.IDTIPOCONS WHEN 'C' THEN 1 WHEN 'P' THEN 2 ELSE 3 "
+            "END,\n"
+            "          CASE WHEN :P_ORDENA = '1' THEN P.NMPRODUTO ELSE P.CDARVPROD END, "
+            "P.CDARVPROD\n");
     return QString();
 }

@@ -89,7 +89,7 @@ public:
     PlanWriter(QSqlDatabase db, PlanDatabase &database, const PlanRequest &request,
         const QStringList &branches, const PlanAggregator &plan,
         const std::vector<PlanAggregator::Row> &rows, const std::vector<qint32> &byName,
-        const PlanControl &control)
+        const std::vector<PlanAggregator::ServiceRow> &serviceRows, const PlanControl &control)
         : m_db(db)
         , m_database(database)
         , m_request(request)
@@ -97,6 +97,7 @@ public:
         , m_plan(plan)
         , m_rows(rows)
         , m_byName(byName)
+        , m_serviceRows(serviceRows)
         , m_control(control)
     { }
 
@@ -121,6 +122,7 @@ public:
         outcome.rows = writeRows(outcome.planNumber);
         writeNameOrder(outcome.planNumber);
         writeProductRows(outcome.planNumber);
+        writeServiceRows(outcome.planNumber);
         m_control.testDelay();
         m_control.check();
         m_control.recordFinished(outcome.planNumber, outcome.listNumber);
@@ -275,6 +277,33 @@ private:
         writer->finish();
     }
 
+    void writeServiceRows(qint64 plan)
+    {
+        static constexpr char kinds[] = "CFP";
+        const std::unique_ptr<PlanRowWriter> writer = m_database.writer(
+            QStringLiteral("CONSPLANSERV"),
+            { QStringLiteral("NRCONSPLAN"), QStringLiteral("NRLINHA"), QStringLiteral("CDFILIAL"),
+                QStringLiteral("CDSERVFILI"), QStringLiteral("IDTIPOCONS"),
+                QStringLiteral("CDPRODUTO"), QStringLiteral("QTCONSUMO") });
+        qint64 line = 0;
+        int sinceCheck = 0;
+        for (const PlanAggregator::ServiceRow &row : m_serviceRows) {
+            if (++sinceCheck == rowsBetweenChecks) {
+                sinceCheck = 0;
+                m_control.check();
+            }
+            writer->addInteger(plan);
+            writer->addInteger(++line);
+            writer->addText(m_plan.branches().code(row.branch));
+            writer->addText(m_plan.services().code(row.service));
+            writer->addText(std::string_view(std::strchr(kinds, row.kind), 1));
+            writer->addText(m_plan.products().code(row.product));
+            writer->addQuantity(row.quantity);
+            writer->endRow();
+        }
+        writer->finish();
+    }
+
     QSqlDatabase m_db;
     PlanDatabase &m_database;
     const PlanRequest &m_request;
@@ -282,6 +311,7 @@ private:
     const PlanAggregator &m_plan;
     const std::vector<PlanAggregator::Row> &m_rows;
     const std::vector<qint32> &m_byName;
+    const std::vector<PlanAggregator::ServiceRow> &m_serviceRows;
     const PlanControl &m_control;
 };
 
@@ -297,6 +327,8 @@ void refreshStatistics(PlanDatabase &database, qint64 plan)
         { QStringLiteral("CONSPLAN"), filtered },
         { QStringLiteral("CONSPLANPROD"), filtered },
         { QStringLiteral("CONSPLANALFA"), { QStringLiteral("NRCONSPLAN") } },
+        { QStringLiteral("CONSPLANSERV"),
+            { QStringLiteral("NRCONSPLAN"), QStringLiteral("IDTIPOCONS") } },
         { QStringLiteral("LISTAPROD"), { QStringLiteral("NRLISTAPROD") } },
     };
     for (const auto &[table, columns] : tables) {
@@ -412,13 +444,16 @@ ConsumptionPlan::Outcome computeControlled(
     }
     const qint64 read = timer.restart();
     control.testDelay();
-    const std::vector<PlanAggregator::Row> rows
-        = plan.rows({ request.days(), request.percentage, request.roundUp });
+    const PlanAggregator::Adjustment adjustment { request.days(), request.percentage,
+        request.roundUp };
+    const std::vector<PlanAggregator::Row> rows = plan.rows(adjustment);
     const std::vector<qint32> byName = names.order(plan, rows);
+    const std::vector<PlanAggregator::ServiceRow> serviceRows = plan.serviceRows(adjustment);
     const qint64 summed = timer.restart();
     control.check();
     try {
-        PlanWriter(db, *database, request, branches, plan, rows, byName, control).write(outcome);
+        PlanWriter(db, *database, request, branches, plan, rows, byName, serviceRows, control)
+            .write(outcome);
     } catch (const PlanDatabase::Busy &busy) {
         qCWarning(lcServer) << "plan not written:" << busy.what();
         return Outcome { ConsumptionPlan::busyRefusal(), 0, 0, 0, false };

@@ -19,6 +19,10 @@
 //                quantity is increased by the request's percentage, computed
 //                exactly and rounded half away from zero to 4 decimal places,
 //                and rounded up to a whole unit when asked;
+//   CONSPLANPROD the rows summed over branches, by product, kind and dish;
+//   CONSPLANSERV the plan by service: one row per branch, service, kind and
+//                product, dishes and days summed, adjusted as CONSPLAN's rows
+//                (see PlanAggregator::serviceRows);
 //   LISTAPRODCAB, LISTAPROD  the product list: the selected products that exist
 //                ("T": every product of the last level of the product picture).
 // Branches are those the operator may use (FILIOPER): all of them, those of

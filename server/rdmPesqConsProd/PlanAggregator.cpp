@@ -53,9 +53,23 @@ std::vector<int> PlanAggregator::productRanks() const
     return PlanCodes::ranksOf(m_productTrees);
 }
 
-void PlanAggregator::addMenu(std::string_view branch, std::string_view dish, qint64 portions)
+int PlanAggregator::slotOf(int branch, int service)
 {
-    qint64 &total = m_portions[key(m_branches.add(branch), m_dishes.add(dish))];
+    const Key pair = key(branch, service);
+    const auto found = m_slotNumbers.constFind(pair);
+    if (found != m_slotNumbers.cend())
+        return *found;
+    const int slot = int(m_slots.size());
+    m_slots.push_back(pair);
+    m_slotNumbers.insert(pair, slot);
+    return slot;
+}
+
+void PlanAggregator::addMenu(
+    std::string_view branch, std::string_view service, std::string_view dish, qint64 portions)
+{
+    const int slot = slotOf(m_branches.add(branch), m_services.add(service));
+    qint64 &total = m_portions[key(slot, m_dishes.add(dish))];
     total = sum(total, portions, [&] {
         return QStringLiteral("the portions of dish %1 at branch %2").arg(text(dish), text(branch));
     });
@@ -85,7 +99,7 @@ void PlanAggregator::addRecipeLine(
 
 void PlanAggregator::addDiners(std::string_view branch, std::string_view service, qint64 diners)
 {
-    qint64 &total = m_diners[key(m_branches.add(branch), m_services.add(service))];
+    qint64 &total = m_diners[slotOf(m_branches.add(branch), m_services.add(service))];
     total = sum(total, diners, [&] {
         return QStringLiteral("the diners of service %1 at branch %2")
             .arg(text(service), text(branch));
@@ -99,19 +113,35 @@ void PlanAggregator::addPerCapita(
     if (productNumber == PlanCodes::none)
         return;
     m_norms.push_back(
-        { key(m_branches.add(branch), m_services.add(service)), productNumber, perDiner });
+        { slotOf(m_branches.add(branch), m_services.add(service)), productNumber, perDiner });
 }
 
-void PlanAggregator::addFixed(std::string_view branch, std::string_view product, qint64 daily)
+void PlanAggregator::addFixed(
+    std::string_view branch, std::string_view service, std::string_view product, qint64 daily)
 {
     const int productNumber = m_products.find(product);
     if (productNumber == PlanCodes::none)
         return;
-    qint64 &total = m_fixed[key(m_branches.add(branch), productNumber)];
+    const int slot = slotOf(m_branches.add(branch), m_services.add(service));
+    qint64 &total = m_fixed[key(slot, productNumber)];
     total = sum(total, daily, [&] {
         return QStringLiteral("the fixed quantities of product %1 at branch %2")
             .arg(text(product), text(branch));
     });
+}
+
+template <typename Describe>
+QHash<PlanAggregator::Key, qint64> PlanAggregator::byBranch(
+    const QHash<Key, qint64> &bySlot, Describe what) const
+{
+    QHash<Key, qint64> sums;
+    sums.reserve(bySlot.size());
+    for (auto it = bySlot.cbegin(); it != bySlot.cend(); ++it) {
+        const int branch = high(m_slots[size_t(high(it.key()))]);
+        qint64 &total = sums[key(branch, low(it.key()))];
+        total = sum(total, it.value(), [&] { return what(branch, low(it.key())); });
+    }
+    return sums;
 }
 
 std::vector<PlanAggregator::Row> PlanAggregator::rows(const Adjustment &adjustment) const
@@ -124,9 +154,20 @@ std::vector<PlanAggregator::Row> PlanAggregator::rows(const Adjustment &adjustme
             return ranks.products[size_t(a.product)] < ranks.products[size_t(b.product)];
         });
     }
-    const QHash<Key, qint64> perCapita = perCapitaSums();
-    const std::vector<Key> menus = inCodeOrder(m_portions, ranks, ranks.dishes);
-    const std::vector<Key> fixed = inCodeOrder(m_fixed, ranks, ranks.products);
+    const QHash<Key, qint64> portions = byBranch(m_portions, [&](int branch, int dish) {
+        return QStringLiteral("the portions of dish %1 at branch %2")
+            .arg(text(m_dishes.code(dish)), text(m_branches.code(branch)));
+    });
+    const QHash<Key, qint64> fixedSums = byBranch(m_fixed, [&](int branch, int product) {
+        return QStringLiteral("the fixed quantities of product %1 at branch %2")
+            .arg(text(m_products.code(product)), text(m_branches.code(branch)));
+    });
+    const QHash<Key, qint64> perCapita = byBranch(perCapitaSums(), [&](int branch, int product) {
+        return QStringLiteral("the per-capita quantity of product %1 at branch %2")
+            .arg(text(m_products.code(product)), text(m_branches.code(branch)));
+    });
+    const std::vector<Key> menus = inCodeOrder(portions, ranks, ranks.dishes);
+    const std::vector<Key> fixed = inCodeOrder(fixedSums, ranks, ranks.products);
     const std::vector<Key> perDiner = inCodeOrder(perCapita, ranks, ranks.products);
     for (const Key k : menus)
         rowCount += size_t(low(k)) < recipes.size() ? recipes[size_t(low(k))].size() : 0;
@@ -143,11 +184,11 @@ std::vector<PlanAggregator::Row> PlanAggregator::rows(const Adjustment &adjustme
         if (rank == m_branches.size())
             break;
         for (; rankAt(menus, m) == rank; ++m)
-            addMenuRows(rows, menus[m], recipes, adjustment);
+            addMenuRows(rows, menus[m], portions.value(menus[m]), recipes, adjustment);
         for (; rankAt(perDiner, p) == rank; ++p)
             addRow(rows, 'P', perDiner[p], perCapita.value(perDiner[p]), 1, adjustment);
         for (; rankAt(fixed, f) == rank; ++f)
-            addRow(rows, 'F', fixed[f], m_fixed.value(fixed[f]), adjustment.days, adjustment);
+            addRow(rows, 'F', fixed[f], fixedSums.value(fixed[f]), adjustment.days, adjustment);
     }
     return rows;
 }
@@ -165,13 +206,12 @@ std::vector<PlanAggregator::Key> PlanAggregator::inCodeOrder(
     return keys;
 }
 
-void PlanAggregator::addMenuRows(std::vector<Row> &rows, Key menu,
+void PlanAggregator::addMenuRows(std::vector<Row> &rows, Key menu, qint64 portions,
     const std::vector<std::vector<RecipeLine>> &recipes, const Adjustment &adjustment) const
 {
     const int dish = low(menu);
     if (size_t(dish) >= recipes.size())
         return; // no recipe line of a selected product
-    const qint64 portions = m_portions.value(menu);
     for (const RecipeLine &line : recipes[size_t(dish)]) {
         const std::optional<qint64> quantity = PlanQuantity::multiplied(portions, line.perPortion);
         const std::optional<qint64> planned = quantity
@@ -238,20 +278,78 @@ QHash<PlanAggregator::Key, qint64> PlanAggregator::perCapitaSums() const
 {
     QHash<Key, qint64> sums;
     for (const Norm &norm : m_norms) {
-        const auto diners = m_diners.constFind(norm.service);
+        const auto diners = m_diners.constFind(norm.slot);
         if (diners == m_diners.cend())
             continue; // no diners planned for that service in the period
-        const int branch = high(norm.service);
-        qint64 &total = sums[key(branch, norm.product)];
+        qint64 &total = sums[key(norm.slot, norm.product)];
         const std::optional<qint64> quantity = PlanQuantity::multiplied(*diners, norm.perDiner);
         const std::optional<qint64> added
             = quantity ? PlanQuantity::added(total, *quantity) : std::nullopt;
         if (!added)
-            throw DbError(
-                QStringLiteral("the per-capita quantity of product %1 at branch %2"
-                               " is out of range")
-                    .arg(text(m_products.code(norm.product)), text(m_branches.code(branch))));
+            throw DbError(QStringLiteral("the per-capita quantity of product %1 at branch %2"
+                                         " is out of range")
+                              .arg(text(m_products.code(norm.product)),
+                                  text(m_branches.code(high(m_slots[size_t(norm.slot)])))));
         total = *added;
     }
     return sums;
+}
+
+std::vector<PlanAggregator::ServiceRow> PlanAggregator::serviceRows(
+    const Adjustment &adjustment) const
+{
+    auto where = [&](int slot, int product) {
+        const Key pair = m_slots[size_t(slot)];
+        return QStringLiteral("product %1 of service %2 at branch %3")
+            .arg(text(m_products.code(product)), text(m_services.code(low(pair))),
+                text(m_branches.code(high(pair))));
+    };
+    QHash<Key, qint64> menu; // (slot, product), dishes summed
+    for (auto it = m_portions.cbegin(); it != m_portions.cend(); ++it) {
+        const int slot = high(it.key());
+        const int dish = low(it.key());
+        if (size_t(dish) >= m_recipes.size())
+            continue;
+        for (const RecipeLine &line : m_recipes[size_t(dish)]) {
+            const std::optional<qint64> quantity
+                = PlanQuantity::multiplied(it.value(), line.perPortion);
+            qint64 &total = menu[key(slot, line.product)];
+            const std::optional<qint64> added
+                = quantity ? PlanQuantity::added(total, *quantity) : std::nullopt;
+            if (!added)
+                throw DbError(QStringLiteral("the menu quantity of %1 is out of range")
+                                  .arg(where(slot, line.product)));
+            total = *added;
+        }
+    }
+    const QHash<Key, qint64> perCapita = perCapitaSums();
+    std::vector<ServiceRow> rows;
+    rows.reserve(size_t(menu.size() + perCapita.size() + m_fixed.size()));
+    auto append = [&](char kind, const QHash<Key, qint64> &sums, qint64 factor) {
+        for (auto it = sums.cbegin(); it != sums.cend(); ++it) {
+            const int slot = high(it.key());
+            const std::optional<qint64> planned = PlanQuantity::planned(
+                it.value(), factor, adjustment.percentage, adjustment.roundUp);
+            if (!planned)
+                throw DbError(QStringLiteral("the %1 quantity of %2 does not fit NUMERIC(15, 4)")
+                                  .arg(QString(QLatin1Char(kind)), where(slot, low(it.key()))));
+            const Key pair = m_slots[size_t(slot)];
+            rows.push_back({ high(pair), low(pair), low(it.key()), kind, *planned });
+        }
+    };
+    append('C', menu, 1);
+    append('P', perCapita, 1);
+    append('F', m_fixed, adjustment.days);
+
+    const std::vector<int> branchRanks = m_branches.ranks();
+    const std::vector<int> serviceRanks = m_services.ranks();
+    const std::vector<int> productRanks = this->productRanks();
+    auto kindRank = [](char kind) { return kind == 'C' ? 0 : (kind == 'P' ? 1 : 2); };
+    auto order = [&](const ServiceRow &row) {
+        return std::tuple(branchRanks[size_t(row.branch)], serviceRanks[size_t(row.service)],
+            kindRank(row.kind), productRanks[size_t(row.product)]);
+    };
+    std::sort(rows.begin(), rows.end(),
+        [&](const ServiceRow &a, const ServiceRow &b) { return order(a) < order(b); });
+    return rows;
 }

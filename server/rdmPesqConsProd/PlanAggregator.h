@@ -17,6 +17,8 @@
 //       per-capita quantity of a product, summed over the services;
 //   "F" the fixed daily quantities of a branch's services for a product,
 //       times the days of the period.
+// The same inputs give the plan by service (serviceRows()): one row per
+// branch, service, kind and product, days and dishes summed.
 // Only selected products enter the plan. Quantities are exact (see
 // PlanQuantity); every key occurs once, however the inputs repeat.
 //
@@ -46,6 +48,16 @@ public:
         qint64 quantity; // ten-thousandths
     };
 
+    // One row of the plan by service, for the reports by service.
+    struct ServiceRow
+    {
+        qint32 branch; // in branches()
+        qint32 service; // in services()
+        qint32 product; // in products()
+        char kind;
+        qint64 quantity; // ten-thousandths
+    };
+
     struct Adjustment
     {
         int days = 1; // of the period: the factor of daily quantities
@@ -60,16 +72,19 @@ public:
     // to the group whose tree code is its own first `groupLength` characters.
     void addGroup(std::string_view tree, std::string_view product);
     void setGroupLength(int groupLength) { m_groupLength = groupLength; }
-    void addMenu(std::string_view branch, std::string_view dish, qint64 portions);
+    void addMenu(
+        std::string_view branch, std::string_view service, std::string_view dish, qint64 portions);
     void addRecipeLine(std::string_view dish, std::string_view product, qint64 perPortion);
     void addDiners(std::string_view branch, std::string_view service, qint64 diners);
     void addPerCapita(std::string_view branch, std::string_view service, std::string_view product,
         qint64 perDiner);
-    void addFixed(std::string_view branch, std::string_view product, qint64 daily);
+    void addFixed(
+        std::string_view branch, std::string_view service, std::string_view product, qint64 daily);
 
     const PlanCodes &branches() const { return m_branches; }
     const PlanCodes &dishes() const { return m_dishes; } // the dishes on the menus
     const PlanCodes &products() const { return m_products; } // the selected products
+    const PlanCodes &services() const { return m_services; } // service codes of any branch
 
     // The plan's rows with their final quantities, in the order the reports
     // print them by code: branch, kind ("C", "P", "F"), dish, product tree
@@ -79,6 +94,13 @@ public:
     // `rows` summed over branches: one row per product, kind and dish, in
     // product tree order. Throws DbError when a sum does not fit NUMERIC(15, 4).
     std::vector<ProductRow> productRows(const std::vector<Row> &rows) const;
+    // The plan by service, in the order of branch, service and kind codes
+    // ("C", "P", "F") and product tree codes. Each row's exact sum gets the
+    // adjustment once, as CONSPLAN's rows get it: with neither percentage nor
+    // rounding a branch's rows add up to its CONSPLAN rows exactly; rounded
+    // up, each service gets its own whole units. Throws DbError when a
+    // quantity does not fit NUMERIC(15, 4).
+    std::vector<ServiceRow> serviceRows(const Adjustment &adjustment) const;
     // The product code of the group of a selected product; empty when there
     // is none.
     std::string_view groupOf(int product) const;
@@ -99,7 +121,7 @@ private:
     };
     struct Norm
     {
-        Key service; // (branch, service)
+        int slot; // (branch, service)
         int product;
         qint64 perDiner;
     };
@@ -115,11 +137,17 @@ private:
     // codes, `lowRanks` giving the order of x.
     static std::vector<Key> inCodeOrder(
         const QHash<Key, qint64> &sums, const Ranks &ranks, const std::vector<int> &lowRanks);
-    void addMenuRows(std::vector<Row> &rows, Key menu,
+    void addMenuRows(std::vector<Row> &rows, Key menu, qint64 portions,
         const std::vector<std::vector<RecipeLine>> &recipes, const Adjustment &adjustment) const;
     void addRow(std::vector<Row> &rows, char kind, Key k, qint64 sum, qint64 factor,
         const Adjustment &adjustment) const;
+    // (slot, product) sums of the diners times the per-capita norms.
     QHash<Key, qint64> perCapitaSums() const;
+    // The number of a (branch, service) pair, adding it when new.
+    int slotOf(int branch, int service);
+    // Sums keyed (slot, x) summed over the services of each branch: (branch, x).
+    template <typename Describe>
+    QHash<Key, qint64> byBranch(const QHash<Key, qint64> &bySlot, Describe what) const;
 
     PlanCodes m_branches;
     PlanCodes m_dishes;
@@ -128,9 +156,11 @@ private:
     QHash<QByteArray, QByteArray> m_groups; // tree code -> product code
     int m_groupLength = 0;
     PlanCodes m_services;
-    QHash<Key, qint64> m_portions; // (branch, dish)
+    std::vector<Key> m_slots; // slot -> (branch, service)
+    QHash<Key, int> m_slotNumbers; // (branch, service) -> slot
+    QHash<Key, qint64> m_portions; // (slot, dish)
     std::vector<std::vector<RecipeLine>> m_recipes; // by dish
-    QHash<Key, qint64> m_diners; // (branch, service)
+    QHash<int, qint64> m_diners; // by slot
     std::vector<Norm> m_norms;
-    QHash<Key, qint64> m_fixed; // (branch, product), daily
+    QHash<Key, qint64> m_fixed; // (slot, product), daily
 };

@@ -46,7 +46,7 @@ int deleteOlder(QSqlDatabase db, const QString &header, const QStringList &rows,
 QStringList planTables()
 {
     return { QStringLiteral("CONSPLAN"), QStringLiteral("CONSPLANPROD"),
-        QStringLiteral("CONSPLANALFA") };
+        QStringLiteral("CONSPLANALFA"), QStringLiteral("CONSPLANSERV") };
 }
 
 } // namespace

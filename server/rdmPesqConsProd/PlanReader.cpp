@@ -99,11 +99,12 @@ void PlanReader::readGroups(PlanAggregator &plan)
 void PlanReader::readMenus(PlanAggregator &plan)
 {
     QByteArrayList values;
-    const QString sql = QStringLiteral("SELECT C.CDFILIAL, C.CDPRATO, C.QTREFEICAO FROM CARDAPIO C")
+    const QString sql
+        = QStringLiteral("SELECT C.CDFILIAL, C.CDSERVFILI, C.CDPRATO, C.QTREFEICAO FROM CARDAPIO C")
         + filter(QStringLiteral("C.CDFILIAL"), QStringLiteral("C.CDSERVFILI"),
             QStringLiteral("C.DTCARDAPIO"), values);
     m_database.select(sql, values, [&](const PlanDatabase::Row &row) {
-        plan.addMenu(row.text(0), row.text(1), row.integer(2));
+        plan.addMenu(row.text(0), row.text(1), row.text(2), row.integer(3));
     });
 }
 
@@ -150,9 +151,10 @@ void PlanReader::readFixed(PlanAggregator &plan)
 {
     QByteArrayList values;
     const QString sql
-        = QStringLiteral("SELECT CF.CDFILIAL, CF.CDPRODUTO, CF.QTDIARIA FROM CONSFIXO CF")
+        = QStringLiteral(
+              "SELECT CF.CDFILIAL, CF.CDSERVFILI, CF.CDPRODUTO, CF.QTDIARIA FROM CONSFIXO CF")
         + filter(QStringLiteral("CF.CDFILIAL"), QStringLiteral("CF.CDSERVFILI"), QString(), values);
     m_database.select(sql, values, [&](const PlanDatabase::Row &row) {
-        plan.addFixed(row.text(0), row.text(1), row.quantity(2));
+        plan.addFixed(row.text(0), row.text(1), row.text(2), row.quantity(3));
     });
 }

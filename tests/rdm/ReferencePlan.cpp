@@ -66,13 +66,16 @@ private:
             && (m_filter.services.isEmpty() || m_filter.services.contains(branch + service));
     }
 
-    void add(const QString &branch, const char *kind, const QString &dish, const QString &product,
-        double quantity)
+    void add(const QString &branch, const QString &service, const char *kind, const QString &dish,
+        const QString &product, double quantity)
     {
-        if (m_products.contains(product))
-            m_rows[QStringList { branch, QString::fromLatin1(kind), dish, product }.join(
-                QLatin1Char('|'))]
-                += quantity;
+        if (!m_products.contains(product))
+            return;
+        const QString kindCode = QString::fromLatin1(kind);
+        const QStringList key = m_filter.byService
+            ? QStringList { branch, service, kindCode, product }
+            : QStringList { branch, kindCode, dish, product };
+        m_rows[key.join(QLatin1Char('|'))] += quantity;
     }
 
     void addMenu()
@@ -93,7 +96,8 @@ private:
                 continue;
             const QString dish = menu.value(2).toString();
             for (const Amount &amount : recipes.value(dish))
-                add(branch, "C", dish, amount.product, menu.value(3).toDouble() * amount.quantity);
+                add(branch, menu.value(1).toString(), "C", dish, amount.product,
+                    menu.value(3).toDouble() * amount.quantity);
         }
     }
 
@@ -115,7 +119,7 @@ private:
             if (!takes(branch, service))
                 continue;
             for (const Amount &amount : norms.value(branch + service))
-                add(branch, "P", QString(), amount.product,
+                add(branch, service, "P", QString(), amount.product,
                     diners.value(2).toDouble() * amount.quantity);
         }
     }
@@ -128,7 +132,7 @@ private:
         while (fixed.next()) {
             const QString branch = fixed.value(0).toString();
             if (takes(branch, fixed.value(1).toString()))
-                add(branch, "F", QString(), fixed.value(2).toString(),
+                add(branch, fixed.value(1).toString(), "F", QString(), fixed.value(2).toString(),
                     fixed.value(3).toDouble() * days);
         }
     }
@@ -146,13 +150,13 @@ QMap<QString, double> ReferencePlan::compute(QSqlDatabase db, const Filter &filt
     return Reading(db, filter).rows();
 }
 
-QMap<QString, double> ReferencePlan::planRows(QSqlDatabase db, qint64 plan)
+namespace {
+
+// Rows of `sql` keyed by their first four columns, the fifth their quantity.
+QMap<QString, double> keyedRows(QSqlDatabase db, const QString &sql, qint64 plan)
 {
     QMap<QString, double> rows;
-    QSqlQuery query = run(db,
-        QStringLiteral("SELECT CDFILIAL, IDTIPOCONS, CDPRATO, CDPRODUTO, QTCONSUMO FROM CONSPLAN"
-                       " WHERE NRCONSPLAN = ?"),
-        { plan });
+    QSqlQuery query = run(db, sql, { plan });
     while (query.next()) {
         const QString key = QStringList { query.value(0).toString(), query.value(1).toString(),
             query.value(2).toString(), query.value(3).toString() }
@@ -160,4 +164,22 @@ QMap<QString, double> ReferencePlan::planRows(QSqlDatabase db, qint64 plan)
         rows.insert(key, query.value(4).toDouble());
     }
     return rows;
+}
+
+} // namespace
+
+QMap<QString, double> ReferencePlan::planRows(QSqlDatabase db, qint64 plan)
+{
+    return keyedRows(db,
+        QStringLiteral("SELECT CDFILIAL, IDTIPOCONS, CDPRATO, CDPRODUTO, QTCONSUMO FROM CONSPLAN"
+                       " WHERE NRCONSPLAN = ?"),
+        plan);
+}
+
+QMap<QString, double> ReferencePlan::serviceRows(QSqlDatabase db, qint64 plan)
+{
+    return keyedRows(db,
+        QStringLiteral("SELECT CDFILIAL, CDSERVFILI, IDTIPOCONS, CDPRODUTO, QTCONSUMO"
+                       " FROM CONSPLANSERV WHERE NRCONSPLAN = ?"),
+        plan);
 }

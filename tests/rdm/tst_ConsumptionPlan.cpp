@@ -375,6 +375,10 @@ void tst_ConsumptionPlan::planOfTheDemoData()
     QString difference;
     QVERIFY2(sameRows(ReferencePlan::planRows(db, number), expected, &difference),
         qPrintable(difference));
+    filter.byService = true;
+    QVERIFY2(sameRows(ReferencePlan::serviceRows(db, number), ReferencePlan::compute(db, filter),
+                 &difference),
+        qPrintable(QStringLiteral("by service: ") + difference));
 }
 
 void tst_ConsumptionPlan::headerAndProductList()
