@@ -204,12 +204,7 @@ private:
                 QStringLiteral("IDTIPOCONS"), QStringLiteral("CDPRATO"),
                 QStringLiteral("CDPRODUTO"), QStringLiteral("QTCONSUMO") });
         qint64 line = 0;
-        int sinceCheck = 0;
-        for (const PlanAggregator::Row &row : m_rows) {
-            if (++sinceCheck == rowsBetweenChecks) {
-                sinceCheck = 0;
-                m_control.check();
-            }
+        return writeNumbered(*writer, m_rows, [&](const PlanAggregator::Row &row) {
             writer->addInteger(plan);
             writer->addInteger(++line);
             writer->addText(m_plan.branches().code(row.branch));
@@ -219,10 +214,25 @@ private:
                     : std::string_view(m_plan.dishes().code(row.dish)));
             writer->addText(m_plan.products().code(row.product));
             writer->addQuantity(row.quantity);
-            writer->endRow();
+        });
+    }
+
+    // Writes every row of `rows` by `cells` (the cells of one row), looking at
+    // the cancellation every rowsBetweenChecks rows; the rows written.
+    template <typename Rows, typename Cells>
+    qint64 writeNumbered(PlanRowWriter &writer, const Rows &rows, Cells cells) const
+    {
+        int sinceCheck = 0;
+        for (const auto &row : rows) {
+            if (++sinceCheck == rowsBetweenChecks) {
+                sinceCheck = 0;
+                m_control.check();
+            }
+            cells(row);
+            writer.endRow();
         }
-        writer->finish();
-        return writer->rowCount();
+        writer.finish();
+        return writer.rowCount();
     }
 
     // Each row's place in the alphabetical order, written in that order: the
@@ -286,12 +296,7 @@ private:
                 QStringLiteral("CDSERVFILI"), QStringLiteral("IDTIPOCONS"),
                 QStringLiteral("CDPRODUTO"), QStringLiteral("QTCONSUMO") });
         qint64 line = 0;
-        int sinceCheck = 0;
-        for (const PlanAggregator::ServiceRow &row : m_serviceRows) {
-            if (++sinceCheck == rowsBetweenChecks) {
-                sinceCheck = 0;
-                m_control.check();
-            }
+        writeNumbered(*writer, m_serviceRows, [&](const PlanAggregator::ServiceRow &row) {
             writer->addInteger(plan);
             writer->addInteger(++line);
             writer->addText(m_plan.branches().code(row.branch));
@@ -299,9 +304,7 @@ private:
             writer->addText(std::string_view(std::strchr(kinds, row.kind), 1));
             writer->addText(m_plan.products().code(row.product));
             writer->addQuantity(row.quantity);
-            writer->endRow();
-        }
-        writer->finish();
+        });
     }
 
     QSqlDatabase m_db;
