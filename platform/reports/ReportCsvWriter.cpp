@@ -9,6 +9,7 @@
 #include <QBuffer>
 #include <QIODevice>
 #include <algorithm>
+#include <cmath>
 
 namespace {
 
@@ -48,6 +49,26 @@ int decimalsOf(const QString &format)
     return point < 0 ? 0 : int(format.size() - point - 1);
 }
 
+// The column's decimals, or more when the value has them (up to the plan's
+// four): the file carries the quantity itself, not its printed rounding.
+int decimalsFor(const QVariant &value, int columnDecimals)
+{
+    constexpr int mostDecimals = 4;
+    bool isNumber = false;
+    const double number = value.toDouble(&isNumber);
+    if (!isNumber)
+        return columnDecimals;
+    int decimals = columnDecimals;
+    while (decimals < mostDecimals) {
+        const double scale = std::pow(10.0, decimals);
+        if (std::abs(std::round(number * scale) / scale - number)
+            <= 1e-9 * std::max(1.0, std::abs(number)))
+            break;
+        ++decimals;
+    }
+    return decimals;
+}
+
 void flush(QBuffer &block, QIODevice &out)
 {
     const QByteArray &bytes = block.data();
@@ -82,7 +103,8 @@ void ReportCsvWriter::write(const ReportDefinition &def, ReportCursor &rows, QIO
         for (const CsvColumn &column : columns) {
             const QVariant &value = row.at(column.field);
             if (ReportValueFormat::isNumberFormat(column.format))
-                cells.append(CsvRowWriter::Cell::number(value, decimalsOf(column.format)));
+                cells.append(CsvRowWriter::Cell::number(
+                    value, decimalsFor(value, decimalsOf(column.format))));
             else
                 cells.append(CsvRowWriter::Cell::text(
                     ReportValueFormat::format(value, column.format, shown)));

@@ -203,6 +203,39 @@ QJsonObject writeItem(const ReportItem &item)
     return out;
 }
 
+QList<ReportColumn> readColumns(const Reader &in, const char *key)
+{
+    QList<ReportColumn> list;
+    const QJsonArray columns = in.array(key);
+    for (qsizetype i = 0; i < columns.size(); ++i) {
+        const Reader c(in.element(columns, i, key), in.placeOf(key, i));
+        ReportColumn column;
+        column.field = c.text("field").trimmed();
+        column.caption = c.text("caption", column.field);
+        column.width = c.length("width", column.width);
+        column.align = c.choice("align", alignNames, ReportAlign::Left);
+        column.format = c.text("format");
+        column.total = c.choice("total", totalNames, ReportTotal::None);
+        column.totalBy = c.text("totalBy").trimmed();
+        list.append(column);
+    }
+    return list;
+}
+
+QJsonArray writeColumns(const QList<ReportColumn> &columns)
+{
+    QJsonArray list;
+    for (const ReportColumn &column : columns) {
+        QJsonObject entry { { "field", column.field }, { "caption", column.caption },
+            { "width", column.width }, { "align", nameOf(alignNames, column.align) },
+            { "format", column.format }, { "total", nameOf(totalNames, column.total) } };
+        if (!column.totalBy.isEmpty())
+            entry.insert("totalBy", column.totalBy);
+        list.append(entry);
+    }
+    return list;
+}
+
 void readDefinition(const Reader &in, ReportDefinition &def)
 {
     def.title = in.text("title");
@@ -252,19 +285,8 @@ void readDefinition(const Reader &in, ReportDefinition &def)
     }
 
     def.columnHeaders = in.flag("columnHeaders", true);
-    const QJsonArray columns = in.array("columns");
-    for (qsizetype i = 0; i < columns.size(); ++i) {
-        const Reader c(in.element(columns, i, "columns"), in.placeOf("columns", i));
-        ReportColumn column;
-        column.field = c.text("field").trimmed();
-        column.caption = c.text("caption", column.field);
-        column.width = c.length("width", column.width);
-        column.align = c.choice("align", alignNames, ReportAlign::Left);
-        column.format = c.text("format");
-        column.total = c.choice("total", totalNames, ReportTotal::None);
-        column.totalBy = c.text("totalBy").trimmed();
-        def.columns.append(column);
-    }
+    def.columns = readColumns(in, "columns");
+    def.exportColumns = readColumns(in, "exportColumns");
 
     const QJsonArray groups = in.array("groups");
     for (qsizetype i = 0; i < groups.size(); ++i) {
@@ -502,16 +524,9 @@ QByteArray ReportDefinition::toJson() const
     out.insert("queries", queryList);
 
     out.insert("columnHeaders", columnHeaders);
-    QJsonArray columnList;
-    for (const ReportColumn &column : columns) {
-        QJsonObject entry { { "field", column.field }, { "caption", column.caption },
-            { "width", column.width }, { "align", nameOf(alignNames, column.align) },
-            { "format", column.format }, { "total", nameOf(totalNames, column.total) } };
-        if (!column.totalBy.isEmpty())
-            entry.insert("totalBy", column.totalBy);
-        columnList.append(entry);
-    }
-    out.insert("columns", columnList);
+    out.insert("columns", writeColumns(columns));
+    if (!exportColumns.isEmpty())
+        out.insert("exportColumns", writeColumns(exportColumns));
 
     // Settings at their defaults are left out, so older definitions keep their text.
     QJsonArray groupList;

@@ -24,6 +24,8 @@
 //     "columns": [ { "field": "QTCONSUMO", "caption": "Quantidade", "width": 30,
 //                    "align": "right", "format": "#,##0.000", "total": "sum",
 //                    "totalBy": "SGUNIDADE" } ],
+//     "exportColumns": [ { "field": "CDFILIAL", "caption": "Código da filial", "width": 12,
+//                          "format": "" } ],
 //     "groups": [ { "field": "CDFILIAL", "caption": "Filial",
 //                   "header": "Filial {CDFILIAL} - {NMFILIAL}", "footer": "Total da filial",
 //                   "newPage": false, "repeatHeader": true, "keepWithNext": true } ],
@@ -186,6 +188,11 @@ public:
     QList<ReportQuery> queries;
     bool columnHeaders = true;
     QList<ReportColumn> columns;
+    // What the spreadsheet exports (CSV, XLSX) write, one column per field in
+    // this order, with the column's format (a number format makes numbers,
+    // "picture:..." codes with their pictures); a right-aligned column without
+    // a format holds numbers. None: the groups' fields, then the columns.
+    QList<ReportColumn> exportColumns;
     QList<ReportGroup> groups;
     QList<ReportTotalsBy> totalsBy;
     QString totalCaption = QStringLiteral("Total geral");

@@ -108,15 +108,18 @@ ReportDesigner::ReportDesigner(const QString &code, const QString &name,
             { tr("Padrão"), Kind::Text, {}, QString(), 120 },
             { tr("Descrição"), Kind::Text, {}, QString(), 200 } },
         this);
-    m_columns = new ReportDesignerTable(
-        { { tr("Campo"), Kind::Text, {}, QString(), 130 },
-            { tr("Título"), Kind::Text, {}, QString(), 160 },
-            { tr("Largura (mm)"), Kind::Number, {}, QStringLiteral("30"), 90 },
-            { tr("Alinhamento"), Kind::Choice, alignChoices, alignChoices.first(), 90 },
-            { tr("Formato"), Kind::Text, {}, QString(), 100 },
-            { tr("Total"), Kind::Choice, totalChoices, totalChoices.first(), 90 },
-            { tr("Total por"), Kind::Text, {}, QString(), 100 } },
-        this);
+    const QList<ReportDesignerTable::Column> columnShape {
+        { tr("Campo"), Kind::Text, {}, QString(), 130 },
+        { tr("Título"), Kind::Text, {}, QString(), 160 },
+        { tr("Largura (mm)"), Kind::Number, {}, QStringLiteral("30"), 90 },
+        { tr("Alinhamento"), Kind::Choice, alignChoices, alignChoices.first(), 90 },
+        { tr("Formato"), Kind::Text, {}, QString(), 100 },
+        { tr("Total"), Kind::Choice, totalChoices, totalChoices.first(), 90 },
+        { tr("Total por"), Kind::Text, {}, QString(), 100 },
+    };
+    m_columns = new ReportDesignerTable(columnShape, this);
+    // The columns of the spreadsheet files, one per field (none: as printed).
+    m_exportColumns = new ReportDesignerTable(columnShape, this);
     m_groups = new ReportDesignerTable(
         { { tr("Campo"), Kind::Text, {}, QString(), 130 },
             { tr("Título"), Kind::Text, {}, QString(), 120 },
@@ -189,6 +192,7 @@ ReportDesigner::ReportDesigner(const QString &code, const QString &name,
     m_pages->addTab(buildQueriesPage(), tr("C&onsultas"));
     m_pages->addTab(m_columns, tr("&Colunas"));
     m_pages->addTab(groupsPage, tr("G&rupos"));
+    m_pages->addTab(m_exportColumns, tr("E&xportação"));
     m_pages->addTab(itemsPage, tr("&Faixas"));
 
     m_status = new QLabel(this);
@@ -350,16 +354,8 @@ void ReportDesigner::load(const ReportDefinition &def)
     if (m_queries->rowCount() > 0)
         m_queries->table()->setCurrentCell(0, 0);
     showQueryOfRow(m_queries->table()->currentRow());
-    for (const ReportColumn &column : def.columns) {
-        const int row = m_columns->appendRow();
-        m_columns->setText(row, ColField, column.field);
-        m_columns->setText(row, ColCaption, column.caption);
-        m_columns->setText(row, ColWidth, number(column.width));
-        m_columns->setChoice(row, ColAlign, int(column.align));
-        m_columns->setText(row, ColFormat, column.format);
-        m_columns->setChoice(row, ColTotal, int(column.total));
-        m_columns->setText(row, ColTotalBy, column.totalBy);
-    }
+    fillColumns(m_columns, def.columns);
+    fillColumns(m_exportColumns, def.exportColumns);
     for (const ReportGroup &group : def.groups) {
         const int row = m_groups->appendRow();
         m_groups->setText(row, GroupField, group.field);
@@ -488,22 +484,36 @@ bool ReportDesigner::collectQueries(ReportDefinition &def)
     return true;
 }
 
-bool ReportDesigner::collectColumns(ReportDefinition &def)
+void ReportDesigner::fillColumns(ReportDesignerTable *table, const QList<ReportColumn> &columns)
 {
-    for (int row = 0; row < m_columns->rowCount(); ++row) {
+    for (const ReportColumn &column : columns) {
+        const int row = table->appendRow();
+        table->setText(row, ColField, column.field);
+        table->setText(row, ColCaption, column.caption);
+        table->setText(row, ColWidth, number(column.width));
+        table->setChoice(row, ColAlign, int(column.align));
+        table->setText(row, ColFormat, column.format);
+        table->setChoice(row, ColTotal, int(column.total));
+        table->setText(row, ColTotalBy, column.totalBy);
+    }
+}
+
+bool ReportDesigner::collectColumns(ReportDesignerTable *table, QList<ReportColumn> &columns)
+{
+    for (int row = 0; row < table->rowCount(); ++row) {
         ReportColumn column;
-        column.field = m_columns->text(row, ColField).trimmed();
+        column.field = table->text(row, ColField).trimmed();
         if (column.field.isEmpty())
             return fail(
-                m_columns, row, ColField, tr("Coluna da linha %1: informe o campo.").arg(row + 1));
-        column.caption = m_columns->text(row, ColCaption);
-        if (!numberAt(m_columns, row, ColWidth, column.width))
+                table, row, ColField, tr("Coluna da linha %1: informe o campo.").arg(row + 1));
+        column.caption = table->text(row, ColCaption);
+        if (!numberAt(table, row, ColWidth, column.width))
             return false;
-        column.align = ReportAlign(m_columns->choice(row, ColAlign));
-        column.format = m_columns->text(row, ColFormat).trimmed();
-        column.total = ReportTotal(m_columns->choice(row, ColTotal));
-        column.totalBy = m_columns->text(row, ColTotalBy).trimmed();
-        def.columns.append(column);
+        column.align = ReportAlign(table->choice(row, ColAlign));
+        column.format = table->text(row, ColFormat).trimmed();
+        column.total = ReportTotal(table->choice(row, ColTotal));
+        column.totalBy = table->text(row, ColTotalBy).trimmed();
+        columns.append(column);
     }
     return true;
 }
@@ -568,8 +578,9 @@ ReportDefinition ReportDesigner::definition(bool *ok)
     def.titleBand.items.clear();
     def.pageFooterBand.items.clear();
     collectGeneral(def);
-    const bool good = collectParameters(def) && collectQueries(def) && collectColumns(def)
-        && collectGroups(def) && collectItems(def);
+    const bool good = collectParameters(def) && collectQueries(def)
+        && collectColumns(m_columns, def.columns) && collectGroups(def)
+        && collectColumns(m_exportColumns, def.exportColumns) && collectItems(def);
     if (ok)
         *ok = good;
     return def;

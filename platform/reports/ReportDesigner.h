@@ -75,7 +75,8 @@ private:
     void collectGeneral(ReportDefinition &def) const;
     bool collectParameters(ReportDefinition &def);
     bool collectQueries(ReportDefinition &def);
-    bool collectColumns(ReportDefinition &def);
+    void fillColumns(ReportDesignerTable *table, const QList<ReportColumn> &columns);
+    bool collectColumns(ReportDesignerTable *table, QList<ReportColumn> &columns);
     bool collectGroups(ReportDefinition &def);
     bool collectItems(ReportDefinition &def);
     bool numberAt(ReportDesignerTable *table, int row, int column, double &value);
@@ -113,6 +114,7 @@ private:
     QPlainTextEdit *m_sqlite = nullptr;
     QPlainTextEdit *m_postgresql = nullptr;
     ReportDesignerTable *m_columns = nullptr;
+    ReportDesignerTable *m_exportColumns = nullptr;
     ReportDesignerTable *m_groups = nullptr;
     ReportDesignerTable *m_totalsBy = nullptr;
     ReportDesignerTable *m_items = nullptr;

@@ -23,6 +23,11 @@ int fieldOf(const ReportCursor &rows, const QString &name)
 QList<ReportExportColumn> reportExportColumns(const ReportDefinition &def, const ReportCursor &rows)
 {
     QList<ReportExportColumn> columns;
+    if (!def.exportColumns.isEmpty()) {
+        for (const ReportColumn &column : def.exportColumns)
+            columns.append({ fieldOf(rows, column.field), column.caption, &column });
+        return columns;
+    }
     for (const ReportGroup &group : def.groups) {
         const bool shown
             = std::any_of(def.columns.cbegin(), def.columns.cend(), [&](const ReportColumn &c) {

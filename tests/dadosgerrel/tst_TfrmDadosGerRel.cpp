@@ -218,7 +218,7 @@ void tst_TfrmDadosGerRel::reportListFilledFromStoredReportsOfItsCode()
     TestReportForm *form = openForm();
     QCOMPARE(form->listAtCreate, 0);
     QCOMPARE(form->MdiChild()->mdiArea(), m_area);
-    QTRY_COMPARE(form->cbbReportNames->count(), 3);
+    QTRY_COMPARE(form->cbbReportNames->count(), 4);
     QCOMPARE(form->cbbReportNames->itemText(0), byBranch);
     QCOMPARE(form->cbbReportNames->itemText(1), byProduct);
     QCOMPARE(form->cbbReportNames->currentIndex(), 0);
@@ -234,7 +234,7 @@ void tst_TfrmDadosGerRel::derivedHandlersRunAndCallBase()
 {
     TestReportForm *form = openForm();
     QTRY_COMPARE(eventLog, QStringList({ "FormCreate", "FormActivate" }));
-    QCOMPARE(form->cbbReportNames->count(), 3); // the base activation ran
+    QCOMPARE(form->cbbReportNames->count(), 4); // the base activation ran
 
     form->sbtCancel->click();
     QCOMPARE(
@@ -276,7 +276,7 @@ void tst_TfrmDadosGerRel::withoutMainFormItIsTopLevelWindow()
     QVERIFY(form->isWindow());
     QVERIFY(QTest::qWaitForWindowActive(form));
     QTRY_COMPARE(eventLog, QStringList({ "FormCreate", "FormActivate" }));
-    QCOMPARE(form->cbbReportNames->count(), 3);
+    QCOMPARE(form->cbbReportNames->count(), 4);
     QTest::keyClick(form->cbbReportNames, Qt::Key_Escape);
     QTRY_VERIFY(m_form.isNull());
     QCOMPARE(eventLog.mid(2), QStringList({ "FormCloseQuery", "FormClose" }));
@@ -353,7 +353,7 @@ void tst_TfrmDadosGerRel::commandWithoutStoredReportShowsMessage()
 void tst_TfrmDadosGerRel::outputCommandsRaiseDialogEventsInOrder()
 {
     TestReportForm *form = openForm();
-    QTRY_COMPARE(form->cbbReportNames->count(), 3);
+    QTRY_COMPARE(form->cbbReportNames->count(), 4);
     form->cbbReportNames->setCurrentIndex(form->cbbReportNames->findText(byProduct));
     QStringList events;
     form->rpddPadrao->BeforeGetQueryParams = [&](TParams &params, bool &) {
@@ -397,7 +397,7 @@ void tst_TfrmDadosGerRel::outputCommandsRaiseDialogEventsInOrder()
 void tst_TfrmDadosGerRel::saveAsMenuPreselectsFormat()
 {
     TestReportForm *form = openForm();
-    QTRY_COMPARE(form->cbbReportNames->count(), 3);
+    QTRY_COMPARE(form->cbbReportNames->count(), 4);
     form->rpddPadrao->BeforeGetQueryParams = [](TParams &params, bool &) {
         ReportFixture::apply(params, ReportFixture::screenValues());
     };
@@ -411,13 +411,13 @@ void tst_TfrmDadosGerRel::saveAsMenuPreselectsFormat()
     QCOMPARE(filter, QStringLiteral("CSV para planilhas (*.csv)"));
     QFile csv(m_dir.filePath(QStringLiteral("planilha.csv")));
     QVERIFY(csv.open(QIODevice::ReadOnly));
-    QVERIFY(csv.readLine().startsWith("\xEF\xBB\xBF\"Filial\";\"Consumo\";"));
+    QVERIFY(csv.readLine().startsWith("\xEF\xBB\xBF\"Código da filial\";\"Filial\";"));
 }
 
 void tst_TfrmDadosGerRel::newReportFromMenuIsStoredAndChosen()
 {
     TestReportForm *form = openForm();
-    QTRY_COMPARE(form->cbbReportNames->count(), 3);
+    QTRY_COMPARE(form->cbbReportNames->count(), 4);
     answerNextDialog<ReportDesigner>([](ReportDesigner *designer) {
         designer->nameEdit()->setText(QStringLiteral("Ab novo"));
         designer->sqliteEdit()->setPlainText(QStringLiteral("SELECT CDFILIAL FROM FILIAL"));
@@ -425,7 +425,7 @@ void tst_TfrmDadosGerRel::newReportFromMenuIsStoredAndChosen()
         designer->reject();
     });
     form->actNewReport->trigger();
-    QCOMPARE(form->cbbReportNames->count(), 4);
+    QCOMPARE(form->cbbReportNames->count(), 5);
     QCOMPARE(form->cbbReportNames->currentText(), QStringLiteral("Ab novo"));
     const ReportDefinition stored
         = ReportStore(m_session->db).load(QStringLiteral("KRD063"), QStringLiteral("Ab novo"));

@@ -114,7 +114,7 @@ private slots:
         QCOMPARE(versions(), 3); // the old one stays in the history
 
         const DemoReportsInstalled install = installDemoReports(db());
-        QCOMPARE(install.added, 1);
+        QCOMPARE(install.added, 2); // the shopping list and the report by branch and service
         QCOMPARE(install.updated, 0);
         QCOMPARE(latest(shoppingList),
             shippedToday(QStringLiteral("lista-de-compras-por-produto.json")));
@@ -122,7 +122,7 @@ private slots:
 
         const DemoReportsInstalled again = installDemoReports(db());
         QCOMPARE(again.added + again.updated, 0);
-        QCOMPARE(versions(), 4);
+        QCOMPARE(versions(), 5);
     }
 
     // A shipped version saved again in the designer is the user's from then on.

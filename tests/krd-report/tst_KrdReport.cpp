@@ -80,6 +80,7 @@ qint64 tst_KrdReport::planRows() const
 {
     QSqlQuery query(QSqlDatabase::database(QStringLiteral("check")));
     if (!query.exec(QStringLiteral("SELECT (SELECT COUNT(*) FROM CONSPLAN) + "
+                                   "(SELECT COUNT(*) FROM CONSPLANSERV) + "
                                    "(SELECT COUNT(*) FROM CONSPLANCAB) + "
                                    "(SELECT COUNT(*) FROM LISTAPROD)"))
         || !query.next())
@@ -129,6 +130,12 @@ void tst_KrdReport::writesTheReport_data()
         << QStringList { QStringLiteral("--branches"), QStringLiteral("0001,0002"),
                QStringLiteral("--order"), QStringLiteral("name") }
         << QStringLiteral("Produto");
+    // The last --report names the report, as QCommandLineParser takes the last value.
+    QTest::newRow("CSV by branch and service, one column per field")
+        << QStringLiteral("csv")
+        << QStringList { QStringLiteral("--report"),
+               QStringLiteral("Consumo por filial e serviço") }
+        << QStringLiteral("\"Código da filial\";\"Filial\";\"Código do serviço\";\"Serviço\"");
     QTest::newRow("PDF of the menus only")
         << QStringLiteral("pdf") << QStringList { QStringLiteral("--kinds"), QStringLiteral("C") }
         << QStringLiteral("%PDF");

@@ -155,7 +155,7 @@ void tst_OutputCommands::init()
     echo->take();
     form = openActivatedForm();
     QVERIFY(form->netPesqConsProd->Connected());
-    QTRY_COMPARE(form->cbbReportNames->count(), 3);
+    QTRY_COMPARE(form->cbbReportNames->count(), 4);
     form->cbbReportNames->setCurrentIndex(form->cbbReportNames->findText(byProduct));
     // Valid filters: the demo week of branch 0001, all products, every kind.
     form->depDataInic->SetDate(QDate(2026, 3, 2));
@@ -348,16 +348,19 @@ void tst_OutputCommands::outputHoldsThePlannedRows()
     if (command == QLatin1String("csv")) {
         const QStringList lines = csvLines(file);
         QCOMPARE(csvValues(lines.value(0)),
-            QStringList({ "Grupo", "Código", "Produto", "Unid.", "Cardápio", "Per Capita", "Fixo",
-                "Total" }));
+            QStringList({ "Código do grupo", "Grupo", "Código do produto", "Produto", "Unidade",
+                "Cardápio", "Per Capita", "Fixo", "Total" }));
         QCOMPARE(lines.size() - 1, planned.size());
+        const QLocale brazil(QLocale::Portuguese, QLocale::Brazil);
         for (int i = 0; i < planned.size(); ++i) {
             const QStringList values = csvValues(lines.at(i + 1));
             const PlannedProduct &product = planned.at(i);
-            QCOMPARE(values.value(1), shownCode(product.code));
-            QCOMPARE(values.mid(4),
-                QStringList({ quantity(product.menu, false), quantity(product.perCapita, false),
-                    quantity(product.fixed, false), quantity(product.total, false) }));
+            QCOMPARE(values.value(2), shownCode(product.code));
+            // The file holds the plan's quantities themselves, not their printed rounding.
+            const double quantities[]
+                = { product.menu, product.perCapita, product.fixed, product.total };
+            for (int k = 0; k < 4; ++k)
+                QCOMPARE(brazil.toDouble(values.value(5 + k)), quantities[k]);
         }
     } else if (command == QLatin1String("print") || command == QLatin1String("pdf")) {
         const QStringList lines = pdfText(file).split(u'\n');

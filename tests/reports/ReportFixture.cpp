@@ -35,6 +35,9 @@ void ReportFixture::fill(QSqlDatabase db)
     const QStringList rows {
         "INSERT INTO FILIAL VALUES ('0001', 'Hospital Central', 'N', '2025-03-03')",
         "INSERT INTO FILIAL VALUES ('0002', 'Refinaria Norte', 'N', '2025-03-03')",
+        "INSERT INTO SERVICO VALUES ('0001', 'ALM', 'Almoço')",
+        "INSERT INTO SERVICO VALUES ('0001', 'JAN', 'Jantar')",
+        "INSERT INTO SERVICO VALUES ('0002', 'ALM', 'Almoço executivo')",
         "INSERT INTO PRODUTO VALUES ('P01', '01', 'Carnes', 1, NULL)",
         "INSERT INTO PRODUTO VALUES ('P02', '0101', 'Bovinas', 2, NULL)",
         "INSERT INTO PRODUTO VALUES ('P03', '0101001', 'Alcatra em cubos', 3, 'kg')",
@@ -86,11 +89,40 @@ void ReportFixture::fill(QSqlDatabase db)
     };
     for (const QString &row : rows)
         exec(db, row);
+    addServiceRows(db);
     for (int plan : { 7, 8 }) {
         sumByProduct(db, plan);
         orderByName(db, plan);
     }
     installDemoReports(db);
+}
+
+void ReportFixture::addServiceRows(QSqlDatabase db)
+{
+    const QString serviceRow
+        = QStringLiteral("INSERT INTO CONSPLANSERV (NRCONSPLAN, NRLINHA, CDFILIAL, CDSERVFILI,"
+                         " IDTIPOCONS, CDPRODUTO, QTCONSUMO) VALUES ");
+    const QStringList rows {
+        "(7, 1, '0001', 'ALM', 'C', 'P03', 10)",
+        "(7, 2, '0001', 'ALM', 'C', 'P07', 30)",
+        "(7, 3, '0001', 'ALM', 'C', 'P08', 6.1)",
+        "(7, 4, '0001', 'ALM', 'C', 'P12', 3.5)",
+        "(7, 5, '0001', 'ALM', 'C', 'P13', 2.25)",
+        "(7, 6, '0001', 'ALM', 'P', 'P11', 1000)",
+        "(7, 7, '0001', 'ALM', 'F', 'P08', 2)",
+        "(7, 8, '0001', 'ALM', 'F', 'P17', 0.9)",
+        "(7, 9, '0001', 'JAN', 'C', 'P03', 2.5)",
+        "(7, 10, '0001', 'JAN', 'C', 'P07', 4.25)",
+        "(7, 11, '0001', 'JAN', 'P', 'P11', 500)",
+        "(7, 12, '0002', 'ALM', 'C', 'P03', 8)",
+        "(7, 13, '0002', 'ALM', 'C', 'P07', 1234.5678)",
+        "(7, 14, '0002', 'ALM', 'C', 'P19', 0.45)",
+        "(7, 15, '0002', 'ALM', 'P', 'P04', 3.333)",
+        "(7, 16, '0002', 'ALM', 'P', 'P18', 240)",
+        "(8, 1, '0001', 'ALM', 'C', 'P03', 999)",
+    };
+    for (const QString &row : rows)
+        exec(db, serviceRow + row);
 }
 
 void ReportFixture::sumByProduct(QSqlDatabase db, int plan)

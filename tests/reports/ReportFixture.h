@@ -15,6 +15,8 @@
 // product that the server writes beside its rows (sumByProduct) and each
 // row's place in the alphabetical order (orderByName), and its rows are
 // numbered (NRLINHA) in the reports' code order, as the server numbers them.
+// Plan 7's rows are split over the services of its branches (lunch and dinner
+// of 0001, lunch of 0002) in CONSPLANSERV, adding up to its CONSPLAN rows.
 class ReportFixture
 {
 public:
@@ -32,6 +34,9 @@ public:
     // Writes the CONSPLANALFA rows of `plan`: its rows in the reports'
     // alphabetical order, as the server would.
     static void orderByName(QSqlDatabase db, int plan);
+
+    // Writes the plan by service of plans 7 and 8 (CONSPLANSERV).
+    static void addServiceRows(QSqlDatabase db);
 
     // The parameter values the screen sets for plan 7 and list 3: both
     // periods' texts, every kind, all dishes, code order.

@@ -26,6 +26,7 @@ namespace {
 const QString byProduct = QStringLiteral("Consumo planejado por produto");
 const QString byBranchAndDish = QStringLiteral("Consumo planejado por filial e prato");
 const QString shoppingList = QStringLiteral("Lista de compras por produto");
+const QString byBranchAndService = QStringLiteral("Consumo por filial e serviço");
 
 QByteArray readAll(const QString &path)
 {
@@ -199,6 +200,13 @@ void tst_TReportDesignerDialog::outputsMatchGoldenFiles_data()
     QTest::newRow("shopping list alphabetical, accents as a dictionary has them")
         << shoppingList << QVariantMap { { "P_ORDENA", "1" }, { "P_FILTRO_ORDEM", "Alfabética" } }
         << "lista-de-compras-alfabetica";
+    QTest::newRow("by branch and service")
+        << byBranchAndService << QVariantMap() << "por-filial-e-servico";
+    QTest::newRow("by branch and service alphabetical, without per-capita")
+        << byBranchAndService
+        << QVariantMap { { "P_ORDENA", "1" }, { "P_FILTRO_ORDEM", "Alfabética" },
+               { "P_PERCAPITA", "X" }, { "P_FILTRO_TIPOS", "Cardápio, Fixo" } }
+        << "por-filial-e-servico-alfabetica-sem-percapita";
 }
 
 void tst_TReportDesignerDialog::outputsMatchGoldenFiles()
@@ -227,6 +235,8 @@ void tst_TReportDesignerDialog::spreadsheetMatchesGoldenFiles_data()
         << "lista-de-compras-alfabetica.xlsx.txt";
     QTest::newRow("by branch and dish")
         << byBranchAndDish << QVariantMap() << "por-filial-e-prato.xlsx.txt";
+    QTest::newRow("by branch and service")
+        << byBranchAndService << QVariantMap() << "por-filial-e-servico.xlsx.txt";
 }
 
 // The spreadsheet export read back by a real reader: typed cells, codes as
@@ -628,6 +638,11 @@ void tst_TReportDesignerDialog::postgresGivesSameOutput()
                 QStringLiteral("por-filial-e-prato-alfabetica") },
             { shoppingList, { { "P_ORDENA", "1" }, { "P_FILTRO_ORDEM", "Alfabética" } },
                 QStringLiteral("lista-de-compras-alfabetica") },
+            { byBranchAndService, {}, QStringLiteral("por-filial-e-servico") },
+            { byBranchAndService,
+                { { "P_ORDENA", "1" }, { "P_FILTRO_ORDEM", "Alfabética" }, { "P_PERCAPITA", "X" },
+                    { "P_FILTRO_TIPOS", "Cardápio, Fixo" } },
+                QStringLiteral("por-filial-e-servico-alfabetica-sem-percapita") },
         };
         for (const auto &c : cases) {
             for (const QString &suffix : { QStringLiteral("txt"), QStringLiteral("csv") }) {
