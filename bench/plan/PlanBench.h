@@ -19,8 +19,9 @@
 //    analysed since), the way the report engine runs them, and the first
 //    page of each through the engine, beside the same report read from the
 //    daily-detail reference (ReferenceReports);
-//  - on PostgreSQL, a plain libpq COPY of the plan's own rows (CONSPLAN and
-//    CONSPLANPROD) into scratch tables shaped like them, in one transaction.
+//  - on PostgreSQL, a plain libpq COPY of the plan's own rows (CONSPLAN,
+//    CONSPLANPROD and CONSPLANALFA) into scratch tables shaped like them, in
+//    one transaction.
 // Each is run `runs` times; the best time counts. The server's peak memory
 // is read from /proc after the plans.
 class PlanBench

@@ -240,6 +240,8 @@ private:
     // index over a column of CONSPLAN in random order.
     void writeNameOrder(qint64 plan)
     {
+        QElapsedTimer timer;
+        timer.start();
         const std::unique_ptr<PlanRowWriter> writer
             = m_database.writer(QStringLiteral("CONSPLANALFA"),
                 { QStringLiteral("NRCONSPLAN"), QStringLiteral("NRLINHAALFA"),
@@ -257,6 +259,8 @@ private:
             writer->endRow();
         }
         writer->finish();
+        qCDebug(lcServer) << "alphabetical order of plan" << plan << "written in" << timer.elapsed()
+                          << "ms";
     }
 
     void writeProductRows(qint64 plan)

@@ -5,7 +5,7 @@
 #include <QString>
 #include <algorithm>
 #include <numeric>
-#include <tuple>
+#include <utility>
 
 namespace {
 
@@ -40,7 +40,23 @@ std::vector<int> nameRanks(PlanDatabase &database, const QString &sql, const Pla
 
 int kindRank(char kind)
 {
-    return kind == 'C' ? 1 : kind == 'P' ? 2 : 3;
+    return kind == 'C' ? 0 : kind == 'P' ? 1 : 2;
+}
+
+// The place of each item in the order of its name's rank and then its
+// code's rank.
+std::vector<int> placesBy(const std::vector<int> &nameRanks, const std::vector<int> &codeRanks)
+{
+    std::vector<int> byOrder(nameRanks.size());
+    std::iota(byOrder.begin(), byOrder.end(), 0);
+    std::stable_sort(byOrder.begin(), byOrder.end(), [&](int a, int b) {
+        return std::pair(nameRanks[size_t(a)], codeRanks[size_t(a)])
+            < std::pair(nameRanks[size_t(b)], codeRanks[size_t(b)]);
+    });
+    std::vector<int> places(byOrder.size());
+    for (size_t i = 0; i < byOrder.size(); ++i)
+        places[size_t(byOrder[i])] = int(i);
+    return places;
 }
 
 } // namespace
@@ -59,20 +75,27 @@ void PlanNameOrder::readNames(PlanDatabase &database, const PlanAggregator &plan
 std::vector<qint32> PlanNameOrder::order(
     const PlanAggregator &plan, const std::vector<PlanAggregator::Row> &rows) const
 {
-    const std::vector<int> branchCodes = plan.branches().ranks();
-    const std::vector<int> dishCodes = plan.dishes().ranks();
-    const std::vector<int> trees = plan.productRanks();
-    // The blank dish of "P" and "F" (no name, no code) before every other.
-    const auto dishName = [&](int dish) { return dish < 0 ? -1 : m_dishNames[size_t(dish)]; };
-    const auto dishCode = [&](int dish) { return dish < 0 ? -1 : dishCodes[size_t(dish)]; };
-    const auto key = [&](qint32 i) {
-        const PlanAggregator::Row &row = rows[size_t(i)];
-        return std::make_tuple(m_branchNames[size_t(row.branch)], branchCodes[size_t(row.branch)],
-            kindRank(row.kind), dishName(row.dish), dishCode(row.dish),
-            m_productNames[size_t(row.product)], trees[size_t(row.product)], i);
-    };
+    // Each branch, dish and product gets one number for its place by name
+    // and then code; a row's place is then one whole number, cheap to sort.
+    const std::vector<int> branches = placesBy(m_branchNames, plan.branches().ranks());
+    const std::vector<int> dishes = placesBy(m_dishNames, plan.dishes().ranks());
+    const std::vector<int> products = placesBy(m_productNames, plan.productRanks());
+    const quint64 dishCount = quint64(dishes.size()) + 1; // the blank dish of "P" and "F" first
+    const quint64 productCount = quint64(products.size());
+    std::vector<std::pair<quint64, qint32>> keyed(rows.size());
+    for (size_t i = 0; i < rows.size(); ++i) {
+        const PlanAggregator::Row &row = rows[i];
+        const quint64 dish = row.dish < 0 ? 0 : quint64(dishes[size_t(row.dish)]) + 1;
+        const quint64 place
+            = ((quint64(branches[size_t(row.branch)]) * 3 + quint64(kindRank(row.kind))) * dishCount
+                  + dish)
+                * productCount
+            + quint64(products[size_t(row.product)]);
+        keyed[i] = { place, qint32(i) };
+    }
+    std::sort(keyed.begin(), keyed.end());
     std::vector<qint32> order(rows.size());
-    std::iota(order.begin(), order.end(), 0);
-    std::sort(order.begin(), order.end(), [&](qint32 a, qint32 b) { return key(a) < key(b); });
+    for (size_t i = 0; i < keyed.size(); ++i)
+        order[i] = keyed[i].second;
     return order;
 }
