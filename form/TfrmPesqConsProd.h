@@ -220,6 +220,7 @@ public:
     void sbtSalvarComoClick(QObject *Sender) override;
     void sbtReportEditClick(QObject *Sender) override;
     void SaveReportTo(const QString &fileName) override;
+    void DesignerPreview(const std::function<void()> &preview) override;
     // BeforeGetQueryParams of rpddPadrao (report/ReportParams.cpp): requests
     // the consumption plan, then fills each parameter that the report declares
     // from the filters and the plan's two numbers. Raises, setting nothing,

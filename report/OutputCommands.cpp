@@ -57,6 +57,13 @@ void TfrmPesqConsProd::runOutputCommand(const std::function<void()> &baseCommand
     baseCommand();
 }
 
+// Each preview of the designer makes a plan of its own: one that was stopped
+// before its after-event is removed at once, not left to the next preview.
+void TfrmPesqConsProd::DesignerPreview(const std::function<void()> &preview)
+{
+    runOutputCommand([&] { TfrmDadosGerRel::DesignerPreview(preview); });
+}
+
 void TfrmPesqConsProd::SaveReportTo(const QString &fileName)
 {
     Vd_Campos();

@@ -16,11 +16,14 @@
 #include <QLineEdit>
 #include <QPlainTextEdit>
 #include <QPushButton>
+#include <QScopeGuard>
 #include <QShortcut>
 #include <QSplitter>
 #include <QTabWidget>
 #include <QTableWidget>
+#include <QTimer>
 #include <QVBoxLayout>
+#include <utility>
 
 namespace {
 
@@ -624,12 +627,27 @@ void ReportDesigner::preview()
     if (!ok)
         return;
     setStatus(QString(), false);
-    if (PreviewRequested)
-        PreviewRequested(def);
+    if (!PreviewRequested || m_previewing)
+        return;
+    m_previewing = true;
+    const auto closeWhenDone = qScopeGuard([this] {
+        m_previewing = false;
+        if (std::exchange(m_closeAfterPreview, false))
+            QTimer::singleShot(0, this, &ReportDesigner::reject);
+    });
+    PreviewRequested(def);
 }
 
+// The dialog cannot go while its preview is being built: it asks the preview
+// to stop and closes after it.
 void ReportDesigner::reject()
 {
+    if (m_previewing) {
+        m_closeAfterPreview = true;
+        if (PreviewStopRequested)
+            PreviewStopRequested();
+        return;
+    }
     if (!m_closeWarned && currentJson() != m_savedJson) {
         m_closeWarned = true;
         setStatus(tr("Há alterações não salvas: tecle Esc de novo para fechar sem salvar, ou "

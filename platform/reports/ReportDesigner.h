@@ -20,7 +20,8 @@ class ReportDesignerTable;
 // SQL of each query per engine, columns, groups and band items, each on its
 // own page of tables. Preview (F8) shows the report as edited; Save (Ctrl+S)
 // stores it in RELATORIO as a new version under the name on the first page.
-// Close (Esc) with unsaved changes asks for a second Esc first. Everything is
+// Close (Esc) with unsaved changes asks for a second Esc first; a close while
+// a preview is being built waits for it (see PreviewStopRequested). Everything is
 // reachable from the keyboard (Alt+letter for the pages and fields).
 //
 // A field that does not hold a sound value (a blank name, a width that is
@@ -36,6 +37,9 @@ public:
     // Runs for Preview with the definition as edited; it may throw (the
     // designer stays open and the error is reported by the platform's guard).
     std::function<void(const ReportDefinition &def)> PreviewRequested;
+    // Asked when the designer is closed while PreviewRequested runs: stop
+    // that preview. The designer closes once PreviewRequested has returned.
+    std::function<void()> PreviewStopRequested;
 
     // The definition as the pages hold it. With `ok` given, a field in error
     // sets it false, is focused and reported in the status line.
@@ -94,6 +98,8 @@ private:
     ReportDefinition m_savedDef;
     QString m_savedName;
     bool m_showingQuery = false;
+    bool m_previewing = false;
+    bool m_closeAfterPreview = false;
 
     QTabWidget *m_pages = nullptr;
     QLineEdit *m_name = nullptr;

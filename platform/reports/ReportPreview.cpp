@@ -118,7 +118,8 @@ private:
 };
 
 ReportPreview::ReportPreview(const ReportDefinition &def, const TParams &params,
-    std::unique_ptr<ReportCursor> cursor, const QDateTime &now, QWidget *parent)
+    std::unique_ptr<ReportCursor> cursor, const QDateTime &now, QWidget *parent,
+    ReportRunControl *control)
     : QDialog(parent)
     , m_def(def)
     , m_params(params)
@@ -128,6 +129,7 @@ ReportPreview::ReportPreview(const ReportDefinition &def, const TParams &params,
     setObjectName(QStringLiteral("reportPreview"));
     m_layout = std::make_unique<ReportLayout>(m_def, *m_cursor, m_params);
     m_layout->setNow(now);
+    m_layout->setRunControl(control);
     m_format = m_layout->format();
     layOutOne();
     buildWidgets();

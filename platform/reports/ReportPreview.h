@@ -19,6 +19,7 @@ class ReportCursor;
 class ReportLayout;
 class ReportPageStore;
 class ReportPageView;
+class ReportRunControl;
 
 // The pages of a report on screen. It opens on page 1 as soon as that page
 // is laid out and lays out the rest in slices while the user looks (or at
@@ -44,9 +45,11 @@ public:
     enum class ZoomMode { FitWidth, FitPage, Fixed };
 
     // Takes the open cursor of the run; lays out the first page before
-    // returning (throws ReportError when that fails).
+    // returning (throws ReportError when that fails). With `control`, the
+    // pages are laid out under it (ReportRunControl: progress and stop).
     ReportPreview(const ReportDefinition &def, const TParams &params,
-        std::unique_ptr<ReportCursor> cursor, const QDateTime &now, QWidget *parent = nullptr);
+        std::unique_ptr<ReportCursor> cursor, const QDateTime &now, QWidget *parent = nullptr,
+        ReportRunControl *control = nullptr);
     ~ReportPreview() override;
 
     // Whether pages are laid out in the background while the preview is idle

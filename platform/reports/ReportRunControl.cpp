@@ -15,6 +15,8 @@ QString ReportProgress::stageText(Stage stage)
         return QStringLiteral("Montando as páginas");
     case Stage::Writing:
         break;
+    case Stage::Shown:
+        return QString();
     }
     return QStringLiteral("Gerando o arquivo");
 }

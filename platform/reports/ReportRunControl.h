@@ -12,13 +12,16 @@
 // How far a report run has come: the stage, and how much of it is done.
 struct KRDREPORTS_EXPORT ReportProgress
 {
-    enum class Stage { Reading, Layout, Writing };
+    // Shown: the output is on screen and waits on the user (an open
+    // preview); it is reported once, and nothing after it.
+    enum class Stage { Reading, Layout, Writing, Shown };
 
     Stage stage = Stage::Reading;
     qint64 done = 0; // rows read, pages laid out or pages written
     qint64 total = -1; // -1 while unknown (rows of a query, pages not yet laid out)
 
-    // "Lendo os dados do relatório", "Montando as páginas", "Gerando o arquivo".
+    // "Lendo os dados do relatório", "Montando as páginas", "Gerando o arquivo";
+    // empty for Shown.
     static QString stageText(Stage stage);
 };
 
@@ -42,7 +45,9 @@ public:
 // The progress callback runs on the thread that runs the report (the GUI
 // thread for the report component), at the start of each stage and then at
 // most every 50 ms. Stages only move forward: outputs that read, lay out and
-// write at once (text, CSV) report "Gerando o arquivo" from their first page. A callback on the GUI
+// write at once (text, CSV) report "Gerando o arquivo" from their first page; a
+// preview reports Shown when it opens, and the pages it lays out while open
+// report nothing more (they still stop when cancelled). A callback on the GUI
 // thread may process events (so that a progress box repaints and its Cancel button works); the
 // engine holds no state a re-entered event loop could break, other than the run itself, which must
 // not be started again from there.

@@ -229,8 +229,10 @@ void TReportDesignerDialog::previewDefinition(const ReportDefinition &def)
     {
         const WaitCursor wait;
         preview = std::make_unique<ReportPreview>(
-            run.def, run.params, std::move(run.cursor), now(), parent);
+            run.def, run.params, std::move(run.cursor), now(), parent, &m_control);
     }
+    // The user looks at the pages from now on: a progress box goes away.
+    m_control.step(ReportProgress::Stage::Shown, preview->pagesLaidOut());
     preview->setWindowTitle(tr("Visualização - %1").arg(m_name.isEmpty() ? def.title : m_name));
     preview->resize(900, 700);
     connect(preview.get(), &ReportPreview::printRequested, preview.get(),
@@ -314,7 +316,16 @@ bool TReportDesignerDialog::Edit()
     requireReport();
     ReportDesigner designer(m_code, m_name, m_def, m_db, m_dialogParent);
     designer.setObjectName(QStringLiteral("reportDesigner"));
-    designer.PreviewRequested = [this](const ReportDefinition &def) { previewDefinition(def); };
+    designer.PreviewRequested = [this](const ReportDefinition &def) {
+        if (DesignerPreviewRun)
+            DesignerPreviewRun([&] { previewDefinition(def); });
+        else
+            previewDefinition(def);
+    };
+    designer.PreviewStopRequested = [this] {
+        m_control.cancel();
+        emit designerPreviewStopRequested();
+    };
     m_designer = &designer;
     designer.exec();
     m_designer = nullptr;

@@ -58,7 +58,11 @@ struct ReportPageFormat;
 // command clears an earlier cancellation when it starts.
 //   Edit()       opens the designer on the report. The designer raises no
 //                event of its own; each of its previews is a Preview command
-//                (BeforeGetQueryParams, then QRPAfterPreview when closed).
+//                (BeforeGetQueryParams, then QRPAfterPreview when closed), run
+//                through DesignerPreviewRun when it is set. Closing the
+//                designer while its preview is being built stops that preview
+//                (RunControl, and designerPreviewStopRequested for what runs
+//                before the report) and closes the designer once it has ended.
 //
 // Failures of the report itself (malformed definition, failing query, a file
 // that cannot be written) are ReportError.
@@ -89,6 +93,10 @@ public:
     std::function<void(TParams &params, bool &value)> BeforeGetQueryParams;
     std::function<void(QObject *sender)> QRPAfterPrint;
     std::function<void(QObject *sender)> QRPAfterPreview;
+    // Runs each preview the designer asks for: `preview` is the whole
+    // command. The form makes it a work of its own (input guard, progress box
+    // over the designer, stop); without it the preview runs as it comes.
+    std::function<void(const std::function<void()> &preview)> DesignerPreviewRun;
 
     void Print();
     void Preview();
@@ -114,6 +122,11 @@ public:
     ReportDesigner *ActiveDesigner() const;
     // Progress and cancellation of the commands (see ReportRunControl).
     ReportRunControl &RunControl() { return m_control; }
+
+signals:
+    // The designer was closed while its preview was being built: the report
+    // is stopped; the caller stops what it does for the preview.
+    void designerPreviewStopRequested();
 
 private:
     struct Run;

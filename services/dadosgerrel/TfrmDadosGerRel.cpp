@@ -119,6 +119,10 @@ void TfrmDadosGerRel::buildComponents()
     msgMensagens = named(new TMessages(this), "msgMensagens");
     msgMensagens->SetLines(baseMessages);
     rpddPadrao = named(new TReportDesignerDialog(this), "rpddPadrao");
+    rpddPadrao->DesignerPreviewRun
+        = [this](const std::function<void()> &preview) { DesignerPreview(preview); };
+    connect(rpddPadrao, &TReportDesignerDialog::designerPreviewStopRequested, this,
+        [] { FormWork::RequestCancel(FormWork::Cancel::User); });
     svdSaveReport = named(new TSaveDialog(this), "svdSaveReport");
     svdSaveReport->SetTitle(message("SALVAR_COMO"));
     svdSaveReport->SetFilter(saveFilter);
@@ -556,6 +560,12 @@ void TfrmDadosGerRel::runReport(const std::function<void()> &command)
         // Outside a work (a batch run) nothing guards the form: no box, no events.
         if (!FormWork::Running())
             return;
+        // An open preview is the user's: the box must not wait behind it.
+        if (progress.stage == ReportProgress::Stage::Shown) {
+            if (std::exchange(busyShown, false))
+                DeactiveShowAvi();
+            return;
+        }
         if (!busyShown) {
             QWidget *mainForm = nullptr;
             try {
@@ -583,6 +593,12 @@ void TfrmDadosGerRel::runReport(const std::function<void()> &command)
     } catch (const ReportCancelled &) {
         throw EAbort();
     }
+}
+
+void TfrmDadosGerRel::DesignerPreview(const std::function<void()> &preview)
+{
+    const FormWork work(FormWork::Scope::Own);
+    runReport(preview);
 }
 
 void TfrmDadosGerRel::SaveReportTo(const QString &fileName)

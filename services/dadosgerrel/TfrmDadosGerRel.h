@@ -120,6 +120,11 @@ public:
     // screen): the chosen report written to `fileName`, the format by its
     // extension. A derived form puts its checks in front, as for the others.
     virtual void SaveReportTo(const QString &fileName);
+    // A preview that the report designer of sbtReportEditClick asks for: a
+    // work of its own inside the edit (Esc and the box's "Cancelar" stop the
+    // preview, not the edit), with the progress box over the designer. A
+    // derived form puts around it the removal of what the preview left.
+    virtual void DesignerPreview(const std::function<void()> &preview);
 
     // Components
     QLabel *lblCodTela = nullptr;

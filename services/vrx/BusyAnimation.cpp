@@ -19,8 +19,12 @@ struct Activation
 QList<Activation> activations;
 QPointer<BusyOverlay> overlay;
 
+// A modal window in front of the main form (the report designer) is where
+// the user looks: the box covers it instead.
 QWidget *coveredArea(QWidget *mainForm)
 {
+    if (QWidget *modal = QApplication::activeModalWidget(); modal && modal != mainForm)
+        return modal;
     if (!mainForm)
         mainForm = QApplication::activeWindow();
     if (auto *window = qobject_cast<QMainWindow *>(mainForm); window && window->centralWidget())

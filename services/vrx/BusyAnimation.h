@@ -12,8 +12,9 @@ class QWidget;
 // ActiveShowAvi covers the main form's central area with a translucent layer
 // that takes the mouse clicks (no focus is taken), with a small panel holding
 // an animation of `kind` and the caption: 0 connecting, 1 processing,
-// 6 loading; any other kind shows the processing animation. With a null main
-// form the active window is covered, and without one a small frameless window
+// 6 loading; any other kind shows the processing animation. A modal window
+// in front (the report designer) is covered instead of the main form; with a
+// null main form the active window is covered, and without one a small frameless window
 // is shown on top.
 //
 // Calls nest: each ActiveShowAvi needs one DeactiveShowAvi, and the latest

@@ -10,6 +10,7 @@
 #include <QTimer>
 #include <QWidget>
 #include <algorithm>
+#include <utility>
 
 namespace {
 
@@ -161,8 +162,11 @@ void postIdleActions(QList<IdleAction> actions)
 
 // Each work adds the windows open at its start (a nested work started from a
 // dialog of the outer one blocks that dialog too) and removes them again.
-FormWork::FormWork()
+FormWork::FormWork(Scope scope)
+    : m_scope(scope)
 {
+    if (m_scope == Scope::Own && state.depth > 0 && state.cancel != Cancel::Closing)
+        m_outerCancel = std::exchange(state.cancel, Cancel::None);
     if (state.depth++ == 0) {
         state.cancel = Cancel::None;
         state.gate = new InputGate;
@@ -184,8 +188,11 @@ FormWork::~FormWork()
         for (const QPointer<QWidget> &window : std::as_const(m_blocked))
             state.gate->blocked.removeOne(window);
     }
-    if (--state.depth > 0)
+    if (--state.depth > 0) {
+        if (m_scope == Scope::Own && state.cancel != Cancel::Closing)
+            state.cancel = m_outerCancel;
         return;
+    }
     delete state.gate.data();
     state.cancel = Cancel::None;
     postIdleActions(std::exchange(state.idle, {}));

@@ -31,7 +31,14 @@ class QObject;
 class VRX_EXPORT FormWork
 {
 public:
-    FormWork();
+    // Shared: a step of the running work (a remote call of a command), stopped
+    // with it. Own: a work of its own inside the running one (a preview the
+    // report designer asks for while the edit runs): a request of the user to
+    // stop (Esc, "Cancelar") stops this work only and ends with it, while a
+    // close still reaches the outer work.
+    enum class Scope { Shared, Own };
+
+    explicit FormWork(Scope scope = Scope::Shared);
     ~FormWork();
     FormWork(const FormWork &) = delete;
     FormWork &operator=(const FormWork &) = delete;
@@ -83,4 +90,6 @@ public:
 
 private:
     QList<QPointer<QWidget>> m_blocked; // the windows this work added to the blocked ones
+    Scope m_scope;
+    Cancel m_outerCancel = Cancel::None; // Own: the outer work's request, given back at the end
 };

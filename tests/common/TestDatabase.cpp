@@ -45,13 +45,7 @@ QString createSharedDemo()
     if (!dir.isValid())
         throw std::runtime_error("cannot create a temporary folder for the demo database");
     const QString file = dir.filePath(QStringLiteral("demo-small-1.db"));
-    const QString connection = QStringLiteral("krd-test-demo-create");
-    {
-        QSqlDatabase db = DatabaseUrl::parse(QStringLiteral("sqlite:") + file).open(connection);
-        fill(db, TestDatabase::Content::SmallDemo);
-        db.close();
-    }
-    QSqlDatabase::removeDatabase(connection);
+    TestDatabase::createDemo(file, DemoScale::small());
     return file;
 }
 
@@ -167,6 +161,20 @@ QString TestDatabase::sharedDemoPath()
 QString TestDatabase::sharedDemoUrl()
 {
     return QStringLiteral("sqlite:") + sharedDemoPath();
+}
+
+QString TestDatabase::createDemo(const QString &filePath, const DemoScale &scale)
+{
+    const QString url = QStringLiteral("sqlite:") + filePath;
+    const QString connection = QStringLiteral("krd-test-demo-%1").arg(++serial);
+    {
+        QSqlDatabase db = DatabaseUrl::parse(url).open(connection);
+        Migrations::init(db);
+        DemoLoader::load(db, scale, 1);
+        db.close();
+    }
+    QSqlDatabase::removeDatabase(connection);
+    return url;
 }
 
 QString TestDatabase::copySharedDemo(const QString &filePath)

@@ -5,6 +5,8 @@
 #include <QTemporaryDir>
 #include <QVariantList>
 
+struct DemoScale;
+
 // A throw-away database of one test's own, on the engine named "sqlite" (a
 // file in a temporary folder) or "postgresql" (a fresh database on the server
 // of the run, KRD_TEST_PG_URL), gone with the object. The constructor never
@@ -64,6 +66,10 @@ public:
     // Copies the shared demo file to `filePath` (replacing it) and returns the
     // URL of the copy, which the caller owns. Throws std::runtime_error.
     static QString copySharedDemo(const QString &filePath);
+    // Makes a SQLite demo database of `scale` (seed 1) at `filePath` (a new
+    // file) and returns its URL; the medium scale takes about a second.
+    // Throws std::runtime_error.
+    static QString createDemo(const QString &filePath, const DemoScale &scale);
 
 private:
     void create(const QString &engine, Content content);

@@ -1,18 +1,27 @@
 // Ending the host while the screen works, on the real host with the real
-// screen package and a real server whose plans are slowed down on purpose:
-// Ctrl+Q, the main window's close and SIGTERM during the plan stop the work,
-// remove the plan and end the host without asking anything or crashing.
+// screen package and a real server (one whose plans are slowed down on
+// purpose for the plan stage): Ctrl+Q, the main window's close and SIGTERM
+// during each stage of a command (the plan; the reading, layout and writing
+// of a save as PDF; the building of a preview) stop the work soon, write no
+// file, remove the plan and end the host without asking anything or
+// crashing.
 
+#include "db/DemoScale.h"
 #include "host/HostApplication.h"
 #include "host/MainWindow.h"
 #include "host/SignalQuitter.h"
+#include "services/vrx/TDateEditPlus.h"
+#include "tests/common/DialogAnswerer.h"
 #include "tests/common/RecordingSink.h"
 #include "tests/common/TestDatabase.h"
 #include "tests/common/TestServer.h"
 #include "tests/common/WorkProbe.h"
 
+#include <QAction>
 #include <QComboBox>
+#include <QDir>
 #include <QElapsedTimer>
+#include <QFileDialog>
 #include <QMdiArea>
 #include <QRadioButton>
 #include <QSqlQuery>
@@ -23,6 +32,8 @@
 namespace {
 
 constexpr int planDelayMs = 3000;
+// From the request to the end of the command, generous for a loaded machine.
+constexpr int stopWithinMs = 10000;
 
 } // namespace
 
@@ -32,33 +43,39 @@ class tst_HostExitWhileBusy : public QObject
 
 private slots:
     void initTestCase();
-    void exitDuringThePlan_data();
-    void exitDuringThePlan();
+    void exitDuringEachStage_data();
+    void exitDuringEachStage();
 
 private:
-    int planRows() const;
+    int planRows(const QString &file) const;
 
     QTemporaryDir dir;
-    QString databaseUrl;
-    std::unique_ptr<TestServer> server;
+    QString databaseUrl; // the small demo, for the plan stage
+    QString reportDatabaseUrl; // the medium demo, whose reports last long enough
+    std::unique_ptr<TestServer> slowServer; // for the plan stage
+    std::unique_ptr<TestServer> server; // plans as fast as they come
 };
 
 void tst_HostExitWhileBusy::initTestCase()
 {
     QApplication::setApplicationDisplayName(QStringLiteral("KRD"));
     databaseUrl = TestDatabase::copySharedDemo(dir.filePath(QStringLiteral("host.db")));
-    server = std::make_unique<TestServer>(databaseUrl,
+    slowServer = std::make_unique<TestServer>(databaseUrl,
         QStringList { QStringLiteral("--test-plan-delay-ms"), QString::number(planDelayMs) });
+    QVERIFY2(slowServer->start(), qPrintable(slowServer->failure()));
+    reportDatabaseUrl
+        = TestDatabase::createDemo(dir.filePath(QStringLiteral("medium.db")), DemoScale::medium());
+    server = std::make_unique<TestServer>(reportDatabaseUrl);
     QVERIFY2(server->start(), qPrintable(server->failure()));
 }
 
-int tst_HostExitWhileBusy::planRows() const
+int tst_HostExitWhileBusy::planRows(const QString &file) const
 {
     const QString name = QStringLiteral("plan-rows");
     int rows = 0;
     {
         QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), name);
-        db.setDatabaseName(dir.filePath(QStringLiteral("host.db")));
+        db.setDatabaseName(file);
         if (!db.open())
             return -1;
         for (const char *table : { "CONSPLANCAB", "CONSPLAN", "LISTAPRODCAB", "LISTAPROD" }) {
@@ -73,23 +90,30 @@ int tst_HostExitWhileBusy::planRows() const
     return rows;
 }
 
-void tst_HostExitWhileBusy::exitDuringThePlan_data()
+void tst_HostExitWhileBusy::exitDuringEachStage_data()
 {
+    QTest::addColumn<QString>("stage");
     QTest::addColumn<QString>("how");
-    QTest::newRow("Ctrl+Q") << "Ctrl+Q";
-    QTest::newRow("main window close") << "close";
-    QTest::newRow("SIGTERM") << "SIGTERM";
+    for (const char *stage : { "plan", "queries", "layout", "save", "preview" }) {
+        for (const char *how : { "Ctrl+Q", "close", "SIGTERM" })
+            QTest::addRow("%s, %s", stage, how)
+                << QString::fromLatin1(stage) << QString::fromLatin1(how);
+    }
 }
 
-void tst_HostExitWhileBusy::exitDuringThePlan()
+void tst_HostExitWhileBusy::exitDuringEachStage()
 {
+    QFETCH(QString, stage);
     QFETCH(QString, how);
+    const bool planStage = stage == QLatin1String("plan");
+    const bool save = stage != QLatin1String("plan") && stage != QLatin1String("preview");
+    TestServer &serving = planStage ? *slowServer : *server;
     RecordingSink sink;
     qputenv("KRD_PASSWORD", "supervisor");
     HostOptions options;
-    options.databaseUrl = databaseUrl;
-    options.serverHost = server->host();
-    options.serverPort = server->port();
+    options.databaseUrl = planStage ? databaseUrl : reportDatabaseUrl;
+    options.serverHost = serving.host();
+    options.serverPort = serving.port();
     options.operatorCode = QStringLiteral("SUPERV");
     options.branchCode = QStringLiteral("0001");
     options.modulesDir = qEnvironmentVariable("KRD_MODULES_DIR");
@@ -108,24 +132,62 @@ void tst_HostExitWhileBusy::exitDuringThePlan()
     auto *allProducts = form->findChild<QRadioButton *>(QStringLiteral("rbtTodosProd"));
     QTest::mouseClick(allProducts, Qt::LeftButton);
     QVERIFY(allProducts->isChecked());
+    if (!planStage) {
+        // The longest stored report over two weeks of the demo's menus.
+        reports->setCurrentIndex(
+            reports->findText(QStringLiteral("Consumo planejado por filial e prato")));
+        QVERIFY(reports->currentIndex() >= 0);
+        form->findChild<TDateEditPlus *>(QStringLiteral("depDataInic"))
+            ->SetDate(QDate(2026, 2, 23));
+        form->findChild<TDateEditPlus *>(QStringLiteral("depDataFina"))->SetDate(QDate(2026, 3, 8));
+    }
 
     SignalQuitter quitter;
     bool quit = false;
     connect(&quitter, &SignalQuitter::quitRequested, this,
         [&] { SignalQuitter::quitWhenIdle(this, [&] { quit = true; }); });
-    whenReady(planIsComputing, [&] {
+    QElapsedTimer sinceRequest;
+    const auto leave = [&] {
+        sinceRequest.start();
+        // The window system gives the focus back to the host once the file
+        // dialog of a save has closed; offscreen, nothing does.
+        if (!window->isActiveWindow())
+            QApplication::setActiveWindow(window);
+        QWidget *focused = QApplication::focusWidget();
         if (how == QLatin1String("Ctrl+Q"))
-            QTest::keyClick(QApplication::focusWidget(), Qt::Key_Q, Qt::ControlModifier);
+            QTest::keyClick(focused ? focused : window, Qt::Key_Q, Qt::ControlModifier);
         else if (how == QLatin1String("close"))
             window->close();
         else
             std::raise(SIGTERM);
-    });
+    };
+    if (planStage) {
+        whenReady(planIsComputing, leave);
+    } else {
+        const QString boxStage = stage == QLatin1String("queries")
+            ? QStringLiteral("Lendo os dados do relatório")
+            : stage == QLatin1String("save") ? QStringLiteral("Gerando o arquivo")
+                                             : QStringLiteral("Montando as páginas");
+        whenReportStage(boxStage, false, leave);
+    }
+    QTemporaryDir saveDir;
+    QVERIFY(saveDir.isValid());
     QElapsedTimer clock;
     clock.start();
-    QTest::keyClick(QApplication::focusWidget(), Qt::Key_F8);
-    QVERIFY2(server->isRunning(), qPrintable(server->stderrText()));
-    QVERIFY2(clock.elapsed() < 2 * planDelayMs, qPrintable(QString::number(clock.elapsed())));
+    if (save) {
+        answerNextDialog<QFileDialog>([&](QFileDialog *dialog) {
+            typeFileNameAndAccept(dialog, saveDir.filePath(QStringLiteral("saida.pdf")));
+        });
+        form->findChild<QAction *>(QStringLiteral("actSalvarPdf"))->trigger();
+    } else {
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_F8);
+    }
+    QVERIFY2(serving.isRunning(), qPrintable(serving.stderrText()));
+    QVERIFY2(sinceRequest.isValid(), "the stage was not reached");
+    QVERIFY2(
+        sinceRequest.elapsed() < stopWithinMs, qPrintable(QString::number(sinceRequest.elapsed())));
+    if (planStage)
+        QVERIFY2(clock.elapsed() < 2 * planDelayMs, qPrintable(QString::number(clock.elapsed())));
 
     if (how == QLatin1String("SIGTERM")) {
         QTRY_VERIFY(quit);
@@ -137,7 +199,9 @@ void tst_HostExitWhileBusy::exitDuringThePlan()
     host.shutdown();
     QVERIFY(!form);
     QCOMPARE(sink.texts, QStringList());
-    QCOMPARE(planRows(), 0);
+    QCOMPARE(planRows(options.databaseUrl.mid(int(qstrlen("sqlite:")))), 0);
+    QCOMPARE(QDir(saveDir.path()).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot),
+        QStringList());
 }
 
 QTEST_MAIN(tst_HostExitWhileBusy)

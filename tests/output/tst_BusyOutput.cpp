@@ -1,13 +1,17 @@
 // Output commands disturbed while they work, on the real form with a real
-// server whose plans are slowed down on purpose: Esc, the busy box's
-// "Cancelar", the form's "Cancelar", Ctrl+F4 and the window's close arriving
-// while the plan is computed (the window's close also while the preview is
-// shown, which keeps the user's keys to itself) never free the
-// form under the command, end the command soon, and leave no plan on the
-// server; Esc once the report runs stops it with no file written; a second
-// command is refused; a plan request that timed out leaves
-// nothing behind when the server finishes it later.
+// server: Esc, the busy box's "Cancelar", the form's "Cancelar", Ctrl+F4 and
+// the window's close arriving during each stage of a command (the plan, which
+// a server slows down on purpose; the report's reading, layout and writing of
+// a save; the building of a preview; the open preview, which keeps the
+// user's keys to itself) never free the form under the command, end it soon,
+// refuse a second command, write no file and leave no plan on the server;
+// the box shows each stage by its name and never stays behind an open
+// preview; a plan request that timed out leaves nothing behind when the
+// server finishes it later; the report designer's own preview stops the
+// same way.
 
+#include "db/DemoScale.h"
+#include "platform/reports/ReportDesigner.h"
 #include "platform/reports/TReportDesignerDialog.h"
 #include "services/vrx/BusyAnimation.h"
 #include "services/vrx/FormWork.h"
@@ -36,11 +40,22 @@ using Access = PesqConsProdTestAccess;
 
 namespace {
 
-// Each plan waits this long twice on the server; a plan that was not stopped
-// takes at least twice as long.
+// Each plan of the slowed server waits this long twice; a plan that was not
+// stopped takes at least twice as long.
 constexpr int planDelayMs = 3000;
+// From a request to stop to the end of the command: the report engine stops
+// within a step, then the plan is removed by two remote calls. Generous, for
+// a loaded machine and the sanitizers.
+constexpr int stopWithinMs = 10000;
 const QString byProduct = QStringLiteral("Consumo planejado por produto");
+// One detail line per plan row: the longest of the stored reports.
+const QString byBranchAndDish = QStringLiteral("Consumo planejado por filial e prato");
 const QString cancelledText = QStringLiteral("Cálculo cancelado pelo usuário.");
+
+const QString planStage = QStringLiteral("Calculando o consumo planejado");
+const QString readingStage = QStringLiteral("Lendo os dados do relatório");
+const QString layoutStage = QStringLiteral("Montando as páginas");
+const QString writingStage = QStringLiteral("Gerando o arquivo");
 
 QDialog *shownPreview()
 {
@@ -56,6 +71,52 @@ bool previewIsShown()
     return shownPreview();
 }
 
+// Stages of a command, as the test names them: the command that reaches the
+// stage and what the busy box shows then.
+struct Stage
+{
+    bool save; // save as PDF; else preview (F8)
+    QString boxStage; // empty: the open preview
+};
+
+Stage stageNamed(const QString &name)
+{
+    if (name == QLatin1String("plan"))
+        return { false, planStage };
+    if (name == QLatin1String("queries"))
+        return { true, readingStage };
+    if (name == QLatin1String("layout"))
+        return { true, layoutStage };
+    if (name == QLatin1String("preview"))
+        return { false, layoutStage }; // its first page, before it shows
+    if (name == QLatin1String("save"))
+        return { true, writingStage };
+    return { false, QString() }; // "open preview"
+}
+
+// Closes a preview or designer that was left open when the interruption
+// failed, or the test would wait for ever.
+class PreviewSafety
+{
+public:
+    PreviewSafety()
+    {
+        m_timer.setSingleShot(true);
+        QObject::connect(&m_timer, &QTimer::timeout, [] {
+            if (QDialog *preview = shownPreview())
+                preview->done(QDialog::Rejected);
+            for (QWidget *window : QApplication::topLevelWidgets()) {
+                if (auto *designer = qobject_cast<ReportDesigner *>(window))
+                    designer->done(QDialog::Rejected);
+            }
+        });
+        m_timer.start(60000);
+    }
+
+private:
+    QTimer m_timer;
+};
+
 } // namespace
 
 class tst_BusyOutput : public QObject
@@ -67,57 +128,81 @@ private slots:
     void init();
     void cleanup();
 
-    void interruptedCommandLeavesNoPlan_data();
-    void interruptedCommandLeavesNoPlan();
+    void interruptedCommandLeavesNothing_data();
+    void interruptedCommandLeavesNothing();
+    void boxShowsEachStage_data();
+    void boxShowsEachStage();
+    void designerPreviewStops_data();
+    void designerPreviewStops();
     void stoppedReportWritesNoFile();
     void secondCommandIsRefused();
     void timedOutPlanLeavesNoPlan();
 
 private:
+    ScreenFixture &fixture() { return m_slowFixture ? slowPlans : reportStages; }
+    QWidget *keyTarget() const;
     void interrupt(const QString &how);
-    int planRows() const;
+    int planRows();
+    void countPlans();
+    void startCommand(bool save, const QString &file);
 
-    ScreenFixture fixture;
+    // Plans slowed down on purpose (the plan stage), and the medium demo with
+    // plans as fast as they come, whose reports are long enough for the box
+    // to show itself during their layout and writing.
+    ScreenFixture slowPlans;
+    ScreenFixture reportStages;
+    bool m_slowFixture = true;
     std::unique_ptr<RecordingSink> sink;
     QPointer<TfrmPesqConsProd> form;
+    int plans = 0;
 };
 
 void tst_BusyOutput::initTestCase()
 {
     QVERIFY2(
-        fixture.start({ QStringLiteral("--test-plan-delay-ms"), QString::number(planDelayMs) }),
-        qPrintable(fixture.failure()));
+        slowPlans.start({ QStringLiteral("--test-plan-delay-ms"), QString::number(planDelayMs) }),
+        qPrintable(slowPlans.failure()));
+    QVERIFY2(reportStages.start({}, DemoScale::medium()), qPrintable(reportStages.failure()));
 }
 
+// Rows named "plan, ..." and the tests of the plan use the slowed server;
+// the report's stages use two weeks of the medium demo's menus with the
+// longest report.
 void tst_BusyOutput::init()
 {
+    const QString tag = QString::fromUtf8(QTest::currentDataTag());
+    const bool reportStage = !tag.isEmpty() && !tag.startsWith(QLatin1String("plan"));
+    m_slowFixture = !reportStage;
     sink = std::make_unique<RecordingSink>();
-    fixture.newSession();
+    fixture().newSession();
     form = openActivatedForm();
     QVERIFY(form->netPesqConsProd->Connected());
-    QTRY_VERIFY(form->cbbReportNames->findText(byProduct) >= 0);
-    form->cbbReportNames->setCurrentIndex(form->cbbReportNames->findText(byProduct));
-    form->depDataInic->SetDate(QDate(2026, 3, 2));
-    form->depDataFina->SetDate(QDate(2026, 3, 8));
+    const QString report = reportStage ? byBranchAndDish : byProduct;
+    QTRY_VERIFY(form->cbbReportNames->findText(report) >= 0);
+    form->cbbReportNames->setCurrentIndex(form->cbbReportNames->findText(report));
+    form->depDataInic->SetDate(reportStage ? QDate(2026, 2, 23) : QDate(2026, 3, 2));
+    form->depDataFina->SetDate(reportStage ? QDate(2026, 3, 8) : QDate(2026, 3, 8));
     form->rbtTodosProd->setChecked(true);
     QTRY_VERIFY(form->isActiveWindow());
     QCOMPARE(planRows(), 0);
+    plans = 0;
 }
 
 void tst_BusyOutput::cleanup()
 {
+    dropWorkProbes();
     closeOpenedForm(form);
     QTRY_VERIFY(!FormWork::Running());
-    fixture.endSession();
+    fixture().endSession();
     sink.reset();
 }
 
 // Plans, their rows and their product lists, whoever made them.
-int tst_BusyOutput::planRows() const
+int tst_BusyOutput::planRows()
 {
     int rows = 0;
     for (const char *table : { "CONSPLANCAB", "CONSPLAN", "LISTAPRODCAB", "LISTAPROD" }) {
-        QSqlQuery query(fixture.session().database());
+        QSqlQuery query(fixture().session().database());
         if (!query.exec(QStringLiteral("SELECT COUNT(*) FROM %1").arg(QLatin1String(table)))
             || !query.next())
             return -1;
@@ -126,17 +211,48 @@ int tst_BusyOutput::planRows() const
     return rows;
 }
 
-// As a person does it: keys go to the focused control of the form.
-void tst_BusyOutput::interrupt(const QString &how)
+// Counts the plans the commands ask for (one per command that ran).
+void tst_BusyOutput::countPlans()
+{
+    const auto handler = form->rpddPadrao->BeforeGetQueryParams;
+    form->rpddPadrao->BeforeGetQueryParams = [this, handler](TParams &params, bool &value) {
+        ++plans;
+        handler(params, value);
+    };
+}
+
+// F8, or "Salvar como PDF" into `file`; returns when the command has ended.
+void tst_BusyOutput::startCommand(bool save, const QString &file)
+{
+    if (!save) {
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_F8);
+        return;
+    }
+    answerNextDialog<QFileDialog>(
+        [file](QFileDialog *dialog) { typeFileNameAndAccept(dialog, file); });
+    form->actSalvarPdf->trigger();
+}
+
+// As a person does it: keys go to the focused control of the form (the form
+// itself when a dialog of the command took the focus away).
+QWidget *tst_BusyOutput::keyTarget() const
 {
     QWidget *focused = QApplication::focusWidget();
-    if (!focused || !form->isAncestorOf(focused))
-        focused = form;
+    return focused && form->isAncestorOf(focused) ? focused : form.data();
+}
+
+void tst_BusyOutput::interrupt(const QString &how)
+{
+    // The window system gives the focus back to the host once the file
+    // dialog of a save has closed; offscreen, nothing does.
+    if (!form->window()->isActiveWindow())
+        QApplication::setActiveWindow(form->window());
+    QWidget *focused = keyTarget();
     if (how == QLatin1String("Esc")) {
         QTest::keyClick(focused, Qt::Key_Escape);
     } else if (how == QLatin1String("busy box Cancelar")) {
         auto *cancel
-            = shownBusyAnimation()->findChild<QPushButton *>(QStringLiteral("vrxBusyCancel"));
+            = activeBusyAnimation()->findChild<QPushButton *>(QStringLiteral("vrxBusyCancel"));
         QVERIFY(cancel && cancel->isVisible());
         QTest::mouseClick(cancel, Qt::LeftButton);
     } else if (how == QLatin1String("form Cancelar")) {
@@ -148,48 +264,70 @@ void tst_BusyOutput::interrupt(const QString &how)
     }
 }
 
-void tst_BusyOutput::interruptedCommandLeavesNoPlan_data()
+void tst_BusyOutput::interruptedCommandLeavesNothing_data()
 {
     QTest::addColumn<QString>("stage");
     QTest::addColumn<QString>("how");
-    QTest::addColumn<bool>("closes");
-    QTest::addColumn<QStringList>("shown");
 
-    const QStringList cancelled { cancelledText };
-    // clang-format off
-    QTest::newRow("plan, Esc") << "plan" << "Esc" << false << cancelled;
-    QTest::newRow("plan, busy box Cancelar") << "plan" << "busy box Cancelar" << false << cancelled;
-    QTest::newRow("plan, form Cancelar") << "plan" << "form Cancelar" << true << QStringList();
-    QTest::newRow("plan, Ctrl+F4") << "plan" << "Ctrl+F4" << true << QStringList();
-    QTest::newRow("plan, window close") << "plan" << "window close" << true << QStringList();
-    QTest::newRow("preview, window close") << "preview" << "window close" << true << QStringList();
-    // clang-format on
+    // The box's "Cancelar" where the box has shown itself by then (it waits
+    // 300 ms; a report's reading and a preview's first page come sooner).
+    const QStringList keys { QStringLiteral("Esc"), QStringLiteral("busy box Cancelar"),
+        QStringLiteral("form Cancelar"), QStringLiteral("Ctrl+F4"),
+        QStringLiteral("window close") };
+    for (const char *stage : { "plan", "queries", "layout", "preview", "save" }) {
+        const bool boxShown = qstrcmp(stage, "plan") == 0 || qstrcmp(stage, "layout") == 0
+            || qstrcmp(stage, "save") == 0;
+        for (const QString &how : keys) {
+            if (how == QLatin1String("busy box Cancelar") && !boxShown)
+                continue;
+            QTest::addRow("%s, %s", stage, qPrintable(how)) << QString::fromLatin1(stage) << how;
+        }
+    }
+    QTest::newRow("open preview, window close") << "open preview"
+                                                << "window close";
 }
 
-void tst_BusyOutput::interruptedCommandLeavesNoPlan()
+// A second command pressed just before the interruption is refused (one plan
+// asked for); the command ends soon after the interruption; a stopped plan
+// is told with the server's text, a stopped report ends quietly; a close
+// closes the form once the command has ended; nothing is left on the server
+// and no file (nor a temporary one beside it) is written.
+void tst_BusyOutput::interruptedCommandLeavesNothing()
 {
     QFETCH(QString, stage);
     QFETCH(QString, how);
-    QFETCH(bool, closes);
-    QFETCH(QStringList, shown);
+    const Stage at = stageNamed(stage);
+    const bool closes = how != QLatin1String("Esc") && how != QLatin1String("busy box Cancelar");
+    QTemporaryDir dir;
+    QVERIFY(dir.isValid());
+    countPlans();
     QElapsedTimer clock;
-    whenReady(
-        stage == QLatin1String("plan") ? planIsComputing : previewIsShown, [&] { interrupt(how); });
-    // Only when the interruption failed: the preview would wait for ever.
-    QTimer safety;
-    safety.setSingleShot(true);
-    connect(&safety, &QTimer::timeout, this, [] {
-        if (QDialog *preview = shownPreview())
-            preview->reject();
-    });
-    safety.start(60000);
-    clock.start();
-    QTest::keyClick(QApplication::focusWidget(), Qt::Key_F8);
-    const qint64 took = clock.elapsed();
+    const auto disturb = [&] {
+        QTest::keyClick(keyTarget(), Qt::Key_P, Qt::ControlModifier);
+        QTest::mouseClick(form->sbtPrint, Qt::LeftButton);
+        clock.start();
+        interrupt(how);
+    };
+    if (at.boxStage.isEmpty())
+        whenReady(previewIsShown, disturb);
+    else if (stage == QLatin1String("plan"))
+        whenReady(planIsComputing, disturb);
+    else
+        whenReportStage(at.boxStage, how == QLatin1String("busy box Cancelar"), disturb);
+    const PreviewSafety safety;
+    QElapsedTimer command;
+    command.start();
+    startCommand(at.save, dir.filePath(QStringLiteral("saida.pdf")));
 
+    QVERIFY2(clock.isValid(), "the stage was not reached");
+    QVERIFY2(clock.elapsed() < stopWithinMs, qPrintable(QString::number(clock.elapsed())));
+    // A plan that was not stopped would have taken longer.
     if (stage == QLatin1String("plan"))
-        QVERIFY2(took < 2 * planDelayMs, qPrintable(QString::number(took)));
-    QCOMPARE(sink->texts, shown);
+        QVERIFY2(
+            command.elapsed() < 2 * planDelayMs, qPrintable(QString::number(command.elapsed())));
+    QCOMPARE(plans, 1);
+    const bool toldCancelled = stage == QLatin1String("plan") && !closes;
+    QCOMPARE(sink->texts, toldCancelled ? QStringList { cancelledText } : QStringList());
     if (closes) {
         QTRY_VERIFY(!form);
     } else {
@@ -197,8 +335,134 @@ void tst_BusyOutput::interruptedCommandLeavesNoPlan()
         QVERIFY(!FormWork::Running());
         QVERIFY(form->sbtPreview->isEnabled());
     }
+    QCOMPARE(QDir(dir.path()).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot),
+        QStringList());
     QTRY_COMPARE(planRows(), 0);
-    QVERIFY(!shownBusyAnimation());
+    QVERIFY(!activeBusyAnimation());
+}
+
+void tst_BusyOutput::boxShowsEachStage_data()
+{
+    QTest::addColumn<bool>("save");
+    QTest::addColumn<QStringList>("stages");
+    QTest::newRow("report, save as PDF")
+        << true << QStringList { planStage, readingStage, layoutStage, writingStage };
+    QTest::newRow("report, preview")
+        << false << QStringList { planStage, readingStage, layoutStage };
+}
+
+// What the box shows, in order, from the key to the end of the command (its
+// stage line read at every pass of the event loop); an open preview has no
+// box behind it, and the preview's own Esc closes it.
+void tst_BusyOutput::boxShowsEachStage()
+{
+    QFETCH(bool, save);
+    QFETCH(QStringList, stages);
+    QTemporaryDir dir;
+    QVERIFY(dir.isValid());
+    QStringList seen;
+    bool boxBehindPreview = false;
+    QTimer watch;
+    watch.setInterval(0);
+    connect(&watch, &QTimer::timeout, this, [&] {
+        const QString stage = busyStage();
+        if (!stage.isEmpty() && (seen.isEmpty() || seen.last() != stage))
+            seen.append(stage);
+        if (QDialog *preview = shownPreview()) {
+            boxBehindPreview = boxBehindPreview || activeBusyAnimation();
+            QTest::keyClick(preview, Qt::Key_Escape);
+        }
+    });
+    watch.start();
+    const PreviewSafety safety;
+    startCommand(save, dir.filePath(QStringLiteral("saida.pdf")));
+    watch.stop();
+
+    QCOMPARE(seen, stages);
+    QVERIFY(!boxBehindPreview);
+    QCOMPARE(sink->texts, QStringList());
+    QTRY_COMPARE(planRows(), 0);
+    if (save)
+        QVERIFY(QFile::exists(dir.filePath(QStringLiteral("saida.pdf"))));
+}
+
+void tst_BusyOutput::designerPreviewStops_data()
+{
+    QTest::addColumn<QString>("how");
+    QTest::newRow("plan, Esc") << "Esc";
+    QTest::newRow("plan, busy box Cancelar") << "busy box Cancelar";
+    QTest::newRow("plan, designer close") << "designer close";
+    QTest::newRow("preview, Esc") << "Esc";
+    QTest::newRow("preview, designer close") << "designer close";
+}
+
+// The designer's preview is a work of its own inside the edit: Esc or the
+// box's "Cancelar" (the box covers the designer) stop the preview and keep
+// the designer, whose preview then works again; closing the designer stops
+// the preview and closes the designer after it. A stopped plan is told with
+// the server's text; no plan is left either way.
+void tst_BusyOutput::designerPreviewStops()
+{
+    QFETCH(QString, how);
+    const bool atPlan
+        = QString::fromUtf8(QTest::currentDataTag()).startsWith(QLatin1String("plan"));
+    const bool closes = how == QLatin1String("designer close");
+    countPlans();
+    QPointer<ReportDesigner> designer;
+    bool boxOverDesigner = false;
+    bool designerStayed = false;
+    int previewsShown = 0;
+    const auto stop = [&] {
+        boxOverDesigner = activeBusyAnimation()->parentWidget() == designer;
+        if (how == QLatin1String("Esc")) {
+            QTest::keyClick(designer->focusWidget() ? designer->focusWidget() : designer.data(),
+                Qt::Key_Escape);
+        } else if (how == QLatin1String("busy box Cancelar")) {
+            auto *cancel
+                = activeBusyAnimation()->findChild<QPushButton *>(QStringLiteral("vrxBusyCancel"));
+            QVERIFY(cancel && cancel->isVisible());
+            QTest::mouseClick(cancel, Qt::LeftButton);
+        } else {
+            designer->close();
+        }
+    };
+    answerNextDialog<ReportDesigner>([&](ReportDesigner *shown) {
+        designer = shown;
+        // As the window system makes a new modal window the active one;
+        // offscreen, nothing does.
+        QApplication::setActiveWindow(designer);
+        if (atPlan)
+            whenReady(planIsComputing, stop);
+        else
+            whenReportStage(layoutStage, false, stop);
+        QTest::keyClick(designer, Qt::Key_F8); // returns when the preview has ended
+        designerStayed = designer && designer->isVisible();
+        if (closes) {
+            QTRY_VERIFY(!designer || !designer->isVisible()); // closes once the preview has ended
+            return;
+        }
+        // Stopped once, it previews again; the preview is closed by its Esc.
+        whenReady(previewIsShown, [&] {
+            ++previewsShown;
+            QTest::keyClick(shownPreview(), Qt::Key_Escape);
+        });
+        QTest::keyClick(designer, Qt::Key_F8);
+        designer->reject();
+    });
+    const PreviewSafety safety;
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_E, Qt::ControlModifier);
+
+    QVERIFY(form);
+    QTRY_VERIFY(!designer || !designer->isVisible());
+    QTRY_VERIFY(!FormWork::Running());
+    QVERIFY(boxOverDesigner);
+    QVERIFY(designerStayed); // until the preview has ended
+
+    QCOMPARE(previewsShown, closes ? 0 : 1);
+    QCOMPARE(plans, closes ? 1 : 2);
+    QCOMPARE(sink->texts, atPlan ? QStringList { cancelledText } : QStringList());
+    QTRY_COMPARE(planRows(), 0);
+    QVERIFY(!activeBusyAnimation());
 }
 
 // Esc pressed once the plan is made, as the report starts reading: the report
@@ -242,12 +506,7 @@ void tst_BusyOutput::stoppedReportWritesNoFile()
 
 void tst_BusyOutput::secondCommandIsRefused()
 {
-    int plans = 0;
-    const auto handler = form->rpddPadrao->BeforeGetQueryParams;
-    form->rpddPadrao->BeforeGetQueryParams = [&](TParams &params, bool &value) {
-        ++plans;
-        handler(params, value);
-    };
+    countPlans();
     whenReady(planIsComputing, [&] {
         QWidget *focused = QApplication::focusWidget();
         QTest::keyClick(focused, Qt::Key_F8);

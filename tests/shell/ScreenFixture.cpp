@@ -1,6 +1,8 @@
 #include "tests/shell/ScreenFixture.h"
 
+#include "db/DemoScale.h"
 #include "tests/common/TestDatabase.h"
+#include "tests/common/WorkProbe.h"
 
 #include <QApplication>
 #include <QTcpSocket>
@@ -8,8 +10,16 @@
 
 bool ScreenFixture::start(const QStringList &serverArguments)
 {
+    return start(serverArguments, DemoScale::small());
+}
+
+bool ScreenFixture::start(const QStringList &serverArguments, const DemoScale &scale)
+{
     try {
-        TestDatabase::copySharedDemo(databaseFile());
+        if (scale.name == DemoScale::small().name)
+            TestDatabase::copySharedDemo(databaseFile());
+        else
+            TestDatabase::createDemo(databaseFile(), scale);
     } catch (const std::exception &e) {
         m_failure = QString::fromUtf8(e.what());
         return false;
@@ -39,12 +49,7 @@ TestSession &ScreenFixture::newSession()
 
 QWidget *shownBusyAnimation()
 {
-    const QWidgetList widgets = QApplication::allWidgets();
-    for (QWidget *widget : widgets) {
-        if (widget->objectName() == QLatin1String("vrxBusyOverlay"))
-            return widget;
-    }
-    return nullptr;
+    return activeBusyAnimation();
 }
 
 int downPort()

@@ -11,15 +11,20 @@
 
 class QWidget;
 
+struct DemoScale;
+
 // The real parts under a screen test: a private copy of the small demo
-// database, a krd-server on a loopback port serving it (with the test module
-// "Test.Echo"), and a session pointing at both.
+// database (or a demo database of another scale), a krd-server on a loopback
+// port serving it (with the test module "Test.Echo"), and a session pointing
+// at both.
 class ScreenFixture
 {
 public:
-    // Copies the database and starts the server (with `serverArguments`
-    // besides its usual ones); false with failure() set when either cannot be done.
+    // Copies the database (makes it, at another scale than the small one) and
+    // starts the server (with `serverArguments` besides its usual ones); false
+    // with failure() set when either cannot be done.
     bool start(const QStringList &serverArguments = {});
+    bool start(const QStringList &serverArguments, const DemoScale &scale);
     QString failure() const { return m_failure; }
 
     QString databaseFile() const;
