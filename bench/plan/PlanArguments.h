@@ -1,5 +1,6 @@
 #pragma once
 
+#include "platform/data/TParams.h"
 #include "platform/rpc/RpcClient.h"
 
 #include <QDate>
@@ -29,4 +30,17 @@ inline QList<rpc::Argument> allOfPeriodPlanArguments(
         { Value(true), false },
         { Value(QString()), true },
     };
+}
+
+// The values a stored report of the screen needs besides its defaults: the
+// plan and product list it reads, and the period.
+inline void setPlanReportParams(
+    TParams &params, qint64 plan, qint64 list, const QDate &first, const QDate &last)
+{
+    params.ParamByName(QStringLiteral("P_NRCONSPLAN")).SetAsString(QString::number(plan));
+    params.ParamByName(QStringLiteral("P_NRLISTAPROD")).SetAsString(QString::number(list));
+    params.ParamByName(QStringLiteral("P_DTINICIAL"))
+        .SetAsString(first.toString(QStringLiteral("dd/MM/yyyy")));
+    params.ParamByName(QStringLiteral("P_DTFINAL"))
+        .SetAsString(last.toString(QStringLiteral("dd/MM/yyyy")));
 }

@@ -1,10 +1,9 @@
 #include "bench/plan/PlanBench.h"
 
+#include "bench/common/BenchServer.h"
 #include "bench/plan/PlanArguments.h"
 #include "bench/plan/ReferenceReports.h"
-#include "bench/plan/ServerProcess.h"
 #include "db/BulkInserter.h"
-#include "db/Credentials.h"
 #include "db/DbError.h"
 #include "db/DemoLoader.h"
 #include "platform/data/SqlDialect.h"
@@ -16,7 +15,6 @@
 #include "platform/rpc/Value.h"
 
 #include <QElapsedTimer>
-#include <QRandomGenerator>
 #include <QSqlDriver>
 #include <QSqlError>
 #include <QSqlQuery>
@@ -186,23 +184,11 @@ PlanBench::PlanBench(const QString &serverProgram, QSqlDatabase db, const QStrin
     m_last = m_first.addDays(periodDays - 1);
 }
 
-QString PlanBench::grantPassword()
-{
-    const QString password = QString::number(QRandomGenerator::system()->generate64(), 36);
-    exec(m_db, QStringLiteral("UPDATE OPERADOR SET DSSENHAHASH = ? WHERE CDOPERADOR = ?"),
-        { Credentials::hash(password), operatorCode });
-    return password;
-}
-
 PlanBench::Figures PlanBench::run()
 {
     createScratchTables(m_db);
-    const QString password = grantPassword();
-    ServerProcess server(m_serverProgram, m_url);
-    server.start();
-    rpc::Client client(server.host(), server.port());
-    client.setTimeout(30 * 60 * 1000);
-    client.login(operatorCode, password);
+    BenchServer server(m_serverProgram, m_db, m_url, operatorCode);
+    rpc::Client &client = server.client();
 
     Figures figures;
     qint64 plan = 0;
@@ -218,12 +204,12 @@ PlanBench::Figures PlanBench::run()
         } catch (const std::exception &e) {
             throw std::runtime_error(
                 QStringLiteral("%1\nserver log:\n%2")
-                    .arg(QString::fromUtf8(e.what()), server.errors().right(2000))
+                    .arg(QString::fromUtf8(e.what()), server.process().errors().right(2000))
                     .toStdString());
         }
         figures.planSeconds = i == 0 ? time : std::min(figures.planSeconds, time);
     }
-    figures.serverPeakBytes = server.peakMemory();
+    figures.serverPeakBytes = server.process().peakMemory();
     for (int i = 0; i < m_runs; ++i) {
         const double time = timeReports(plan, list, figures);
         figures.reportSeconds = i == 0 ? time : std::min(figures.reportSeconds, time);
@@ -244,8 +230,8 @@ PlanBench::Figures PlanBench::run()
         figures.copySeconds = i == 0 ? time : std::min(figures.copySeconds, time);
     }
     deletePlan(client, plan, list);
-    server.stop();
-    figures.serverLog = server.errors();
+    server.process().stop();
+    figures.serverLog = server.process().errors();
     dropScratchTables(m_db);
     return figures;
 }
@@ -386,12 +372,7 @@ TParams reportParams(
     const ReportDefinition &def, qint64 plan, qint64 list, const QDate &first, const QDate &last)
 {
     TParams params = def.declaredParams();
-    params.ParamByName(QStringLiteral("P_NRCONSPLAN")).SetAsString(QString::number(plan));
-    params.ParamByName(QStringLiteral("P_NRLISTAPROD")).SetAsString(QString::number(list));
-    params.ParamByName(QStringLiteral("P_DTINICIAL"))
-        .SetAsString(first.toString(QStringLiteral("dd/MM/yyyy")));
-    params.ParamByName(QStringLiteral("P_DTFINAL"))
-        .SetAsString(last.toString(QStringLiteral("dd/MM/yyyy")));
+    setPlanReportParams(params, plan, list, first, last);
     return params;
 }
 

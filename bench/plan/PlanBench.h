@@ -59,7 +59,6 @@ public:
     Figures run();
 
 private:
-    QString grantPassword();
     double timePlan(rpc::Client &client, qint64 *plan, qint64 *list);
     void deletePlan(rpc::Client &client, qint64 plan, qint64 list);
     void staleStatistics(rpc::Client &client);

@@ -9,10 +9,9 @@
 // file and, when a PostgreSQL server URL is given with --pg, into a fresh
 // database on that server, dropped afterwards. The default scales are small
 // and medium; the large one takes a few minutes to load.
+#include "bench/common/BenchServer.h"
 #include "bench/plan/PlanBench.h"
-#include "db/DemoLoader.h"
 #include "db/DemoScale.h"
-#include "db/Migrations.h"
 #include "db/PgDatabaseAdmin.h"
 #include "platform/data/DatabaseUrl.h"
 
@@ -95,10 +94,7 @@ void measure(const QString &server, const QString &url, const DemoScale &scale,
     const QString connection = QStringLiteral("krd-bench-plan");
     {
         QSqlDatabase db = DatabaseUrl::parse(url).open(connection);
-        Migrations::init(db);
-        const DemoLoader::Report load = DemoLoader::load(db, scale, 1);
-        QTextStream(stderr) << "  " << scale.name << " on " << engine << ": demo data loaded in "
-                            << QString::number(load.seconds, 'f', 1) << " s" << Qt::endl;
+        loadBenchDemo(db, scale, engine);
         const PlanBench::Figures figures = PlanBench(server, db, url, scale, runs).run();
         printFigures(scale, engine, figures);
         if (showLog)

@@ -1,4 +1,4 @@
-#include "bench/plan/ServerProcess.h"
+#include "bench/common/ServerProcess.h"
 
 #include <QDeadlineTimer>
 #include <QFile>
