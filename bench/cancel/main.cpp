@@ -11,8 +11,8 @@
 //            finished plan, cancelled halfway through the stage (reading the
 //            rows, laying out the pages, writing the file) from another
 //            thread, as the busy box's "Cancelar" reaches the engine;
-//   preview  the preview of that report cancelled halfway through the
-//            building of its first page.
+//   preview  the preview of that report cancelled as the building of its
+//            first page starts.
 //
 // For each: the time from the cancel to the command's return ("stopped"),
 // the removal of the plan that the screen then makes (DelConsPlan and
@@ -75,8 +75,11 @@ int count(QSqlDatabase db, const QString &table)
 
 int planRowsLeft(QSqlDatabase db)
 {
-    return count(db, QStringLiteral("CONSPLAN")) + count(db, QStringLiteral("CONSPLANCAB"))
-        + count(db, QStringLiteral("LISTAPROD")) + count(db, QStringLiteral("LISTAPRODCAB"));
+    int rows = 0;
+    for (const char *table :
+        { "CONSPLANCAB", "CONSPLAN", "CONSPLANSERV", "LISTAPRODCAB", "LISTAPROD" })
+        rows += count(db, QString::fromLatin1(table));
+    return rows;
 }
 
 double msBetween(qint64 fromNs, qint64 toNs)
@@ -321,8 +324,8 @@ QList<Outcome> CancelBench::run()
         half(save, Stage::Reading, Stage::Layout)));
     outcomes.append(cancelledReport(
         QStringLiteral("layout"), true, Stage::Layout, half(save, Stage::Layout, Stage::Writing)));
-    outcomes.append(cancelledReport(QStringLiteral("preview"), false, Stage::Reading,
-        half(preview, Stage::Reading, Stage::Shown)));
+    // A preview's first page comes within milliseconds: cancelled as it starts.
+    outcomes.append(cancelledReport(QStringLiteral("preview"), false, Stage::Reading, 0));
     outcomes.append(cancelledReport(
         QStringLiteral("save"), true, Stage::Writing, half(save, Stage::Writing, Stage::Shown)));
     return outcomes;

@@ -78,7 +78,8 @@ int tst_HostExitWhileBusy::planRows(const QString &file) const
         db.setDatabaseName(file);
         if (!db.open())
             return -1;
-        for (const char *table : { "CONSPLANCAB", "CONSPLAN", "LISTAPRODCAB", "LISTAPROD" }) {
+        for (const char *table :
+            { "CONSPLANCAB", "CONSPLAN", "CONSPLANSERV", "LISTAPRODCAB", "LISTAPROD" }) {
             QSqlQuery query(db);
             if (!query.exec(QStringLiteral("SELECT COUNT(*) FROM %1").arg(QLatin1String(table)))
                 || !query.next())

@@ -201,7 +201,8 @@ void tst_BusyOutput::cleanup()
 int tst_BusyOutput::planRows()
 {
     int rows = 0;
-    for (const char *table : { "CONSPLANCAB", "CONSPLAN", "LISTAPRODCAB", "LISTAPROD" }) {
+    for (const char *table :
+        { "CONSPLANCAB", "CONSPLAN", "CONSPLANSERV", "LISTAPRODCAB", "LISTAPROD" }) {
         QSqlQuery query(fixture().session().database());
         if (!query.exec(QStringLiteral("SELECT COUNT(*) FROM %1").arg(QLatin1String(table)))
             || !query.next())
