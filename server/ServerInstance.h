@@ -7,3 +7,8 @@
 // so that a restarted server never passes for the one before it. At most 80
 // characters (the width of the DSSERVIDOR columns).
 QString serverInstanceName();
+
+// True when `name` is the name of a server process of this host that no
+// longer runs. False when it runs, belongs to another host, or is not such
+// a name: only a server known to be gone is taken for gone.
+bool serverInstanceGone(const QString &name);

@@ -64,16 +64,17 @@ Key keyOf(const QString &token, const QString &requestId)
 Entry find(QSqlDatabase db, const Key &key)
 {
     SqlStatement select(db,
-        QStringLiteral("SELECT IDSITUACAO, DSSERVIDOR, NRCONSPLAN, NRLISTAPROD FROM REQUISICAOSERV"
-                       " WHERE CDTOKENHASH = ? AND IDREQUISICAO = ?"));
+        QStringLiteral("SELECT IDSITUACAO, DSSERVIDOR, NRBACKEND, NRCONSPLAN, NRLISTAPROD"
+                       " FROM REQUISICAOSERV WHERE CDTOKENHASH = ? AND IDREQUISICAO = ?"));
     QSqlQuery &row = select.bind(key.session).bind(key.requestId).exec();
     Entry entry;
     if (!row.next())
         return entry;
     entry.state = stateOf(row.value(0).toString());
     entry.server = row.value(1).toString();
-    entry.plan = row.value(2).toLongLong();
-    entry.list = row.value(3).toLongLong();
+    entry.backend = row.value(2).toLongLong();
+    entry.plan = row.value(3).toLongLong();
+    entry.list = row.value(4).toLongLong();
     return entry;
 }
 
@@ -91,16 +92,25 @@ bool insertRunning(QSqlDatabase db, const Key &key, const QString &server, qint6
     return insert.rowsAffected() == 1;
 }
 
-bool takeOver(QSqlDatabase db, const Key &key, const QString &server, qint64 backend,
-    const QDateTime &staleBefore)
+bool takeOver(QSqlDatabase db, const Key &key, const QString &owner, const QString &server,
+    qint64 backend, const QDateTime &staleBefore)
 {
     SqlStatement update(db,
         QStringLiteral("UPDATE REQUISICAOSERV SET DSSERVIDOR = ?, NRBACKEND = ?, DTVIVO = ?"
                        " WHERE CDTOKENHASH = ? AND IDREQUISICAO = ? AND IDSITUACAO = 'E'"
-                       " AND DTVIVO < ?"));
+                       " AND DSSERVIDOR = ? AND DTVIVO < ?"));
     update.bind(server).bind(backend).bind(now()).bind(key.session).bind(key.requestId);
-    update.bind(staleBefore).exec();
+    update.bind(owner).bind(staleBefore).exec();
     return update.rowsAffected() == 1;
+}
+
+bool backendGone(QSqlDatabase db, qint64 backend)
+{
+    if (backend <= 0 || db.driverName() != QLatin1String("QPSQL"))
+        return false;
+    SqlStatement select(db, QStringLiteral("SELECT COUNT(*) FROM pg_stat_activity WHERE pid = ?"));
+    QSqlQuery &row = select.bind(backend).exec();
+    return row.next() && row.value(0).toLongLong() == 0;
 }
 
 void refresh(QSqlDatabase db, const Key &key, const QString &server)

@@ -27,6 +27,7 @@ struct Entry
 {
     State state = State::Absent;
     QString server; // the server that runs it
+    qint64 backend = 0; // and its engine backend (PostgreSQL), else 0
     qint64 plan = 0; // once finished
     qint64 list = 0;
 };
@@ -37,10 +38,14 @@ Entry find(QSqlDatabase db, const Key &key);
 // `backend`); false when the key is known already, which is left as it was.
 // Throws PlanDatabase::Busy when SQLite stayed locked by other writers.
 bool insertRunning(QSqlDatabase db, const Key &key, const QString &server, qint64 backend);
-// Takes a request over that its server stopped refreshing before
-// `staleBefore` (a server that died under it); false when it is not so.
-bool takeOver(QSqlDatabase db, const Key &key, const QString &server, qint64 backend,
-    const QDateTime &staleBefore);
+// Takes a request over that `owner` still runs, when it stopped refreshing
+// it before `staleBefore` (a server that died under it); false when it is
+// not so.
+bool takeOver(QSqlDatabase db, const Key &key, const QString &owner, const QString &server,
+    qint64 backend, const QDateTime &staleBefore);
+// True when PostgreSQL has no backend `backend` any more: the connection of
+// the server that ran a request is gone. False on SQLite.
+bool backendGone(QSqlDatabase db, qint64 backend);
 // Marks this server's running request alive now; nothing while SQLite is
 // locked by a writer (the next refresh does).
 void refresh(QSqlDatabase db, const Key &key, const QString &server);

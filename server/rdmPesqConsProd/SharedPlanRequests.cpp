@@ -1,5 +1,6 @@
 #include "server/rdmPesqConsProd/SharedPlanRequests.h"
 
+#include "server/ServerInstance.h"
 #include "server/ServerLog.h"
 #include "server/rdmPesqConsProd/PlanPurge.h"
 
@@ -74,8 +75,7 @@ SharedPlanRequests::Claim SharedPlanRequests::claim(QSqlDatabase db, const Key &
         }
         // Left running by an earlier attempt of this very server (its
         // connection was lost under it), or by a server that is gone.
-        if ((entry.server == m_server && !runsHere(key))
-            || PlanRequestLedger::takeOver(db, key, m_server, backend, staleBefore())) {
+        if ((entry.server == m_server && !runsHere(key)) || takeOverFrom(db, key, entry, backend)) {
             if (entry.server != m_server)
                 qCWarning(lcServer).noquote()
                     << "plan request" << key.requestId << "taken over from" << entry.server;
@@ -91,6 +91,17 @@ SharedPlanRequests::Claim SharedPlanRequests::claim(QSqlDatabase db, const Key &
     }
     m_woken.notify_all();
     return Claim {};
+}
+
+// A server known to be gone (its process on this host, its PostgreSQL
+// backend) is taken over at once; any other once it stopped refreshing.
+bool SharedPlanRequests::takeOverFrom(
+    QSqlDatabase db, const Key &key, const PlanRequestLedger::Entry &entry, qint64 backend)
+{
+    const bool gone
+        = serverInstanceGone(entry.server) || PlanRequestLedger::backendGone(db, entry.backend);
+    const QDateTime before = gone ? QDateTime::currentDateTimeUtc().addDays(1) : staleBefore();
+    return PlanRequestLedger::takeOver(db, key, entry.server, m_server, backend, before);
 }
 
 bool SharedPlanRequests::finish(QSqlDatabase db, const Key &key, qint64 plan, qint64 list)

@@ -25,7 +25,8 @@
 //    pollMs and cancels those marked, which costs the plans nothing;
 //  - the same thread marks the running requests alive every refreshSeconds;
 //    one not refreshed for staleSeconds belongs to a server that is gone,
-//    and a request sent again takes it over.
+//    and a request sent again takes it over, at once when its server is known
+//    to be gone (its process on this host, its PostgreSQL backend).
 // Thread-safe; the database calls run on the caller's connection.
 class SharedPlanRequests
 {
@@ -67,6 +68,8 @@ public:
 private:
     static QString mapKey(const PlanRequestLedger::Key &key);
     bool runsHere(const PlanRequestLedger::Key &key);
+    bool takeOverFrom(QSqlDatabase db, const PlanRequestLedger::Key &key,
+        const PlanRequestLedger::Entry &entry, qint64 backend);
     void watch();
     void lookAtRunning(bool refresh);
     QSqlDatabase watchConnection();

@@ -20,6 +20,7 @@
 #include <QUuid>
 #include <QtTest>
 #include <memory>
+#include <signal.h>
 
 using rpc::Value;
 
@@ -28,6 +29,9 @@ namespace {
 constexpr int planDelayMs = 1500;
 const QString cancelledText = QStringLiteral("Cálculo cancelado pelo usuário.");
 const QString operatorCode = QStringLiteral("SUPERV");
+// How long a server leaves the request of a silent one before it takes it
+// over (SharedPlanRequests::staleSeconds).
+constexpr int staleSeconds = 30;
 
 QString newRequestId()
 {
@@ -57,6 +61,8 @@ private slots:
     void otherSessionReachesNothing();
     void planSentAgainIsWrittenOnce_data();
     void planSentAgainIsWrittenOnce();
+    void planOfAServerThatDiedIsMadeAgain_data();
+    void planOfAServerThatDiedIsMadeAgain();
 
 private:
     void engines();
@@ -358,6 +364,40 @@ void tst_PlanCancel::planSentAgainIsWrittenOnce()
     QVERIFY2(answer.at(0).toString().startsWith(u'_'), qPrintable(answer.at(0).toString()));
     QCOMPARE(againAnswer.toArray().value(0).toString(), answer.at(0).toString());
     QCOMPARE(againAnswer.toArray().value(1).toString(), answer.at(1).toString());
+    QCOMPARE(planCount(*fixture), before + 1);
+}
+
+void tst_PlanCancel::planOfAServerThatDiedIsMadeAgain_data()
+{
+    engines();
+}
+
+// The server died while it computed the plan; the call sent again to another
+// server is made there at once, not after the dead one's request has aged.
+void tst_PlanCancel::planOfAServerThatDiedIsMadeAgain()
+{
+    QFETCH(QString, engine);
+    PlanFixture *fixture = fixtureOf(engine);
+    if (!fixture)
+        QSKIP("no PostgreSQL server for the tests (KRD_TEST_PG_URL is empty)");
+    const QString token = login(*fixture);
+    const int before = planCount(*fixture);
+
+    const QString id = newRequestId();
+    const std::unique_ptr<TestServer> dying = secondServer(*fixture);
+    std::unique_ptr<QNetworkReply> first(postPlan(*dying, token, id));
+    QTest::qWait(planDelayMs / 3);
+    QCOMPARE(::kill(pid_t(dying->processId()), SIGKILL), 0);
+    QCOMPARE(dying->waitForExit(), -1);
+    QTRY_VERIFY(first->isFinished()); // with no answer
+
+    QElapsedTimer clock;
+    clock.start();
+    std::unique_ptr<QNetworkReply> again(postPlan(fixture->server(), token, id));
+    const QList<Value> answer = answerOf(again.get()).toArray();
+    QVERIFY2(answer.value(0).toString().startsWith(u'_'), qPrintable(answer.value(0).toString()));
+    QVERIFY2(
+        clock.elapsed() < 1000 * staleSeconds / 2, qPrintable(QString::number(clock.elapsed())));
     QCOMPARE(planCount(*fixture), before + 1);
 }
 
