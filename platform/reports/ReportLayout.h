@@ -16,12 +16,18 @@ class TParams;
 // it keeps only the page being filled, the group values of the row before
 // and the running totals, so its memory does not grow with the rows.
 //
-// On each page: the title band (first page only), the page header band, the
-// column captions, then group headers, detail lines and group totals as the
-// rows come, and the page footer band at the foot. After the last row come
-// the report totals and the summary band. A group header never ends a page
-// alone (it keeps with the next line); a group with newPage starts on a fresh
-// page.
+// On each page: the title band (first page only), the filters band where
+// its place says (first page, every page, or before the summary), the page
+// header band, the column captions, then the headings of the groups that the
+// page continues (those that repeat, marked "(continuação)"), group headers,
+// detail lines and group totals as the rows come, and the page footer band at
+// the foot. After the last row come the totals per value of the "totalsBy"
+// fields, the report totals and the summary band. Totals come one line per
+// value of their columns' "totalBy" fields, each block kept on one page. A
+// group header that keeps with the next line never ends a page: it moves to
+// the next with the headers under it and the first detail line; a group with
+// newPage starts on a fresh page. The first page's title and filters count as
+// content, so a heading that does not fit under them moves on too.
 //
 // Names in texts resolve, in this order, to: PAGE, PAGES, DATE ("dd/MM/yyyy"),
 // TIME ("HH:mm"), TITLE; a declared parameter's value; a field of the current
