@@ -214,14 +214,15 @@ QStringList reportSummaries()
 // key instead of sorting every row. Plans written before this version have
 // none. SQLite keeps the table in its key alone (`tableOptions` " WITHOUT
 // ROWID"), which halves what a plan's write costs there.
-QStringList alphabeticalPlanOrder(const QString &tableOptions)
+QStringList alphabeticalPlanOrder(const QString &tableOptions, const QString &table)
 {
     return {
-        QStringLiteral("CREATE TABLE CONSPLANALFA ("
+        QStringLiteral("CREATE TABLE %1 ("
                        " NRCONSPLAN INTEGER NOT NULL,"
                        " NRLINHAALFA INTEGER NOT NULL,"
                        " NRLINHA INTEGER NOT NULL,"
                        " PRIMARY KEY (NRCONSPLAN, NRLINHAALFA))")
+                .arg(table)
             + tableOptions,
     };
 }
@@ -308,10 +309,17 @@ const std::vector<Schema::Migration> &Schema::migrations()
         { 6, QStringLiteral("plan requests and turns shared by the servers"),
             sharedRequestTables() },
         { 7, QStringLiteral("plan rows in the reports' alphabetical order"),
-            alphabeticalPlanOrder(QString()),
-            alphabeticalPlanOrder(QStringLiteral(" WITHOUT ROWID")) },
+            alphabeticalPlanOrder(QString(), QStringLiteral("CONSPLANALFA")),
+            alphabeticalPlanOrder(
+                QStringLiteral(" WITHOUT ROWID"), QStringLiteral("CONSPLANALFA")) },
         { 8, QStringLiteral("the plan summed by branch, service, kind and product"),
             serviceSummary() },
+        // CONSPLANSERVALFA: each row of the plan by service (its NRLINHA) by its
+        // place in the reports' alphabetical order, as CONSPLANALFA for CONSPLAN.
+        { 9, QStringLiteral("the plan by service in the reports' alphabetical order"),
+            alphabeticalPlanOrder(QString(), QStringLiteral("CONSPLANSERVALFA")),
+            alphabeticalPlanOrder(
+                QStringLiteral(" WITHOUT ROWID"), QStringLiteral("CONSPLANSERVALFA")) },
     };
     return list;
 }
@@ -357,7 +365,8 @@ QStringList Schema::allTables()
         QStringLiteral("PREVREFEICAO"), QStringLiteral("PERCAPITA"), QStringLiteral("CONSFIXO"),
         QStringLiteral("CONTADOR"), QStringLiteral("CONSPLANCAB"), QStringLiteral("CONSPLAN"),
         QStringLiteral("CONSPLANPROD"), QStringLiteral("CONSPLANALFA"),
-        QStringLiteral("CONSPLANSERV"), QStringLiteral("LISTAPRODCAB"), QStringLiteral("LISTAPROD"),
-        QStringLiteral("SESSAOSERV"), QStringLiteral("RELATORIO"), QStringLiteral("LOGINFALHA"),
-        QStringLiteral("REQUISICAOSERV"), QStringLiteral("TURNOSERV") };
+        QStringLiteral("CONSPLANSERV"), QStringLiteral("CONSPLANSERVALFA"),
+        QStringLiteral("LISTAPRODCAB"), QStringLiteral("LISTAPROD"), QStringLiteral("SESSAOSERV"),
+        QStringLiteral("RELATORIO"), QStringLiteral("LOGINFALHA"), QStringLiteral("REQUISICAOSERV"),
+        QStringLiteral("TURNOSERV") };
 }

@@ -93,13 +93,17 @@ void createScratchTables(QSqlDatabase db)
     exec(db,
         QStringLiteral(
             "CREATE INDEX BENCHPLANOSERV_LINHA ON BENCHPLANOSERV (NRCONSPLAN, NRLINHA)"));
+    exec(db,
+        QStringLiteral("CREATE TABLE BENCHPLANOSERVALFA (NRCONSPLAN INTEGER NOT NULL,"
+                       " NRLINHAALFA INTEGER NOT NULL, NRLINHA INTEGER NOT NULL,"
+                       " PRIMARY KEY (NRCONSPLAN, NRLINHAALFA))"));
     exec(db, QStringLiteral("CREATE TABLE BENCHDIA (DTDIA DATE NOT NULL PRIMARY KEY)"));
 }
 
 void dropScratchTables(QSqlDatabase db)
 {
     for (const char *table : { "BENCHDIARIO", "BENCHPLANO", "BENCHPLANOPROD", "BENCHPLANOALFA",
-             "BENCHPLANOSERV", "BENCHDIA" })
+             "BENCHPLANOSERV", "BENCHPLANOSERVALFA", "BENCHDIA" })
         exec(db, QStringLiteral("DROP TABLE %1").arg(QLatin1String(table)));
 }
 
@@ -469,7 +473,10 @@ double PlanBench::timeCopy(qint64 plan)
         "NRCONSPLAN, NRLINHA, CDFILIAL, CDSERVFILI, IDTIPOCONS, CDPRODUTO, QTCONSUMO");
     const QByteArray serviceRows
         = copyText(m_db, QStringLiteral("CONSPLANSERV"), serviceColumns, plan);
+    const QByteArray serviceOrderRows
+        = copyText(m_db, QStringLiteral("CONSPLANSERVALFA"), orderColumns, plan);
     exec(m_db, QStringLiteral("DELETE FROM BENCHPLANOSERV"));
+    exec(m_db, QStringLiteral("DELETE FROM BENCHPLANOSERVALFA"));
     PGconn *connection = *static_cast<PGconn *const *>(m_db.driver()->handle().data());
     QElapsedTimer timer;
     timer.start();
@@ -478,6 +485,7 @@ double PlanBench::timeCopy(qint64 plan)
     copyInto(connection, QStringLiteral("BENCHPLANOPROD"), productColumns, productRows);
     copyInto(connection, QStringLiteral("BENCHPLANOALFA"), orderColumns, orderRows);
     copyInto(connection, QStringLiteral("BENCHPLANOSERV"), serviceColumns, serviceRows);
+    copyInto(connection, QStringLiteral("BENCHPLANOSERVALFA"), orderColumns, serviceOrderRows);
     transaction.commit();
     return seconds(timer);
 }

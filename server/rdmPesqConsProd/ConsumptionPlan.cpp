@@ -89,7 +89,8 @@ public:
     PlanWriter(QSqlDatabase db, PlanDatabase &database, const PlanRequest &request,
         const QStringList &branches, const PlanAggregator &plan,
         const std::vector<PlanAggregator::Row> &rows, const std::vector<qint32> &byName,
-        const std::vector<PlanAggregator::ServiceRow> &serviceRows, const PlanControl &control)
+        const std::vector<PlanAggregator::ServiceRow> &serviceRows,
+        const std::vector<qint32> &servicesByName, const PlanControl &control)
         : m_db(db)
         , m_database(database)
         , m_request(request)
@@ -98,6 +99,7 @@ public:
         , m_rows(rows)
         , m_byName(byName)
         , m_serviceRows(serviceRows)
+        , m_servicesByName(servicesByName)
         , m_control(control)
     { }
 
@@ -120,9 +122,10 @@ public:
         writeProductList(outcome.listNumber, now);
         writeHeader(outcome.planNumber, outcome.listNumber, now);
         outcome.rows = writeRows(outcome.planNumber);
-        writeNameOrder(outcome.planNumber);
+        writeNameOrder(outcome.planNumber, QStringLiteral("CONSPLANALFA"), m_byName);
         writeProductRows(outcome.planNumber);
         writeServiceRows(outcome.planNumber);
+        writeNameOrder(outcome.planNumber, QStringLiteral("CONSPLANSERVALFA"), m_servicesByName);
         m_control.testDelay();
         m_control.check();
         m_control.recordFinished(outcome.planNumber, outcome.listNumber);
@@ -237,30 +240,23 @@ private:
 
     // Each row's place in the alphabetical order, written in that order: the
     // index of the table then grows at its end, which costs far less than an
-    // index over a column of CONSPLAN in random order.
-    void writeNameOrder(qint64 plan)
+    // index over a column of CONSPLAN in random order. `byName` holds the
+    // positions (0-based) of the rows of `table`'s plan rows, NRLINHA - 1.
+    void writeNameOrder(qint64 plan, const QString &table, const std::vector<qint32> &byName)
     {
         QElapsedTimer timer;
         timer.start();
-        const std::unique_ptr<PlanRowWriter> writer
-            = m_database.writer(QStringLiteral("CONSPLANALFA"),
-                { QStringLiteral("NRCONSPLAN"), QStringLiteral("NRLINHAALFA"),
-                    QStringLiteral("NRLINHA") });
+        const std::unique_ptr<PlanRowWriter> writer = m_database.writer(table,
+            { QStringLiteral("NRCONSPLAN"), QStringLiteral("NRLINHAALFA"),
+                QStringLiteral("NRLINHA") });
         qint64 place = 0;
-        int sinceCheck = 0;
-        for (const qint32 row : m_byName) {
-            if (++sinceCheck == rowsBetweenChecks) {
-                sinceCheck = 0;
-                m_control.check();
-            }
+        writeNumbered(*writer, byName, [&](qint32 row) {
             writer->addInteger(plan);
             writer->addInteger(++place);
             writer->addInteger(qint64(row) + 1); // the row's NRLINHA
-            writer->endRow();
-        }
-        writer->finish();
-        qCDebug(lcServer) << "alphabetical order of plan" << plan << "written in" << timer.elapsed()
-                          << "ms";
+        });
+        qCDebug(lcServer) << "alphabetical order" << table << "of plan" << plan << "written in"
+                          << timer.elapsed() << "ms";
     }
 
     void writeProductRows(qint64 plan)
@@ -319,6 +315,7 @@ private:
     const std::vector<PlanAggregator::Row> &m_rows;
     const std::vector<qint32> &m_byName;
     const std::vector<PlanAggregator::ServiceRow> &m_serviceRows;
+    const std::vector<qint32> &m_servicesByName;
     const PlanControl &m_control;
 };
 
@@ -334,6 +331,7 @@ void refreshStatistics(PlanDatabase &database, qint64 plan)
         { QStringLiteral("CONSPLAN"), filtered },
         { QStringLiteral("CONSPLANPROD"), filtered },
         { QStringLiteral("CONSPLANALFA"), { QStringLiteral("NRCONSPLAN") } },
+        { QStringLiteral("CONSPLANSERVALFA"), { QStringLiteral("NRCONSPLAN") } },
         { QStringLiteral("CONSPLANSERV"),
             { QStringLiteral("NRCONSPLAN"), QStringLiteral("IDTIPOCONS") } },
         { QStringLiteral("LISTAPROD"), { QStringLiteral("NRLISTAPROD") } },
@@ -456,10 +454,12 @@ ConsumptionPlan::Outcome computeControlled(
     const std::vector<PlanAggregator::Row> rows = plan.rows(adjustment);
     const std::vector<qint32> byName = names.order(plan, rows);
     const std::vector<PlanAggregator::ServiceRow> serviceRows = plan.serviceRows(adjustment);
+    const std::vector<qint32> servicesByName = names.serviceOrder(plan, serviceRows);
     const qint64 summed = timer.restart();
     control.check();
     try {
-        PlanWriter(db, *database, request, branches, plan, rows, byName, serviceRows, control)
+        PlanWriter(db, *database, request, branches, plan, rows, byName, serviceRows,
+            servicesByName, control)
             .write(outcome);
     } catch (const PlanDatabase::Busy &busy) {
         qCWarning(lcServer) << "plan not written:" << busy.what();

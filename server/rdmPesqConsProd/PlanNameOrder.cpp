@@ -11,16 +11,9 @@ namespace {
 
 // The names of `codes` (blank for a code the table lacks) from a select of
 // code and name, each given its place among them: equal names share it.
-std::vector<int> nameRanks(PlanDatabase &database, const QString &sql, const PlanCodes &codes)
+// Each name's place among `names` in pt-BR order: equal names share it.
+std::vector<int> ranksOfNames(const std::vector<QString> &names)
 {
-    std::vector<QString> names(size_t(codes.size()));
-    database.select(sql, {}, [&](const PlanDatabase::Row &row) {
-        const int number = codes.find(row.text(0));
-        if (number != PlanCodes::none) {
-            const std::string_view name = row.text(1);
-            names[size_t(number)] = QString::fromUtf8(name.data(), qsizetype(name.size()));
-        }
-    });
     std::vector<int> byName(names.size());
     std::iota(byName.begin(), byName.end(), 0);
     const auto less = [&](int a, int b) {
@@ -36,6 +29,26 @@ std::vector<int> nameRanks(PlanDatabase &database, const QString &sql, const Pla
         ranks[size_t(byName[i])] = rank;
     }
     return ranks;
+}
+
+// The names of `codes` (blank for a code the table lacks) from a select of
+// code and name, each given its place among them.
+std::vector<int> nameRanks(PlanDatabase &database, const QString &sql, const PlanCodes &codes)
+{
+    std::vector<QString> names(size_t(codes.size()));
+    database.select(sql, {}, [&](const PlanDatabase::Row &row) {
+        const int number = codes.find(row.text(0));
+        if (number != PlanCodes::none) {
+            const std::string_view name = row.text(1);
+            names[size_t(number)] = QString::fromUtf8(name.data(), qsizetype(name.size()));
+        }
+    });
+    return ranksOfNames(names);
+}
+
+quint64 serviceKey(int branch, int service)
+{
+    return (quint64(quint32(branch)) << 32) | quint32(service);
 }
 
 int kindRank(char kind)
@@ -70,6 +83,44 @@ void PlanNameOrder::readNames(PlanDatabase &database, const PlanAggregator &plan
         = nameRanks(database, QStringLiteral("SELECT CDPRATO, NMPRATO FROM PRATO"), plan.dishes());
     m_productNames = nameRanks(
         database, QStringLiteral("SELECT CDPRODUTO, NMPRODUTO FROM PRODUTO"), plan.products());
+    std::vector<quint64> keys;
+    std::vector<QString> names;
+    database.select(QStringLiteral("SELECT CDFILIAL, CDSERVFILI, NMSERVICO FROM SERVICO"), {},
+        [&](const PlanDatabase::Row &row) {
+            const int branch = plan.branches().find(row.text(0));
+            const int service = plan.services().find(row.text(1));
+            if (branch == PlanCodes::none || service == PlanCodes::none)
+                return;
+            const std::string_view name = row.text(2);
+            keys.push_back(serviceKey(branch, service));
+            names.push_back(QString::fromUtf8(name.data(), qsizetype(name.size())));
+        });
+    const std::vector<int> ranks = ranksOfNames(names);
+    m_serviceNames.clear();
+    for (size_t i = 0; i < keys.size(); ++i)
+        m_serviceNames.insert(keys[i], ranks[i]);
+}
+
+std::vector<qint32> PlanNameOrder::serviceOrder(
+    const PlanAggregator &plan, const std::vector<PlanAggregator::ServiceRow> &rows) const
+{
+    const std::vector<int> branchCodes = plan.branches().ranks();
+    const std::vector<int> serviceCodes = plan.services().ranks();
+    const std::vector<int> trees = plan.productRanks();
+    // A service without a name in SERVICO sorts as the blank name, first.
+    const auto serviceName = [&](const PlanAggregator::ServiceRow &row) {
+        return m_serviceNames.value(serviceKey(row.branch, row.service), -1);
+    };
+    const auto key = [&](qint32 i) {
+        const PlanAggregator::ServiceRow &row = rows[size_t(i)];
+        return std::make_tuple(m_branchNames[size_t(row.branch)], branchCodes[size_t(row.branch)],
+            serviceName(row), serviceCodes[size_t(row.service)], kindRank(row.kind),
+            m_productNames[size_t(row.product)], trees[size_t(row.product)], i);
+    };
+    std::vector<qint32> order(rows.size());
+    std::iota(order.begin(), order.end(), 0);
+    std::sort(order.begin(), order.end(), [&](qint32 a, qint32 b) { return key(a) < key(b); });
+    return order;
 }
 
 std::vector<qint32> PlanNameOrder::order(

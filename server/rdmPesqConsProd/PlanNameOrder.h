@@ -3,6 +3,7 @@
 #include "server/rdmPesqConsProd/PlanAggregator.h"
 #include "server/rdmPesqConsProd/PlanDatabase.h"
 
+#include <QHash>
 #include <vector>
 
 // The rows of a plan in the order the reports print them alphabetically:
@@ -23,9 +24,15 @@ public:
     // The positions in `rows` (0-based) in alphabetical order.
     std::vector<qint32> order(
         const PlanAggregator &plan, const std::vector<PlanAggregator::Row> &rows) const;
+    // The positions in `rows` of the plan by service in its alphabetical
+    // order: branch name and code, service name and code, kind, product name
+    // and tree code.
+    std::vector<qint32> serviceOrder(
+        const PlanAggregator &plan, const std::vector<PlanAggregator::ServiceRow> &rows) const;
 
 private:
     std::vector<int> m_branchNames; // rank of each branch's name, by branch number
     std::vector<int> m_dishNames; // by dish number
     std::vector<int> m_productNames; // by product number
+    QHash<quint64, int> m_serviceNames; // rank of a branch's service name, by (branch, service)
 };

@@ -46,7 +46,8 @@ int deleteOlder(QSqlDatabase db, const QString &header, const QStringList &rows,
 QStringList planTables()
 {
     return { QStringLiteral("CONSPLAN"), QStringLiteral("CONSPLANPROD"),
-        QStringLiteral("CONSPLANALFA"), QStringLiteral("CONSPLANSERV") };
+        QStringLiteral("CONSPLANALFA"), QStringLiteral("CONSPLANSERV"),
+        QStringLiteral("CONSPLANSERVALFA") };
 }
 
 } // namespace

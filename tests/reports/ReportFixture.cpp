@@ -123,6 +123,18 @@ void ReportFixture::addServiceRows(QSqlDatabase db)
     };
     for (const QString &row : rows)
         exec(db, serviceRow + row);
+    SqlCollation::install(db);
+    exec(db,
+        QStringLiteral(
+            "INSERT INTO CONSPLANSERVALFA (NRCONSPLAN, NRLINHAALFA, NRLINHA)"
+            " SELECT S.NRCONSPLAN, ROW_NUMBER() OVER (PARTITION BY S.NRCONSPLAN"
+            " ORDER BY F.NMFILIAL COLLATE \"pt-BR-x-icu\", S.CDFILIAL,"
+            " V.NMSERVICO COLLATE \"pt-BR-x-icu\", S.CDSERVFILI,"
+            " CASE S.IDTIPOCONS WHEN 'C' THEN 1 WHEN 'P' THEN 2 ELSE 3 END,"
+            " P.NMPRODUTO COLLATE \"pt-BR-x-icu\", P.CDARVPROD), S.NRLINHA"
+            " FROM CONSPLANSERV S JOIN PRODUTO P ON P.CDPRODUTO = S.CDPRODUTO"
+            " JOIN FILIAL F ON F.CDFILIAL = S.CDFILIAL"
+            " JOIN SERVICO V ON V.CDFILIAL = S.CDFILIAL AND V.CDSERVFILI = S.CDSERVFILI"));
 }
 
 void ReportFixture::sumByProduct(QSqlDatabase db, int plan)
