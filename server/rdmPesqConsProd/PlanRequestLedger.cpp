@@ -132,6 +132,14 @@ bool finish(QSqlDatabase db, const Key &key, const QString &server, qint64 plan,
     return update.rowsAffected() == 1;
 }
 
+void forget(QSqlDatabase db, const Key &key, const QString &server)
+{
+    SqlStatement remove(db,
+        QStringLiteral("DELETE FROM REQUISICAOSERV WHERE CDTOKENHASH = ? AND IDREQUISICAO = ?"
+                       " AND IDSITUACAO = 'E' AND DSSERVIDOR = ?"));
+    remove.bind(key.session).bind(key.requestId).bind(server).exec();
+}
+
 Entry cancel(QSqlDatabase db, const Key &key)
 {
     // A request moves on only from running to finished or cancelled: a few

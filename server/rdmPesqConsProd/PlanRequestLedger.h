@@ -53,6 +53,10 @@ void refresh(QSqlDatabase db, const Key &key, const QString &server);
 // cancelled first. Written in the plan's own write transaction.
 bool finish(QSqlDatabase db, const Key &key, const QString &server, qint64 plan, qint64 list);
 
+// Deletes this server's record of a running request that ends without a
+// plan (refused, failed): sent again, it is made anew.
+void forget(QSqlDatabase db, const Key &key, const QString &server);
+
 // Marks the request cancelled and returns what it was before: a running one
 // is stopped by its server, a finished one is undone by the caller. A key not
 // known yet is recorded cancelled, so that its call ends as soon as it comes.

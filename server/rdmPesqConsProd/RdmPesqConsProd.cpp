@@ -160,9 +160,10 @@ Value proConsPlan(CallContext &context, QList<Value> &args, const ModuleSettings
         struct Release
         {
             SharedPlanRequests &shared;
+            const QSqlDatabase &db;
             const PlanRequestLedger::Key &key;
-            ~Release() { shared.release(key); }
-        } release { *shared, key };
+            ~Release() { shared.release(db, key); }
+        } release { *shared, db, key };
         return computePlan(context, *request, *cancellation, control);
     } catch (const PlanDatabase::Busy &busy) {
         qCWarning(lcServer) << "plan not started:" << busy.what();

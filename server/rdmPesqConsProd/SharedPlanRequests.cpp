@@ -106,13 +106,30 @@ bool SharedPlanRequests::takeOverFrom(
 
 bool SharedPlanRequests::finish(QSqlDatabase db, const Key &key, qint64 plan, qint64 list)
 {
-    return PlanRequestLedger::finish(db, key, m_server, plan, list);
+    if (!PlanRequestLedger::finish(db, key, m_server, plan, list))
+        return false;
+    std::lock_guard lock(m_mutex);
+    const auto it = m_running.find(mapKey(key));
+    if (it != m_running.end())
+        it->finished = true;
+    return true;
 }
 
-void SharedPlanRequests::release(const Key &key)
+void SharedPlanRequests::release(QSqlDatabase db, const Key &key)
 {
-    std::lock_guard lock(m_mutex);
-    m_running.remove(mapKey(key));
+    bool finished = false;
+    {
+        std::lock_guard lock(m_mutex);
+        finished = m_running.take(mapKey(key)).finished;
+    }
+    if (finished)
+        return;
+    try {
+        PlanRequestLedger::forget(db, key, m_server);
+    } catch (const std::exception &e) {
+        qCWarning(lcServer).noquote()
+            << "plan request" << key.requestId << "left as running; it ages out:" << e.what();
+    }
 }
 
 bool SharedPlanRequests::cancel(QSqlDatabase db, const Key &key, const QString &operatorCode)

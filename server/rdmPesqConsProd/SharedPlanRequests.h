@@ -58,8 +58,9 @@ public:
         const std::shared_ptr<rpc::CallCancellation> &cancellation);
     // In the plan's write transaction; false when a cancel came first.
     bool finish(QSqlDatabase db, const PlanRequestLedger::Key &key, qint64 plan, qint64 list);
-    // The claimed plan ended, however it did.
-    void release(const PlanRequestLedger::Key &key);
+    // The claimed plan ended, however it did. One that did not finish (a
+    // refusal, a failure) leaves no record: the request may be made anew.
+    void release(QSqlDatabase db, const PlanRequestLedger::Key &key);
 
     // Server.Cancel of the request's own session: true when it stopped a
     // running plan or deleted a finished one (of `operatorCode`).
@@ -83,6 +84,7 @@ private:
     {
         PlanRequestLedger::Key key;
         std::shared_ptr<rpc::CallCancellation> cancellation;
+        bool finished = false;
     };
     QHash<QString, Running> m_running;
     std::thread m_thread;

@@ -63,6 +63,7 @@ private slots:
     void planSentAgainIsWrittenOnce();
     void planOfAServerThatDiedIsMadeAgain_data();
     void planOfAServerThatDiedIsMadeAgain();
+    void refusedPlanSentAgainIsCheckedAgain();
 
 private:
     void engines();
@@ -72,8 +73,8 @@ private:
     // is owned by the caller.
     QNetworkReply *post(const TestServer &server, const QString &token, const QString &requestId,
         const QString &method, const QList<rpc::Argument> &args);
-    QNetworkReply *postPlan(
-        const TestServer &server, const QString &token, const QString &requestId);
+    QNetworkReply *postPlan(const TestServer &server, const QString &token,
+        const QString &requestId, const PesqConsProdClient::Plan &plan = demoWeek());
     QNetworkReply *postCancel(
         const TestServer &server, const QString &token, const QString &requestId);
     // A second server on the fixture's database, plans slowed down alike.
@@ -127,11 +128,11 @@ QNetworkReply *tst_PlanCancel::post(const TestServer &server, const QString &tok
     return network.post(http, rpc::JsonCodec::encodeRequest(request));
 }
 
-QNetworkReply *tst_PlanCancel::postPlan(
-    const TestServer &server, const QString &token, const QString &requestId)
+QNetworkReply *tst_PlanCancel::postPlan(const TestServer &server, const QString &token,
+    const QString &requestId, const PesqConsProdClient::Plan &plan)
 {
     return post(server, token, requestId, PesqConsProdClient::method("ProConsPlan"),
-        PesqConsProdClient::proConsPlanArguments(demoWeek()));
+        PesqConsProdClient::proConsPlanArguments(plan));
 }
 
 QNetworkReply *tst_PlanCancel::postCancel(
@@ -399,6 +400,29 @@ void tst_PlanCancel::planOfAServerThatDiedIsMadeAgain()
     QVERIFY2(
         clock.elapsed() < 1000 * staleSeconds / 2, qPrintable(QString::number(clock.elapsed())));
     QCOMPARE(planCount(*fixture), before + 1);
+}
+
+// A refused plan leaves no record behind: sent again, even to the other
+// server, it is checked again at once.
+void tst_PlanCancel::refusedPlanSentAgainIsCheckedAgain()
+{
+    PlanFixture *fixture = fixtureOf(QStringLiteral("sqlite"));
+    QVERIFY(fixture);
+    const std::unique_ptr<TestServer> other = secondServer(*fixture);
+    const QString token = login(*fixture);
+    PesqConsProdClient::Plan plan = demoWeek();
+    plan.group = QStringLiteral("NENHUM");
+    const QString refusal = QStringLiteral("Grupo de filiais não cadastrado.");
+
+    const QString id = newRequestId();
+    std::unique_ptr<QNetworkReply> first(postPlan(fixture->server(), token, id, plan));
+    QCOMPARE(answerOf(first.get()).toArray().value(0).toString(), refusal);
+    QElapsedTimer clock;
+    clock.start();
+    std::unique_ptr<QNetworkReply> again(postPlan(*other, token, id, plan));
+    QCOMPARE(answerOf(again.get()).toArray().value(0).toString(), refusal);
+    QVERIFY2(
+        clock.elapsed() < 1000 * staleSeconds / 2, qPrintable(QString::number(clock.elapsed())));
 }
 
 QTEST_MAIN(tst_PlanCancel)
