@@ -58,7 +58,7 @@ void DeactiveShowAvi()
     if (!overlay)
         return;
     if (activations.isEmpty()) {
-        overlay->hide();
+        overlay->dismiss();
         overlay->setObjectName(QString());
         overlay->deleteLater();
         overlay.clear();

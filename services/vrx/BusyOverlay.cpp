@@ -106,6 +106,12 @@ void BusyOverlay::showAfter(int msecs)
     m_showTimer.start(msecs);
 }
 
+void BusyOverlay::dismiss()
+{
+    m_showTimer.stop();
+    hide();
+}
+
 // The button is there while a work can be asked to stop, and stays pressed
 // once it was.
 void BusyOverlay::followTheWork()

@@ -34,6 +34,9 @@ public:
     void setContent(int kind, const QString &caption, const QString &stage);
     // Shows itself `msecs` from now.
     void showAfter(int msecs);
+    // Hides itself and drops a show still to come (it may outlive this call
+    // for a while: a nested event loop holds its deletion back).
+    void dismiss();
 
 protected:
     bool event(QEvent *event) override;

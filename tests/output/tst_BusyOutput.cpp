@@ -71,6 +71,16 @@ bool previewIsShown()
     return shownPreview();
 }
 
+// Any busy box on screen, also one that was dismissed and waits for its deletion.
+bool visibleBusyBox()
+{
+    for (QWidget *widget : QApplication::allWidgets()) {
+        if (widget->inherits("BusyOverlay") && widget->isVisible())
+            return true;
+    }
+    return false;
+}
+
 // Stages of a command, as the test names them: the command that reaches the
 // stage and what the busy box shows then.
 struct Stage
@@ -370,7 +380,10 @@ void tst_BusyOutput::boxShowsEachStage()
         if (!stage.isEmpty() && (seen.isEmpty() || seen.last() != stage))
             seen.append(stage);
         if (QDialog *preview = shownPreview()) {
-            boxBehindPreview = boxBehindPreview || activeBusyAnimation();
+            // Past the moment a box would have shown itself.
+            watch.stop();
+            QTest::qWait(2 * showAviDelayMsecs);
+            boxBehindPreview = visibleBusyBox();
             QTest::keyClick(preview, Qt::Key_Escape);
         }
     });
