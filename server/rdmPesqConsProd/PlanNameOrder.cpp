@@ -107,19 +107,21 @@ std::vector<qint32> PlanNameOrder::serviceOrder(
     const std::vector<int> branchCodes = plan.branches().ranks();
     const std::vector<int> serviceCodes = plan.services().ranks();
     const std::vector<int> trees = plan.productRanks();
-    // A service without a name in SERVICO sorts as the blank name, first.
-    const auto serviceName = [&](const PlanAggregator::ServiceRow &row) {
-        return m_serviceNames.value(serviceKey(row.branch, row.service), -1);
-    };
-    const auto key = [&](qint32 i) {
-        const PlanAggregator::ServiceRow &row = rows[size_t(i)];
-        return std::make_tuple(m_branchNames[size_t(row.branch)], branchCodes[size_t(row.branch)],
-            serviceName(row), serviceCodes[size_t(row.service)], kindRank(row.kind),
-            m_productNames[size_t(row.product)], trees[size_t(row.product)], i);
-    };
+    // Each row's key once, so that the sort looks nothing up; a service
+    // without a name in SERVICO sorts as the blank name, first.
+    using Key = std::tuple<int, int, int, int, int, int, int, qint32>;
+    std::vector<Key> keys(rows.size());
+    for (size_t i = 0; i < rows.size(); ++i) {
+        const PlanAggregator::ServiceRow &row = rows[i];
+        keys[i] = Key(m_branchNames[size_t(row.branch)], branchCodes[size_t(row.branch)],
+            m_serviceNames.value(serviceKey(row.branch, row.service), -1),
+            serviceCodes[size_t(row.service)], kindRank(row.kind),
+            m_productNames[size_t(row.product)], trees[size_t(row.product)], qint32(i));
+    }
+    std::sort(keys.begin(), keys.end());
     std::vector<qint32> order(rows.size());
-    std::iota(order.begin(), order.end(), 0);
-    std::sort(order.begin(), order.end(), [&](qint32 a, qint32 b) { return key(a) < key(b); });
+    for (size_t i = 0; i < keys.size(); ++i)
+        order[i] = std::get<7>(keys[i]);
     return order;
 }
 
