@@ -52,7 +52,7 @@ for program in krd-server krd-db; do
         exit 1
     fi
 done
-for program in haproxy openssl; do
+for program in haproxy openssl ss; do
     if ! command -v "$program" >/dev/null; then
         echo "run-cluster.sh: $program is not installed (scripts/install-deps.sh installs it)" >&2
         exit 1
@@ -125,7 +125,7 @@ for n in $(seq 1 "$servers"); do
     pid=$!
     pids+=("$pid")
     address=""
-    for _ in $(seq 1 200); do
+    for _ in $(seq 1 600); do
         address=$(sed -n 's/^krd-server listening on //p' "$out")
         [ -n "$address" ] && break
         if ! kill -0 "$pid" 2>/dev/null; then
@@ -144,32 +144,55 @@ for n in $(seq 1 "$servers"); do
 done
 
 # HAProxy, with the shipped configuration and these servers.
-port=${port:-$(free_port)}
+# noreuseport: a port already taken (say by another cluster of this script)
+# makes HAProxy fail instead of sharing it, so that another one is tried.
 awk -v servers="$server_lines" '
     /^ *server krd[0-9]+ / { next }
     { print }
+    /^global/ { print "    noreuseport" }
     /# krd-server processes/ { printf "%s", servers }
 ' "$here/haproxy.cfg" >"$dir/haproxy.cfg"
-export KRD_HAPROXY_BIND="127.0.0.1:$port"
 export KRD_HAPROXY_PEM="$dir/tls/haproxy.pem"
 export KRD_BODY_LIMIT=$body_limit
-haproxy -c -q -f "$dir/haproxy.cfg"
-haproxy -db -f "$dir/haproxy.cfg" 2>"$dir/haproxy.log" &
-pids+=("$!")
-echo "haproxy: pid $! at 127.0.0.1:$port"
-for _ in $(seq 1 200); do
-    if (exec 3<>"/dev/tcp/127.0.0.1/$port") 2>/dev/null; then
-        echo "ready: https://127.0.0.1:$port ca=$dir/tls/cert.pem"
-        # Ends on SIGINT or SIGTERM (the trap stops the rest), or when HAProxy ends.
-        wait "${pids[-1]}"
-        exit $?
-    fi
-    if ! kill -0 "${pids[-1]}" 2>/dev/null; then
-        echo "run-cluster.sh: haproxy did not start:" >&2
-        cat "$dir/haproxy.log" >&2
-        exit 1
-    fi
-    sleep 0.05
+KRD_HAPROXY_BIND="127.0.0.1:${port:-$(free_port)}" haproxy -c -q -f "$dir/haproxy.cfg"
+
+# Starts HAProxy on $port and waits until it listens. Returns 2 when it ended
+# because the port was taken meanwhile (a free port picked by chance can be
+# taken by another program before HAProxy binds it), 1 on any other failure.
+start_haproxy() {
+    export KRD_HAPROXY_BIND="127.0.0.1:$port"
+    haproxy -db -f "$dir/haproxy.cfg" 2>"$dir/haproxy.log" &
+    haproxy_pid=$!
+    pids+=("$haproxy_pid")
+    for _ in $(seq 1 600); do
+        # Its own listener: another program on the port would answer a probe.
+        if ss -ltnpH "sport = :$port" 2>/dev/null | grep -q "pid=$haproxy_pid,"; then
+            return 0
+        fi
+        if ! kill -0 "$haproxy_pid" 2>/dev/null; then
+            grep -qi "cannot bind\|address already in use" "$dir/haproxy.log" && return 2
+            return 1
+        fi
+        sleep 0.05
+    done
+    return 1
+}
+
+port_given=${port:+1}
+for attempt in 1 2 3 4 5; do
+    [ -n "$port_given" ] || port=$(free_port)
+    status=0
+    start_haproxy || status=$?
+    [ "$status" -eq 2 ] && [ -z "$port_given" ] && [ "$attempt" -lt 5 ] && continue
+    break
 done
-echo "run-cluster.sh: haproxy did not listen in time" >&2
-exit 1
+if [ "$status" -ne 0 ]; then
+    echo "run-cluster.sh: haproxy did not start on 127.0.0.1:$port:" >&2
+    cat "$dir/haproxy.log" >&2
+    exit 1
+fi
+echo "haproxy: pid $haproxy_pid at 127.0.0.1:$port"
+echo "ready: https://127.0.0.1:$port ca=$dir/tls/cert.pem"
+# Ends on SIGINT or SIGTERM (the trap stops the rest), or when HAProxy ends.
+wait "$haproxy_pid"
+exit $?

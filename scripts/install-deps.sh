@@ -10,7 +10,7 @@ packages=(
     zlib1g-dev libsqlite3-dev libpq-dev
     xvfb xauth x11-apps x11-utils fonts-dejavu-core fonts-liberation
     postgresql poppler-utils imagemagick
-    haproxy openssl
+    haproxy openssl iproute2
     libicu-dev libxlsxwriter-dev python3-openpyxl libreoffice-calc-nogui
     cups printer-driver-cups-pdf
     python3-jsonrpclib-pelix

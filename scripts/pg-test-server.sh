@@ -39,13 +39,22 @@ start)
     fi
     user=$(if [ "$(id -u)" -eq 0 ]; then echo postgres; else id -un; fi)
     run_as_pg "$pg_bin/initdb -D '$dir/data' --auth=trust -U $user -E UTF8 --locale=C.UTF-8" >"$dir/initdb.log" 2>&1
-    port=$(free_port)
-    run_as_pg "$pg_bin/pg_ctl -D '$dir/data' -l '$dir/server.log' -w -o \"-c listen_addresses=127.0.0.1 -p $port -k '$dir' -c fsync=off -c synchronous_commit=off -c full_page_writes=off -c max_connections=200\" start" >"$dir/pg_ctl.log" 2>&1
-    echo "postgresql://$user@127.0.0.1:$port/postgres"
+    # A free port picked by chance can be taken before the server binds it:
+    # then it is started again on another one.
+    for attempt in 1 2 3 4 5; do
+        port=$(free_port)
+        if run_as_pg "$pg_bin/pg_ctl -D '$dir/data' -l '$dir/server.log' -w -t 120 -o \"-c listen_addresses=127.0.0.1 -p $port -k '$dir' -c fsync=off -c synchronous_commit=off -c full_page_writes=off -c max_connections=200\" start" >"$dir/pg_ctl.log" 2>&1; then
+            echo "postgresql://$user@127.0.0.1:$port/postgres"
+            exit 0
+        fi
+        grep -qi "could not bind\|address already in use" "$dir/server.log" || break
+    done
+    cat "$dir/pg_ctl.log" "$dir/server.log" >&2
+    exit 1
     ;;
 restart)
     # Same data, port and options; every open connection is cut.
-    run_as_pg "$pg_bin/pg_ctl -D '$dir/data' -l '$dir/server.log' -m fast -w restart" >"$dir/pg_ctl.log" 2>&1
+    run_as_pg "$pg_bin/pg_ctl -D '$dir/data' -l '$dir/server.log' -m fast -w -t 120 restart" >"$dir/pg_ctl.log" 2>&1
     ;;
 stop)
     run_as_pg "$pg_bin/pg_ctl -D '$dir/data' -m fast -w stop" >/dev/null 2>&1 || true
