@@ -8,10 +8,40 @@
 #include <QLoggingCategory>
 #include <QMenu>
 #include <chrono>
+#include <condition_variable>
+#include <mutex>
 #include <thread>
 #include <unistd.h>
 
 Q_LOGGING_CATEGORY(lcSignals, "krd.host.signals")
+
+// The process's end after the grace time, unless called off before.
+struct LastResortExit
+{
+    std::mutex mutex;
+    std::condition_variable calledOff;
+    bool off = false;
+
+    static void start(std::shared_ptr<LastResortExit> state, int signalNumber)
+    {
+        // On a thread of its own: the GUI thread may be the one that is stuck.
+        std::thread([state = std::move(state), signalNumber] {
+            std::unique_lock lock(state->mutex);
+            if (!state->calledOff.wait_for(lock, std::chrono::seconds(SignalQuitter::graceSeconds),
+                    [&] { return state->off; }))
+                ::_exit(128 + signalNumber);
+        }).detach();
+    }
+
+    void callOff()
+    {
+        {
+            std::lock_guard lock(mutex);
+            off = true;
+        }
+        calledOff.notify_all();
+    }
+};
 
 SignalQuitter::SignalQuitter(QObject *parent)
     : QObject(parent)
@@ -27,7 +57,11 @@ SignalQuitter::SignalQuitter(QObject *parent)
     connect(&m_closer, &QTimer::timeout, this, &SignalQuitter::closeModalWindows);
 }
 
-SignalQuitter::~SignalQuitter() = default;
+SignalQuitter::~SignalQuitter()
+{
+    if (m_lastResort)
+        m_lastResort->callOff();
+}
 
 void SignalQuitter::onSignal(int signalNumber)
 {
@@ -35,12 +69,8 @@ void SignalQuitter::onSignal(int signalNumber)
         return;
     qCInfo(lcSignals) << "signal" << signalNumber << "received: shutting down";
     m_quitting = true;
-    // The last resort, on a thread of its own: the GUI thread may be the one
-    // that is stuck.
-    std::thread([signalNumber] {
-        std::this_thread::sleep_for(std::chrono::seconds(graceSeconds));
-        ::_exit(128 + signalNumber);
-    }).detach();
+    m_lastResort = std::make_shared<LastResortExit>();
+    LastResortExit::start(m_lastResort, signalNumber);
     emit quitRequested(signalNumber);
     closeModalWindows();
     m_closer.start();

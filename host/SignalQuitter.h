@@ -3,8 +3,10 @@
 #include <QObject>
 #include <QTimer>
 #include <functional>
+#include <memory>
 
 class ShutdownSignals;
+struct LastResortExit;
 
 // Turns SIGINT and SIGTERM into an orderly end of the host, so that it shuts
 // down as on a normal exit (screens closed, packages finalized, database
@@ -12,8 +14,9 @@ class ShutdownSignals;
 // dialog, behind a start-up error box, in the main window, under a modal
 // box. After a signal every modal dialog is closed as if cancelled, and so
 // is any that opens during the shutdown. A second signal, or a shutdown
-// that takes longer than graceSeconds, ends the process at once.
-// One instance per process (it holds the process's ShutdownSignals).
+// that takes longer than graceSeconds, ends the process at once; the
+// instance's destruction (the orderly shutdown has ended) calls that off.
+// One instance at a time (it holds the process's ShutdownSignals).
 class SignalQuitter : public QObject
 {
     Q_OBJECT
@@ -41,4 +44,5 @@ private:
     ShutdownSignals *m_signals = nullptr;
     QTimer m_closer;
     bool m_quitting = false;
+    std::shared_ptr<LastResortExit> m_lastResort;
 };

@@ -2,7 +2,7 @@
 // screen package and a real server (one whose plans are slowed down on
 // purpose for the plan stage): Ctrl+Q and the main window's close during each
 // stage of a command (the plan; the reading, layout and writing of a save as
-// PDF; the building of a preview), and SIGTERM during the plan, stop the work
+// PDF; the building of a preview), and SIGTERM during each of them, stop the work
 // soon, write no file, remove the plan and end the host without asking
 // anything or crashing.
 
@@ -96,14 +96,10 @@ void tst_HostExitWhileBusy::exitDuringEachStage_data()
     QTest::addColumn<QString>("stage");
     QTest::addColumn<QString>("how");
     for (const char *stage : { "plan", "queries", "layout", "save", "preview" }) {
-        for (const char *how : { "Ctrl+Q", "close" })
+        for (const char *how : { "Ctrl+Q", "close", "SIGTERM" })
             QTest::addRow("%s, %s", stage, how)
                 << QString::fromLatin1(stage) << QString::fromLatin1(how);
     }
-    // Once per process and last: a signal also starts the host's last-resort
-    // exit, which ends the process some seconds later.
-    QTest::newRow("plan, SIGTERM") << "plan"
-                                   << "SIGTERM";
 }
 
 void tst_HostExitWhileBusy::exitDuringEachStage()
