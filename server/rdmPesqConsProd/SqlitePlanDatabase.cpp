@@ -9,8 +9,14 @@ namespace {
 
 // Rows per multi-row INSERT: long enough that one statement step carries
 // many rows, short enough to prepare quickly (SQLite looks parameters up one
-// by one when it prepares).
-constexpr int rowsPerStatement = 64;
+// by one when it prepares) and well within its 32 766 parameters.
+constexpr int rowsPerStatement = 256;
+
+// The page cache of the connection while it computes a plan, in KiB (SQLite's
+// negative cache_size): a large plan's write dirties far more pages than the
+// default 2 MiB holds, and each spill writes pages to the WAL that the same
+// transaction then changes and writes again.
+constexpr int planCacheKib = 64 * 1024;
 
 struct StatementDeleter
 {
@@ -190,7 +196,33 @@ private:
 SqlitePlanDatabase::SqlitePlanDatabase(sqlite3 *handle)
     : PlanDatabase({ "BEGIN", "BEGIN IMMEDIATE", true })
     , m_handle(handle)
-{ }
+    , m_cacheSize(cacheSize(handle))
+{
+    setCacheSize(-planCacheKib);
+}
+
+SqlitePlanDatabase::~SqlitePlanDatabase()
+{
+    setCacheSize(m_cacheSize);
+}
+
+int SqlitePlanDatabase::cacheSize(sqlite3 *handle)
+{
+    sqlite3_stmt *statement = nullptr;
+    int size = -2000; // SQLite's default
+    if (sqlite3_prepare_v2(handle, "PRAGMA cache_size", -1, &statement, nullptr) == SQLITE_OK
+        && sqlite3_step(statement) == SQLITE_ROW)
+        size = sqlite3_column_int(statement, 0);
+    sqlite3_finalize(statement);
+    return size;
+}
+
+// A cache that cannot be resized only costs speed.
+void SqlitePlanDatabase::setCacheSize(int size) noexcept
+{
+    const QByteArray sql = "PRAGMA cache_size = " + QByteArray::number(size);
+    sqlite3_exec(m_handle, sql.constData(), nullptr, nullptr, nullptr);
+}
 
 void SqlitePlanDatabase::select(
     const QString &sql, const QByteArrayList &parameters, const RowHandler &each)

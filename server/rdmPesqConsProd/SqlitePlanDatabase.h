@@ -9,11 +9,13 @@ struct sqlite3;
 // busy timeout of the connection applies; the write transaction is BEGIN
 // IMMEDIATE, so it waits for other writers up front instead of failing
 // halfway, and the reading snapshot is a deferred transaction, which never
-// waits in WAL mode.
+// waits in WAL mode. While it lives the connection's page cache is enlarged
+// for the plan's write; its former size comes back with its destruction.
 class SqlitePlanDatabase final : public PlanDatabase
 {
 public:
     explicit SqlitePlanDatabase(sqlite3 *handle);
+    ~SqlitePlanDatabase() override;
 
     void select(
         const QString &sql, const QByteArrayList &parameters, const RowHandler &each) override;
@@ -25,5 +27,9 @@ protected:
     void run(const char *sql) override;
 
 private:
+    static int cacheSize(sqlite3 *handle);
+    void setCacheSize(int size) noexcept;
+
     sqlite3 *m_handle;
+    int m_cacheSize;
 };
