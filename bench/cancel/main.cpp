@@ -24,6 +24,7 @@
 // The scale is loaded with the demo loader (seed 1) into a temporary SQLite
 // file and, with --pg, into a fresh database on that PostgreSQL server,
 // dropped afterwards. The large scale takes a few minutes to load.
+#include "bench/common/BenchOutput.h"
 #include "bench/common/BenchServer.h"
 #include "bench/plan/PlanArguments.h"
 #include "db/DemoLoader.h"
@@ -58,12 +59,6 @@ constexpr int periodDays = 31;
 const QString planMethod = QStringLiteral("KRD06300.rdmPesqConsProd.ProConsPlan");
 const QString reportCode = QStringLiteral("KRD063");
 const QString reportName = QStringLiteral("Consumo planejado por filial e prato");
-
-QTextStream &out()
-{
-    static QTextStream stream(stdout);
-    return stream;
-}
 
 int count(QSqlDatabase db, const QString &table)
 {

@@ -6,6 +6,7 @@
 // The PostgreSQL URL defaults to KRD_TEST_PG_URL; each run gets a fresh
 // database that is dropped afterwards. --sizes also prints how many rows the
 // plan's daily-detail join and its aggregation give on the loaded data.
+#include "bench/common/BenchOutput.h"
 #include "db/DbError.h"
 #include "db/DemoLoader.h"
 #include "db/DemoScale.h"
@@ -21,12 +22,6 @@
 #include <QTextStream>
 
 namespace {
-
-QTextStream &out()
-{
-    static QTextStream stream(stdout);
-    return stream;
-}
 
 qint64 countOf(QSqlDatabase &db, const QString &sql)
 {

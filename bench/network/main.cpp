@@ -9,6 +9,7 @@
 // Each client logs in once, then calls GetGrupFili (one small query) in a
 // loop for S seconds. --pg defaults to KRD_TEST_PG_URL; a database of the
 // benchmark's own is made on that server and dropped afterwards.
+#include "bench/common/BenchOutput.h"
 #include "db/DemoLoader.h"
 #include "db/DemoScale.h"
 #include "db/Migrations.h"
@@ -34,12 +35,6 @@ namespace {
 const QString method = QStringLiteral("KRD06300.rdmPesqConsProd.GetGrupFili");
 const QString demoOperator = QStringLiteral("SUPERV");
 const QString demoPassword = QStringLiteral("supervisor");
-
-QTextStream &out()
-{
-    static QTextStream stream(stdout);
-    return stream;
-}
 
 struct Target
 {

@@ -9,6 +9,7 @@
 // file and, when a PostgreSQL server URL is given with --pg, into a fresh
 // database on that server, dropped afterwards. The default scales are small
 // and medium; the large one takes a few minutes to load.
+#include "bench/common/BenchOutput.h"
 #include "bench/common/BenchServer.h"
 #include "bench/plan/PlanBench.h"
 #include "db/DemoScale.h"
@@ -22,12 +23,6 @@
 #include <QTextStream>
 
 namespace {
-
-QTextStream &out()
-{
-    static QTextStream stream(stdout);
-    return stream;
-}
 
 void printHeader()
 {
