@@ -1,0 +1,36 @@
+#pragma once
+
+// The views of a consumption plan that the server writes only for the reports
+// that read them, besides CONSPLAN and CONSPLANPROD, which every plan has. A
+// report asks for a view by declaring its parameter: the form then requests
+// the plan with that view (ProConsPlanVisoes) and fills the parameter with
+// the plan's number. An alphabetical view is requested only when the report
+// prints in alphabetical order (P_ORDENA "1"); otherwise its parameter gets
+// noPlan, so that the report's join with it finds nothing. The client and the
+// server read the same names from here.
+namespace PlanViews {
+
+struct View
+{
+    const char *table; // also the view's name on the wire
+    const char *parameter; // the report parameter that asks for it
+    bool alphabetical; // only for alphabetical order
+};
+
+// Each row's place in the alphabetical order of CONSPLAN.
+inline constexpr View alphabetical { "CONSPLANALFA", "P_NRCONSPLANALFA", true };
+// The plan by service: branch, service, kind and product, dishes summed.
+inline constexpr View byService { "CONSPLANSERV", "P_NRCONSPLANSERV", false };
+// Each row's place in the alphabetical order of CONSPLANSERV; it comes with
+// CONSPLANSERV.
+inline constexpr View byServiceAlphabetical { "CONSPLANSERVALFA", "P_NRCONSPLANSERVALFA", true };
+
+inline constexpr View all[] = { alphabetical, byService, byServiceAlphabetical };
+
+// Views are listed on the wire in one text, separated by this character.
+inline constexpr char separator = ',';
+
+// The value of the parameter of a view that was not requested.
+inline constexpr char noPlan[] = "0";
+
+} // namespace PlanViews
