@@ -141,7 +141,9 @@ void store(QSqlDatabase db, const DemoReport &report)
         { id, report.code, report.name, report.definition, QDateTime::currentDateTime() });
 }
 
-DemoReportsInstalled install(QSqlDatabase db, bool addMissing)
+} // namespace
+
+DemoReportsInstalled installDemoReports(QSqlDatabase db)
 {
     const QList<DemoReport> reports = demoReports();
     const QSet<QString> shipped = shippedVersions();
@@ -150,16 +152,15 @@ DemoReportsInstalled install(QSqlDatabase db, bool addMissing)
     try {
         for (const DemoReport &report : reports) {
             const QString stored = latestStored(db, report);
+            const QString label = QStringLiteral("%1 \"%2\"").arg(report.code, report.name);
             if (stored.isNull()) {
-                if (!addMissing)
-                    continue;
                 store(db, report);
-                ++installed.added;
+                installed.added.append(label);
             } else if (stored != report.definition
                 && shipped.contains(report.file + QLatin1Char(' ') + sha256Hex(stored))) {
                 // A new version, as the designer saves one: the old stays in the history.
                 store(db, report);
-                ++installed.updated;
+                installed.updated.append(label);
             }
         }
         run(db, QStringLiteral("COMMIT"));
@@ -168,16 +169,4 @@ DemoReportsInstalled install(QSqlDatabase db, bool addMissing)
         throw;
     }
     return installed;
-}
-
-} // namespace
-
-DemoReportsInstalled installDemoReports(QSqlDatabase db)
-{
-    return install(db, true);
-}
-
-DemoReportsInstalled updateShippedReports(QSqlDatabase db)
-{
-    return install(db, false);
 }

@@ -1,5 +1,5 @@
-// krd-db: creates and migrates the schema, loads demo data, prints the
-// checksum of the reference data.
+// krd-db: creates and migrates the schema, writes the shipped stored reports,
+// loads demo data, prints the checksum of the reference data.
 #include "db/DataChecksum.h"
 #include "db/DbError.h"
 #include "db/DemoLoader.h"
@@ -49,8 +49,9 @@ Options parseOptions(QCoreApplication &app)
     parser.setApplicationDescription(QStringLiteral(
         "Creates and migrates the database schema and loads demo data.\n\n"
         "Commands:\n"
-        "  init      create the schema on an empty database (with --demo: and load demo data)\n"
-        "  migrate   bring an older schema up to the current version\n"
+        "  init      create the schema and the shipped reports on an empty database\n"
+        "            (with --demo: and load demo data)\n"
+        "  migrate   bring an older schema and its shipped reports up to the current version\n"
         "  checksum  print a SHA-256 over the reference data, in key order"));
     parser.addHelpOption();
     parser.addPositionalArgument(
@@ -100,11 +101,23 @@ Options parseOptions(QCoreApplication &app)
     return options;
 }
 
+// Adds the shipped reports the database lacks and updates the unedited ones,
+// one line per report.
+void installReports(QSqlDatabase db)
+{
+    const DemoReportsInstalled reports = installDemoReports(db);
+    for (const QString &report : reports.added)
+        out() << "Stored report added: " << report << Qt::endl;
+    for (const QString &report : reports.updated)
+        out() << "Stored report given the definition shipped today: " << report << Qt::endl;
+}
+
 void runInit(QSqlDatabase db, const Options &options)
 {
     Migrations::init(db);
     out() << "Schema created at version " << Schema::latestVersion() << " on "
           << options.url.redacted() << Qt::endl;
+    installReports(db);
     if (!options.scale)
         return;
     const DemoLoader::Report report = DemoLoader::load(db, *options.scale, options.seed);
@@ -125,10 +138,7 @@ void runMigrate(QSqlDatabase db, const Options &options)
     else
         out() << "Schema of " << options.url.redacted() << " migrated from version " << before
               << " to " << Migrations::currentVersion(db) << Qt::endl;
-    const DemoReportsInstalled reports = updateShippedReports(db);
-    if (reports.updated > 0)
-        out() << "Stored reports given the definition shipped today: " << reports.updated
-              << Qt::endl;
+    installReports(db);
 }
 
 void runChecksum(QSqlDatabase db)

@@ -1,8 +1,11 @@
 #include "db/DemoReports.h"
 #include "db/Migrations.h"
+#include "db/Schema.h"
+#include "platform/data/DatabaseUrl.h"
 #include "platform/reports/ReportDefinition.h"
 #include "platform/reports/ReportStore.h"
 #include "tests/common/EngineRows.h"
+#include "tests/common/KrdDbProcess.h"
 #include "tests/common/TestDatabase.h"
 #include "tests/common/TestPaths.h"
 
@@ -15,7 +18,7 @@
 #include <QTest>
 
 // The shipped report definitions on a database that already has some: what
-// an upgrade replaces and what it leaves.
+// an upgrade adds, what it replaces and what it leaves.
 class TestDemoReports : public QObject
 {
     Q_OBJECT
@@ -24,6 +27,7 @@ class TestDemoReports : public QObject
     const QString byProduct = QStringLiteral("Consumo planejado por produto");
     const QString byBranch = QStringLiteral("Consumo planejado por filial e prato");
     const QString shoppingList = QStringLiteral("Lista de compras por produto");
+    const QString byService = QStringLiteral("Consumo por filial e serviço");
 
     std::unique_ptr<TestDatabase> m_database;
 
@@ -84,45 +88,61 @@ private slots:
         const QString engine = QString::fromLatin1(QTest::currentDataTag());
         if (engine.isEmpty())
             return;
-        m_database = std::make_unique<TestDatabase>(engine, TestDatabase::Content::Schema);
+        m_database = std::make_unique<TestDatabase>(engine, TestDatabase::Content::Empty);
         KRD_REQUIRE_DATABASE(*m_database);
     }
     void cleanup() { m_database.reset(); }
 
-    void upgradeReplacesOnlyDefinitionsAsShipped_data() { addEngineRows(); }
-    void upgradeReplacesOnlyDefinitionsAsShipped()
+    // krd-db migrate on a database of an earlier release: its schema one
+    // version behind, its reports as that release stored them (one edited by
+    // hand since) and two reports shipped later missing.
+    void migrateBringsShippedReportsUpToDate_data() { addEngineRows(); }
+    void migrateBringsShippedReportsUpToDate()
     {
         const QString productFile = QStringLiteral("consumo-por-produto.json");
         const QString branchFile = QStringLiteral("consumo-por-filial-e-prato.json");
         QVERIFY(!shippedFirst(productFile).isEmpty());
         QVERIFY(shippedFirst(productFile) != shippedToday(productFile));
+        const int latestVersion = Schema::latestVersion();
+        Migrations::migrate(db(), latestVersion - 1);
         const QDateTime installed = QDateTime::currentDateTime().addDays(-30);
-        // As the first release installed it; and one changed by hand since (one blank more).
         storeRow(byProduct, shippedFirst(productFile), installed);
         const QString edited
             = shippedFirst(branchFile)
                   .replace(QStringLiteral("\"title\":"), QStringLiteral("\"title\": "));
         storeRow(byBranch, edited, installed);
+        const QString url = m_database->url();
+        const QString shownUrl = DatabaseUrl::parse(url).redacted();
 
-        const DemoReportsInstalled upgrade = updateShippedReports(db());
-
-        QCOMPARE(upgrade.added, 0);
-        QCOMPARE(upgrade.updated, 1);
-        QCOMPARE(latest(byProduct), shippedToday(productFile));
-        QCOMPARE(latest(byBranch), edited);
-        QVERIFY(latest(shoppingList).isNull());
-        QCOMPARE(versions(), 3); // the old one stays in the history
-
-        const DemoReportsInstalled install = installDemoReports(db());
-        QCOMPARE(install.added, 2); // the shopping list and the report by branch and service
-        QCOMPARE(install.updated, 0);
+        const KrdDbRun upgrade
+            = runKrdDb({ QStringLiteral("migrate"), QStringLiteral("--db"), url });
+        QCOMPARE(upgrade.err, QString());
+        QCOMPARE(upgrade.exitCode, 0);
+        QCOMPARE(upgrade.out.split(QLatin1Char('\n')),
+            QStringList({ QStringLiteral("Schema of %1 migrated from version %2 to %3")
+                              .arg(shownUrl)
+                              .arg(latestVersion - 1)
+                              .arg(latestVersion),
+                QStringLiteral("Stored report added: KRD063 \"%1\"").arg(byService),
+                QStringLiteral("Stored report added: KRD063 \"%1\"").arg(shoppingList),
+                QStringLiteral("Stored report given the definition shipped today: KRD063 \"%1\"")
+                    .arg(byProduct) }));
+        QCOMPARE(
+            latest(byService), shippedToday(QStringLiteral("consumo-por-filial-e-servico.json")));
         QCOMPARE(latest(shoppingList),
             shippedToday(QStringLiteral("lista-de-compras-por-produto.json")));
+        QCOMPARE(latest(byProduct), shippedToday(productFile));
         QCOMPARE(latest(byBranch), edited);
+        QCOMPARE(versions(), 5); // the replaced version stays in the history
 
-        const DemoReportsInstalled again = installDemoReports(db());
-        QCOMPARE(again.added + again.updated, 0);
+        const KrdDbRun again = runKrdDb({ QStringLiteral("migrate"), QStringLiteral("--db"), url });
+        QCOMPARE(again.exitCode, 0);
+        QCOMPARE(again.out,
+            QStringLiteral("Schema of %1 is up to date (version %2)")
+                .arg(shownUrl)
+                .arg(latestVersion));
         QCOMPARE(versions(), 5);
+        QCOMPARE(latest(byBranch), edited);
     }
 
     // A shipped version saved again in the designer is the user's from then on.
@@ -130,13 +150,14 @@ private slots:
     void designerVersionIsKept()
     {
         const QString file = QStringLiteral("consumo-por-produto.json");
+        Migrations::init(db());
         storeRow(byProduct, shippedFirst(file), QDateTime::currentDateTime().addDays(-2));
         ReportDefinition def = ReportDefinition::fromJson(shippedFirst(file).toUtf8());
         ReportStore(db()).save(code, byProduct, def);
         const QString saved = latest(byProduct);
         QVERIFY(saved != shippedFirst(file));
 
-        QCOMPARE(updateShippedReports(db()).updated, 0);
+        QCOMPARE(installDemoReports(db()).updated, QStringList());
         QCOMPARE(latest(byProduct), saved);
     }
 

@@ -1,10 +1,9 @@
 #include "db/DataChecksum.h"
 #include "db/Schema.h"
 #include "platform/data/DatabaseUrl.h"
+#include "tests/common/KrdDbProcess.h"
 #include "tests/common/TestDatabase.h"
-#include "tests/common/TestPaths.h"
 
-#include <QProcess>
 #include <QTemporaryDir>
 #include <QTest>
 
@@ -14,28 +13,6 @@ class TestKrdDbTool : public QObject
     Q_OBJECT
 
     QTemporaryDir m_dir;
-
-    struct Run
-    {
-        int exitCode = -1;
-        QString out;
-        QString err;
-    };
-
-    static Run krdDb(const QStringList &arguments)
-    {
-        QProcess process;
-        process.start(TestPaths::binDir() + QStringLiteral("/krd-db"), arguments);
-        Run run;
-        if (!process.waitForFinished(60000)) {
-            run.err = QStringLiteral("krd-db did not finish: ") + process.errorString();
-            return run;
-        }
-        run.exitCode = process.exitStatus() == QProcess::NormalExit ? process.exitCode() : -1;
-        run.out = QString::fromUtf8(process.readAllStandardOutput()).trimmed();
-        run.err = QString::fromUtf8(process.readAllStandardError()).trimmed();
-        return run;
-    }
 
     QString freshUrl(const QString &name) const
     {
@@ -76,7 +53,7 @@ private slots:
     {
         QFETCH(QStringList, arguments);
         QFETCH(QString, message);
-        const Run run = krdDb(arguments);
+        const KrdDbRun run = runKrdDb(arguments);
         QCOMPARE(run.err, message);
         QCOMPARE(run.exitCode, 2);
     }
@@ -84,14 +61,19 @@ private slots:
     void secondInitFailsWithoutTouchingTheData()
     {
         const QString db = freshUrl(QStringLiteral("twice.db"));
-        QCOMPARE(krdDb({ "init", "--db", db }).exitCode, 0);
-        const Run second = krdDb({ "init", "--db", db, "--demo", "small" });
+        const KrdDbRun first = runKrdDb({ "init", "--db", db });
+        QCOMPARE(first.exitCode, 0);
+        // The shipped reports come with the schema, so migrate finds nothing to add.
+        QVERIFY2(first.out.contains(QStringLiteral(
+                     "Stored report added: KRD063 \"Consumo por filial e serviço\"")),
+            qPrintable(first.out));
+        const KrdDbRun second = runKrdDb({ "init", "--db", db, "--demo", "small" });
         QCOMPARE(second.exitCode, 1);
         QCOMPARE(second.err,
             QStringLiteral("krd-db: the database already has a schema (version %1); init refused, "
                            "nothing was changed (use migrate to bring it up to date)")
                 .arg(Schema::latestVersion()));
-        QCOMPARE(krdDb({ "migrate", "--db", db }).out,
+        QCOMPARE(runKrdDb({ "migrate", "--db", db }).out,
             QStringLiteral("Schema of %1 is up to date (version %2)")
                 .arg(db)
                 .arg(Schema::latestVersion()));
@@ -99,7 +81,7 @@ private slots:
 
     void unreachableDatabaseFails()
     {
-        const Run run = krdDb({ "init", "--db", "sqlite:/nonexistent-folder/x.db" });
+        const KrdDbRun run = runKrdDb({ "init", "--db", "sqlite:/nonexistent-folder/x.db" });
         QCOMPARE(run.exitCode, 1);
         QVERIFY2(run.err.startsWith(QLatin1String(
                      "krd-db: cannot open database sqlite:/nonexistent-folder/x.db: ")),
@@ -111,11 +93,12 @@ private slots:
         QStringList sums;
         for (const QString &name : { QStringLiteral("one.db"), QStringLiteral("two.db") }) {
             const QString db = freshUrl(name);
-            const Run init = krdDb({ "init", "--db", db, "--demo", "small", "--seed", "1" });
+            const KrdDbRun init
+                = runKrdDb({ "init", "--db", db, "--demo", "small", "--seed", "1" });
             QCOMPARE(init.exitCode, 0);
             QVERIFY2(init.out.contains(QLatin1String("Demo data \"small\" with seed 1 loaded in")),
                 qPrintable(init.out));
-            const Run checksum = krdDb({ "checksum", "--db", db });
+            const KrdDbRun checksum = runKrdDb({ "checksum", "--db", db });
             QCOMPARE(checksum.exitCode, 0);
             sums << checksum.out;
         }
