@@ -122,10 +122,14 @@ public:
         writeProductList(outcome.listNumber, now);
         writeHeader(outcome.planNumber, outcome.listNumber, now);
         outcome.rows = writeRows(outcome.planNumber);
-        writeNameOrder(outcome.planNumber, QStringLiteral("CONSPLANALFA"), m_byName);
+        const PlanViewSet &views = m_request.views;
+        if (views.has(PlanViews::alphabetical))
+            writeNameOrder(outcome.planNumber, PlanViews::alphabetical, m_byName);
         writeProductRows(outcome.planNumber);
-        writeServiceRows(outcome.planNumber);
-        writeNameOrder(outcome.planNumber, QStringLiteral("CONSPLANSERVALFA"), m_servicesByName);
+        if (views.has(PlanViews::byService))
+            writeServiceRows(outcome.planNumber);
+        if (views.has(PlanViews::byServiceAlphabetical))
+            writeNameOrder(outcome.planNumber, PlanViews::byServiceAlphabetical, m_servicesByName);
         m_control.testDelay();
         m_control.check();
         m_control.recordFinished(outcome.planNumber, outcome.listNumber);
@@ -194,6 +198,7 @@ private:
             { QStringLiteral("todosServicos"), allServices() },
             { QStringLiteral("servicos"),
                 allServices() ? QJsonValue(QStringLiteral("T")) : selection(m_request.services) },
+            { QStringLiteral("visoes"), QJsonArray::fromStringList(m_request.views.names()) },
         };
         return QString::fromUtf8(QJsonDocument(arguments).toJson(QJsonDocument::Compact));
     }
@@ -241,11 +246,12 @@ private:
     // Each row's place in the alphabetical order, written in that order: the
     // index of the table then grows at its end, which costs far less than an
     // index over a column of CONSPLAN in random order. `byName` holds the
-    // positions (0-based) of the rows of `table`'s plan rows, NRLINHA - 1.
-    void writeNameOrder(qint64 plan, const QString &table, const std::vector<qint32> &byName)
+    // positions (0-based) of the rows that `view` orders, NRLINHA - 1.
+    void writeNameOrder(qint64 plan, const PlanViews::View &view, const std::vector<qint32> &byName)
     {
         QElapsedTimer timer;
         timer.start();
+        const QString table = QString::fromLatin1(view.table);
         const std::unique_ptr<PlanRowWriter> writer = m_database.writer(table,
             { QStringLiteral("NRCONSPLAN"), QStringLiteral("NRLINHAALFA"),
                 QStringLiteral("NRLINHA") });
@@ -323,19 +329,26 @@ private:
 // strangers to the planner's statistics then, nor the columns the reports
 // filter on (on a database never analysed, their default estimates turn a
 // streamed read into a sort).
-void refreshStatistics(PlanDatabase &database, qint64 plan)
+void refreshStatistics(PlanDatabase &database, qint64 plan, const PlanViewSet &views)
 {
     const QStringList filtered { QStringLiteral("NRCONSPLAN"), QStringLiteral("IDTIPOCONS"),
         QStringLiteral("CDPRATO") };
-    const std::pair<QString, QStringList> tables[] = {
+    const QStringList planNumber { QStringLiteral("NRCONSPLAN") };
+    std::vector<std::pair<QString, QStringList>> tables {
         { QStringLiteral("CONSPLAN"), filtered },
         { QStringLiteral("CONSPLANPROD"), filtered },
-        { QStringLiteral("CONSPLANALFA"), { QStringLiteral("NRCONSPLAN") } },
-        { QStringLiteral("CONSPLANSERVALFA"), { QStringLiteral("NRCONSPLAN") } },
-        { QStringLiteral("CONSPLANSERV"),
-            { QStringLiteral("NRCONSPLAN"), QStringLiteral("IDTIPOCONS") } },
         { QStringLiteral("LISTAPROD"), { QStringLiteral("NRLISTAPROD") } },
     };
+    // A view the plan did not write gained no rows to learn.
+    const std::pair<const PlanViews::View &, QStringList> viewTables[] = {
+        { PlanViews::alphabetical, planNumber },
+        { PlanViews::byServiceAlphabetical, planNumber },
+        { PlanViews::byService, { QStringLiteral("NRCONSPLAN"), QStringLiteral("IDTIPOCONS") } },
+    };
+    for (const auto &[view, columns] : viewTables) {
+        if (views.has(view))
+            tables.emplace_back(QString::fromLatin1(view.table), columns);
+    }
     for (const auto &[table, columns] : tables) {
         if (!database.refreshStatistics(table, columns))
             qCInfo(lcServer) << "statistics of" << table << "not refreshed after plan" << plan;
@@ -432,6 +445,7 @@ ConsumptionPlan::Outcome computeControlled(
     const std::unique_ptr<PlanDatabase> database = PlanDatabase::forConnection(db);
     const std::unique_ptr<SqlDialect> dialect = SqlDialect::forDatabase(db);
     const auto interrupt = control.interruptOn(*database);
+    const PlanViewSet &views = request.views;
     PlanAggregator plan;
     PlanNameOrder names;
     QStringList branches;
@@ -444,7 +458,8 @@ ConsumptionPlan::Outcome computeControlled(
         const std::vector<int> ends = productLevelEnds(db);
         PlanReader(*database, *dialect, request, branches, level, ends.empty() ? 0 : ends.front())
             .readInto(plan);
-        names.readNames(*database, plan);
+        names.readNames(*database, plan,
+            { views.has(PlanViews::alphabetical), views.has(PlanViews::byServiceAlphabetical) });
         snapshot.commit();
     }
     const qint64 read = timer.restart();
@@ -452,9 +467,16 @@ ConsumptionPlan::Outcome computeControlled(
     const PlanAggregator::Adjustment adjustment { request.days(), request.percentage,
         request.roundUp };
     const std::vector<PlanAggregator::Row> rows = plan.rows(adjustment);
-    const std::vector<qint32> byName = names.order(plan, rows);
-    const std::vector<PlanAggregator::ServiceRow> serviceRows = plan.serviceRows(adjustment);
-    const std::vector<qint32> servicesByName = names.serviceOrder(plan, serviceRows);
+    // Only the views asked for are summed and sorted.
+    std::vector<qint32> byName;
+    if (views.has(PlanViews::alphabetical))
+        byName = names.order(plan, rows);
+    std::vector<PlanAggregator::ServiceRow> serviceRows;
+    if (views.has(PlanViews::byService))
+        serviceRows = plan.serviceRows(adjustment);
+    std::vector<qint32> servicesByName;
+    if (views.has(PlanViews::byServiceAlphabetical))
+        servicesByName = names.serviceOrder(plan, serviceRows);
     const qint64 summed = timer.restart();
     control.check();
     try {
@@ -466,7 +488,7 @@ ConsumptionPlan::Outcome computeControlled(
         return Outcome { ConsumptionPlan::busyRefusal(), 0, 0, 0, false };
     }
     if (outcome.rows >= rowsWorthStatistics && !control.cancelled())
-        refreshStatistics(*database, outcome.planNumber);
+        refreshStatistics(*database, outcome.planNumber, views);
     qCDebug(lcServer) << "plan" << outcome.planNumber << "read in" << read << "ms, summed in"
                       << summed << "ms," << outcome.rows << "rows written in" << timer.elapsed()
                       << "ms";

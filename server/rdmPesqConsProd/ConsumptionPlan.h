@@ -10,7 +10,8 @@
 
 // Computes a consumption plan into the work tables, in one transaction:
 //   CONSPLANCAB  one row: plan number, operator, creation time (UTC), period,
-//                kind code, product-list number and the other arguments as JSON;
+//                kind code, product-list number and the other arguments as JSON
+//                (with "visoes", the views written);
 //   CONSPLAN     one row per branch, kind, dish and product, days and services
 //                summed: "C" portions on the menu times the recipe's quantity
 //                per portion; "P" planned diners times the per-capita quantity;
@@ -20,11 +21,17 @@
 //                exactly and rounded half away from zero to 4 decimal places,
 //                and rounded up to a whole unit when asked;
 //   CONSPLANPROD the rows summed over branches, by product, kind and dish;
+//   LISTAPRODCAB, LISTAPROD  the product list: the selected products that exist
+//                ("T": every product of the last level of the product picture);
+// and of the views of PlanViews::all only those the request asks for
+// (PlanRequest::views), none of the work of the others being done:
+//   CONSPLANALFA each CONSPLAN row's place in alphabetical order
+//                (PlanNameOrder::order);
 //   CONSPLANSERV the plan by service: one row per branch, service, kind and
 //                product, dishes and days summed, adjusted as CONSPLAN's rows
 //                (see PlanAggregator::serviceRows);
-//   LISTAPRODCAB, LISTAPROD  the product list: the selected products that exist
-//                ("T": every product of the last level of the product picture).
+//   CONSPLANSERVALFA each CONSPLANSERV row's place in alphabetical order
+//                (PlanNameOrder::serviceOrder).
 // Branches are those the operator may use (FILIOPER): all of them, those of
 // the group, or the listed ones, each of which must be allowed. Services are
 // all those of the branches or the listed CDCHAVE keys among them.

@@ -74,15 +74,24 @@ std::vector<int> placesBy(const std::vector<int> &nameRanks, const std::vector<i
 
 } // namespace
 
-void PlanNameOrder::readNames(PlanDatabase &database, const PlanAggregator &plan)
+void PlanNameOrder::readNames(PlanDatabase &database, const PlanAggregator &plan, Orders orders)
 {
+    if (!orders.plan && !orders.byService)
+        return;
     // Whole tables: a few thousand short rows cost less than a list of keys.
     m_branchNames = nameRanks(
         database, QStringLiteral("SELECT CDFILIAL, NMFILIAL FROM FILIAL"), plan.branches());
-    m_dishNames
-        = nameRanks(database, QStringLiteral("SELECT CDPRATO, NMPRATO FROM PRATO"), plan.dishes());
     m_productNames = nameRanks(
         database, QStringLiteral("SELECT CDPRODUTO, NMPRODUTO FROM PRODUTO"), plan.products());
+    if (orders.plan)
+        m_dishNames = nameRanks(
+            database, QStringLiteral("SELECT CDPRATO, NMPRATO FROM PRATO"), plan.dishes());
+    if (orders.byService)
+        readServiceNames(database, plan);
+}
+
+void PlanNameOrder::readServiceNames(PlanDatabase &database, const PlanAggregator &plan)
+{
     std::vector<quint64> keys;
     std::vector<QString> names;
     database.select(QStringLiteral("SELECT CDFILIAL, CDSERVFILI, NMSERVICO FROM SERVICO"), {},

@@ -17,9 +17,17 @@
 class PlanNameOrder
 {
 public:
-    // Reads the names of the plan's branches, dishes and products, inside the
-    // plan's reading snapshot (the same one as its inputs). Throws DbError.
-    void readNames(PlanDatabase &database, const PlanAggregator &plan);
+    // The orders that names are read for.
+    struct Orders
+    {
+        bool plan = false; // order(): branch, dish and product names
+        bool byService = false; // serviceOrder(): branch, service and product names
+    };
+
+    // Reads the names that `orders` need of the plan's branches, dishes,
+    // services and products, inside the plan's reading snapshot (the same one
+    // as its inputs). Throws DbError.
+    void readNames(PlanDatabase &database, const PlanAggregator &plan, Orders orders);
 
     // The positions in `rows` (0-based) in alphabetical order.
     std::vector<qint32> order(
@@ -31,6 +39,8 @@ public:
         const PlanAggregator &plan, const std::vector<PlanAggregator::ServiceRow> &rows) const;
 
 private:
+    void readServiceNames(PlanDatabase &database, const PlanAggregator &plan);
+
     std::vector<int> m_branchNames; // rank of each branch's name, by branch number
     std::vector<int> m_dishNames; // by dish number
     std::vector<int> m_productNames; // by product number

@@ -21,7 +21,8 @@ enum Argument {
     Group,
     Branches,
     AllServices,
-    Services
+    Services,
+    Views
 };
 
 // Reads one date argument and checks it against its "yyyymmdd" text.
@@ -148,6 +149,18 @@ bool readSelections(const QList<Value> &args, PlanRequest &request, QString *ref
     return true;
 }
 
+// Without the sixteenth argument the plan has every view.
+bool readViews(const QList<Value> &args, PlanRequest &request, QString *refusal)
+{
+    if (args.size() <= Views)
+        return true;
+    const std::optional<PlanViewSet> views = PlanViewSet::parse(args.at(Views).toString(), refusal);
+    if (!views)
+        return false;
+    request.views = *views;
+    return true;
+}
+
 } // namespace
 
 QString PlanRequest::kindCode() const
@@ -175,7 +188,8 @@ std::optional<PlanRequest> PlanRequest::fromArguments(
     }
     if (!readPeriod(args, maxPeriodDays, request, refusal)
         || !readKinds(args.at(KindCode).toString(), request, refusal)
-        || !readFixedArguments(args, request, refusal) || !readSelections(args, request, refusal))
+        || !readFixedArguments(args, request, refusal) || !readSelections(args, request, refusal)
+        || !readViews(args, request, refusal))
         return std::nullopt;
     return request;
 }

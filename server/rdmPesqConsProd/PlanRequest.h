@@ -1,6 +1,7 @@
 #pragma once
 
 #include "platform/rpc/Value.h"
+#include "server/rdmPesqConsProd/PlanViewSet.h"
 #include "server/rdmPesqConsProd/SelectionString.h"
 
 #include <QDate>
@@ -8,7 +9,8 @@
 #include <QString>
 #include <optional>
 
-// The fifteen arguments of ProConsPlan, read and checked. In order:
+// The fifteen arguments of ProConsPlan, or the sixteen of ProConsPlanVisoes,
+// read and checked. In order:
 //   1, 2   date  initial and final date of the period (the time of day is
 //               ignored);
 //   3      bstr  consumption kinds: three characters, "C" or "X" (menu),
@@ -28,7 +30,10 @@
 //               means all the operator's branches);
 //   14     bool  all the services of those branches;
 //   15     bstr  services when 14 is false: a list of CDCHAVE ("T" also
-//               means all).
+//               means all);
+//   16     bstr  ProConsPlanVisoes only: the views to write besides CONSPLAN
+//               and CONSPLANPROD (PlanViewSet::parse); ProConsPlan writes
+//               every view.
 // The period runs from the initial to the final date, both included, at most
 // the server's limit of days (--max-period-days, defaultMaxPeriodDays).
 struct PlanRequest
@@ -47,8 +52,10 @@ struct PlanRequest
     SelectionString branches;
     bool allServices = false;
     SelectionString services;
+    PlanViewSet views = PlanViewSet::all();
 
     static constexpr int argumentCount = 15;
+    static constexpr int argumentCountWithViews = 16;
     static constexpr int defaultMaxPeriodDays = 366;
     static constexpr int maxPercentage = 1000;
 

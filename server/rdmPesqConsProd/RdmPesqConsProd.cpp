@@ -128,7 +128,8 @@ Value computePlan(CallContext &context, const PlanRequest &request,
 
 // A request with an id is recorded for every server (SharedPlanRequests): one
 // sent again gets the plan of the first, and a cancel reaches it anywhere.
-Value proConsPlan(CallContext &context, QList<Value> &args, const ModuleSettings &settings)
+Value proConsPlan(
+    CallContext &context, QList<Value> &args, const ModuleSettings &settings, const char *method)
 {
     QString refusal;
     const std::optional<PlanRequest> request
@@ -169,7 +170,7 @@ Value proConsPlan(CallContext &context, QList<Value> &args, const ModuleSettings
         qCWarning(lcServer) << "plan not started:" << busy.what();
         return planAnswer(ConsumptionPlan::busyRefusal(), QString());
     } catch (const std::exception &e) {
-        return planAnswer(failure(context, "ProConsPlan", e), QString());
+        return planAnswer(failure(context, method, e), QString());
     }
 }
 
@@ -220,12 +221,16 @@ void registerPesqConsProd(rpc::Dispatcher &dispatcher, const ModuleSettings &set
     module->addMethod(QStringLiteral("GetFiliGrup"),
         { Type::BStr, Type::BStr, Type::BStr, Type::BStr }, getFiliGrup);
     module->addMethod(QStringLiteral("GetServico"), { Type::BStr, Type::BStr }, getServico);
-    module->addMethod(QStringLiteral("ProConsPlan"),
-        { Type::Date, Type::Date, Type::BStr, Type::BStr, Type::I4, Type::BStr, Type::BStr,
-            Type::BStr, Type::BStr, Type::BStr, Type::Bool, Type::BStr, Type::BStr, Type::Bool,
-            Type::BStr },
+    const QList<Type> planTypes { Type::Date, Type::Date, Type::BStr, Type::BStr, Type::I4,
+        Type::BStr, Type::BStr, Type::BStr, Type::BStr, Type::BStr, Type::Bool, Type::BStr,
+        Type::BStr, Type::Bool, Type::BStr };
+    module->addMethod(QStringLiteral("ProConsPlan"), planTypes,
         [settings](CallContext &context, QList<Value> &args) {
-            return proConsPlan(context, args, settings);
+            return proConsPlan(context, args, settings, "ProConsPlan");
+        });
+    module->addMethod(QStringLiteral("ProConsPlanVisoes"), planTypes + QList<Type> { Type::BStr },
+        [settings](CallContext &context, QList<Value> &args) {
+            return proConsPlan(context, args, settings, "ProConsPlanVisoes");
         });
     module->addMethod(QStringLiteral("DelConsPlan"), { Type::BStr }, delConsPlan);
     module->addMethod(QStringLiteral("DelLista"), { Type::BStr }, delLista);

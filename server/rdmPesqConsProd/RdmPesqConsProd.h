@@ -26,7 +26,11 @@
 //        one cancelled after it answered is removed then. With `shared`, a
 //        request sent again with the same request id answers the plan of the
 //        first, and a cancel received by any server of the database reaches
-//        the plan (see SharedPlanRequests)
+//        the plan (see SharedPlanRequests). The plan has CONSPLAN, CONSPLANPROD
+//        and every view of PlanViews::all
+//   ProConsPlanVisoes(16 arguments)             as ProConsPlan, the plan with only
+//        the views named in the 16th (PlanViewSet::parse); an unknown name
+//        is refused like the other arguments
 //   DelConsPlan(byref plan)                     "" (also for a blank text, one that
 //        names no plan of the operator's, and a second deletion), or an error text
 //   DelLista(byref list)                        server result with a null payload; a

@@ -25,7 +25,7 @@ QHash<QString, OperatorState> states; // by operator
 
 Value ordinaryAnswer(const QString &method)
 {
-    if (method == QLatin1String("ProConsPlan"))
+    if (method == QLatin1String("ProConsPlan") || method == QLatin1String("ProConsPlanVisoes"))
         return Value(QList<Value> { Value(QStringLiteral("_0")), Value(QStringLiteral("0")) });
     if (method == QLatin1String("DelConsPlan"))
         return Value(QString());
@@ -57,7 +57,8 @@ void addScreenEchoMethods(rpc::RemoteDataModule &module)
 {
     const QStringList screenMethods = { QStringLiteral("GetGrupFili"),
         QStringLiteral("GetFiliGrup"), QStringLiteral("GetServico"), QStringLiteral("ProConsPlan"),
-        QStringLiteral("DelConsPlan"), QStringLiteral("DelLista") };
+        QStringLiteral("ProConsPlanVisoes"), QStringLiteral("DelConsPlan"),
+        QStringLiteral("DelLista") };
     for (const QString &method : screenMethods) {
         module.addVariadicMethod(method, [method](CallContext &context, QList<Value> &args) {
             return recordAndAnswer(method, context, args);

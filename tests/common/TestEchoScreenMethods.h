@@ -2,16 +2,17 @@
 
 #include "platform/rpc/RemoteDataModule.h"
 
-// Adds to the test module "Test.Echo" the six method names of the screen's
-// module (GetGrupFili, GetFiliGrup, GetServico, ProConsPlan, DelConsPlan,
-// DelLista), so that a screen whose connection is pointed at "Test.Echo" can
-// be checked end to end through a real server:
+// Adds to the test module "Test.Echo" the method names of the screen's
+// module (GetGrupFili, GetFiliGrup, GetServico, ProConsPlan,
+// ProConsPlanVisoes, DelConsPlan, DelLista), so that a screen whose connection is pointed at
+// "Test.Echo" can be checked end to end through a real server:
 //   - each call is recorded for the caller's operator: the method, its
 //     arguments and which of them came by reference;
 //   - every by-reference string argument is written back as "W" + old text;
 //   - the answer is the one queued for that method with Answer(), or else the
 //     method's ordinary success: a server result with an empty data packet,
-//     the pair ["_0", "0"] for ProConsPlan, a blank text for DelConsPlan.
+//     the pair ["_0", "0"] for ProConsPlan and ProConsPlanVisoes, a blank
+//     text for DelConsPlan.
 // And two methods for the test itself:
 //   Answer(bstr method, any value)  queues `value` as the next answer of `method`;
 //   Calls()                         returns the calls recorded so far, each

@@ -45,9 +45,14 @@ Value PesqConsProdClient::getServico(const QString &branches, const QString &ope
     return m_client.call(method("GetServico"), args);
 }
 
+QString PesqConsProdClient::proConsPlanMethod(const Plan &plan)
+{
+    return method(plan.views ? "ProConsPlanVisoes" : "ProConsPlan");
+}
+
 QList<Argument> PesqConsProdClient::proConsPlanArguments(const Plan &plan)
 {
-    return {
+    QList<Argument> args {
         byValue(Value::fromDate(plan.initial)),
         byValue(Value::fromDate(plan.final)),
         byValue(Value(plan.kinds)),
@@ -64,12 +69,15 @@ QList<Argument> PesqConsProdClient::proConsPlanArguments(const Plan &plan)
         byValue(Value(plan.allServices)),
         byRef(plan.services),
     };
+    if (plan.views)
+        args.append(byValue(Value(*plan.views)));
+    return args;
 }
 
 QStringList PesqConsProdClient::proConsPlan(const Plan &plan)
 {
     QList<Argument> args = proConsPlanArguments(plan);
-    const Value answer = m_client.call(method("ProConsPlan"), args);
+    const Value answer = m_client.call(proConsPlanMethod(plan), args);
     const QList<Value> &pair = answer.toArray();
     if (pair.size() != 2)
         return {};

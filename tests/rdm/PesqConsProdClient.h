@@ -5,8 +5,9 @@
 
 #include <QDate>
 #include <QString>
+#include <optional>
 
-// The six methods of "KRD06300.rdmPesqConsProd" called with the wire types
+// The methods of "KRD06300.rdmPesqConsProd" called with the wire types
 // the screen uses (by-reference strings where the screen passes them so).
 class PesqConsProdClient
 {
@@ -17,6 +18,8 @@ public:
 
     // The fifteen values of ProConsPlan; the defaults are what the screen
     // sends for "all" everywhere. Empty date texts are derived from the dates.
+    // With `views` set the plan is requested by ProConsPlanVisoes with it as
+    // the sixteenth value.
     struct Plan
     {
         QDate initial;
@@ -34,6 +37,7 @@ public:
         QString branches;
         bool allServices = true;
         QString services;
+        std::optional<QString> views;
 
         static Plan over(const QDate &initial, const QDate &final)
         {
@@ -53,6 +57,8 @@ public:
     rpc::Value delLista(const QString &list);
 
     static QString method(const char *name);
+    // ProConsPlan, or ProConsPlanVisoes when `plan` names views.
+    static QString proConsPlanMethod(const Plan &plan);
     static QList<rpc::Argument> proConsPlanArguments(const Plan &plan);
 
 private:

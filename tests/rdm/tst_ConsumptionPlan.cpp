@@ -1,12 +1,17 @@
 #include "db/DemoLoader.h"
+#include "db/PlanViews.h"
 #include "tests/common/EngineRows.h"
 #include "tests/rdm/EngineFixtures.h"
 #include "tests/rdm/PesqConsProdClient.h"
 #include "tests/rdm/ReferencePlan.h"
 
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
 #include <QMutex>
 #include <QSqlError>
 #include <QSqlQuery>
+#include <QSqlRecord>
 #include <QTest>
 #include <QThread>
 
@@ -103,6 +108,65 @@ QString listOf(const QStringList &keys)
     return QLatin1Char('_') + keys.join(QLatin1Char('_')) + QLatin1Char('_');
 }
 
+// The rows of `table` for plan `plan`, each its `columns` joined by "|", in
+// the order of `order`.
+QStringList tableRows(QSqlDatabase db, const QString &table, const QString &columns,
+    const QString &order, qint64 plan)
+{
+    QSqlQuery query(db);
+    query.prepare(QStringLiteral("SELECT %1 FROM %2 WHERE NRCONSPLAN = ? ORDER BY %3")
+                      .arg(columns, table, order));
+    query.addBindValue(plan);
+    if (!query.exec())
+        qFatal("%s: %s", qPrintable(table), qPrintable(query.lastError().text()));
+    QStringList rows;
+    while (query.next()) {
+        QStringList cells;
+        for (int i = 0; i < query.record().count(); ++i)
+            cells << query.value(i).toString();
+        rows << cells.join(QLatin1Char('|'));
+    }
+    return rows;
+}
+
+// The rows a plan holds in each of its tables, in a fixed order.
+QMap<QString, QStringList> everyTableOf(QSqlDatabase db, qint64 plan)
+{
+    const QString numbered = QStringLiteral("NRLINHA");
+    return {
+        { QStringLiteral("CONSPLAN"),
+            tableRows(db, QStringLiteral("CONSPLAN"),
+                QStringLiteral("NRLINHA, CDFILIAL, IDTIPOCONS, CDPRATO, CDPRODUTO, QTCONSUMO"),
+                numbered, plan) },
+        { QStringLiteral("CONSPLANPROD"),
+            tableRows(db, QStringLiteral("CONSPLANPROD"),
+                QStringLiteral("CDPRODUTO, CDPRODGRUPO, IDTIPOCONS, CDPRATO, QTCONSUMO"),
+                QStringLiteral("CDPRODUTO, IDTIPOCONS, CDPRATO"), plan) },
+        { QStringLiteral("CONSPLANALFA"),
+            tableRows(db, QStringLiteral("CONSPLANALFA"), QStringLiteral("NRLINHAALFA, NRLINHA"),
+                QStringLiteral("NRLINHAALFA"), plan) },
+        { QStringLiteral("CONSPLANSERV"),
+            tableRows(db, QStringLiteral("CONSPLANSERV"),
+                QStringLiteral("NRLINHA, CDFILIAL, CDSERVFILI, IDTIPOCONS, CDPRODUTO, QTCONSUMO"),
+                numbered, plan) },
+        { QStringLiteral("CONSPLANSERVALFA"),
+            tableRows(db, QStringLiteral("CONSPLANSERVALFA"),
+                QStringLiteral("NRLINHAALFA, NRLINHA"), QStringLiteral("NRLINHAALFA"), plan) },
+    };
+}
+
+// The views a plan's header says it holds ("visoes" of DSARGUMENTOS).
+QStringList viewsOfHeader(QSqlDatabase db, qint64 plan)
+{
+    const QVariant arguments = scalar(
+        db, QStringLiteral("SELECT DSARGUMENTOS FROM CONSPLANCAB WHERE NRCONSPLAN = ?"), { plan });
+    const QJsonObject object = QJsonDocument::fromJson(arguments.toString().toUtf8()).object();
+    QStringList views;
+    for (const QJsonValue &view : object.value(QStringLiteral("visoes")).toArray())
+        views << view.toString();
+    return views;
+}
+
 int counter(QSqlDatabase db, const char *name)
 {
     return scalar(db, QStringLiteral("SELECT NRULTIMO FROM CONTADOR WHERE NMCONTADOR = ?"),
@@ -128,6 +192,8 @@ private slots:
     void planOfTheDemoData_data();
     void planOfTheDemoData();
     void headerAndProductList();
+    void viewsWrittenAsAsked_data();
+    void viewsWrittenAsAsked();
     void refusals_data();
     void refusals();
     void concurrentPlansGetDistinctNumbers();
@@ -422,6 +488,64 @@ void tst_ConsumptionPlan::headerAndProductList()
         scalar(db, QStringLiteral("SELECT COUNT(*) FROM PRODUTO WHERE CDNVPRODUTO = 3")).toInt());
 }
 
+void tst_ConsumptionPlan::viewsWrittenAsAsked_data()
+{
+    QTest::addColumn<bool>("sixteenArguments"); // ProConsPlanVisoes, else ProConsPlan
+    QTest::addColumn<QString>("views");
+    QTest::addColumn<QStringList>("written"); // the views with rows, as the header lists them
+
+    const QString alphabetical = QString::fromLatin1(PlanViews::alphabetical.table);
+    const QString byService = QString::fromLatin1(PlanViews::byService.table);
+    const QString byServiceAlphabetical
+        = QString::fromLatin1(PlanViews::byServiceAlphabetical.table);
+    const QStringList all { alphabetical, byService, byServiceAlphabetical };
+    QTest::newRow("fifteen arguments: every view") << false << "" << all;
+    QTest::newRow("none") << true << "" << QStringList {};
+    QTest::newRow("blanks only") << true << "  " << QStringList {};
+    QTest::newRow("alphabetical") << true << alphabetical << QStringList { alphabetical };
+    QTest::newRow("by service") << true << byService << QStringList { byService };
+    QTest::newRow("by service in alphabetical order brings the plan by service")
+        << true << byServiceAlphabetical << QStringList { byService, byServiceAlphabetical };
+    QTest::newRow("every view, with blanks, a duplicate and empty names")
+        << true
+        << QStringLiteral(" %1 , %2,%2 ,, %3 ,").arg(byServiceAlphabetical, alphabetical, byService)
+        << all;
+}
+
+// A plan writes the views asked for and only those; CONSPLAN and
+// CONSPLANPROD, and each view it writes, hold the very rows of a plan with
+// every view.
+void tst_ConsumptionPlan::viewsWrittenAsAsked()
+{
+    QFETCH(bool, sixteenArguments);
+    QFETCH(QString, views);
+    QFETCH(QStringList, written);
+
+    QSqlDatabase db = m_fixture->db();
+    Plan request = Plan::over(demoFirst, demoLast);
+    request.operatorCode = superv;
+    const qint64 reference = planNumber(plan(superv, request));
+    QVERIFY(reference > 0);
+    if (sixteenArguments)
+        request.views = views;
+    const QStringList answer = plan(superv, request);
+    const qint64 number = planNumber(answer);
+    QVERIFY2(number > 0, qPrintable(answer.join(QLatin1Char('|'))));
+
+    const QMap<QString, QStringList> expected = everyTableOf(db, reference);
+    const QMap<QString, QStringList> actual = everyTableOf(db, number);
+    for (auto it = expected.begin(); it != expected.end(); ++it) {
+        QVERIFY2(!it.value().isEmpty(), qPrintable(it.key()));
+        const bool isView
+            = it.key() != QLatin1String("CONSPLAN") && it.key() != QLatin1String("CONSPLANPROD");
+        if (isView && !written.contains(it.key()))
+            QVERIFY2(actual.value(it.key()).isEmpty(), qPrintable(it.key()));
+        else
+            QVERIFY2(actual.value(it.key()) == it.value(), qPrintable(it.key()));
+    }
+    QCOMPARE(viewsOfHeader(db, number), written);
+}
+
 void tst_ConsumptionPlan::refusals_data()
 {
     QTest::addColumn<QString>("loggedIn");
@@ -488,6 +612,22 @@ void tst_ConsumptionPlan::refusals_data()
     QTest::newRow("no product") << superv << "products"
                                 << ""
                                 << "Produto deve ser informado.";
+    QTest::newRow("unknown view among known ones")
+        << superv << "views"
+        << "CONSPLANALFA, CONSPLANXYZ"
+        << "Visão do plano de consumo desconhecida: \"CONSPLANXYZ\".";
+    QTest::newRow("a table that is no view") << superv << "views"
+                                             << "CONSPLANPROD"
+                                             << "Visão do plano de consumo desconhecida: "
+                                                "\"CONSPLANPROD\".";
+    QTest::newRow("view name in other letters")
+        << superv << "views"
+        << "consplanalfa"
+        << "Visão do plano de consumo desconhecida: \"consplanalfa\".";
+    QTest::newRow("view name with SQL text, cut")
+        << superv << "views"
+        << "CONSPLANALFA; DELETE FROM CONSPLAN"
+        << "Visão do plano de consumo desconhecida: \"CONSPLANALFA; DELETE\".";
 }
 
 void tst_ConsumptionPlan::refusals()
@@ -525,6 +665,8 @@ void tst_ConsumptionPlan::refusals()
         request.services = value;
     } else if (field == QLatin1String("products"))
         request.products = value;
+    else if (field == QLatin1String("views"))
+        request.views = value;
 
     QSqlDatabase db = m_fixture->db();
     const int plans = counter(db, "NRCONSPLAN");

@@ -38,12 +38,20 @@ QString newRequestId()
     return QUuid::createUuid().toString(QUuid::WithoutBraces);
 }
 
-PesqConsProdClient::Plan demoWeek()
+// By ProConsPlan, or with `views` by ProConsPlanVisoes.
+PesqConsProdClient::Plan demoWeek(const std::optional<QString> &views = {})
 {
     PesqConsProdClient::Plan plan
         = PesqConsProdClient::Plan::over(QDate(2026, 3, 2), QDate(2026, 3, 8));
     plan.operatorCode = operatorCode;
+    plan.views = views;
     return plan;
+}
+
+// The views a plan asks for in the rows that request one by ProConsPlanVisoes.
+std::optional<QString> viewsOf(bool withViews)
+{
+    return withViews ? std::optional<QString>(QStringLiteral("CONSPLANSERVALFA")) : std::nullopt;
 }
 
 } // namespace
@@ -131,7 +139,7 @@ QNetworkReply *tst_PlanCancel::post(const TestServer &server, const QString &tok
 QNetworkReply *tst_PlanCancel::postPlan(const TestServer &server, const QString &token,
     const QString &requestId, const PesqConsProdClient::Plan &plan)
 {
-    return post(server, token, requestId, PesqConsProdClient::method("ProConsPlan"),
+    return post(server, token, requestId, PesqConsProdClient::proConsPlanMethod(plan),
         PesqConsProdClient::proConsPlanArguments(plan));
 }
 
@@ -162,7 +170,8 @@ Value tst_PlanCancel::answerOf(QNetworkReply *reply)
 int tst_PlanCancel::planRows(const PlanFixture &fixture)
 {
     int rows = 0;
-    for (const char *table : { "CONSPLANCAB", "CONSPLAN", "LISTAPRODCAB", "LISTAPROD" }) {
+    for (const char *table : { "CONSPLANCAB", "CONSPLAN", "CONSPLANPROD", "CONSPLANALFA",
+             "CONSPLANSERV", "CONSPLANSERVALFA", "LISTAPRODCAB", "LISTAPROD" }) {
         QSqlQuery query(fixture.db());
         if (!query.exec(QStringLiteral("SELECT COUNT(*) FROM %1").arg(QLatin1String(table)))
             || !query.next())
@@ -185,16 +194,19 @@ void tst_PlanCancel::cancelStopsThePlan_data()
     QTest::addColumn<QString>("engine");
     QTest::addColumn<int>("cancelAfterMs");
     QTest::addColumn<bool>("otherServer");
+    QTest::addColumn<bool>("withViews");
     // The plan waits once after reading and once inside its write transaction.
     // Behind the proxy a call and its cancel may well reach different servers.
     for (const char *engine : { "sqlite", "postgresql" }) {
         for (const bool other : { false, true }) {
             const char *where = other ? "other server" : "same server";
             QTest::addRow("%s, while reading, %s", engine, where)
-                << engine << planDelayMs / 3 << other;
+                << engine << planDelayMs / 3 << other << false;
             QTest::addRow("%s, while writing, %s", engine, where)
-                << engine << planDelayMs + planDelayMs / 3 << other;
+                << engine << planDelayMs + planDelayMs / 3 << other << false;
         }
+        QTest::addRow("%s, while writing, other server, views asked", engine)
+            << engine << planDelayMs + planDelayMs / 3 << true << true;
     }
 }
 
@@ -203,6 +215,7 @@ void tst_PlanCancel::cancelStopsThePlan()
     QFETCH(QString, engine);
     QFETCH(int, cancelAfterMs);
     QFETCH(bool, otherServer);
+    QFETCH(bool, withViews);
     PlanFixture *fixture = fixtureOf(engine);
     if (!fixture)
         QSKIP("no PostgreSQL server for the tests (KRD_TEST_PG_URL is empty)");
@@ -215,7 +228,8 @@ void tst_PlanCancel::cancelStopsThePlan()
     const QString id = newRequestId();
     QElapsedTimer clock;
     clock.start();
-    std::unique_ptr<QNetworkReply> plan(postPlan(fixture->server(), token, id));
+    std::unique_ptr<QNetworkReply> plan(
+        postPlan(fixture->server(), token, id, demoWeek(viewsOf(withViews))));
     QTest::qWait(cancelAfterMs);
     std::unique_ptr<QNetworkReply> cancel(postCancel(cancelling, token, id));
     QCOMPARE(answerOf(cancel.get()).toBool(), true);
@@ -329,9 +343,11 @@ void tst_PlanCancel::planSentAgainIsWrittenOnce_data()
 {
     QTest::addColumn<QString>("engine");
     QTest::addColumn<bool>("whileRunning");
+    QTest::addColumn<bool>("withViews");
     for (const char *engine : { "sqlite", "postgresql" }) {
-        QTest::addRow("%s, after the answer", engine) << engine << false;
-        QTest::addRow("%s, while the first runs", engine) << engine << true;
+        QTest::addRow("%s, after the answer", engine) << engine << false << false;
+        QTest::addRow("%s, while the first runs", engine) << engine << true << false;
+        QTest::addRow("%s, while the first runs, views asked", engine) << engine << true << true;
     }
 }
 
@@ -341,6 +357,7 @@ void tst_PlanCancel::planSentAgainIsWrittenOnce()
 {
     QFETCH(QString, engine);
     QFETCH(bool, whileRunning);
+    QFETCH(bool, withViews);
     PlanFixture *fixture = fixtureOf(engine);
     if (!fixture)
         QSKIP("no PostgreSQL server for the tests (KRD_TEST_PG_URL is empty)");
@@ -349,13 +366,14 @@ void tst_PlanCancel::planSentAgainIsWrittenOnce()
     const int before = planCount(*fixture);
 
     const QString id = newRequestId();
-    std::unique_ptr<QNetworkReply> first(postPlan(fixture->server(), token, id));
+    const PesqConsProdClient::Plan request = demoWeek(viewsOf(withViews));
+    std::unique_ptr<QNetworkReply> first(postPlan(fixture->server(), token, id, request));
     Value firstAnswer;
     if (!whileRunning)
         firstAnswer = answerOf(first.get());
     else
         QTest::qWait(planDelayMs / 3);
-    std::unique_ptr<QNetworkReply> again(postPlan(*other, token, id));
+    std::unique_ptr<QNetworkReply> again(postPlan(*other, token, id, request));
     const Value againAnswer = answerOf(again.get());
     if (whileRunning)
         firstAnswer = answerOf(first.get());

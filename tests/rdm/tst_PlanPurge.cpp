@@ -63,7 +63,8 @@ private:
         qint64 plan = 0;
         qint64 list = 0;
     };
-    Made makePlan(const QString &operatorCode);
+    // A plan with every view, or by ProConsPlanVisoes with `views`.
+    Made makePlan(const QString &operatorCode, const std::optional<QString> &views = {});
     int planRows(qint64 plan);
     int listRows(qint64 list);
 
@@ -81,10 +82,12 @@ void tst_PlanPurge::init()
     KRD_ENGINE_FIXTURE(m_fixtures, m_fixture);
 }
 
-tst_PlanPurge::Made tst_PlanPurge::makePlan(const QString &operatorCode)
+tst_PlanPurge::Made tst_PlanPurge::makePlan(
+    const QString &operatorCode, const std::optional<QString> &views)
 {
     Plan request = Plan::over(QDate(2026, 3, 2), QDate(2026, 3, 3));
     request.operatorCode = operatorCode;
+    request.views = views;
     auto client = m_fixture->client(operatorCode);
     const QStringList answer = PesqConsProdClient(*client).proConsPlan(request);
     Made made;
@@ -95,12 +98,17 @@ tst_PlanPurge::Made tst_PlanPurge::makePlan(const QString &operatorCode)
     return made;
 }
 
+// The rows of the plan in its header, its rows and every view.
 int tst_PlanPurge::planRows(qint64 plan)
 {
-    return count(m_fixture->db(),
-               QStringLiteral("SELECT COUNT(*) FROM CONSPLAN WHERE NRCONSPLAN = ?"), plan)
-        + count(m_fixture->db(),
-            QStringLiteral("SELECT COUNT(*) FROM CONSPLANCAB WHERE NRCONSPLAN = ?"), plan);
+    int rows = 0;
+    for (const char *table : { "CONSPLANCAB", "CONSPLAN", "CONSPLANPROD", "CONSPLANALFA",
+             "CONSPLANSERV", "CONSPLANSERVALFA" })
+        rows += count(m_fixture->db(),
+            QStringLiteral("SELECT COUNT(*) FROM %1 WHERE NRCONSPLAN = ?")
+                .arg(QLatin1String(table)),
+            plan);
+    return rows;
 }
 
 int tst_PlanPurge::listRows(qint64 list)
@@ -118,15 +126,20 @@ void tst_PlanPurge::deletePlan_data()
     QTest::addColumn<QString>("text"); // %1 is the plan number
     QTest::addColumn<int>("calls");
     QTest::addColumn<bool>("deleted");
+    QTest::addColumn<bool>("withoutViews"); // only CONSPLAN and CONSPLANPROD
 
-    QTest::newRow("the plan string") << superv << superv << "_%1" << 1 << true;
-    QTest::newRow("deleted twice") << superv << superv << "_%1" << 2 << true;
-    QTest::newRow("blank") << superv << superv << "" << 1 << false;
+    QTest::newRow("the plan string") << superv << superv << "_%1" << 1 << true << false;
+    QTest::newRow("a plan without views") << superv << superv << "_%1" << 1 << true << true;
+    QTest::newRow("deleted twice") << superv << superv << "_%1" << 2 << true << false;
+    QTest::newRow("blank") << superv << superv << "" << 1 << false << false;
     QTest::newRow("an error text sent back")
-        << superv << superv << "Produto deve ser informado." << 1 << false;
-    QTest::newRow("the number without its underscore") << superv << superv << "%1" << 1 << false;
-    QTest::newRow("underscore and SQL text") << superv << superv << "_%1 OR 1=1" << 1 << false;
-    QTest::newRow("a plan of another operator") << regional << superv << "_%1" << 1 << false;
+        << superv << superv << "Produto deve ser informado." << 1 << false << false;
+    QTest::newRow("the number without its underscore")
+        << superv << superv << "%1" << 1 << false << false;
+    QTest::newRow("underscore and SQL text")
+        << superv << superv << "_%1 OR 1=1" << 1 << false << false;
+    QTest::newRow("a plan of another operator")
+        << regional << superv << "_%1" << 1 << false << false;
 }
 
 void tst_PlanPurge::deletePlan()
@@ -136,8 +149,9 @@ void tst_PlanPurge::deletePlan()
     QFETCH(QString, text);
     QFETCH(int, calls);
     QFETCH(bool, deleted);
+    QFETCH(bool, withoutViews);
 
-    const Made made = makePlan(owner);
+    const Made made = withoutViews ? makePlan(owner, QString()) : makePlan(owner);
     QVERIFY(made.plan > 0);
     const int rows = planRows(made.plan);
     QVERIFY(rows > 1);
@@ -208,12 +222,15 @@ void tst_PlanPurge::abandonedPlansPurgedAtServerStart()
     QFETCH(bool, purged);
 
     const Made aged = makePlan(superv);
+    const Made agedWithoutViews = makePlan(superv, QString());
     const Made fresh = makePlan(superv);
-    QVERIFY(aged.plan > 0 && fresh.plan > 0);
+    QVERIFY(aged.plan > 0 && agedWithoutViews.plan > 0 && fresh.plan > 0);
     QSqlDatabase db = m_fixture->db();
     age(db, QStringLiteral("CONSPLANCAB"), QStringLiteral("NRCONSPLAN"), aged.plan, 25);
     age(db, QStringLiteral("LISTAPRODCAB"), QStringLiteral("NRLISTAPROD"), aged.list, 25);
+    age(db, QStringLiteral("CONSPLANCAB"), QStringLiteral("NRCONSPLAN"), agedWithoutViews.plan, 25);
     const int agedPlanRows = planRows(aged.plan);
+    const int agedWithoutViewsRows = planRows(agedWithoutViews.plan);
     const int agedListRows = listRows(aged.list);
     const int freshPlanRows = planRows(fresh.plan);
     const int freshListRows = listRows(fresh.list);
@@ -222,6 +239,7 @@ void tst_PlanPurge::abandonedPlansPurgedAtServerStart()
     QVERIFY2(second.start(), qPrintable(second.failure()));
 
     QCOMPARE(planRows(aged.plan), purged ? 0 : agedPlanRows);
+    QCOMPARE(planRows(agedWithoutViews.plan), purged ? 0 : agedWithoutViewsRows);
     QCOMPARE(listRows(aged.list), purged ? 0 : agedListRows);
     QCOMPARE(planRows(fresh.plan), freshPlanRows);
     QCOMPARE(listRows(fresh.list), freshListRows);

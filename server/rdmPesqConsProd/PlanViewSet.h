@@ -1,0 +1,34 @@
+#pragma once
+
+#include "db/PlanViews.h"
+
+#include <QString>
+#include <QStringList>
+#include <optional>
+
+// The views of a plan (PlanViews::all) that a request has the server write
+// besides CONSPLAN and CONSPLANPROD. ProConsPlan writes all of them;
+// ProConsPlanVisoes names those it wants in its sixteenth argument.
+class PlanViewSet
+{
+public:
+    static PlanViewSet all();
+    static PlanViewSet none() { return PlanViewSet(); }
+
+    // Reads table names separated by PlanViews::separator; blanks around a
+    // name are ignored, a name may come twice, and an empty text names none.
+    // Returns nothing and sets *refusal, the text for the user, when a name
+    // is no view.
+    static std::optional<PlanViewSet> parse(const QString &text, QString *refusal);
+
+    bool has(const PlanViews::View &view) const;
+    // CONSPLANSERVALFA brings CONSPLANSERV with it: its rows point at
+    // CONSPLANSERV's lines.
+    void add(const PlanViews::View &view);
+    bool isEmpty() const { return m_views == 0; }
+    // The table names, in the order of PlanViews::all.
+    QStringList names() const;
+
+private:
+    unsigned m_views = 0; // bit i: PlanViews::all[i]
+};
