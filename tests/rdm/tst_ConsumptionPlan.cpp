@@ -3,6 +3,7 @@
 #include "tests/common/EngineRows.h"
 #include "tests/rdm/EngineFixtures.h"
 #include "tests/rdm/PesqConsProdClient.h"
+#include "tests/rdm/QueryRows.h"
 #include "tests/rdm/ReferencePlan.h"
 
 #include <QJsonArray>
@@ -11,7 +12,6 @@
 #include <QMutex>
 #include <QSqlError>
 #include <QSqlQuery>
-#include <QSqlRecord>
 #include <QTest>
 #include <QThread>
 
@@ -113,20 +113,10 @@ QString listOf(const QStringList &keys)
 QStringList tableRows(QSqlDatabase db, const QString &table, const QString &columns,
     const QString &order, qint64 plan)
 {
-    QSqlQuery query(db);
-    query.prepare(QStringLiteral("SELECT %1 FROM %2 WHERE NRCONSPLAN = ? ORDER BY %3")
-                      .arg(columns, table, order));
-    query.addBindValue(plan);
-    if (!query.exec())
-        qFatal("%s: %s", qPrintable(table), qPrintable(query.lastError().text()));
-    QStringList rows;
-    while (query.next()) {
-        QStringList cells;
-        for (int i = 0; i < query.record().count(); ++i)
-            cells << query.value(i).toString();
-        rows << cells.join(QLatin1Char('|'));
-    }
-    return rows;
+    return queryRows(db,
+        QStringLiteral("SELECT %1 FROM %2 WHERE NRCONSPLAN = ? ORDER BY %3")
+            .arg(columns, table, order),
+        { plan });
 }
 
 // The rows a plan holds in each of its tables, in a fixed order.
