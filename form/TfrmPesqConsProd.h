@@ -204,8 +204,10 @@ public:
     // first names.
     void showSelections();
 
-    // Consumption plan on the application server
-    void MontaConsPlan(QString &plan);
+    // Consumption plan on the application server, with the plan views
+    // (db/PlanViews.h) that the report about to run reads: their table names
+    // separated by ",", blank for none.
+    void MontaConsPlan(QString &plan, const QString &views = QString());
     void DelConsPlan(QString plan);
     void rpddPadraoQRPAfterPrint(QObject *Sender);
     void rpddPadraoQRPAfterPreview(QObject *Sender);
@@ -244,7 +246,9 @@ public:
     void RemoteGetLimPeriodo(); // the server's longest plan period and its refusal text
     void RemoteGetFiliGrup(); // group of medCdGrupo into cdsFiliGrup
     void RemoteGetServico(const QString &branchSelection); // into cdsServico, under busy kind 6
-    QStringList RemoteProConsPlan(); // the 15 arguments; the answer's two texts
+    // ProConsPlanVisoes: the 15 arguments of ProConsPlan and the plan views;
+    // the answer's two texts.
+    QStringList RemoteProConsPlan(const QString &views = QString());
     QString RemoteDelConsPlan(const QString &plan); // its text answer
     void RemoteDelLista(); // stNrListaProd by reference; checked
 
@@ -281,6 +285,9 @@ private:
     // The filters block (report/FilterParams.cpp): each P_FILTRO_* parameter,
     // P_OPERADOR and P_FILIAL_SESSAO that the report declares, as words.
     void setFilterParams(TParams &params);
+    // The order the report prints in: "0" by code, "1" alphabetical, as
+    // chosen on the form, else the report's own P_ORDENA (report/ReportParams.cpp).
+    QString reportOrder(const TParams &params) const;
     QString filterText(const QString &name);
     void runOutputCommand(const std::function<void()> &baseCommand);
     void removeOutstandingPlan();

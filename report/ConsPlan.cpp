@@ -64,7 +64,7 @@ QString TfrmPesqConsProd::MontaTipoCons() const
 // came while the server computed gives the call up (the server then answers
 // with its text of a cancelled plan, or the call ends with that text here).
 // A plan that the server finished before it heard of it is removed at once.
-void TfrmPesqConsProd::MontaConsPlan(QString &plan)
+void TfrmPesqConsProd::MontaConsPlan(QString &plan, const QString &views)
 {
     FormWork::CheckCancel();
     showBusy(msgPadrao->Msg(QStringLiteral("PREP_DADOS")));
@@ -72,7 +72,7 @@ void TfrmPesqConsProd::MontaConsPlan(QString &plan)
     SetShowAviStage(tr("Calculando o consumo planejado"));
     QStringList answer;
     try {
-        answer = RemoteProConsPlan();
+        answer = RemoteProConsPlan(views);
     } catch (const std::exception &e) {
         if (!isCancelledCall(e))
             throw;

@@ -2,6 +2,7 @@
 // consumption plan is requested and each parameter that the report declares
 // is filled from the filters and from the plan's two numbers.
 
+#include "db/PlanViews.h"
 #include "form/TfrmPesqConsProd.h"
 #include "platform/data/TParams.h"
 #include "platform/reports/ExistParam.h"
@@ -54,15 +55,55 @@ QString kindLetter(const QCheckBox *box, const QString &letter)
     return box->isChecked() ? letter : QStringLiteral("X");
 }
 
+bool readsView(const TParams &params, const PlanViews::View &view, const QString &order)
+{
+    return ExistParam(params, QLatin1String(view.parameter))
+        && (!view.alphabetical || order == QLatin1String("1"));
+}
+
+// The plan views that the report reads, in the form ProConsPlanVisoes takes.
+QString viewsRead(const TParams &params, const QString &order)
+{
+    QStringList views;
+    for (const PlanViews::View &view : PlanViews::all) {
+        if (readsView(params, view, order))
+            views.append(QLatin1String(view.table));
+    }
+    return views.join(QLatin1Char(PlanViews::separator));
+}
+
+// Each view's parameter gets the plan's number, or none for a view that was
+// not requested.
+void setViewParams(TParams &params, const QString &order, const QString &plan)
+{
+    for (const PlanViews::View &view : PlanViews::all) {
+        setString(params, QLatin1String(view.parameter),
+            readsView(params, view, order) ? plan : QLatin1String(PlanViews::noPlan));
+    }
+}
+
 } // namespace
+
+QString TfrmPesqConsProd::reportOrder(const TParams &params) const
+{
+    if (rdgOrdena->ItemIndex() == 0)
+        return QStringLiteral("0");
+    if (rdgOrdena->ItemIndex() == 1)
+        return QStringLiteral("1");
+    return ExistParam(params, QStringLiteral("P_ORDENA"))
+        ? params.ParamByName(QStringLiteral("P_ORDENA")).AsString()
+        : QString();
+}
 
 // A plan is requested at every raising, without deleting an earlier one: the
 // triggers after printing, after previewing and at closing remove the last.
-// When the request fails nothing is set.
+// It holds the plan views that the report reads. When the request fails
+// nothing is set.
 void TfrmPesqConsProd::rpddPadraoBeforeGetQueryParams(TParams &params, bool &value)
 {
     Q_UNUSED(value);
-    MontaConsPlan(stNrConsPlan);
+    const QString order = reportOrder(params);
+    MontaConsPlan(stNrConsPlan, viewsRead(params, order));
 
     setString(params, QStringLiteral("P_DTINICIAL"), depDataInic->Text());
     setString(params, QStringLiteral("P_DTFINAL"), depDataFina->Text());
@@ -77,11 +118,9 @@ void TfrmPesqConsProd::rpddPadraoBeforeGetQueryParams(TParams &params, bool &val
     setString(params, QStringLiteral("P_CDRECINICIALSEL"), medPratoIni->Text());
     setString(params, QStringLiteral("P_CDRECFINALSEL"), medPratoFin->Text());
     // With no ordering chosen the report keeps its own value.
-    if (rdgOrdena->ItemIndex() == 0)
-        setString(params, QStringLiteral("P_ORDENA"), QStringLiteral("0"));
-    else if (rdgOrdena->ItemIndex() == 1)
-        setString(params, QStringLiteral("P_ORDENA"), QStringLiteral("1"));
+    setString(params, QStringLiteral("P_ORDENA"), order);
     setString(params, QStringLiteral("P_NRCONSPLAN"), stNrConsPlan.mid(1));
+    setViewParams(params, order, stNrConsPlan.mid(1));
     setString(params, QStringLiteral("P_CARDAPIO"), kindLetter(chkCardapio, QStringLiteral("C")));
     setString(params, QStringLiteral("P_FIXO"), kindLetter(chkFixo, QStringLiteral("F")));
     setString(params, QStringLiteral("P_PERCAPITA"), kindLetter(chkPercapita, QStringLiteral("P")));

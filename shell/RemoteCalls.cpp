@@ -68,8 +68,9 @@ void TfrmPesqConsProd::RemoteGetServico(const QString &branchSelection)
 }
 
 // Arguments 7 and 13 go as temporary copies; argument 15 is stListaServ
-// itself, so a selection that the server writes back replaces it.
-QStringList TfrmPesqConsProd::RemoteProConsPlan()
+// itself, so a selection that the server writes back replaces it. The plan
+// views go last: a plan holds only the views that its report reads.
+QStringList TfrmPesqConsProd::RemoteProConsPlan(const QString &views)
 {
     const QDate dataInic = depDataInic->Date();
     const QDate dataFina = depDataFina->Date();
@@ -79,16 +80,17 @@ QStringList TfrmPesqConsProd::RemoteProConsPlan()
         ? QStringLiteral("_") + FiliProc() + QStringLiteral("_")
         : stListaFili;
 
-    const rpc::Value result = netPesqConsProd->AppServer().Call(QStringLiteral("ProConsPlan"),
+    const rpc::Value result = netPesqConsProd->AppServer().Call(QStringLiteral("ProConsPlanVisoes"),
         { dataInic, dataFina, MontaTipoCons(), "P", qint32(0), "N", TArg::RefCopy(products),
             Operador(), yyyymmdd(dataInic), yyyymmdd(dataFina),
             rbtTodosFili->isChecked() && !singleBranch, medCdGrupo->Text(), TArg::RefCopy(branches),
-            rbtTodosServ->isChecked(), TArg::Ref(&stListaServ) });
+            rbtTodosServ->isChecked(), TArg::Ref(&stListaServ), views });
 
     const QList<rpc::Value> &pair = result.toArray();
     if (pair.size() < 2)
         throw rpc::TypeError(
-            QStringLiteral("ProConsPlan respondeu com %1 elementos em vez de 2.").arg(pair.size()));
+            QStringLiteral("ProConsPlanVisoes respondeu com %1 elementos em vez de 2.")
+                .arg(pair.size()));
     return { pair.at(0).toString(), pair.at(1).toString() };
 }
 

@@ -43,7 +43,9 @@ const QList<ReportParameter> &allParameters()
             { QStringLiteral("P_TAMNIV"), ReportParamType::Integer, QStringLiteral("9"), {} },
             text("P_NRLISTAPROD", "l"), text("P_CDRECINICIALSEL", "r0"),
             text("P_CDRECFINALSEL", "r1"), text("P_ORDENA", "5"), text("P_NRCONSPLAN", "n"),
-            text("P_CARDAPIO", "c"), text("P_FIXO", "f"), text("P_PERCAPITA", "p") };
+            text("P_CARDAPIO", "c"), text("P_FIXO", "f"), text("P_PERCAPITA", "p"),
+            text("P_NRCONSPLANALFA", "va"), text("P_NRCONSPLANSERV", "vs"),
+            text("P_NRCONSPLANSERVALFA", "vsa") };
         return list;
     }();
     return parameters;
@@ -137,6 +139,8 @@ private slots:
 
     void declaredParametersAreFilled_data();
     void declaredParametersAreFilled();
+    void planHoldsTheViewsTheReportReads_data();
+    void planHoldsTheViewsTheReportReads();
     void failedPlanRequestSetsNoParameter_data();
     void failedPlanRequestSetsNoParameter();
     void booleanLeavesAsItCame_data();
@@ -235,7 +239,8 @@ void tst_ReportParams::declaredParametersAreFilled_data()
                "P_CDPRATINI=\"000\"", "P_CDPRATFIN=\"zzzzzzz\"", "P_TAMNIV=3",
                "P_NRLISTAPROD=\"34\"", "P_CDRECINICIALSEL=\"\"", "P_CDRECFINALSEL=\"\"",
                "P_ORDENA=\"0\"", "P_NRCONSPLAN=\"12\"", "P_CARDAPIO=\"C\"", "P_FIXO=\"F\"",
-               "P_PERCAPITA=\"P\"" };
+               "P_PERCAPITA=\"P\"", "P_NRCONSPLANALFA=\"0\"", "P_NRCONSPLANSERV=\"12\"",
+               "P_NRCONSPLANSERVALFA=\"0\"" };
     QTest::newRow("only the declared ones")
         << QStringList { "P_FIXO", "P_NRCONSPLAN", "P_ORDENA" } << Filters { .order = 1 }
         << QStringList { "P_ORDENA=\"1\"", "P_NRCONSPLAN=\"12\"", "P_FIXO=\"F\"" };
@@ -302,16 +307,76 @@ void tst_ReportParams::declaredParametersAreFilled()
     form->chkCardapio->setChecked(filters.kinds.contains(u'C'));
     form->chkFixo->setChecked(filters.kinds.contains(u'F'));
     form->chkPercapita->setChecked(filters.kinds.contains(u'P'));
-    echo->answer(QStringLiteral("ProConsPlan"), pair(filters.plan, filters.list));
+    echo->answer(QStringLiteral("ProConsPlanVisoes"), pair(filters.plan, filters.list));
 
     const QString file = dir.filePath(QStringLiteral("parametros.csv"));
     form->rpddPadrao->SaveAs(file);
 
     QCOMPARE(raised, 1);
     QCOMPARE(described(form->rpddPadrao->LastParams()), expected);
-    QCOMPARE(methodsOf(echo->take()), QStringList({ "ProConsPlan", "DelConsPlan", "DelLista" }));
+    QCOMPARE(
+        methodsOf(echo->take()), QStringList({ "ProConsPlanVisoes", "DelConsPlan", "DelLista" }));
     QCOMPARE(Access::stNrConsPlan(*form), filters.plan);
     QVERIFY(QFile::exists(file));
+    QCOMPARE(sink->texts, QStringList());
+}
+
+// The plan is requested with the views whose parameters the report declares,
+// the alphabetical ones only in alphabetical order; each view's parameter
+// gets the plan's number, or "0" when the plan does not hold it.
+void tst_ReportParams::planHoldsTheViewsTheReportReads_data()
+{
+    QTest::addColumn<QStringList>("declared");
+    QTest::addColumn<int>("order");
+    QTest::addColumn<QString>("views");
+    QTest::addColumn<QStringList>("expected");
+
+    const QStringList byDish { "P_ORDENA", "P_NRCONSPLAN", "P_NRCONSPLANALFA" };
+    const QStringList byService { "P_ORDENA", "P_NRCONSPLAN", "P_NRCONSPLANSERV",
+        "P_NRCONSPLANSERVALFA" };
+    // clang-format off
+    QTest::newRow("no view declared") << QStringList { "P_NRCONSPLAN" } << 1 << QString()
+        << QStringList { "P_NRCONSPLAN=\"12\"" };
+    QTest::newRow("alphabetical places, code order") << byDish << 0 << QString()
+        << QStringList { "P_ORDENA=\"0\"", "P_NRCONSPLAN=\"12\"", "P_NRCONSPLANALFA=\"0\"" };
+    QTest::newRow("alphabetical places, alphabetical order") << byDish << 1
+        << QStringLiteral("CONSPLANALFA")
+        << QStringList { "P_ORDENA=\"1\"", "P_NRCONSPLAN=\"12\"", "P_NRCONSPLANALFA=\"12\"" };
+    QTest::newRow("no order chosen, the report's own is not alphabetical") << byDish << -1
+        << QString()
+        << QStringList { "P_ORDENA=\"5\"", "P_NRCONSPLAN=\"12\"", "P_NRCONSPLANALFA=\"0\"" };
+    QTest::newRow("by service, code order") << byService << 0 << QStringLiteral("CONSPLANSERV")
+        << QStringList { "P_ORDENA=\"0\"", "P_NRCONSPLAN=\"12\"", "P_NRCONSPLANSERV=\"12\"",
+               "P_NRCONSPLANSERVALFA=\"0\"" };
+    QTest::newRow("by service, alphabetical order") << byService << 1
+        << QStringLiteral("CONSPLANSERV,CONSPLANSERVALFA")
+        << QStringList { "P_ORDENA=\"1\"", "P_NRCONSPLAN=\"12\"", "P_NRCONSPLANSERV=\"12\"",
+               "P_NRCONSPLANSERVALFA=\"12\"" };
+    // clang-format on
+}
+
+void tst_ReportParams::planHoldsTheViewsTheReportReads()
+{
+    QFETCH(QStringList, declared);
+    QFETCH(int, order);
+    QFETCH(QString, views);
+    QFETCH(QStringList, expected);
+
+    openForm();
+    useEcho();
+    storeTestReport(declared);
+    form->rdgOrdena->SetItemIndex(order);
+    echo->answer(
+        QStringLiteral("ProConsPlanVisoes"), pair(QStringLiteral("_12"), QStringLiteral("34")));
+
+    form->rpddPadrao->SaveAs(dir.filePath(QStringLiteral("visoes.csv")));
+
+    const QList<EchoCalls::Call> calls = echo->take();
+    QVERIFY(!calls.isEmpty());
+    QCOMPARE(calls.first().method, QStringLiteral("ProConsPlanVisoes"));
+    QCOMPARE(calls.first().arguments.size(), 16);
+    QCOMPARE(calls.first().arguments.last().toString(), views);
+    QCOMPARE(described(form->rpddPadrao->LastParams()), expected);
     QCOMPARE(sink->texts, QStringList());
 }
 
@@ -417,7 +482,8 @@ void tst_ReportParams::failedPlanRequestSetsNoParameter()
     useEcho();
     storeTestReport(allNames());
     if (failure == QLatin1String("refused")) {
-        echo->answer(QStringLiteral("ProConsPlan"), pair(shown.value(0), QStringLiteral("0")));
+        echo->answer(
+            QStringLiteral("ProConsPlanVisoes"), pair(shown.value(0), QStringLiteral("0")));
     } else {
         // The connection reads the session's address at every attempt.
         fixture.session().serverPort = downPort();
@@ -437,7 +503,7 @@ void tst_ReportParams::failedPlanRequestSetsNoParameter()
     QCOMPARE(raised, 1);
     QCOMPARE(described(seen), described(reportDeclaring(allNames()).declaredParams()));
     if (failure == QLatin1String("refused"))
-        QCOMPARE(methodsOf(echo->take()), QStringList { "ProConsPlan" });
+        QCOMPARE(methodsOf(echo->take()), QStringList { "ProConsPlanVisoes" });
     QCOMPARE(sink->texts, shown);
     QVERIFY(!QFile::exists(file));
     QVERIFY(!shownBusyAnimation());
@@ -461,7 +527,7 @@ void tst_ReportParams::booleanLeavesAsItCame()
     form->rpddPadraoBeforeGetQueryParams(params, passed);
 
     QCOMPARE(passed, value);
-    QCOMPARE(methodsOf(echo->take()), QStringList { "ProConsPlan" });
+    QCOMPARE(methodsOf(echo->take()), QStringList { "ProConsPlanVisoes" });
 }
 
 // As a report dialog that raised the event twice for one command: two real

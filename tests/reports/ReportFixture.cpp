@@ -2,6 +2,7 @@
 
 #include "db/DemoReports.h"
 #include "db/Migrations.h"
+#include "db/PlanViews.h"
 #include "platform/data/DatabaseUrl.h"
 #include "platform/data/SqlCollation.h"
 #include "tests/common/TestPaths.h"
@@ -192,9 +193,17 @@ void ReportFixture::addLargePlan(QSqlDatabase db, int plan, int list, int count)
     orderByName(db, plan);
 }
 
+QHash<QString, QString> ReportFixture::planValues(const QString &plan)
+{
+    QHash<QString, QString> values { { QStringLiteral("P_NRCONSPLAN"), plan } };
+    for (const PlanViews::View &view : PlanViews::all)
+        values.insert(QLatin1String(view.parameter), plan);
+    return values;
+}
+
 QHash<QString, QString> ReportFixture::screenValues()
 {
-    return {
+    QHash<QString, QString> values {
         { "P_DTINICIAL", "01/03/2025" },
         { "P_DTFINAL", "31/03/2025" },
         { "P_CDPRATINI", "000" },
@@ -204,7 +213,6 @@ QHash<QString, QString> ReportFixture::screenValues()
         { "P_CDRECINICIALSEL", "" },
         { "P_CDRECFINALSEL", "" },
         { "P_ORDENA", "0" },
-        { "P_NRCONSPLAN", "7" },
         { "P_CARDAPIO", "C" },
         { "P_FIXO", "F" },
         { "P_PERCAPITA", "P" },
@@ -219,6 +227,8 @@ QHash<QString, QString> ReportFixture::screenValues()
         { "P_OPERADOR", "SUPERV - Supervisor" },
         { "P_FILIAL_SESSAO", "0001 - Filial Centro" },
     };
+    values.insert(planValues(QStringLiteral("7")));
+    return values;
 }
 
 void ReportFixture::apply(TParams &params, const QHash<QString, QString> &values)

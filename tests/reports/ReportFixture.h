@@ -41,6 +41,9 @@ public:
     // The parameter values the screen sets for plan 7 and list 3: both
     // periods' texts, every kind, all dishes, code order.
     static QHash<QString, QString> screenValues();
+    // P_NRCONSPLAN and the parameter of every plan view set to `plan`, as the
+    // screen sets them for a plan that holds every view.
+    static QHash<QString, QString> planValues(const QString &plan);
 
     // Sets each value of `values` on the parameter of that name, when declared.
     static void apply(TParams &params, const QHash<QString, QString> &values);

@@ -77,7 +77,7 @@ void tst_ReportPreview::initTestCase()
     m_def = ReportStore(m_db).load(QStringLiteral("KRD063"), byProduct);
     m_params = m_def.declaredParams();
     QHash<QString, QString> values = ReportFixture::screenValues();
-    values.insert(QStringLiteral("P_NRCONSPLAN"), QStringLiteral("9"));
+    values.insert(ReportFixture::planValues(QStringLiteral("9")));
     values.insert(QStringLiteral("P_NRLISTAPROD"), QStringLiteral("5"));
     ReportFixture::apply(m_params, values);
 }

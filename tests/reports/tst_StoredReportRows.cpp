@@ -13,6 +13,7 @@
 #include "db/Credentials.h"
 #include "db/DemoLoader.h"
 #include "db/DemoScale.h"
+#include "db/PlanViews.h"
 #include "platform/reports/ReportExpression.h"
 #include "platform/reports/ReportQueryRunner.h"
 #include "platform/reports/ReportStore.h"
@@ -162,11 +163,14 @@ TParams screenParams(const ReportDefinition &def, const Plan &plan, const QVaria
         { QStringLiteral("P_CDRECINICIALSEL"), QString() },
         { QStringLiteral("P_CDRECFINALSEL"), QString() },
         { QStringLiteral("P_ORDENA"), QStringLiteral("0") },
-        { QStringLiteral("P_NRCONSPLAN"), plan.number },
         { QStringLiteral("P_CARDAPIO"), QStringLiteral("C") },
         { QStringLiteral("P_FIXO"), QStringLiteral("F") },
         { QStringLiteral("P_PERCAPITA"), QStringLiteral("P") },
     };
+    // The plan of ProConsPlan holds every plan view.
+    values.insert(QStringLiteral("P_NRCONSPLAN"), plan.number);
+    for (const PlanViews::View &view : PlanViews::all)
+        values.insert(QLatin1String(view.parameter), plan.number);
     for (auto it = overrides.cbegin(); it != overrides.cend(); ++it)
         values.insert(it.key(), it.value().toString());
     TParams params = def.declaredParams();

@@ -390,7 +390,7 @@ void tst_TReportDesignerDialog::pdfHasExpectedPageCount()
         dialog.SetReport(QStringLiteral("KRD063"), QString(), def);
         dialog.BeforeGetQueryParams = [](TParams &params, bool &) {
             QHash<QString, QString> values = ReportFixture::screenValues();
-            values.insert(QStringLiteral("P_NRCONSPLAN"), QStringLiteral("9"));
+            values.insert(ReportFixture::planValues(QStringLiteral("9")));
             values.insert(QStringLiteral("P_NRLISTAPROD"), QStringLiteral("5"));
             ReportFixture::apply(params, values);
         };

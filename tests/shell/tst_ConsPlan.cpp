@@ -207,7 +207,8 @@ void tst_ConsPlan::filtersBecomeThePlanArguments()
     const QList<EchoCalls::Call> calls = echo->take();
     QCOMPARE(calls.size(), 1);
     const QStringList arguments = calls.at(0).described();
-    QCOMPARE(arguments.size(), 15);
+    QCOMPARE(arguments.size(), 16);
+    QCOMPARE(arguments.at(15), QStringLiteral("bstr="));
     const QStringList chosen { arguments.at(2), arguments.at(6), arguments.at(10), arguments.at(11),
         arguments.at(12), arguments.at(13), arguments.at(14) };
     QCOMPARE(chosen, sent);
@@ -234,7 +235,7 @@ void tst_ConsPlan::answerIsStoredBeforeItIsExamined()
     QFETCH(QString, list);
     QFETCH(bool, refused);
     useEcho();
-    echo->answer(QStringLiteral("ProConsPlan"), pair(plan, list));
+    echo->answer(QStringLiteral("ProConsPlanVisoes"), pair(plan, list));
 
     bool aborted = false;
     try {

@@ -107,8 +107,8 @@ void tst_RemoteCalls::call(const QString &name)
         form->RemoteGetFiliGrup();
     else if (name == QLatin1String("GetServico"))
         form->RemoteGetServico(QStringLiteral("_0001_"));
-    else if (name == QLatin1String("ProConsPlan"))
-        form->RemoteProConsPlan();
+    else if (name == QLatin1String("ProConsPlanVisoes"))
+        form->RemoteProConsPlan(QStringLiteral("CONSPLANSERV"));
     else if (name == QLatin1String("MontaConsPlan"))
         form->MontaConsPlan(Access::stNrConsPlan(*form));
     else if (name == QLatin1String("DelConsPlan"))
@@ -164,11 +164,11 @@ void tst_RemoteCalls::argumentsTravelWithTheirWireTypes_data()
         << QStringList { "bstr=", "bstr=", "bstr=T", "bstr=SUPERV" };
     QTest::newRow("GetServico") << "GetServico" << false << QString()
                                 << QStringList { "bstr&=_0001_", "bstr=SUPERV" };
-    QTest::newRow("ProConsPlan") << "ProConsPlan" << false << QString()
-                                 << QStringList { "date=2026-03-02", "date=2026-03-02", "bstr=CFP",
-                                        "bstr=P", "i4=0", "bstr=N", "bstr&=", "bstr=SUPERV",
-                                        "bstr=20260302", "bstr=20260302", "bool=true",
-                                        "bstr=", "bstr&=", "bool=true", "bstr&=" };
+    QTest::newRow("ProConsPlanVisoes")
+        << "ProConsPlanVisoes" << false << QString()
+        << QStringList { "date=2026-03-02", "date=2026-03-02", "bstr=CFP", "bstr=P", "i4=0",
+               "bstr=N", "bstr&=", "bstr=SUPERV", "bstr=20260302", "bstr=20260302", "bool=true",
+               "bstr=", "bstr&=", "bool=true", "bstr&=", "bstr=CONSPLANSERV" };
     QTest::newRow("DelConsPlan") << "DelConsPlan" << false << QString()
                                  << QStringList { "bstr&=_7" };
     QTest::newRow("DelLista") << "DelLista" << false << QString() << QStringList { "bstr&=" };
@@ -298,10 +298,10 @@ void tst_RemoteCalls::failureEndsTheCallWithoutBusyAnimation()
     } else {
         useModule(echoModule);
         const QString remote = method == QLatin1String("MontaConsPlan")
-            ? QStringLiteral("ProConsPlan")
+            ? QStringLiteral("ProConsPlanVisoes")
             : method == QLatin1String("form DelConsPlan") ? QStringLiteral("DelConsPlan")
                                                           : method;
-        const rpc::Value answer = remote == QLatin1String("ProConsPlan")
+        const rpc::Value answer = remote == QLatin1String("ProConsPlanVisoes")
             ? rpc::Value(QList<rpc::Value> { rpc::Value(serverFailure), rpc::Value(QString()) })
             : remote == QLatin1String("DelConsPlan") ? rpc::Value(serverFailure)
                                                      : rpc::ServerResult::error(serverFailure);
