@@ -61,9 +61,11 @@ QString TfrmPesqConsProd::MontaTipoCons() const
 // accepted.
 //
 // A request to stop that came before the plan abandons the command; one that
-// came while the server computed gives the call up (the server then answers
-// with its text of a cancelled plan, or the call ends with that text here).
-// A plan that the server finished before it heard of it is removed at once.
+// came while the server computed gives the call up, and the user reads the
+// server's text of a cancelled plan whichever ends the call first: the
+// server's answer, or the end of the client's wait for it. A plan that the
+// server finished before it heard of it is removed at once, with the same
+// text. Messages show with the busy box out of sight (MessageSink::tell).
 void TfrmPesqConsProd::MontaConsPlan(QString &plan, const QString &views)
 {
     FormWork::CheckCancel();

@@ -18,6 +18,7 @@ struct Activation
 
 QList<Activation> activations;
 QPointer<BusyOverlay> overlay;
+int hidden = 0; // BusyAnimationHidden alive
 
 // A modal window in front of the main form (the report designer) is where
 // the user looks: the box covers it instead.
@@ -45,7 +46,8 @@ void ActiveShowAvi(QWidget *mainForm, int kind, const QString &caption)
     activations.append({ kind, caption, QString() });
     if (!overlay) {
         overlay = new BusyOverlay(coveredArea(mainForm));
-        overlay->showAfter(showAviDelayMsecs);
+        if (hidden == 0)
+            overlay->showAfter(showAviDelayMsecs);
     }
     showLatest();
 }
@@ -74,4 +76,16 @@ void SetShowAviStage(const QString &stage)
     activations.last().stage = stage;
     if (overlay)
         showLatest();
+}
+
+BusyAnimationHidden::BusyAnimationHidden()
+{
+    if (hidden++ == 0 && overlay)
+        overlay->dismiss();
+}
+
+BusyAnimationHidden::~BusyAnimationHidden()
+{
+    if (--hidden == 0 && overlay)
+        overlay->showAfter(showAviDelayMsecs);
 }

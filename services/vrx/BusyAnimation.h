@@ -34,3 +34,16 @@ VRX_EXPORT void DeactiveShowAvi();
 // The stage of the innermost active animation ("Calculando o consumo
 // planejado"); it ends with that animation. Nothing without an active one.
 VRX_EXPORT void SetShowAviStage(const QString &stage);
+
+// While one lives, the busy animation is out of sight and shows itself to
+// nobody: a message box shown meanwhile never appears over the box (nor
+// beside one that still reads "Cancelando..."). When the last one ends, an
+// animation still active shows itself again after showAviDelayMsecs.
+class VRX_EXPORT BusyAnimationHidden
+{
+public:
+    BusyAnimationHidden();
+    ~BusyAnimationHidden();
+    BusyAnimationHidden(const BusyAnimationHidden &) = delete;
+    BusyAnimationHidden &operator=(const BusyAnimationHidden &) = delete;
+};

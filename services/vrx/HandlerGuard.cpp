@@ -14,7 +14,7 @@ namespace {
 void showError(const QString &text)
 {
     try {
-        MessageSink::current().show(MessageSink::Kind::Error, text);
+        MessageSink::tell(MessageSink::Kind::Error, text);
     } catch (...) {
         qCCritical(lcHandlers).noquote() << "the message sink failed to show:" << text;
     }

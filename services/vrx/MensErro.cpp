@@ -4,7 +4,7 @@
 
 void MensErro(const QString &text, bool abort)
 {
-    MessageSink::current().show(MessageSink::Kind::Error, text);
+    MessageSink::tell(MessageSink::Kind::Error, text);
     if (abort)
         throw EAbort();
 }

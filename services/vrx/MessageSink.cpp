@@ -1,5 +1,6 @@
 #include "services/vrx/MessageSink.h"
 
+#include "services/vrx/BusyAnimation.h"
 #include "services/vrx/FormWork.h"
 
 #include <QLoggingCategory>
@@ -34,6 +35,12 @@ MessageSink &MessageSink::current()
     if (FormWork::CancelRequested() == FormWork::Cancel::Closing)
         return logSink;
     return installedSink ? *installedSink : logSink;
+}
+
+void MessageSink::tell(Kind kind, const QString &text)
+{
+    const BusyAnimationHidden hidden;
+    current().show(kind, text);
 }
 
 MessageSink *MessageSink::install(MessageSink *sink)

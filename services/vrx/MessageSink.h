@@ -18,6 +18,9 @@ public:
     // The installed sink; without one, and while the running FormWork stops
     // because its form or the host closes, messages go to the log.
     static MessageSink &current();
+    // Shows `text` through current() with the busy animation out of sight
+    // meanwhile (BusyAnimationHidden): the way the library's messages go.
+    static void tell(Kind kind, const QString &text);
     // Installs `sink` (not owned; nullptr restores the log). Returns the previous one.
     static MessageSink *install(MessageSink *sink);
 };

@@ -6,9 +6,10 @@
 // user's keys to itself) never free the form under the command, end it soon,
 // refuse a second command, write no file and leave no plan on the server;
 // the box shows each stage by its name and never stays behind an open
-// preview; a plan request that timed out leaves nothing behind when the
-// server finishes it later; the report designer's own preview stops the
-// same way.
+// preview nor over a message; a plan stopped by the user is told the same
+// whether the server's answer or the client's giving up ends the call; a plan
+// request that timed out leaves nothing behind when the server finishes it
+// later; the report designer's own preview stops the same way.
 
 #include "db/DemoScale.h"
 #include "platform/reports/ReportDesigner.h"
@@ -81,6 +82,19 @@ bool visibleBusyBox()
     return false;
 }
 
+// Records, with each message, whether a busy box was on screen as it showed.
+class BoxWatchingSink : public RecordingSink
+{
+public:
+    void show(Kind kind, const QString &text) override
+    {
+        overBusyBox.append(visibleBusyBox());
+        RecordingSink::show(kind, text);
+    }
+
+    QList<bool> overBusyBox;
+};
+
 // Stages of a command, as the test names them: the command that reaches the
 // stage and what the busy box shows then.
 struct Stage
@@ -146,6 +160,8 @@ private slots:
     void designerPreviewStops();
     void stoppedReportWritesNoFile();
     void secondCommandIsRefused();
+    void stoppedPlanIsToldTheSameWhoeverEndsTheCall_data();
+    void stoppedPlanIsToldTheSameWhoeverEndsTheCall();
     void timedOutPlanLeavesNoPlan();
 
 private:
@@ -162,7 +178,7 @@ private:
     ScreenFixture slowPlans;
     ScreenFixture reportStages;
     bool m_slowFixture = true;
-    std::unique_ptr<RecordingSink> sink;
+    std::unique_ptr<BoxWatchingSink> sink;
     QPointer<TfrmPesqConsProd> form;
     int plans = 0;
 };
@@ -183,7 +199,7 @@ void tst_BusyOutput::init()
     const QString tag = QString::fromUtf8(QTest::currentDataTag());
     const bool reportStage = !tag.isEmpty() && !tag.startsWith(QLatin1String("plan"));
     m_slowFixture = !reportStage;
-    sink = std::make_unique<RecordingSink>();
+    sink = std::make_unique<BoxWatchingSink>();
     fixture().newSession();
     form = openActivatedForm();
     QVERIFY(form->netPesqConsProd->Connected());
@@ -339,6 +355,7 @@ void tst_BusyOutput::interruptedCommandLeavesNothing()
     QCOMPARE(plans, 1);
     const bool toldCancelled = stage == QLatin1String("plan") && !closes;
     QCOMPARE(sink->texts, toldCancelled ? QStringList { cancelledText } : QStringList());
+    QVERIFY(!sink->overBusyBox.contains(true));
     if (closes) {
         QTRY_VERIFY(!form);
     } else {
@@ -475,6 +492,7 @@ void tst_BusyOutput::designerPreviewStops()
     QCOMPARE(previewsShown, closes ? 0 : 1);
     QCOMPARE(plans, closes ? 1 : 2);
     QCOMPARE(sink->texts, atPlan ? QStringList { cancelledText } : QStringList());
+    QVERIFY(!sink->overBusyBox.contains(true));
     QTRY_COMPARE(planRows(), 0);
     QVERIFY(!activeBusyAnimation());
 }
@@ -534,8 +552,37 @@ void tst_BusyOutput::secondCommandIsRefused()
 
     QCOMPARE(plans, 1);
     QCOMPARE(sink->texts, QStringList { cancelledText });
+    QCOMPARE(sink->overBusyBox, QList<bool> { false });
     QCOMPARE(form->depDataInic->Text(), dateText);
     QTRY_COMPARE(planRows(), 0);
+}
+
+void tst_BusyOutput::stoppedPlanIsToldTheSameWhoeverEndsTheCall_data()
+{
+    QTest::addColumn<int>("graceMs");
+    QTest::newRow("plan, the server's answer first") << 20000;
+    QTest::newRow("plan, the client gives up first") << 0;
+}
+
+// After the user's Esc during the plan, the server answers with its text of a
+// cancelled plan within the call's grace, or the client stops waiting first:
+// either way the user reads that text once, with no busy box left over it,
+// the form is idle again and no plan is left.
+void tst_BusyOutput::stoppedPlanIsToldTheSameWhoeverEndsTheCall()
+{
+    QFETCH(int, graceMs);
+    form->netPesqConsProd->SetCancelGrace(graceMs);
+    countPlans();
+    whenReady(planIsComputing, [this] { QTest::keyClick(keyTarget(), Qt::Key_Escape); });
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_F8);
+
+    QCOMPARE(plans, 1);
+    QCOMPARE(sink->texts, QStringList { cancelledText });
+    QCOMPARE(sink->overBusyBox, QList<bool> { false });
+    QVERIFY(!FormWork::Running());
+    QVERIFY(form->sbtPreview->isEnabled());
+    QTRY_COMPARE(planRows(), 0);
+    QVERIFY(!activeBusyAnimation());
 }
 
 // The client gives up first; the server, told so, stops the plan or removes

@@ -1,5 +1,7 @@
 #include "platform/widgets/ScreenFonts.h"
 #include "services/vrx/BusyAnimation.h"
+#include "services/vrx/MensErro.h"
+#include "services/vrx/MessageSink.h"
 
 #include <QApplication>
 #include <QEventLoop>
@@ -10,7 +12,29 @@
 #include <QTest>
 #include <QTimer>
 #include <QVBoxLayout>
+#include <functional>
 #include <memory>
+
+namespace {
+
+// Runs `onShow` where a message box would be shown, and installs itself for
+// its lifetime.
+class WatchingSink : public MessageSink
+{
+public:
+    explicit WatchingSink(std::function<void()> onShow)
+        : m_onShow(std::move(onShow))
+        , m_previous(MessageSink::install(this))
+    { }
+    ~WatchingSink() override { MessageSink::install(m_previous); }
+    void show(Kind, const QString &) override { m_onShow(); }
+
+private:
+    std::function<void()> m_onShow;
+    MessageSink *m_previous;
+};
+
+} // namespace
 
 class tst_BusyAnimation : public QObject
 {
@@ -28,6 +52,7 @@ private slots:
     void withoutMainFormCoversTheActiveWindow();
     void withoutAnyWindowShowsItsOwn();
     void dyingMainFormTakesItAlong();
+    void messageHidesTheBoxWhileItShows();
 
 private:
     QWidget *overlay() const;
@@ -219,6 +244,30 @@ void tst_BusyAnimation::dyingMainFormTakesItAlong()
     mainWindow->show();
     ActiveShowAvi(mainWindow.get(), 1, QStringLiteral("Aguarde"));
     QTRY_VERIFY(overlay() && overlay()->isVisible());
+    DeactiveShowAvi();
+    QTRY_COMPARE(overlay(), nullptr);
+}
+
+// A message box in front of the box would hide what it says, or contradict a
+// box that still reads "Cancelando...": the box stays out of sight while the
+// message shows (its modal loop runs past the box's delay) and comes back
+// after it, as the work goes on.
+void tst_BusyAnimation::messageHidesTheBoxWhileItShows()
+{
+    mainWindow->show();
+    ActiveShowAvi(mainWindow.get(), 1, QStringLiteral("Aguarde"));
+    QWidget *layer = overlay();
+    QTRY_VERIFY(layer->isVisible());
+    QList<bool> shownDuringMessage;
+    const WatchingSink sink([&] {
+        shownDuringMessage << layer->isVisible();
+        QTest::qWait(2 * showAviDelayMsecs);
+        shownDuringMessage << layer->isVisible();
+    });
+    MensErro(QStringLiteral("Plano em uso."), false);
+    QCOMPARE(shownDuringMessage, QList<bool>({ false, false }));
+    QCOMPARE(overlay(), layer);
+    QTRY_VERIFY(layer->isVisible());
     DeactiveShowAvi();
     QTRY_COMPARE(overlay(), nullptr);
 }
