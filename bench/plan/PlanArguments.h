@@ -1,11 +1,13 @@
 #pragma once
 
+#include "db/PlanViews.h"
 #include "platform/data/TParams.h"
 #include "platform/rpc/RpcClient.h"
 
 #include <QDate>
 #include <QList>
 #include <QString>
+#include <QStringList>
 
 // The fifteen values of a ProConsPlan over every branch, service, product and
 // kind from `first` to `last`, as the screen sends them for "all" everywhere.
@@ -32,10 +34,45 @@ inline QList<rpc::Argument> allOfPeriodPlanArguments(
     };
 }
 
+// The sixteen values of a ProConsPlanVisoes: the plan above with only `views`
+// (table names of PlanViews::all) besides CONSPLAN and CONSPLANPROD.
+inline QList<rpc::Argument> allOfPeriodPlanArguments(
+    const QDate &first, const QDate &last, const QString &operatorCode, const QStringList &views)
+{
+    QList<rpc::Argument> args = allOfPeriodPlanArguments(first, last, operatorCode);
+    args.append({ rpc::Value(views.join(QLatin1Char(PlanViews::separator))), false });
+    return args;
+}
+
+// Every view of a plan: what ProConsPlan writes.
+inline QStringList everyPlanView()
+{
+    QStringList views;
+    for (const PlanViews::View &view : PlanViews::all)
+        views << QString::fromLatin1(view.table);
+    return views;
+}
+
+// The views a report reads, by the parameters it declares (`declared`): a
+// view whose parameter it declares, an alphabetical one only when it prints
+// in alphabetical order.
+inline QStringList viewsOfReport(const TParams &declared, bool alphabeticalOrder)
+{
+    QStringList views;
+    for (const PlanViews::View &view : PlanViews::all) {
+        if (declared.FindParam(QString::fromLatin1(view.parameter))
+            && (alphabeticalOrder || !view.alphabetical))
+            views << QString::fromLatin1(view.table);
+    }
+    return views;
+}
+
 // The values a stored report of the screen needs besides its defaults: the
-// plan and product list it reads, and the period.
-inline void setPlanReportParams(
-    TParams &params, qint64 plan, qint64 list, const QDate &first, const QDate &last)
+// plan and product list it reads, and the period; the parameter of each view
+// the report declares gets the plan's number when the plan has that view
+// (`views`), else PlanViews::noPlan.
+inline void setPlanReportParams(TParams &params, qint64 plan, qint64 list, const QDate &first,
+    const QDate &last, const QStringList &views = everyPlanView())
 {
     params.ParamByName(QStringLiteral("P_NRCONSPLAN")).SetAsString(QString::number(plan));
     params.ParamByName(QStringLiteral("P_NRLISTAPROD")).SetAsString(QString::number(list));
@@ -43,4 +80,10 @@ inline void setPlanReportParams(
         .SetAsString(first.toString(QStringLiteral("dd/MM/yyyy")));
     params.ParamByName(QStringLiteral("P_DTFINAL"))
         .SetAsString(last.toString(QStringLiteral("dd/MM/yyyy")));
+    for (const PlanViews::View &view : PlanViews::all) {
+        if (TParam *param = params.FindParam(QString::fromLatin1(view.parameter)))
+            param->SetAsString(views.contains(QLatin1String(view.table))
+                    ? QString::number(plan)
+                    : QString::fromLatin1(PlanViews::noPlan));
+    }
 }

@@ -172,6 +172,31 @@ private:
     QSqlDatabase m_db;
 };
 
+// The tables a plan writes, each with the scratch table shaped like it and
+// the columns a COPY writes.
+struct PlanTable
+{
+    const char *table;
+    const char *scratch;
+    const char *columns;
+};
+constexpr PlanTable planTables[] = {
+    { "CONSPLAN", "BENCHPLANO",
+        "NRCONSPLAN, NRLINHA, CDFILIAL, IDTIPOCONS, CDPRATO, CDPRODUTO, QTCONSUMO" },
+    { "CONSPLANPROD", "BENCHPLANOPROD",
+        "NRCONSPLAN, CDPRODUTO, CDPRODGRUPO, IDTIPOCONS, CDPRATO, QTCONSUMO" },
+    { "CONSPLANALFA", "BENCHPLANOALFA", "NRCONSPLAN, NRLINHAALFA, NRLINHA" },
+    { "CONSPLANSERV", "BENCHPLANOSERV",
+        "NRCONSPLAN, NRLINHA, CDFILIAL, CDSERVFILI, IDTIPOCONS, CDPRODUTO, QTCONSUMO" },
+    { "CONSPLANSERVALFA", "BENCHPLANOSERVALFA", "NRCONSPLAN, NRLINHAALFA, NRLINHA" },
+};
+
+template <typename Measure> void keepBest(double &best, int run, Measure measure)
+{
+    const double time = measure();
+    best = run == 0 ? time : std::min(best, time);
+}
+
 } // namespace
 
 PlanBench::PlanBench(const QString &serverProgram, QSqlDatabase db, const QString &url,
@@ -195,64 +220,88 @@ PlanBench::Figures PlanBench::run()
     rpc::Client &client = server.client();
 
     Figures figures;
-    qint64 plan = 0;
-    qint64 list = 0;
-    if (SqlDialect::forDatabase(m_db)->engine() == SqlDialect::Engine::PostgreSQL)
-        staleStatistics(client);
-    for (int i = 0; i < m_runs; ++i) {
-        if (plan)
-            deletePlan(client, plan, list);
-        double time = 0;
-        try {
-            time = timePlan(client, &plan, &list);
-        } catch (const std::exception &e) {
-            throw std::runtime_error(
-                QStringLiteral("%1\nserver log:\n%2")
-                    .arg(QString::fromUtf8(e.what()), server.process().errors().right(2000))
-                    .toStdString());
+    try {
+        if (isPostgres(m_db))
+            staleStatistics(client);
+        describeReports(figures);
+        // The plan with every view, as ProConsPlan writes it: the reports'
+        // queries and the references are measured on it.
+        Plan plan;
+        figures.plans.append(measurePlan(client, std::nullopt, plan));
+        figures.planSeconds = figures.plans.first().planSeconds;
+        figures.planRows = count(m_db,
+            QStringLiteral("SELECT COUNT(*) FROM CONSPLAN WHERE NRCONSPLAN = ?"), { plan.number });
+        for (int i = 0; i < m_runs; ++i)
+            keepBest(figures.reportSeconds, i, [&] { return timeReports(plan, i, figures); });
+        for (int i = 0; i < m_runs; ++i)
+            keepBest(
+                figures.referenceSeconds, i, [&] { return timeReference(&figures.referenceRows); });
+        timeReferenceReports(plan.list, figures);
+        for (int i = 0; i < m_runs; ++i)
+            keepBest(figures.bulkSeconds, i, [&] { return timeBulkWrite(plan.number); });
+        deletePlan(client, plan);
+        // Each set of views a report reads in one order: its own plan.
+        QList<QStringList> sets;
+        for (const ReportFigures &report : std::as_const(figures.reports)) {
+            for (const OrderFigures *order : { &report.byCode, &report.alphabetical }) {
+                if (!sets.contains(order->views))
+                    sets.append(order->views);
+            }
         }
-        figures.planSeconds = i == 0 ? time : std::min(figures.planSeconds, time);
+        for (const QStringList &views : std::as_const(sets)) {
+            Plan made;
+            figures.plans.append(measurePlan(client, views, made));
+            timeFirstPages(made, figures.plans.last(), figures);
+            deletePlan(client, made);
+        }
+    } catch (const std::exception &e) {
+        throw std::runtime_error(
+            QStringLiteral("%1\nserver log:\n%2")
+                .arg(QString::fromUtf8(e.what()), server.process().errors().right(2000))
+                .toStdString());
     }
     figures.serverPeakBytes = server.process().peakMemory();
-    for (int i = 0; i < m_runs; ++i) {
-        const double time = timeReports(plan, list, figures);
-        figures.reportSeconds = i == 0 ? time : std::min(figures.reportSeconds, time);
-    }
-    figures.planRows = count(
-        m_db, QStringLiteral("SELECT COUNT(*) FROM CONSPLAN WHERE NRCONSPLAN = ?"), { plan });
-    for (int i = 0; i < m_runs; ++i) {
-        const double time = timeReference(&figures.referenceRows);
-        figures.referenceSeconds = i == 0 ? time : std::min(figures.referenceSeconds, time);
-    }
-    timeReferenceReports(list, figures);
-    for (int i = 0; i < m_runs; ++i) {
-        const double time = timeBulkWrite(plan);
-        figures.bulkSeconds = i == 0 ? time : std::min(figures.bulkSeconds, time);
-    }
-    for (int i = 0; isPostgres(m_db) && i < m_runs; ++i) {
-        const double time = timeCopy(plan);
-        figures.copySeconds = i == 0 ? time : std::min(figures.copySeconds, time);
-    }
-    deletePlan(client, plan, list);
     server.process().stop();
     figures.serverLog = server.process().errors();
     dropScratchTables(m_db);
     return figures;
 }
 
-double PlanBench::timePlan(rpc::Client &client, qint64 *plan, qint64 *list)
+PlanBench::PlanFigures PlanBench::measurePlan(
+    rpc::Client &client, const std::optional<QStringList> &views, Plan &plan)
 {
-    QList<Argument> args = allOfPeriodPlanArguments(m_first, m_last, operatorCode);
+    PlanFigures figures;
+    figures.everyView = !views;
+    figures.views = views ? *views : everyPlanView();
+    Plan made;
+    for (int i = 0; i < m_runs; ++i) {
+        if (made.number)
+            deletePlan(client, made);
+        keepBest(figures.planSeconds, i, [&] { return timePlan(client, views, made); });
+    }
+    figures.rows = rowsWritten(made.number);
+    for (int i = 0; isPostgres(m_db) && i < m_runs; ++i)
+        keepBest(figures.copySeconds, i, [&] { return timeCopy(made.number); });
+    plan = made;
+    return figures;
+}
+
+double PlanBench::timePlan(rpc::Client &client, const std::optional<QStringList> &views, Plan &plan)
+{
+    QList<Argument> args = views ? allOfPeriodPlanArguments(m_first, m_last, operatorCode, *views)
+                                 : allOfPeriodPlanArguments(m_first, m_last, operatorCode);
+    const QString method = views ? QStringLiteral("KRD06300.rdmPesqConsProd.ProConsPlanVisoes")
+                                 : QStringLiteral("KRD06300.rdmPesqConsProd.ProConsPlan");
     QElapsedTimer timer;
     timer.start();
-    const Value answer = client.call(QStringLiteral("KRD06300.rdmPesqConsProd.ProConsPlan"), args);
+    const Value answer = client.call(method, args);
     const double time = seconds(timer);
     const QString planText = answer.toArray().value(0).toString();
     if (!planText.startsWith(QLatin1Char('_')))
         throw std::runtime_error(
             QStringLiteral("the server refused the plan: %1").arg(planText).toStdString());
-    *plan = planText.mid(1).toLongLong();
-    *list = answer.toArray().value(1).toString().toLongLong();
+    plan.number = planText.mid(1).toLongLong();
+    plan.list = answer.toArray().value(1).toString().toLongLong();
     return time;
 }
 
@@ -267,20 +316,31 @@ void PlanBench::staleStatistics(rpc::Client &client)
         exec(m_db,
             QStringLiteral("ALTER TABLE %1 SET (autovacuum_enabled = false)")
                 .arg(QLatin1String(table)));
-    qint64 plan = 0;
-    qint64 list = 0;
-    timePlan(client, &plan, &list);
+    Plan plan;
+    timePlan(client, std::nullopt, plan);
     exec(m_db, QStringLiteral("ANALYZE CONSPLAN"));
     exec(m_db, QStringLiteral("ANALYZE LISTAPROD"));
-    deletePlan(client, plan, list);
+    deletePlan(client, plan);
 }
 
-void PlanBench::deletePlan(rpc::Client &client, qint64 plan, qint64 list)
+void PlanBench::deletePlan(rpc::Client &client, const Plan &plan)
 {
-    QList<Argument> planArg { { Value(QStringLiteral("_%1").arg(plan)), true } };
+    QList<Argument> planArg { { Value(QStringLiteral("_%1").arg(plan.number)), true } };
     client.call(QStringLiteral("KRD06300.rdmPesqConsProd.DelConsPlan"), planArg);
-    QList<Argument> listArg { { Value(QString::number(list)), true } };
+    QList<Argument> listArg { { Value(QString::number(plan.list)), true } };
     client.call(QStringLiteral("KRD06300.rdmPesqConsProd.DelLista"), listArg);
+}
+
+// Every row a plan wrote, views included.
+qint64 PlanBench::rowsWritten(qint64 plan)
+{
+    qint64 rows = 0;
+    for (const PlanTable &table : planTables)
+        rows += count(m_db,
+            QStringLiteral("SELECT COUNT(*) FROM %1 WHERE NRCONSPLAN = ?")
+                .arg(QLatin1String(table.table)),
+            { plan });
+    return rows;
 }
 
 // What a straightforward implementation writes: every menu dish and recipe
@@ -372,11 +432,13 @@ double PlanBench::timeBulkWrite(qint64 plan)
 
 namespace {
 
-TParams reportParams(
-    const ReportDefinition &def, qint64 plan, qint64 list, const QDate &first, const QDate &last)
+TParams reportParams(const ReportDefinition &def, qint64 plan, qint64 list, const QDate &first,
+    const QDate &last, const QStringList &views, bool alphabetical)
 {
     TParams params = def.declaredParams();
-    setPlanReportParams(params, plan, list, first, last);
+    setPlanReportParams(params, plan, list, first, last, views);
+    params.ParamByName(QStringLiteral("P_ORDENA"))
+        .SetAsString(alphabetical ? QStringLiteral("1") : QStringLiteral("0"));
     return params;
 }
 
@@ -395,97 +457,109 @@ double timeFirstPage(const ReportDefinition &def, const TParams &params, QSqlDat
 
 } // namespace
 
-double PlanBench::timeReports(qint64 plan, qint64 list, Figures &figures)
+ReportDefinition PlanBench::load(const QString &report) const
 {
-    const ReportStore store(m_db);
-    const bool first = figures.reports.isEmpty();
-    // The first layout in the process loads the fonts; it is not a report's cost.
-    static bool fontsLoaded = false;
-    if (!fontsLoaded) {
-        for (const StoredReport &report : store.list(QStringLiteral("KRD063"))) {
-            const ReportDefinition def = store.load(report.code, report.name);
-            timeFirstPage(def, reportParams(def, plan, list, m_first, m_last), m_db);
-            break;
-        }
-        fontsLoaded = true;
+    return ReportStore(m_db).load(QStringLiteral("KRD063"), report);
+}
+
+// The stored reports and the views each reads in either order.
+void PlanBench::describeReports(Figures &figures)
+{
+    for (const StoredReport &report : ReportStore(m_db).list(QStringLiteral("KRD063"))) {
+        const TParams declared = load(report.name).declaredParams();
+        ReportFigures f;
+        f.name = report.name;
+        f.byCode.views = viewsOfReport(declared, false);
+        f.alphabetical.views = viewsOfReport(declared, true);
+        figures.reports.append(f);
     }
+}
+
+// Every report's query on the plan with every view, every row fetched.
+double PlanBench::timeReports(const Plan &plan, int run, Figures &figures)
+{
     double total = 0;
     figures.reportRows = 0;
-    int index = 0;
-    for (const StoredReport &report : store.list(QStringLiteral("KRD063"))) {
-        const ReportDefinition def = store.load(report.code, report.name);
-        if (first)
-            figures.reports.append({ report.name });
-        ReportFigures &f = figures.reports[index++];
-        const TParams params = reportParams(def, plan, list, m_first, m_last);
+    for (ReportFigures &f : figures.reports) {
+        const ReportDefinition def = load(f.name);
+        const TParams params
+            = reportParams(def, plan.number, plan.list, m_first, m_last, everyPlanView(), false);
         QElapsedTimer timer;
         timer.start();
         f.rows = ReportQueryRunner::run(def, params, m_db).rows.size();
         const double query = seconds(timer);
-        const double page = timeFirstPage(def, params, m_db);
-        TParams alphabetical = params;
-        alphabetical.ParamByName(QStringLiteral("P_ORDENA")).SetAsString(QStringLiteral("1"));
-        const double alphabeticalPage = timeFirstPage(def, alphabetical, m_db);
-        f.querySeconds = first ? query : std::min(f.querySeconds, query);
-        f.firstPageSeconds = first ? page : std::min(f.firstPageSeconds, page);
-        f.alphabeticalFirstPageSeconds
-            = first ? alphabeticalPage : std::min(f.alphabeticalFirstPageSeconds, alphabeticalPage);
+        f.querySeconds = run == 0 ? query : std::min(f.querySeconds, query);
         total += query;
         figures.reportRows += f.rows;
     }
     return total;
 }
 
+// The first page of each report, in each order, that reads the views of
+// plan `plan` (made with `made.views`).
+void PlanBench::timeFirstPages(const Plan &plan, const PlanFigures &made, Figures &figures)
+{
+    // The first layout in the process loads the fonts; it is not a report's cost.
+    static bool fontsLoaded = false;
+    for (ReportFigures &f : figures.reports) {
+        const ReportDefinition def = load(f.name);
+        for (const bool alphabetical : { false, true }) {
+            OrderFigures &order = alphabetical ? f.alphabetical : f.byCode;
+            if (order.views != made.views)
+                continue;
+            const TParams params = reportParams(
+                def, plan.number, plan.list, m_first, m_last, made.views, alphabetical);
+            if (!fontsLoaded) {
+                timeFirstPage(def, params, m_db);
+                fontsLoaded = true;
+            }
+            order.planSeconds = made.planSeconds;
+            for (int i = 0; i < m_runs; ++i)
+                keepBest(
+                    order.firstPageSeconds, i, [&] { return timeFirstPage(def, params, m_db); });
+        }
+    }
+}
+
 // The reports over the daily-detail rows that timeReference() left in
-// BENCHDIARIO (plan 1), once: they take several times the stored reports.
+// BENCHDIARIO (plan 1), once in each order: they take several times the
+// stored reports.
 void PlanBench::timeReferenceReports(qint64 list, Figures &figures)
 {
-    const ReportStore store(m_db);
     for (ReportFigures &f : figures.reports) {
-        ReportDefinition def = store.load(QStringLiteral("KRD063"), f.name);
+        ReportDefinition def = load(f.name);
         const QString sql = ReferenceReports::dailyDetailQuery(f.name);
         if (sql.isEmpty())
             continue;
         def.queries.first().sqlite = sql;
         def.queries.first().postgresql = sql;
-        f.referenceFirstPageSeconds
-            = timeFirstPage(def, reportParams(def, 1, list, m_first, m_last), m_db);
+        for (const bool alphabetical : { false, true }) {
+            OrderFigures &order = alphabetical ? f.alphabetical : f.byCode;
+            order.referenceFirstPageSeconds = timeFirstPage(def,
+                reportParams(def, 1, list, m_first, m_last, everyPlanView(), alphabetical), m_db);
+        }
     }
 }
 
-// A plain COPY of the plan's own rows, prepared as COPY text beforehand, into
-// tables shaped like CONSPLAN, CONSPLANPROD and CONSPLANSERV, in one transaction.
+// A plain COPY of what plan `plan` wrote (CONSPLAN, CONSPLANPROD and its
+// views), prepared as COPY text beforehand, into tables shaped like them, in
+// one transaction.
 double PlanBench::timeCopy(qint64 plan)
 {
-    const QString planColumns = QStringLiteral(
-        "NRCONSPLAN, NRLINHA, CDFILIAL, IDTIPOCONS, CDPRATO, CDPRODUTO, QTCONSUMO");
-    const QString productColumns
-        = QStringLiteral("NRCONSPLAN, CDPRODUTO, CDPRODGRUPO, IDTIPOCONS, CDPRATO, QTCONSUMO");
-    const QByteArray planRows = copyText(m_db, QStringLiteral("CONSPLAN"), planColumns, plan);
-    const QByteArray productRows
-        = copyText(m_db, QStringLiteral("CONSPLANPROD"), productColumns, plan);
-    const QString orderColumns = QStringLiteral("NRCONSPLAN, NRLINHAALFA, NRLINHA");
-    const QByteArray orderRows = copyText(m_db, QStringLiteral("CONSPLANALFA"), orderColumns, plan);
-    exec(m_db, QStringLiteral("DELETE FROM BENCHPLANO"));
-    exec(m_db, QStringLiteral("DELETE FROM BENCHPLANOPROD"));
-    exec(m_db, QStringLiteral("DELETE FROM BENCHPLANOALFA"));
-    const QString serviceColumns = QStringLiteral(
-        "NRCONSPLAN, NRLINHA, CDFILIAL, CDSERVFILI, IDTIPOCONS, CDPRODUTO, QTCONSUMO");
-    const QByteArray serviceRows
-        = copyText(m_db, QStringLiteral("CONSPLANSERV"), serviceColumns, plan);
-    const QByteArray serviceOrderRows
-        = copyText(m_db, QStringLiteral("CONSPLANSERVALFA"), orderColumns, plan);
-    exec(m_db, QStringLiteral("DELETE FROM BENCHPLANOSERV"));
-    exec(m_db, QStringLiteral("DELETE FROM BENCHPLANOSERVALFA"));
+    std::vector<std::pair<const PlanTable *, QByteArray>> texts;
+    for (const PlanTable &table : planTables) {
+        const QString columns = QLatin1String(table.columns);
+        QByteArray text = copyText(m_db, QLatin1String(table.table), columns, plan);
+        exec(m_db, QStringLiteral("DELETE FROM %1").arg(QLatin1String(table.scratch)));
+        if (!text.isEmpty())
+            texts.emplace_back(&table, std::move(text));
+    }
     PGconn *connection = *static_cast<PGconn *const *>(m_db.driver()->handle().data());
     QElapsedTimer timer;
     timer.start();
     Transaction transaction(m_db);
-    copyInto(connection, QStringLiteral("BENCHPLANO"), planColumns, planRows);
-    copyInto(connection, QStringLiteral("BENCHPLANOPROD"), productColumns, productRows);
-    copyInto(connection, QStringLiteral("BENCHPLANOALFA"), orderColumns, orderRows);
-    copyInto(connection, QStringLiteral("BENCHPLANOSERV"), serviceColumns, serviceRows);
-    copyInto(connection, QStringLiteral("BENCHPLANOSERVALFA"), orderColumns, serviceOrderRows);
+    for (const auto &[table, text] : texts)
+        copyInto(connection, QLatin1String(table->scratch), QLatin1String(table->columns), text);
     transaction.commit();
     return seconds(timer);
 }

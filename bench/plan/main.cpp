@@ -1,7 +1,9 @@
 // Prints what a consumption plan costs at each demo scale: a plan of 31 days
 // for every branch, service, product and kind through a real krd-server,
 // beside the plain daily-detail INSERT ... SELECT and the raw bulk write of
-// the plan's own rows, measured in the same run on the same database.
+// the plan's own rows, measured in the same run on the same database; and
+// for each stored report in each order the plan with only the views that
+// report reads, to the report's first page.
 //
 //   krd-bench-plan [--scales small,medium,large] [--runs N] [--pg URL] [--server PROGRAM]
 //
@@ -42,6 +44,14 @@ void printHeader()
           << Qt::endl;
 }
 
+// The views of a plan as the printout names them.
+QString viewsText(const QStringList &views, bool everyView)
+{
+    if (everyView)
+        return QStringLiteral("every view (ProConsPlan)");
+    return views.isEmpty() ? QStringLiteral("no view") : views.join(QStringLiteral(", "));
+}
+
 void printFigures(const DemoScale &scale, const QString &engine, const PlanBench::Figures &f)
 {
     out() << QStringLiteral("%1 %2 %3 %4 %5 %6 %7 %8 %9 %10 %11 %12")
@@ -58,29 +68,47 @@ void printFigures(const DemoScale &scale, const QString &engine, const PlanBench
                  .arg(f.reportSeconds, 9, 'f', 3)
                  .arg(f.reportRows, 11)
           << Qt::endl;
-    // Each stored report: its query, its first page through the engine, and
-    // end to end (the plan first) beside the same over the daily-detail plan.
+    // Each plan by the views it wrote besides CONSPLAN and CONSPLANPROD.
+    out() << QStringLiteral("    plans by their views:") << Qt::endl;
+    for (const PlanBench::PlanFigures &p : f.plans) {
+        QString line = QStringLiteral("      %1 %2 s, %3 rows written")
+                           .arg(viewsText(p.views, p.everyView), -44)
+                           .arg(p.planSeconds, 6, 'f', 3)
+                           .arg(p.rows, 9);
+        if (p.copySeconds > 0)
+            line += QStringLiteral("; COPY of those rows %1 s, plan/COPY %2")
+                        .arg(p.copySeconds, 0, 'f', 3)
+                        .arg(p.planSeconds / p.copySeconds, 0, 'f', 2);
+        out() << line << Qt::endl;
+    }
+    // Each stored report: its query on the plan with every view; then in each
+    // order the plan with the views it reads, its first page through the
+    // engine, and the two end to end beside the same over the daily-detail
+    // plan.
     for (const PlanBench::ReportFigures &r : f.reports) {
-        const double endToEnd = f.planSeconds + r.firstPageSeconds;
-        const double reference = f.referenceSeconds + r.referenceFirstPageSeconds;
-        out() << QStringLiteral("    %1 %2 rows: query %3 s, first page %4 s (alphabetical %8 s),"
-                                " plan + first page %5 s; daily-detail reference %6 s (%7x)")
+        out() << QStringLiteral("    %1 %2 rows, query %3 s")
                      .arg(r.name, -38)
                      .arg(r.rows, 7)
                      .arg(r.querySeconds, 0, 'f', 3)
-                     .arg(r.firstPageSeconds, 0, 'f', 3)
-                     .arg(endToEnd, 0, 'f', 3)
-                     .arg(reference, 0, 'f', 3)
-                     .arg(endToEnd > 0 ? reference / endToEnd : 0, 0, 'f', 1)
-                     .arg(r.alphabeticalFirstPageSeconds, 0, 'f', 3)
               << Qt::endl;
+        for (const bool alphabetical : { false, true }) {
+            const PlanBench::OrderFigures &o = alphabetical ? r.alphabetical : r.byCode;
+            const double endToEnd = o.planSeconds + o.firstPageSeconds;
+            const double reference = f.referenceSeconds + o.referenceFirstPageSeconds;
+            out() << QStringLiteral("      %1 %2 plan %3 s + first page %4 s = %5 s;"
+                                    " daily-detail reference %6 s (%7x)")
+                         .arg(
+                             alphabetical ? QStringLiteral("alphabetical") : QStringLiteral("code"),
+                             -13)
+                         .arg(viewsText(o.views, false), -30)
+                         .arg(o.planSeconds, 0, 'f', 3)
+                         .arg(o.firstPageSeconds, 0, 'f', 3)
+                         .arg(endToEnd, 0, 'f', 3)
+                         .arg(reference, 0, 'f', 3)
+                         .arg(endToEnd > 0 ? reference / endToEnd : 0, 0, 'f', 1)
+                  << Qt::endl;
+        }
     }
-    if (f.copySeconds > 0)
-        out() << QStringLiteral("    plan %1 s beside a COPY of its own rows %2 s: plan/COPY %3")
-                     .arg(f.planSeconds, 0, 'f', 3)
-                     .arg(f.copySeconds, 0, 'f', 3)
-                     .arg(f.planSeconds / f.copySeconds, 0, 'f', 2)
-              << Qt::endl;
 }
 
 void measure(const QString &server, const QString &url, const DemoScale &scale,
