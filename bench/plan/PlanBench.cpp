@@ -443,7 +443,8 @@ TParams reportParams(const ReportDefinition &def, qint64 plan, qint64 list, cons
 }
 
 // The first page as the outputs get it: a cursor over the query and the
-// layout of its first page.
+// layout of its first page. A report that read no row there was given the
+// wrong plan: its time would mean nothing.
 double timeFirstPage(const ReportDefinition &def, const TParams &params, QSqlDatabase db)
 {
     QElapsedTimer timer;
@@ -452,7 +453,13 @@ double timeFirstPage(const ReportDefinition &def, const TParams &params, QSqlDat
     ReportLayout layout(def, cursor, params);
     ReportPage page;
     layout.nextPage(page);
-    return seconds(timer);
+    const double time = seconds(timer);
+    if (cursor.rowsRead() == 0)
+        throw std::runtime_error(
+            QStringLiteral("the report \"%1\" read no row of plan %2")
+                .arg(def.title, params.ParamByName(QStringLiteral("P_NRCONSPLAN")).AsString())
+                .toStdString());
+    return time;
 }
 
 } // namespace

@@ -2,7 +2,7 @@
 
 QString ReferenceReports::dailyDetailQuery(const QString &title)
 {
-    if (title == QLatin1String("Consumo planejado por produto"))
+    if (title == QStringView(u"Consumo planejado por produto"))
         return QStringLiteral(
             "SELECT G.CDARVPROD AS CDGRUPO, G.NMPRODUTO AS NMGRUPO,\n"
             "       P.CDARVPROD, P.NMPRODUTO, P.SGUNIDADE,\n"
@@ -26,7 +26,7 @@ QString ReferenceReports::dailyDetailQuery(const QString &title)
             "G.CDARVPROD,\n"
             "          CASE WHEN :P_ORDENA = '1' THEN P.NMPRODUTO ELSE P.CDARVPROD END, "
             "P.CDARVPROD\n");
-    if (title == QLatin1String("Consumo planejado por filial e prato"))
+    if (title == QStringView(u"Consumo planejado por filial e prato"))
         return QStringLiteral(
             "SELECT C.CDFILIAL, F.NMFILIAL, C.IDTIPOCONS, C.CDPRATO, COALESCE(PR.NMPRATO, '') AS "
             "NMPRATO,\n"
@@ -53,7 +53,7 @@ QString ReferenceReports::dailyDetailQuery(const QString &title)
             "C.CDPRATO,\n"
             "          CASE WHEN :P_ORDENA = '1' THEN P.NMPRODUTO ELSE P.CDARVPROD END, "
             "P.CDARVPROD\n");
-    if (title == QLatin1String("Consumo por filial e serviço"))
+    if (title == QStringView(u"Consumo por filial e serviço"))
         return QStringLiteral(
             "SELECT C.CDFILIAL, F.NMFILIAL, C.CDSERVFILI, COALESCE(SV.NMSERVICO, '') AS "
             "NMSERVICO,\n"
@@ -76,6 +76,23 @@ QString ReferenceReports::dailyDetailQuery(const QString &title)
             "          C.CDSERVFILI, CASE C.IDTIPOCONS WHEN 'C' THEN 1 WHEN 'P' THEN 2 ELSE 3 "
             "END,\n"
             "          CASE WHEN :P_ORDENA = '1' THEN P.NMPRODUTO ELSE P.CDARVPROD END, "
+            "P.CDARVPROD\n");
+    if (title == QStringView(u"Lista de compras por produto"))
+        return QStringLiteral(
+            "SELECT P.CDARVPROD, P.NMPRODUTO, P.SGUNIDADE,\n"
+            "       SUM(CASE WHEN C.IDTIPOCONS = 'C' THEN C.QTCONSUMO ELSE 0 END) AS QTCARDAPIO,\n"
+            "       SUM(CASE WHEN C.IDTIPOCONS = 'P' THEN C.QTCONSUMO ELSE 0 END) AS QTPERCAPITA,\n"
+            "       SUM(CASE WHEN C.IDTIPOCONS = 'F' THEN C.QTCONSUMO ELSE 0 END) AS QTFIXO,\n"
+            "       SUM(C.QTCONSUMO) AS QTTOTAL\n"
+            "  FROM BENCHDIARIO C\n"
+            "  JOIN LISTAPROD L ON L.NRLISTAPROD = :P_NRLISTAPROD AND L.CDPRODUTO = C.CDPRODUTO\n"
+            "  JOIN PRODUTO P ON P.CDPRODUTO = C.CDPRODUTO\n"
+            " WHERE C.NRCONSPLAN = :P_NRCONSPLAN\n"
+            "   AND P.CDNVPRODUTO = :P_TAMNIV\n"
+            "   AND C.IDTIPOCONS IN (:P_CARDAPIO, :P_FIXO, :P_PERCAPITA)\n"
+            "   AND (C.IDTIPOCONS <> 'C' OR C.CDPRATO BETWEEN :P_CDPRATINI AND :P_CDPRATFIN)\n"
+            " GROUP BY P.CDARVPROD, P.NMPRODUTO, P.SGUNIDADE\n"
+            " ORDER BY CASE WHEN :P_ORDENA = '1' THEN P.NMPRODUTO ELSE P.CDARVPROD END, "
             "P.CDARVPROD\n");
     return QString();
 }
