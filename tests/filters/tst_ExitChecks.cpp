@@ -49,11 +49,6 @@ void clickTitleBar(QMdiSubWindow *child, QStyle::SubControl part)
     QTest::mouseClick(child, Qt::LeftButton, {}, where);
 }
 
-void clickRadio(QRadioButton *button)
-{
-    QTest::mouseClick(button, Qt::LeftButton, {}, QPoint(6, button->height() / 2));
-}
-
 } // namespace
 
 class tst_ExitChecks : public QObject
