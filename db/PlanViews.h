@@ -1,10 +1,11 @@
 #pragma once
 
-// The views of a consumption plan that the server writes only for the reports
-// that read them, besides CONSPLAN and CONSPLANPROD, which every plan has. A
-// report asks for a view by declaring its parameter: the form then requests
-// the plan with that view (ProConsPlanVisoes) and fills the parameter with
-// the plan's number. An alphabetical view is requested only when the report
+// The tables of a consumption plan that the server writes only for the
+// reports that read them; CONSPLANPROD (the plan summed by product, read by
+// its parameter productSummaryParameter) and the product list are in every
+// plan. A report asks for a view by declaring its parameter: the form then
+// requests the plan with that view (ProConsPlanVisoes) and fills the
+// parameter with the plan's number. An alphabetical view is requested only when the report
 // prints in alphabetical order (P_ORDENA "1"); otherwise its parameter gets
 // noPlan, so that the report's join with it finds nothing. The client and the
 // server read the same names from here.
@@ -17,7 +18,10 @@ struct View
     bool alphabetical; // only for alphabetical order
 };
 
-// Each row's place in the alphabetical order of CONSPLAN.
+// The plan's rows: branch, kind, dish and product, days and services summed.
+inline constexpr View rows { "CONSPLAN", "P_NRCONSPLAN", false };
+// Each row's place in the alphabetical order of CONSPLAN; it comes with
+// CONSPLAN.
 inline constexpr View alphabetical { "CONSPLANALFA", "P_NRCONSPLANALFA", true };
 // The plan by service: branch, service, kind and product, dishes summed.
 inline constexpr View byService { "CONSPLANSERV", "P_NRCONSPLANSERV", false };
@@ -25,7 +29,10 @@ inline constexpr View byService { "CONSPLANSERV", "P_NRCONSPLANSERV", false };
 // CONSPLANSERV.
 inline constexpr View byServiceAlphabetical { "CONSPLANSERVALFA", "P_NRCONSPLANSERVALFA", true };
 
-inline constexpr View all[] = { alphabetical, byService, byServiceAlphabetical };
+inline constexpr View all[] = { rows, alphabetical, byService, byServiceAlphabetical };
+
+// The parameter of CONSPLANPROD, which every plan holds.
+inline constexpr char productSummaryParameter[] = "P_NRCONSPLANPROD";
 
 // Views are listed on the wire in one text, separated by this character.
 inline constexpr char separator = ',';

@@ -119,7 +119,7 @@ void TfrmPesqConsProd::rpddPadraoBeforeGetQueryParams(TParams &params, bool &val
     setString(params, QStringLiteral("P_CDRECFINALSEL"), medPratoFin->Text());
     // With no ordering chosen the report keeps its own value.
     setString(params, QStringLiteral("P_ORDENA"), order);
-    setString(params, QStringLiteral("P_NRCONSPLAN"), stNrConsPlan.mid(1));
+    setString(params, QLatin1String(PlanViews::productSummaryParameter), stNrConsPlan.mid(1));
     setViewParams(params, order, stNrConsPlan.mid(1));
     setString(params, QStringLiteral("P_CARDAPIO"), kindLetter(chkCardapio, QStringLiteral("C")));
     setString(params, QStringLiteral("P_FIXO"), kindLetter(chkFixo, QStringLiteral("F")));

@@ -35,7 +35,7 @@ inline QList<rpc::Argument> allOfPeriodPlanArguments(
 }
 
 // The sixteen values of a ProConsPlanVisoes: the plan above with only `views`
-// (table names of PlanViews::all) besides CONSPLAN and CONSPLANPROD.
+// (table names of PlanViews::all) besides CONSPLANPROD and the product list.
 inline QList<rpc::Argument> allOfPeriodPlanArguments(
     const QDate &first, const QDate &last, const QString &operatorCode, const QStringList &views)
 {
@@ -74,7 +74,8 @@ inline QStringList viewsOfReport(const TParams &declared, bool alphabeticalOrder
 inline void setPlanReportParams(TParams &params, qint64 plan, qint64 list, const QDate &first,
     const QDate &last, const QStringList &views = everyPlanView())
 {
-    params.ParamByName(QStringLiteral("P_NRCONSPLAN")).SetAsString(QString::number(plan));
+    if (TParam *summary = params.FindParam(QLatin1String(PlanViews::productSummaryParameter)))
+        summary->SetAsString(QString::number(plan));
     params.ParamByName(QStringLiteral("P_NRLISTAPROD")).SetAsString(QString::number(list));
     params.ParamByName(QStringLiteral("P_DTINICIAL"))
         .SetAsString(first.toString(QStringLiteral("dd/MM/yyyy")));

@@ -68,7 +68,7 @@ void printFigures(const DemoScale &scale, const QString &engine, const PlanBench
                  .arg(f.reportSeconds, 9, 'f', 3)
                  .arg(f.reportRows, 11)
           << Qt::endl;
-    // Each plan by the views it wrote besides CONSPLAN and CONSPLANPROD.
+    // Each plan by the views it wrote besides CONSPLANPROD and the product list.
     out() << QStringLiteral("    plans by their views:") << Qt::endl;
     for (const PlanBench::PlanFigures &p : f.plans) {
         QString line = QStringLiteral("      %1 %2 s, %3 rows written")

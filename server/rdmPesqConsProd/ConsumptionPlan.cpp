@@ -121,8 +121,10 @@ public:
         const QDateTime now = QDateTime::currentDateTimeUtc();
         writeProductList(outcome.listNumber, now);
         writeHeader(outcome.planNumber, outcome.listNumber, now);
-        outcome.rows = writeRows(outcome.planNumber);
         const PlanViewSet &views = m_request.views;
+        outcome.rows = qint64(m_rows.size());
+        if (views.has(PlanViews::rows))
+            writeRows(outcome.planNumber);
         if (views.has(PlanViews::alphabetical))
             writeNameOrder(outcome.planNumber, PlanViews::alphabetical, m_byName);
         writeProductRows(outcome.planNumber);
@@ -335,12 +337,12 @@ void refreshStatistics(PlanDatabase &database, qint64 plan, const PlanViewSet &v
         QStringLiteral("CDPRATO") };
     const QStringList planNumber { QStringLiteral("NRCONSPLAN") };
     std::vector<std::pair<QString, QStringList>> tables {
-        { QStringLiteral("CONSPLAN"), filtered },
         { QStringLiteral("CONSPLANPROD"), filtered },
         { QStringLiteral("LISTAPROD"), { QStringLiteral("NRLISTAPROD") } },
     };
     // A view the plan did not write gained no rows to learn.
     const std::pair<const PlanViews::View &, QStringList> viewTables[] = {
+        { PlanViews::rows, filtered },
         { PlanViews::alphabetical, planNumber },
         { PlanViews::byServiceAlphabetical, planNumber },
         { PlanViews::byService, { QStringLiteral("NRCONSPLAN"), QStringLiteral("IDTIPOCONS") } },

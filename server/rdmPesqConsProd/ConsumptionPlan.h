@@ -8,23 +8,24 @@
 #include <QStringList>
 #include <functional>
 
-// Computes a consumption plan into the work tables, in one transaction:
+// Computes a consumption plan: its rows, one per branch, kind, dish and
+// product, days and services summed: "C" portions on the menu times the
+// recipe's quantity per portion; "P" planned diners times the per-capita
+// quantity; "F" the fixed daily quantity times the days of the period.
+// Per-capita and fixed rows carry a blank ('') dish. Every quantity is
+// increased by the request's percentage, computed exactly and rounded half
+// away from zero to 4 decimal places, and rounded up to a whole unit when
+// asked. It writes into the work tables, in one transaction:
 //   CONSPLANCAB  one row: plan number, operator, creation time (UTC), period,
 //                kind code, product-list number and the other arguments as JSON
 //                (with "visoes", the views written);
-//   CONSPLAN     one row per branch, kind, dish and product, days and services
-//                summed: "C" portions on the menu times the recipe's quantity
-//                per portion; "P" planned diners times the per-capita quantity;
-//                "F" the fixed daily quantity times the days of the period.
-//                Per-capita and fixed rows carry a blank ('') dish. Every
-//                quantity is increased by the request's percentage, computed
-//                exactly and rounded half away from zero to 4 decimal places,
-//                and rounded up to a whole unit when asked;
-//   CONSPLANPROD the rows summed over branches, by product, kind and dish;
+//   CONSPLANPROD the plan's rows summed over branches, by product, kind and
+//                dish;
 //   LISTAPRODCAB, LISTAPROD  the product list: the selected products that exist
 //                ("T": every product of the last level of the product picture);
 // and of the views of PlanViews::all only those the request asks for
 // (PlanRequest::views), none of the work of the others being done:
+//   CONSPLAN     the plan's rows, numbered by NRLINHA in the reports' code order;
 //   CONSPLANALFA each CONSPLAN row's place in alphabetical order
 //                (PlanNameOrder::order);
 //   CONSPLANSERV the plan by service: one row per branch, service, kind and
@@ -55,7 +56,7 @@ public:
             refusal; // the text for the user when the plan was refused; then nothing was written
         qint64 planNumber = 0;
         qint64 listNumber = 0;
-        qint64 rows = 0; // CONSPLAN rows written
+        qint64 rows = 0; // the plan's rows (those of CONSPLAN, when it is written)
         bool cancelled = false; // then nothing was written either
     };
 

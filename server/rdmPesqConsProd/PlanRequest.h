@@ -31,9 +31,9 @@
 //   14     bool  all the services of those branches;
 //   15     bstr  services when 14 is false: a list of CDCHAVE ("T" also
 //               means all);
-//   16     bstr  ProConsPlanVisoes only: the views to write besides CONSPLAN
-//               and CONSPLANPROD (PlanViewSet::parse); ProConsPlan writes
-//               every view.
+//   16     bstr  ProConsPlanVisoes only: the views to write besides
+//               CONSPLANPROD and the product list (PlanViewSet::parse);
+//               ProConsPlan writes every view.
 // The period runs from the initial to the final date, both included, at most
 // the server's limit of days (--max-period-days, defaultMaxPeriodDays).
 struct PlanRequest

@@ -59,6 +59,8 @@ bool PlanViewSet::has(const PlanViews::View &view) const
 void PlanViewSet::add(const PlanViews::View &view)
 {
     m_views |= bitOf(view);
+    if (std::strcmp(view.table, PlanViews::alphabetical.table) == 0)
+        m_views |= bitOf(PlanViews::rows);
     if (std::strcmp(view.table, PlanViews::byServiceAlphabetical.table) == 0)
         m_views |= bitOf(PlanViews::byService);
 }

@@ -7,7 +7,7 @@
 #include <optional>
 
 // The views of a plan (PlanViews::all) that a request has the server write
-// besides CONSPLAN and CONSPLANPROD. ProConsPlan writes all of them;
+// besides CONSPLANPROD and the product list. ProConsPlan writes all of them;
 // ProConsPlanVisoes names those it wants in its sixteenth argument.
 class PlanViewSet
 {
@@ -22,8 +22,8 @@ public:
     static std::optional<PlanViewSet> parse(const QString &text, QString *refusal);
 
     bool has(const PlanViews::View &view) const;
-    // CONSPLANSERVALFA brings CONSPLANSERV with it: its rows point at
-    // CONSPLANSERV's lines.
+    // CONSPLANALFA brings CONSPLAN with it, and CONSPLANSERVALFA brings
+    // CONSPLANSERV: their rows point at those tables' lines.
     void add(const PlanViews::View &view);
     bool isEmpty() const { return m_views == 0; }
     // The table names, in the order of PlanViews::all.

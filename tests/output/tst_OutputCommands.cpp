@@ -128,7 +128,8 @@ private slots:
 
 private:
     void useEcho();
-    // The leaf products of `plan` read straight from CONSPLAN, menu rows of
+    // The leaf products of `plan` read straight from CONSPLANPROD (the only
+    // table by product the report's plan holds), menu rows of
     // the dishes from `firstDish` to `lastDish` only (all when both are blank).
     QList<PlannedProduct> plannedProducts(
         qlonglong plan, const QString &firstDish, const QString &lastDish) const;
@@ -188,7 +189,7 @@ QList<PlannedProduct> tst_OutputCommands::plannedProducts(
                        "       SUM(CASE WHEN C.IDTIPOCONS = 'P' THEN C.QTCONSUMO ELSE 0 END),"
                        "       SUM(CASE WHEN C.IDTIPOCONS = 'F' THEN C.QTCONSUMO ELSE 0 END),"
                        "       SUM(C.QTCONSUMO)"
-                       "  FROM CONSPLAN C JOIN PRODUTO P ON P.CDPRODUTO = C.CDPRODUTO"
+                       "  FROM CONSPLANPROD C JOIN PRODUTO P ON P.CDPRODUTO = C.CDPRODUTO"
                        " WHERE C.NRCONSPLAN = ? AND P.CDNVPRODUTO = 3"
                        "   AND (? = 1 OR C.IDTIPOCONS <> 'C' OR C.CDPRATO BETWEEN ? AND ?)"
                        " GROUP BY P.CDARVPROD ORDER BY P.CDARVPROD"));
@@ -376,7 +377,7 @@ void tst_OutputCommands::outputHoldsThePlannedRows()
         QCOMPARE(previewPages, form->rpddPadrao->LastPageCount());
     }
     // Removed after the output: DelConsPlan and DelLista ran.
-    QCOMPARE(rowsOf("CONSPLAN", "NRCONSPLAN", plan), 0);
+    QCOMPARE(rowsOf("CONSPLANPROD", "NRCONSPLAN", plan), 0);
     QCOMPARE(rowsOf("LISTAPROD", "NRLISTAPROD", list), 0);
     QVERIFY(!shownBusyAnimation());
 }

@@ -45,7 +45,7 @@ const QList<ReportParameter> &allParameters()
             text("P_CDRECFINALSEL", "r1"), text("P_ORDENA", "5"), text("P_NRCONSPLAN", "n"),
             text("P_CARDAPIO", "c"), text("P_FIXO", "f"), text("P_PERCAPITA", "p"),
             text("P_NRCONSPLANALFA", "va"), text("P_NRCONSPLANSERV", "vs"),
-            text("P_NRCONSPLANSERVALFA", "vsa") };
+            text("P_NRCONSPLANSERVALFA", "vsa"), text("P_NRCONSPLANPROD", "vp") };
         return list;
     }();
     return parameters;
@@ -240,7 +240,7 @@ void tst_ReportParams::declaredParametersAreFilled_data()
                "P_NRLISTAPROD=\"34\"", "P_CDRECINICIALSEL=\"\"", "P_CDRECFINALSEL=\"\"",
                "P_ORDENA=\"0\"", "P_NRCONSPLAN=\"12\"", "P_CARDAPIO=\"C\"", "P_FIXO=\"F\"",
                "P_PERCAPITA=\"P\"", "P_NRCONSPLANALFA=\"0\"", "P_NRCONSPLANSERV=\"12\"",
-               "P_NRCONSPLANSERVALFA=\"0\"" };
+               "P_NRCONSPLANSERVALFA=\"0\"", "P_NRCONSPLANPROD=\"12\"" };
     QTest::newRow("only the declared ones")
         << QStringList { "P_FIXO", "P_NRCONSPLAN", "P_ORDENA" } << Filters { .order = 1 }
         << QStringList { "P_ORDENA=\"1\"", "P_NRCONSPLAN=\"12\"", "P_FIXO=\"F\"" };
@@ -332,25 +332,26 @@ void tst_ReportParams::planHoldsTheViewsTheReportReads_data()
     QTest::addColumn<QStringList>("expected");
 
     const QStringList byDish { "P_ORDENA", "P_NRCONSPLAN", "P_NRCONSPLANALFA" };
-    const QStringList byService { "P_ORDENA", "P_NRCONSPLAN", "P_NRCONSPLANSERV",
-        "P_NRCONSPLANSERVALFA" };
+    const QStringList byService { "P_ORDENA", "P_NRCONSPLANSERV", "P_NRCONSPLANSERVALFA" };
     // clang-format off
-    QTest::newRow("no view declared") << QStringList { "P_NRCONSPLAN" } << 1 << QString()
-        << QStringList { "P_NRCONSPLAN=\"12\"" };
-    QTest::newRow("alphabetical places, code order") << byDish << 0 << QString()
+    QTest::newRow("only the summary by product") << QStringList { "P_NRCONSPLANPROD" } << 1
+        << QString() << QStringList { "P_NRCONSPLANPROD=\"12\"" };
+    QTest::newRow("the plan's rows") << QStringList { "P_NRCONSPLAN" } << 1
+        << QStringLiteral("CONSPLAN") << QStringList { "P_NRCONSPLAN=\"12\"" };
+    QTest::newRow("alphabetical places, code order") << byDish << 0 << QStringLiteral("CONSPLAN")
         << QStringList { "P_ORDENA=\"0\"", "P_NRCONSPLAN=\"12\"", "P_NRCONSPLANALFA=\"0\"" };
     QTest::newRow("alphabetical places, alphabetical order") << byDish << 1
-        << QStringLiteral("CONSPLANALFA")
+        << QStringLiteral("CONSPLAN,CONSPLANALFA")
         << QStringList { "P_ORDENA=\"1\"", "P_NRCONSPLAN=\"12\"", "P_NRCONSPLANALFA=\"12\"" };
     QTest::newRow("no order chosen, the report's own is not alphabetical") << byDish << -1
-        << QString()
+        << QStringLiteral("CONSPLAN")
         << QStringList { "P_ORDENA=\"5\"", "P_NRCONSPLAN=\"12\"", "P_NRCONSPLANALFA=\"0\"" };
     QTest::newRow("by service, code order") << byService << 0 << QStringLiteral("CONSPLANSERV")
-        << QStringList { "P_ORDENA=\"0\"", "P_NRCONSPLAN=\"12\"", "P_NRCONSPLANSERV=\"12\"",
+        << QStringList { "P_ORDENA=\"0\"", "P_NRCONSPLANSERV=\"12\"",
                "P_NRCONSPLANSERVALFA=\"0\"" };
     QTest::newRow("by service, alphabetical order") << byService << 1
         << QStringLiteral("CONSPLANSERV,CONSPLANSERVALFA")
-        << QStringList { "P_ORDENA=\"1\"", "P_NRCONSPLAN=\"12\"", "P_NRCONSPLANSERV=\"12\"",
+        << QStringList { "P_ORDENA=\"1\"", "P_NRCONSPLANSERV=\"12\"",
                "P_NRCONSPLANSERVALFA=\"12\"" };
     // clang-format on
 }

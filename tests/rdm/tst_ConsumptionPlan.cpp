@@ -484,15 +484,18 @@ void tst_ConsumptionPlan::viewsWrittenAsAsked_data()
     QTest::addColumn<QString>("views");
     QTest::addColumn<QStringList>("written"); // the views with rows, as the header lists them
 
+    const QString rows = QString::fromLatin1(PlanViews::rows.table);
     const QString alphabetical = QString::fromLatin1(PlanViews::alphabetical.table);
     const QString byService = QString::fromLatin1(PlanViews::byService.table);
     const QString byServiceAlphabetical
         = QString::fromLatin1(PlanViews::byServiceAlphabetical.table);
-    const QStringList all { alphabetical, byService, byServiceAlphabetical };
+    const QStringList all { rows, alphabetical, byService, byServiceAlphabetical };
     QTest::newRow("fifteen arguments: every view") << false << "" << all;
     QTest::newRow("none") << true << "" << QStringList {};
     QTest::newRow("blanks only") << true << "  " << QStringList {};
-    QTest::newRow("alphabetical") << true << alphabetical << QStringList { alphabetical };
+    QTest::newRow("the plan's rows") << true << rows << QStringList { rows };
+    QTest::newRow("alphabetical brings the plan's rows")
+        << true << alphabetical << QStringList { rows, alphabetical };
     QTest::newRow("by service") << true << byService << QStringList { byService };
     QTest::newRow("by service in alphabetical order brings the plan by service")
         << true << byServiceAlphabetical << QStringList { byService, byServiceAlphabetical };
@@ -502,9 +505,8 @@ void tst_ConsumptionPlan::viewsWrittenAsAsked_data()
         << all;
 }
 
-// A plan writes the views asked for and only those; CONSPLAN and
-// CONSPLANPROD, and each view it writes, hold the very rows of a plan with
-// every view.
+// A plan writes the views asked for and only those; CONSPLANPROD, and each
+// view it writes, hold the very rows of a plan with every view.
 void tst_ConsumptionPlan::viewsWrittenAsAsked()
 {
     QFETCH(bool, sixteenArguments);
@@ -526,8 +528,7 @@ void tst_ConsumptionPlan::viewsWrittenAsAsked()
     const QMap<QString, QStringList> actual = everyTableOf(db, number);
     for (auto it = expected.begin(); it != expected.end(); ++it) {
         QVERIFY2(!it.value().isEmpty(), qPrintable(it.key()));
-        const bool isView
-            = it.key() != QLatin1String("CONSPLAN") && it.key() != QLatin1String("CONSPLANPROD");
+        const bool isView = it.key() != QLatin1String("CONSPLANPROD");
         if (isView && !written.contains(it.key()))
             QVERIFY2(actual.value(it.key()).isEmpty(), qPrintable(it.key()));
         else

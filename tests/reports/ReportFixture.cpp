@@ -195,7 +195,7 @@ void ReportFixture::addLargePlan(QSqlDatabase db, int plan, int list, int count)
 
 QHash<QString, QString> ReportFixture::planValues(const QString &plan)
 {
-    QHash<QString, QString> values { { QStringLiteral("P_NRCONSPLAN"), plan } };
+    QHash<QString, QString> values { { QLatin1String(PlanViews::productSummaryParameter), plan } };
     for (const PlanViews::View &view : PlanViews::all)
         values.insert(QLatin1String(view.parameter), plan);
     return values;

@@ -41,8 +41,8 @@ public:
     // The parameter values the screen sets for plan 7 and list 3: both
     // periods' texts, every kind, all dishes, code order.
     static QHash<QString, QString> screenValues();
-    // P_NRCONSPLAN and the parameter of every plan view set to `plan`, as the
-    // screen sets them for a plan that holds every view.
+    // The parameter of every plan table set to `plan`, as the screen sets
+    // them for a plan that holds every view.
     static QHash<QString, QString> planValues(const QString &plan);
 
     // Sets each value of `values` on the parameter of that name, when declared.

@@ -168,7 +168,7 @@ TParams screenParams(const ReportDefinition &def, const Plan &plan, const QVaria
         { QStringLiteral("P_PERCAPITA"), QStringLiteral("P") },
     };
     // The plan of ProConsPlan holds every plan view.
-    values.insert(QStringLiteral("P_NRCONSPLAN"), plan.number);
+    values.insert(QLatin1String(PlanViews::productSummaryParameter), plan.number);
     for (const PlanViews::View &view : PlanViews::all)
         values.insert(QLatin1String(view.parameter), plan.number);
     for (auto it = overrides.cbegin(); it != overrides.cend(); ++it)

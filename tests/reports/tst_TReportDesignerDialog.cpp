@@ -183,7 +183,7 @@ void tst_TReportDesignerDialog::outputsMatchGoldenFiles_data()
     QTest::newRow("product list narrows the rows")
         << byProduct << QVariantMap { { "P_NRLISTAPROD", "4" } } << "por-produto-lista-4";
     QTest::newRow("blank plan number shows no rows")
-        << byProduct << QVariantMap { { "P_NRCONSPLAN", "" } } << "por-produto-sem-plano";
+        << byProduct << QVariantMap { { "P_NRCONSPLANPROD", "" } } << "por-produto-sem-plano";
     QTest::newRow("by branch and dish") << byBranchAndDish << QVariantMap() << "por-filial-e-prato";
     QTest::newRow("dish range keeps per-capita and fixed rows")
         << byBranchAndDish
@@ -272,7 +272,7 @@ void tst_TReportDesignerDialog::eventReceivesDeclaredParametersWithDefaults()
             names << params.Items(i).Name();
             defaults << params.Items(i).Value();
         }
-        QVERIFY(ExistParam(params, QStringLiteral("p_nrconsplan")));
+        QVERIFY(ExistParam(params, QStringLiteral("p_nrconsplanprod")));
         QVERIFY(!ExistParam(params, QStringLiteral("P_NAO_DECLARADO")));
     };
     m_dialog->SaveAs(m_dir.filePath(QStringLiteral("defaults.txt")));
@@ -280,7 +280,7 @@ void tst_TReportDesignerDialog::eventReceivesDeclaredParametersWithDefaults()
     QVERIFY(valueSeen);
     QCOMPARE(names,
         QStringList({ "P_DTINICIAL", "P_DTFINAL", "P_CDPRATINI", "P_CDPRATFIN", "P_TAMNIV",
-            "P_NRLISTAPROD", "P_CDRECINICIALSEL", "P_CDRECFINALSEL", "P_ORDENA", "P_NRCONSPLAN",
+            "P_NRLISTAPROD", "P_CDRECINICIALSEL", "P_CDRECFINALSEL", "P_ORDENA", "P_NRCONSPLANPROD",
             "P_CARDAPIO", "P_FIXO", "P_PERCAPITA", "P_FILTRO_PERIODO", "P_FILTRO_GRUPO",
             "P_FILTRO_FILIAIS", "P_FILTRO_SERVICOS", "P_FILTRO_PRODUTOS", "P_FILTRO_PRATOS",
             "P_FILTRO_TIPOS", "P_FILTRO_ORDEM", "P_OPERADOR", "P_FILIAL_SESSAO" }));
@@ -627,7 +627,7 @@ void tst_TReportDesignerDialog::postgresGivesSameOutput()
                 { { "P_ORDENA", "1" }, { "P_FILTRO_ORDEM", "Alfabética" }, { "P_FIXO", "X" },
                     { "P_FILTRO_TIPOS", "Cardápio, Per Capita" } },
                 QStringLiteral("por-produto-alfabetica-sem-fixo") },
-            { byProduct, { { "P_NRCONSPLAN", "" } }, QStringLiteral("por-produto-sem-plano") },
+            { byProduct, { { "P_NRCONSPLANPROD", "" } }, QStringLiteral("por-produto-sem-plano") },
             { byBranchAndDish,
                 { { "P_CDPRATINI", "002" }, { "P_CDPRATFIN", "002zzzz" },
                     { "P_FILTRO_PRATOS", "002 a 002" }, { "P_CDRECINICIALSEL", "002" },

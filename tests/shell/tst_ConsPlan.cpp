@@ -2,6 +2,7 @@
 // server: the screen's own module for real plans, "Test.Echo" for the exact
 // arguments and for answers the real module does not give.
 
+#include "db/PlanViews.h"
 #include "platform/reports/TReportDesignerDialog.h"
 #include "platform/rpc/ServerResult.h"
 #include "platform/widgets/TMaskEdit.h"
@@ -257,7 +258,7 @@ void tst_ConsPlan::realPlanIsMadeAndRemoved()
     form->depDataFina->SetDate(QDate(2026, 3, 8));
     form->rbtTodosProd->setChecked(true);
 
-    form->MontaConsPlan(Access::stNrConsPlan(*form));
+    form->MontaConsPlan(Access::stNrConsPlan(*form), QLatin1String(PlanViews::rows.table));
 
     const QString plan = Access::stNrConsPlan(*form);
     QVERIFY2(plan.startsWith(u'_'), qPrintable(plan));
