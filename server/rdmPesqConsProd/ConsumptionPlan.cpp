@@ -491,9 +491,9 @@ ConsumptionPlan::Outcome computeControlled(
     }
     if (outcome.rows >= rowsWorthStatistics && !control.cancelled())
         refreshStatistics(*database, outcome.planNumber, views);
-    qCDebug(lcServer) << "plan" << outcome.planNumber << "read in" << read << "ms, summed in"
-                      << summed << "ms," << outcome.rows << "rows written in" << timer.elapsed()
-                      << "ms";
+    qCDebug(lcServer) << "plan" << outcome.planNumber << "of" << outcome.rows << "rows read in"
+                      << read << "ms, summed in" << summed << "ms, written with its views"
+                      << views.names() << "in" << timer.elapsed() << "ms";
     return outcome;
 }
 
