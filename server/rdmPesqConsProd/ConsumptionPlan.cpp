@@ -15,11 +15,15 @@
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
+#include <QScopeGuard>
 #include <QSet>
 #include <QThread>
 #include <cstring>
 #include <memory>
 #include <vector>
+#ifdef __GLIBC__
+#include <malloc.h>
+#endif
 
 namespace {
 
@@ -436,6 +440,13 @@ QString ConsumptionPlan::busyRefusal()
 
 namespace {
 
+void releaseFreedHeap()
+{
+#ifdef __GLIBC__
+    malloc_trim(0);
+#endif
+}
+
 ConsumptionPlan::Outcome computeControlled(
     QSqlDatabase db, const PlanRequest &request, const PlanControl &control)
 {
@@ -503,6 +514,10 @@ ConsumptionPlan::Outcome ConsumptionPlan::compute(
     QSqlDatabase db, const PlanRequest &request, const Control &control)
 {
     const PlanControl plan(control);
+    // A large plan frees hundreds of megabytes on this worker thread; they go
+    // back to the system at once, instead of each worker's heap keeping the
+    // largest plan it ever computed.
+    const auto returnFreedMemory = qScopeGuard([] { releaseFreedHeap(); });
     try {
         return computeControlled(db, request, plan);
     } catch (const rpc::CallCancelled &) {
