@@ -1,14 +1,18 @@
 #pragma once
 
+#include "platform/data/TParams.h"
+
+#include <QStringList>
+
 // The tables of a consumption plan that the server writes only for the
 // reports that read them; CONSPLANPROD (the plan summed by product, read by
 // its parameter productSummaryParameter) and the product list are in every
 // plan. A report asks for a view by declaring its parameter: the form then
 // requests the plan with that view (ProConsPlanVisoes) and fills the
-// parameter with the plan's number. An alphabetical view is requested only when the report
-// prints in alphabetical order (P_ORDENA "1"); otherwise its parameter gets
-// noPlan, so that the report's join with it finds nothing. The client and the
-// server read the same names from here.
+// parameter with the plan's number. An alphabetical view is requested only
+// when the report prints in alphabetical order (P_ORDENA "1"); otherwise its
+// parameter gets noPlan, so that the report's join with it finds nothing.
+// The client and the server read the same names from here.
 namespace PlanViews {
 
 struct View
@@ -39,5 +43,30 @@ inline constexpr char separator = ',';
 
 // The value of the parameter of a view that was not requested.
 inline constexpr char noPlan[] = "0";
+
+// The views a report reads, by the parameters it declares (`declared`): each
+// view whose parameter it declares, an alphabetical one only when it prints
+// in alphabetical order. Table names, in the order of all.
+inline QStringList viewsRead(const TParams &declared, bool alphabeticalOrder)
+{
+    QStringList views;
+    for (const View &view : all) {
+        if (declared.FindParam(QLatin1String(view.parameter))
+            && (alphabeticalOrder || !view.alphabetical))
+            views << QLatin1String(view.table);
+    }
+    return views;
+}
+
+// Gives the parameter of each view that `params` declares the plan's number
+// when the plan holds that view (`views`, table names), else noPlan.
+inline void setViewParameters(TParams &params, const QStringList &views, const QString &plan)
+{
+    for (const View &view : all) {
+        if (TParam *param = params.FindParam(QLatin1String(view.parameter)))
+            param->SetAsString(
+                views.contains(QLatin1String(view.table)) ? plan : QLatin1String(noPlan));
+    }
+}
 
 } // namespace PlanViews

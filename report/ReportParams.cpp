@@ -55,33 +55,6 @@ QString kindLetter(const QCheckBox *box, const QString &letter)
     return box->isChecked() ? letter : QStringLiteral("X");
 }
 
-bool readsView(const TParams &params, const PlanViews::View &view, const QString &order)
-{
-    return ExistParam(params, QLatin1String(view.parameter))
-        && (!view.alphabetical || order == QLatin1String("1"));
-}
-
-// The plan views that the report reads, in the form ProConsPlanVisoes takes.
-QString viewsRead(const TParams &params, const QString &order)
-{
-    QStringList views;
-    for (const PlanViews::View &view : PlanViews::all) {
-        if (readsView(params, view, order))
-            views.append(QLatin1String(view.table));
-    }
-    return views.join(QLatin1Char(PlanViews::separator));
-}
-
-// Each view's parameter gets the plan's number, or none for a view that was
-// not requested.
-void setViewParams(TParams &params, const QString &order, const QString &plan)
-{
-    for (const PlanViews::View &view : PlanViews::all) {
-        setString(params, QLatin1String(view.parameter),
-            readsView(params, view, order) ? plan : QLatin1String(PlanViews::noPlan));
-    }
-}
-
 } // namespace
 
 QString TfrmPesqConsProd::reportOrder(const TParams &params) const
@@ -103,7 +76,8 @@ void TfrmPesqConsProd::rpddPadraoBeforeGetQueryParams(TParams &params, bool &val
 {
     Q_UNUSED(value);
     const QString order = reportOrder(params);
-    MontaConsPlan(stNrConsPlan, viewsRead(params, order));
+    const QStringList views = PlanViews::viewsRead(params, order == QLatin1String("1"));
+    MontaConsPlan(stNrConsPlan, views.join(QLatin1Char(PlanViews::separator)));
 
     setString(params, QStringLiteral("P_DTINICIAL"), depDataInic->Text());
     setString(params, QStringLiteral("P_DTFINAL"), depDataFina->Text());
@@ -120,7 +94,7 @@ void TfrmPesqConsProd::rpddPadraoBeforeGetQueryParams(TParams &params, bool &val
     // With no ordering chosen the report keeps its own value.
     setString(params, QStringLiteral("P_ORDENA"), order);
     setString(params, QLatin1String(PlanViews::productSummaryParameter), stNrConsPlan.mid(1));
-    setViewParams(params, order, stNrConsPlan.mid(1));
+    PlanViews::setViewParameters(params, views, stNrConsPlan.mid(1));
     setString(params, QStringLiteral("P_CARDAPIO"), kindLetter(chkCardapio, QStringLiteral("C")));
     setString(params, QStringLiteral("P_FIXO"), kindLetter(chkFixo, QStringLiteral("F")));
     setString(params, QStringLiteral("P_PERCAPITA"), kindLetter(chkPercapita, QStringLiteral("P")));

@@ -53,20 +53,6 @@ inline QStringList everyPlanView()
     return views;
 }
 
-// The views a report reads, by the parameters it declares (`declared`): a
-// view whose parameter it declares, an alphabetical one only when it prints
-// in alphabetical order.
-inline QStringList viewsOfReport(const TParams &declared, bool alphabeticalOrder)
-{
-    QStringList views;
-    for (const PlanViews::View &view : PlanViews::all) {
-        if (declared.FindParam(QString::fromLatin1(view.parameter))
-            && (alphabeticalOrder || !view.alphabetical))
-            views << QString::fromLatin1(view.table);
-    }
-    return views;
-}
-
 // The values a stored report of the screen needs besides its defaults: the
 // plan and product list it reads, and the period; the parameter of each view
 // the report declares gets the plan's number when the plan has that view
@@ -81,10 +67,5 @@ inline void setPlanReportParams(TParams &params, qint64 plan, qint64 list, const
         .SetAsString(first.toString(QStringLiteral("dd/MM/yyyy")));
     params.ParamByName(QStringLiteral("P_DTFINAL"))
         .SetAsString(last.toString(QStringLiteral("dd/MM/yyyy")));
-    for (const PlanViews::View &view : PlanViews::all) {
-        if (TParam *param = params.FindParam(QString::fromLatin1(view.parameter)))
-            param->SetAsString(views.contains(QLatin1String(view.table))
-                    ? QString::number(plan)
-                    : QString::fromLatin1(PlanViews::noPlan));
-    }
+    PlanViews::setViewParameters(params, views, QString::number(plan));
 }

@@ -455,10 +455,9 @@ double timeFirstPage(const ReportDefinition &def, const TParams &params, QSqlDat
     layout.nextPage(page);
     const double time = seconds(timer);
     if (cursor.rowsRead() == 0)
-        throw std::runtime_error(
-            QStringLiteral("the report \"%1\" read no row of plan %2")
-                .arg(def.title, params.ParamByName(QStringLiteral("P_NRCONSPLAN")).AsString())
-                .toStdString());
+        throw std::runtime_error(QStringLiteral("the report \"%1\" read no row of its plan")
+                                     .arg(def.title)
+                                     .toStdString());
     return time;
 }
 
@@ -476,8 +475,8 @@ void PlanBench::describeReports(Figures &figures)
         const TParams declared = load(report.name).declaredParams();
         ReportFigures f;
         f.name = report.name;
-        f.byCode.views = viewsOfReport(declared, false);
-        f.alphabetical.views = viewsOfReport(declared, true);
+        f.byCode.views = PlanViews::viewsRead(declared, false);
+        f.alphabetical.views = PlanViews::viewsRead(declared, true);
         figures.reports.append(f);
     }
 }

@@ -22,9 +22,9 @@ class ReportDefinition;
 //  - the queries of the stored KRD063 reports on the plan with every view
 //    (ProConsPlan), the way the report engine runs them;
 //  - for each stored report in each order, a plan with only the views that
-//    report reads then (ProConsPlanVisoes, viewsOfReport) and the report's
-//    first page on it through the engine, beside the same report read from
-//    the daily-detail reference (ReferenceReports);
+//    report reads then (ProConsPlanVisoes, PlanViews::viewsRead) and the
+//    report's first page on it through the engine, beside the same report
+//    read from the daily-detail reference (ReferenceReports);
 //  - on PostgreSQL, for each plan, a plain libpq COPY of the rows it wrote
 //    (CONSPLAN, CONSPLANPROD and its views) into scratch tables shaped like
 //    them, in one transaction.

@@ -55,7 +55,6 @@ struct PlanRequest
     PlanViewSet views = PlanViewSet::all();
 
     static constexpr int argumentCount = 15;
-    static constexpr int argumentCountWithViews = 16;
     static constexpr int defaultMaxPeriodDays = 366;
     static constexpr int maxPercentage = 1000;
 
