@@ -1,5 +1,7 @@
 #include "platform/reports/ReportRunControl.h"
 
+#include "platform/reports/ReportStageProbe.h"
+
 namespace {
 
 constexpr qint64 reportEveryMs = 50;
@@ -33,8 +35,6 @@ void ReportRunControl::step(ReportProgress::Stage stage, qint64 done, qint64 tot
 {
     if (isCancelled())
         throw ReportCancelled();
-    if (!m_callback)
-        return;
     // Outputs that lay out while they write step through earlier stages
     // too; the box shows the latest stage reached.
     if (m_reported && stage < m_lastStage)
@@ -45,7 +45,10 @@ void ReportRunControl::step(ReportProgress::Stage stage, qint64 done, qint64 tot
     m_reported = true;
     m_lastStage = stage;
     m_sinceReport.start();
-    m_callback(ReportProgress { stage, done, total });
+    if (m_callback)
+        m_callback(ReportProgress { stage, done, total });
+    if (newStage)
+        ReportStageProbe::reached(stage);
     if (isCancelled())
         throw ReportCancelled();
 }

@@ -560,6 +560,12 @@ void TfrmDadosGerRel::runReport(const std::function<void()> &command)
         // Outside a work (a batch run) nothing guards the form: no box, no events.
         if (!FormWork::Running())
             return;
+        // A stop asked for since the last step (also outside this callback's
+        // own pass of the event loop) ends the run before anything shows.
+        if (FormWork::Cancelled()) {
+            control.cancel();
+            return;
+        }
         // An open preview is the user's: the box must not wait behind it.
         if (progress.stage == ReportProgress::Stage::Shown) {
             if (std::exchange(busyShown, false))

@@ -1,6 +1,9 @@
 #pragma once
 
+#include "platform/reports/ReportStageProbe.h"
+
 #include <QApplication>
+#include <QTest>
 #include <QTimer>
 #include <QWidget>
 #include <functional>
@@ -24,10 +27,11 @@ inline void whenReady(
     timer->start();
 }
 
-// Forgets the probes of whenReady() that did not run: a test's cleanup calls
+// Forgets the probes of whenReady() and whenReportStage() that did not run: a test's cleanup calls
 // it, so that no action runs in a later test with what it referred to gone.
 inline void dropWorkProbes()
 {
+    ReportStageProbe::remove();
     for (QTimer *probe : qApp->findChildren<QTimer *>(QStringLiteral("workProbe")))
         delete probe;
 }
@@ -59,16 +63,26 @@ inline bool planIsComputing()
         && busyStage() == QStringLiteral("Calculando o consumo planejado");
 }
 
-// Runs `action` once, as soon as the report of a running command is at
-// `stage` ("Montando as páginas"), with the box shown when `shown`. A report
-// lets events through only at its progress steps, the first one of a stage
-// included, so the check runs at every pass of the event loop.
+// Runs `action` once, when the report of a running command enters `stage`
+// ("Montando as páginas") and the busy box shows it, with the box on screen
+// when `shown` (its delay is waited for there, with the report held at that
+// stage): the engine's stage probe holds the report while the action runs, so
+// no stage is missed however fast the machine lays out.
 inline void whenReportStage(const QString &stage, bool shown, std::function<void()> action)
 {
-    whenReady(
-        [stage, shown] {
-            const QWidget *box = activeBusyAnimation();
-            return box && busyStage() == stage && (!shown || box->isVisible());
-        },
-        std::move(action), 0);
+    ReportStageProbe::install([stage, shown, action](ReportProgress::Stage reached) {
+        if (ReportProgress::stageText(reached) != stage || busyStage() != stage)
+            return false;
+        if (shown) {
+            // Generous: the box's own delay is a fraction of a second.
+            QTest::qWaitFor(
+                [] {
+                    const QWidget *box = activeBusyAnimation();
+                    return box && box->isVisible();
+                },
+                60000);
+        }
+        action();
+        return true;
+    });
 }

@@ -45,6 +45,7 @@ private slots:
     void initTestCase();
     void exitDuringEachStage_data();
     void exitDuringEachStage();
+    void cleanup();
 
 private:
     int planRows(const QString &file) const;
@@ -173,8 +174,8 @@ void tst_HostExitWhileBusy::exitDuringEachStage()
     }
     QTemporaryDir saveDir;
     QVERIFY(saveDir.isValid());
-    QElapsedTimer clock;
-    clock.start();
+    const QString planStoppedLog = QStringLiteral("plan cancelled; nothing was written");
+    const qsizetype plansStopped = serving.stderrText().count(planStoppedLog);
     if (save) {
         answerNextDialog<QFileDialog>([&](QFileDialog *dialog) {
             typeFileNameAndAccept(dialog, saveDir.filePath(QStringLiteral("saida.pdf")));
@@ -187,8 +188,10 @@ void tst_HostExitWhileBusy::exitDuringEachStage()
     QVERIFY2(sinceRequest.isValid(), "the stage was not reached");
     QVERIFY2(
         sinceRequest.elapsed() < stopWithinMs, qPrintable(QString::number(sinceRequest.elapsed())));
+    // The server stopped the plan while it computed, before writing it.
     if (planStage)
-        QVERIFY2(clock.elapsed() < 2 * planDelayMs, qPrintable(QString::number(clock.elapsed())));
+        QTRY_VERIFY_WITH_TIMEOUT(
+            serving.stderrText().count(planStoppedLog) > plansStopped, stopWithinMs);
 
     if (how == QLatin1String("SIGTERM")) {
         QTRY_VERIFY(quit);
@@ -203,6 +206,12 @@ void tst_HostExitWhileBusy::exitDuringEachStage()
     QCOMPARE(planRows(options.databaseUrl.mid(int(qstrlen("sqlite:")))), 0);
     QCOMPARE(QDir(saveDir.path()).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot),
         QStringList());
+}
+
+// A stage that was not reached leaves its probe behind: it must not act in the next row.
+void tst_HostExitWhileBusy::cleanup()
+{
+    dropWorkProbes();
 }
 
 QTEST_MAIN(tst_HostExitWhileBusy)

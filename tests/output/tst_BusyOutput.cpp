@@ -41,8 +41,7 @@ using Access = PesqConsProdTestAccess;
 
 namespace {
 
-// Each plan of the slowed server waits this long twice; a plan that was not
-// stopped takes at least twice as long.
+// Each plan of the slowed server waits this long twice.
 constexpr int planDelayMs = 3000;
 // From a request to stop to the end of the command: the report engine stops
 // within a step, then the plan is removed by two remote calls. Generous, for
@@ -52,6 +51,10 @@ const QString byProduct = QStringLiteral("Consumo planejado por produto");
 // One detail line per plan row: the longest of the stored reports.
 const QString byBranchAndDish = QStringLiteral("Consumo planejado por filial e prato");
 const QString cancelledText = QStringLiteral("Cálculo cancelado pelo usuário.");
+// What the server logs when it stops a plan before writing it.
+const QString planStoppedLog = QStringLiteral("plan cancelled; nothing was written");
+// ... and when it removes a plan written after its request was cancelled.
+const QString planRemovedLog = QStringLiteral("removed: cancelled");
 
 const QString planStage = QStringLiteral("Calculando o consumo planejado");
 const QString readingStage = QStringLiteral("Lendo os dados do relatório");
@@ -169,6 +172,10 @@ private:
     QWidget *keyTarget() const;
     void interrupt(const QString &how);
     int planRows();
+    qsizetype serverLogCount(const QString &text)
+    {
+        return fixture().server().stderrText().count(text);
+    }
     void countPlans();
     void startCommand(bool save, const QString &file);
 
@@ -296,19 +303,14 @@ void tst_BusyOutput::interruptedCommandLeavesNothing_data()
     QTest::addColumn<QString>("stage");
     QTest::addColumn<QString>("how");
 
-    // The box's "Cancelar" where the box has shown itself by then (it waits
-    // 300 ms; a report's reading and a preview's first page come sooner).
+    // The box's "Cancelar" is clicked once the box has shown itself (it
+    // waits 300 ms); the report is held at its stage meanwhile.
     const QStringList keys { QStringLiteral("Esc"), QStringLiteral("busy box Cancelar"),
         QStringLiteral("form Cancelar"), QStringLiteral("Ctrl+F4"),
         QStringLiteral("window close") };
     for (const char *stage : { "plan", "queries", "layout", "preview", "save" }) {
-        const bool boxShown = qstrcmp(stage, "plan") == 0 || qstrcmp(stage, "layout") == 0
-            || qstrcmp(stage, "save") == 0;
-        for (const QString &how : keys) {
-            if (how == QLatin1String("busy box Cancelar") && !boxShown)
-                continue;
+        for (const QString &how : keys)
             QTest::addRow("%s, %s", stage, qPrintable(how)) << QString::fromLatin1(stage) << how;
-        }
     }
     QTest::newRow("open preview, window close") << "open preview"
                                                 << "window close";
@@ -342,16 +344,14 @@ void tst_BusyOutput::interruptedCommandLeavesNothing()
     else
         whenReportStage(at.boxStage, how == QLatin1String("busy box Cancelar"), disturb);
     const PreviewSafety safety;
-    QElapsedTimer command;
-    command.start();
+    const qsizetype plansStopped = serverLogCount(planStoppedLog);
     startCommand(at.save, dir.filePath(QStringLiteral("saida.pdf")));
 
     QVERIFY2(clock.isValid(), "the stage was not reached");
     QVERIFY2(clock.elapsed() < stopWithinMs, qPrintable(QString::number(clock.elapsed())));
-    // A plan that was not stopped would have taken longer.
+    // The server stopped the plan while it computed, before writing it.
     if (stage == QLatin1String("plan"))
-        QVERIFY2(
-            command.elapsed() < 2 * planDelayMs, qPrintable(QString::number(command.elapsed())));
+        QTRY_VERIFY_WITH_TIMEOUT(serverLogCount(planStoppedLog) > plansStopped, stopWithinMs);
     QCOMPARE(plans, 1);
     const bool toldCancelled = stage == QLatin1String("plan") && !closes;
     QCOMPARE(sink->texts, toldCancelled ? QStringList { cancelledText } : QStringList());
@@ -590,15 +590,15 @@ void tst_BusyOutput::stoppedPlanIsToldTheSameWhoeverEndsTheCall()
 void tst_BusyOutput::timedOutPlanLeavesNoPlan()
 {
     form->netPesqConsProd->SetTimeout(planDelayMs / 4);
-    QElapsedTimer clock;
-    clock.start();
+    const qsizetype plansEnded = serverLogCount(planStoppedLog) + serverLogCount(planRemovedLog);
     QTest::keyClick(QApplication::focusWidget(), Qt::Key_F8);
-    QVERIFY(clock.elapsed() < planDelayMs);
     QCOMPARE(sink->texts.size(), 1);
     QVERIFY2(sink->texts.first().contains(QStringLiteral("não respondeu a tempo")),
         qPrintable(sink->texts.first()));
-    QTest::qWait(planDelayMs); // the server would have finished by now
-    QTRY_COMPARE(planRows(), 0);
+    // Once the server is done with the request, whichever way, nothing of it is left.
+    QTRY_VERIFY_WITH_TIMEOUT(
+        serverLogCount(planStoppedLog) + serverLogCount(planRemovedLog) > plansEnded, 60000);
+    QCOMPARE(planRows(), 0);
 }
 
 QTEST_MAIN(tst_BusyOutput)
