@@ -73,11 +73,15 @@ fi
 server_log=$root/var/krd-server.log
 server_pid=""
 host_pid=""
+# What run.sh exits with when it is stopped: the host's own status when the
+# host ended as asked (0 after its orderly shutdown), 130 when there was none.
+stopped_status=130
 stop_all() {
     trap - EXIT INT TERM
     if [ -n "$host_pid" ] && kill -0 "$host_pid" 2>/dev/null; then
         kill -TERM "$host_pid" 2>/dev/null || true
-        wait "$host_pid" 2>/dev/null || true
+        stopped_status=0
+        wait "$host_pid" 2>/dev/null || stopped_status=$?
     fi
     if [ -n "$server_pid" ] && kill -0 "$server_pid" 2>/dev/null; then
         echo "Stopping krd-server"
@@ -86,7 +90,7 @@ stop_all() {
     fi
 }
 trap stop_all EXIT
-trap 'stop_all; exit 130' INT TERM
+trap 'stop_all; exit "$stopped_status"' INT TERM
 
 echo "Starting krd-server on 127.0.0.1:$port (log: var/krd-server.log)"
 "$bin/krd-server" --db "$db_url" --listen "127.0.0.1:$port" >"$server_log" 2>&1 &
