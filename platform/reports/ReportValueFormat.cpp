@@ -137,7 +137,13 @@ QString ReportValueFormat::format(
 
 void ReportValueFormat::setCodePicture(const QString &name, const QString &picture)
 {
+    // The table outlives its callers' libraries, which may be unloaded with
+    // a screen package: it keeps copies of its own, never a literal's data.
+    QString ownName = name.toLower();
+    ownName.detach();
+    QString ownPicture = picture;
+    ownPicture.detach();
     NamedPictures &named = namedPictures();
     const QWriteLocker write(&named.lock);
-    named.pictures.insert(name.toLower(), picture);
+    named.pictures.insert(ownName, ownPicture);
 }
