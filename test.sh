@@ -2,7 +2,8 @@
 # Installs what is missing, refuses formatting drift, builds into build/, starts what the tests need
 # (a throw-away PostgreSQL server on loopback, and a private CUPS scheduler with
 # a PDF printer when it can be had) and runs every test under the offscreen
-# platform. Exits non-zero on any failure.
+# platform, after checking the Debian packages built from the tree. Exits
+# non-zero on any failure.
 set -euo pipefail
 cd "$(dirname "$0")"
 root=$PWD
@@ -33,6 +34,11 @@ if KRD_TEST_CUPS_SERVER=$(scripts/cups-test-server.sh start "$cups_dir"); then
 else
     unset KRD_TEST_CUPS_SERVER
     echo "CUPS for the tests: none (the printing test will skip)"
+fi
+
+# The Debian packages: built, their contents checked, their programs run (scripts/check-packages.sh).
+if [ "${KRD_SKIP_PACKAGES:-0}" != 1 ]; then
+    scripts/check-packages.sh build
 fi
 
 cd build

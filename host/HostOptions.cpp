@@ -3,6 +3,7 @@
 #include <QCommandLineParser>
 #include <QCoreApplication>
 #include <QDir>
+#include <QFileInfo>
 #include <QLocale>
 #include <QProcessEnvironment>
 #include <QSettings>
@@ -147,5 +148,13 @@ QString HostOptions::effectiveModulesDir() const
 {
     if (!modulesDir.isEmpty())
         return QDir(modulesDir).absolutePath();
-    return QDir::cleanPath(QCoreApplication::applicationDirPath() + QStringLiteral("/../modules"));
+    // Installed, the packages sit where the install put them relative to the
+    // program (KRD_INSTALLED_MODULES_DIR, from the build); in the build tree,
+    // in modules/ beside bin/.
+    const QDir programDir(QCoreApplication::applicationDirPath());
+    const QString installed
+        = QDir::cleanPath(programDir.filePath(QStringLiteral(KRD_INSTALLED_MODULES_DIR)));
+    if (QFileInfo(installed).isDir())
+        return installed;
+    return QDir::cleanPath(programDir.filePath(QStringLiteral("../modules")));
 }

@@ -37,6 +37,7 @@ struct HostOptions
         const QString &text, QString *host, int *port, bool *tls = nullptr);
 
     // The modules folder to use: the option, else the environment variable
-    // KRD_MODULES_DIR, else <folder of the program>/../modules.
+    // KRD_MODULES_DIR, else the installed folder beside the program
+    // (../lib/krd/modules from bin/) when it exists, else <program folder>/../modules.
     QString effectiveModulesDir() const;
 };

@@ -14,6 +14,7 @@ packages=(
     libicu-dev libxlsxwriter-dev python3-openpyxl libreoffice-calc-nogui
     cups printer-driver-cups-pdf
     python3-jsonrpclib-pelix
+    dpkg-dev help2man lintian systemd
 )
 # The JSON-RPC client tests also speak through an npm package (installed by
 # the test into the build folder from tests/server/clients/package-lock.json).

@@ -1,6 +1,7 @@
 #include "server/RunServer.h"
 
 #include "platform/data/DatabaseUrl.h"
+#include "platform/process/ServiceNotify.h"
 #include "platform/process/ShutdownSignals.h"
 #include "server/HttpRpcServer.h"
 #include "server/PurgeSchedule.h"
@@ -49,6 +50,15 @@ QString listenAddress(const QString &host, quint16 port)
                                            : QStringLiteral("%1:%2").arg(host).arg(port);
 }
 
+// A service manager that started the server (systemd's Type=notify) learns
+// when it takes calls and when it stops; a failure to tell it is logged only.
+void notifyServiceManager(const QByteArray &state)
+{
+    QByteArray error;
+    if (ServiceNotify::send(state, &error) == ServiceNotify::Result::Failed)
+        qCWarning(lcServer).noquote() << QString::fromUtf8(error);
+}
+
 } // namespace
 
 int runServer(int argc, char *argv[], const QList<ServerModule> &modules)
@@ -60,9 +70,7 @@ int runServer(int argc, char *argv[], const QList<ServerModule> &modules)
     QString error;
     if (!ServerOptions::parse(app.arguments(), &options, &error))
         return failStart(error + QStringLiteral(" (see --help)"), 2);
-    const DatabaseUrl url = DatabaseUrl::parse(options.databaseUrl);
-    if (!url.isValid())
-        return failStart(url.errorText(), 2);
+    const DatabaseUrl &url = options.database;
     error = checkDatabase(url);
     if (!error.isEmpty())
         return failStart(error, 1);
@@ -113,6 +121,7 @@ int runServer(int argc, char *argv[], const QList<ServerModule> &modules)
         if (stopping.exchange(true))
             return;
         qCInfo(lcServer) << "stopping on signal" << signalNumber;
+        notifyServiceManager("STOPPING=1");
         server.stop();
     });
     std::thread serving([&] {
@@ -129,6 +138,7 @@ int runServer(int argc, char *argv[], const QList<ServerModule> &modules)
                                << "modules:" << dispatcher.moduleNames().join(QStringLiteral(", "));
     std::printf("krd-server listening on %s\n", qPrintable(address));
     std::fflush(stdout);
+    notifyServiceManager("READY=1\nSTATUS=serving on " + address.toUtf8());
 
     const int code = app.exec();
     server.stop();

@@ -61,6 +61,10 @@ bool ServerOptions::parse(const QStringList &arguments, ServerOptions *options, 
         { QStringLiteral("db"),
             QStringLiteral("Database: sqlite:PATH or postgresql://USER@HOST:PORT/DB (required)."),
             QStringLiteral("URL") },
+        { QStringLiteral("db-password-file"),
+            QStringLiteral("The database password: the first line of this file (readable by the "
+                           "server's user only), never on the command line."),
+            QStringLiteral("FILE") },
         { QStringLiteral("listen"),
             QStringLiteral(
                 "Address to listen on; port 0 picks a free port (default 127.0.0.1:8063)."),
@@ -138,6 +142,15 @@ bool ServerOptions::parse(const QStringList &arguments, ServerOptions *options, 
             "--db URL is required (sqlite:PATH or postgresql://USER@HOST:PORT/DB)");
         return false;
     }
+    options->database = DatabaseUrl::parse(options->databaseUrl);
+    if (!options->database.isValid()) {
+        *error = options->database.errorText();
+        return false;
+    }
+    options->databasePasswordFile = parser.value(QStringLiteral("db-password-file"));
+    if (!options->databasePasswordFile.isEmpty()
+        && !options->database.readPasswordFile(options->databasePasswordFile, error))
+        return false;
     if (parser.isSet(QStringLiteral("listen"))
         && !parseListen(
             parser.value(QStringLiteral("listen")), &options->listenHost, &options->listenPort)) {

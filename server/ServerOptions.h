@@ -1,5 +1,7 @@
 #pragma once
 
+#include "platform/data/DatabaseUrl.h"
+
 #include <QHostAddress>
 #include <QString>
 #include <QStringList>
@@ -8,6 +10,8 @@
 struct ServerOptions
 {
     QString databaseUrl; // --db URL (required)
+    QString databasePasswordFile; // --db-password-file FILE: its first line is the password
+    DatabaseUrl database; // --db with the password of --db-password-file
     QString listenHost = QStringLiteral("127.0.0.1");
     quint16 listenPort = 8063; // --listen HOST:PORT; port 0 picks a free one
     int workers = 4; // --workers N; default: the cores, at least 4

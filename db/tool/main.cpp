@@ -59,13 +59,16 @@ Options parseOptions(QCoreApplication &app)
     const QCommandLineOption dbOption(QStringLiteral("db"),
         QStringLiteral("Database: sqlite:PATH or postgresql://USER@HOST:PORT/DB."),
         QStringLiteral("URL"));
+    const QCommandLineOption passwordFileOption(QStringLiteral("db-password-file"),
+        QStringLiteral("The database password: the first line of this file."),
+        QStringLiteral("FILE"));
     const QCommandLineOption demoOption(QStringLiteral("demo"),
         QStringLiteral("Load demo data at this scale: small, medium or large."),
         QStringLiteral("SCALE"));
     const QCommandLineOption seedOption(QStringLiteral("seed"),
         QStringLiteral("Seed of the demo data (default 1)."), QStringLiteral("N"),
         QStringLiteral("1"));
-    parser.addOptions({ dbOption, demoOption, seedOption });
+    parser.addOptions({ dbOption, passwordFileOption, demoOption, seedOption });
     parser.process(app);
 
     Options options;
@@ -83,6 +86,10 @@ Options parseOptions(QCoreApplication &app)
     options.url = DatabaseUrl::parse(parser.value(dbOption));
     if (!options.url.isValid())
         fail(options.url.errorText());
+    QString passwordError;
+    if (parser.isSet(passwordFileOption)
+        && !options.url.readPasswordFile(parser.value(passwordFileOption), &passwordError))
+        fail(passwordError);
     if (parser.isSet(demoOption)) {
         if (options.command != QLatin1String("init"))
             fail(QStringLiteral("--demo goes with init only"));

@@ -2,6 +2,7 @@
 
 #include "platform/data/SqlCollation.h"
 
+#include <QFile>
 #include <QSqlError>
 #include <QSqlQuery>
 #include <QUrl>
@@ -41,6 +42,24 @@ DatabaseUrl DatabaseUrl::parse(const QString &url)
         "unknown database URL \"%1\" (expected sqlite:PATH or postgresql://USER@HOST:PORT/DB)")
                          .arg(url);
     return result;
+}
+
+bool DatabaseUrl::readPasswordFile(const QString &path, QString *error)
+{
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly)) {
+        *error = QStringLiteral("cannot read the database password file %1: %2")
+                     .arg(path, file.errorString());
+        return false;
+    }
+    const QString password
+        = QString::fromUtf8(file.readLine()).remove(QLatin1Char('\n')).remove(QLatin1Char('\r'));
+    if (password.isEmpty()) {
+        *error = QStringLiteral("the database password file %1 is empty").arg(path);
+        return false;
+    }
+    m_password = password;
+    return true;
 }
 
 QString DatabaseUrl::redacted() const

@@ -27,6 +27,11 @@ public:
     QString redacted() const; // the URL without its password
     QString errorText() const { return m_error; }
 
+    // Takes the password from the first line of a file (a PostgreSQL URL
+    // without one in it), so that it never stands on a command line. False
+    // with *error set when the file cannot be read or is empty.
+    bool readPasswordFile(const QString &path, QString *error);
+
     // Adds and opens a Qt SQL connection under connectionName. SQLite gets WAL
     // mode, a busy timeout and foreign keys on. Throws std::runtime_error with
     // a clear message when the connection cannot be opened.

@@ -253,8 +253,8 @@ ServerModule rdmPesqConsProd::serverModule()
         ModuleSettings settings;
         settings.maxPeriodDays = options.maxPeriodDays;
         settings.testPlanDelayMs = options.testPlanDelayMs;
-        settings.shared = std::make_shared<SharedPlanRequests>(
-            DatabaseUrl::parse(options.databaseUrl), serverInstanceName());
+        settings.shared
+            = std::make_shared<SharedPlanRequests>(options.database, serverInstanceName());
         registerPesqConsProd(dispatcher, settings);
     };
     return ServerModule { registerMethods,
