@@ -44,8 +44,8 @@ failed_tests() {
     sed -n '/^The following tests FAILED:/,$p' "$1" | sed -n 's/^[[:space:]]*[0-9]\+ - \([^ ]*\) (.*)$/\1/p'
 }
 
-declare -A failures
-declare -A runs_done
+declare -A failures=()
+declare -A runs_done=()
 modes=${KRD_STRESS_MODES:-all two}
 for mode in $modes; do
     for i in $(seq 1 "$runs"); do
