@@ -39,6 +39,7 @@ struct FontSpec
 };
 
 constexpr FontSpec parentFont {};
+constexpr FontSpec font7 { 10, false };
 constexpr FontSpec font8 { 11, false };
 constexpr FontSpec font8Bold { 11, true };
 constexpr FontSpec font9 { 12, false };
@@ -280,6 +281,8 @@ void TfrmPesqConsProd::buildListBoxes()
     rbtTodosServ->setChecked(true);
     sbtServico = place<TButtonFlat>(grbServ, "sbtServico", { 80, 36, 17, 21 });
     makePickerButton(sbtServico, false, true);
+    // What the service list holds, right of its picker button as the branches'.
+    lblResumoServ = fixedLabel(grbServ, "lblResumoServ", { 101, 40, 67, 13 }, font8, QString());
 
     grbProd = place<QGroupBox>(
         grbDadosRel, "grbProd", { 377, 106, 117, 63 }, font9Bold, QStringLiteral("Produto"));
@@ -290,6 +293,13 @@ void TfrmPesqConsProd::buildListBoxes()
     rbtListaProd->setChecked(true);
     sbtProduto = place<TButtonFlat>(grbProd, "sbtProduto", { 80, 36, 17, 21 });
     makePickerButton(sbtProduto, true, true);
+    // What the product list holds. The box has no room right of its picker
+    // button, so the count sits on two lines right of "Todos", above the
+    // button. Products start on "Lista" with nothing picked.
+    lblResumoProd
+        = fixedLabel(grbProd, "lblResumoProd", { 62, 11, 52, 24 }, font7, QStringLiteral("nenhum"));
+    lblResumoProd->setAlignment(Qt::AlignRight | Qt::AlignTop);
+    lblResumoProd->setAttribute(Qt::WA_TransparentForMouseEvents);
 }
 
 void TfrmPesqConsProd::buildDishBox()

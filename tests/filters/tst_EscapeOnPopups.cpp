@@ -10,8 +10,8 @@
 #include "tests/filters/FilterScreen.h"
 
 #include <QComboBox>
-#include <QContextMenuEvent>
 #include <QCompleter>
+#include <QContextMenuEvent>
 #include <QLineEdit>
 #include <QMenu>
 #include <QtTest>
@@ -43,8 +43,7 @@ void openPopup(TfrmPesqConsProd *form, Popup popup)
     case Popup::ButtonMenu: {
         // The context-menu event that the window system sends after a right click.
         const QPoint at(10, 10);
-        QContextMenuEvent menu(
-            QContextMenuEvent::Mouse, at, form->sbtSalvarComo->mapToGlobal(at));
+        QContextMenuEvent menu(QContextMenuEvent::Mouse, at, form->sbtSalvarComo->mapToGlobal(at));
         QApplication::sendEvent(form->sbtSalvarComo, &menu);
         break;
     }
