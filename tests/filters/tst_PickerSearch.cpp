@@ -13,6 +13,7 @@
 #include "tests/filters/FocusRecordingSink.h"
 
 #include <QCheckBox>
+#include <QClipboard>
 #include <QLabel>
 #include <QLineEdit>
 #include <QRadioButton>
@@ -100,6 +101,8 @@ private slots:
     void onlyMarkedRowsAndTheCounter();
     void dishLookupShowsCodesInTheirPicture();
     void formShowsWhatTheListsHold();
+    void pastedCodesAreMarkedAndTheUnknownListed();
+    void pastedBranchCodesInTheFlatPicker();
     void clickIntoAnEmptyMaskedEditStartsAtItsFirstPosition();
 
 private:
@@ -323,6 +326,60 @@ void tst_PickerSearch::formShowsWhatTheListsHold()
     QVERIFY(servicesHeld > 1);
     QCOMPARE(form->lblResumoServ->text(), QStringLiteral("%1 serviços").arg(servicesHeld));
     QCOMPARE(sink->texts, QStringList());
+}
+
+// A buyer's list: codes as shown and as stored, a subgroup's code for all
+// under it, an internal code; separated by lines, ";", "," and blanks.
+void tst_PickerSearch::pastedCodesAreMarkedAndTheUnknownListed()
+{
+    QString internal;
+    QString count;
+    ModalAnswer person([&](QWidget *dialog) {
+        TDataSet *rows = form->qryPesqProduto->Query();
+        rows->Last();
+        internal = form->qryPesqProdutoCDPRODUTO->AsString();
+        QApplication::clipboard()->setText(
+            QStringLiteral("01.01.001\n0101002; 01.02, XYZ 99.99.999\r\n%1\n").arg(internal));
+        pressKey(Qt::Key_V, Qt::ControlModifier);
+        count = dialog->findChild<QLabel *>(QStringLiteral("lblMarcados"))->text();
+        QCOMPARE(dialog->findChild<QLineEdit *>(QStringLiteral("edtFiltro"))->text(), QString());
+        pressKey(Qt::Key_Return);
+    });
+    QTest::mouseClick(form->sbtProduto, Qt::LeftButton);
+
+    QCOMPARE(person.count, 1);
+    QCOMPARE(sink->texts, QStringList { "Códigos não encontrados (2): XYZ, 99.99.999." });
+    QString expected = QStringLiteral("_");
+    int marked = 0;
+    TDataSet *rows = form->qryPesqProduto->Query();
+    for (rows->First(); !rows->Eof(); rows->Next()) {
+        const QString code = form->qryPesqProdutoCDARVPROD->AsString();
+        const QString key = form->qryPesqProdutoCDPRODUTO->AsString();
+        if (code == QLatin1String("0101001") || code == QLatin1String("0101002")
+            || code.startsWith(QLatin1String("0102")) || key == internal) {
+            expected += key + u'_';
+            ++marked;
+        }
+    }
+    QVERIFY(marked > 4);
+    QCOMPARE(Access::stListaProd(*form), expected);
+    QVERIFY(count.startsWith(QStringLiteral("%1 marcados").arg(marked)));
+}
+
+void tst_PickerSearch::pastedBranchCodesInTheFlatPicker()
+{
+    QTest::mouseClick(form->rbtListaFili, Qt::LeftButton, {}, QPoint(6, 8));
+    ModalAnswer person([](QWidget *) {
+        QApplication::clipboard()->setText(QStringLiteral("0003;0001 zzzz"));
+        pressKey(Qt::Key_V, Qt::ControlModifier);
+        pressKey(Qt::Key_Return);
+    });
+    QTest::mouseClick(form->sbtFilial, Qt::LeftButton);
+
+    QCOMPARE(person.count, 1);
+    QCOMPARE(Access::stListaFili(*form), QStringLiteral("_0001_0003_"));
+    QCOMPARE(sink->texts, QStringList { "Código não encontrado: zzzz." });
+    QCOMPARE(form->lblResumoFili->text(), QStringLiteral("2 filiais"));
 }
 
 void tst_PickerSearch::clickIntoAnEmptyMaskedEditStartsAtItsFirstPosition()

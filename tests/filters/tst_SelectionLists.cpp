@@ -502,13 +502,15 @@ void tst_SelectionLists::productPickerOffersOnlyLastLevelProducts()
 {
     QString count;
     QString current;
+    QString groupShown;
+    int groupMark = -1;
     ModalAnswer person([&](QWidget *dialog) {
         count = dialog->findChild<QLabel *>(QStringLiteral("lblMarcados"))->text();
-        current = dialog->findChild<QTreeView *>(QStringLiteral("trvRegistros"))
-                      ->currentIndex()
-                      .data()
-                      .toString();
+        auto *tree = dialog->findChild<QTreeView *>(QStringLiteral("trvRegistros"));
+        current = tree->currentIndex().data().toString();
         pressKey(Qt::Key_Space);
+        groupShown = tree->currentIndex().siblingAtColumn(1).data().toString();
+        groupMark = tree->currentIndex().data(Qt::CheckStateRole).toInt();
         pressKey(Qt::Key_Return);
     });
     QTest::mouseClick(form->sbtProduto, Qt::LeftButton);
@@ -529,6 +531,11 @@ void tst_SelectionLists::productPickerOffersOnlyLastLevelProducts()
         "SELECT '_' || GROUP_CONCAT(CDPRODUTO, '_') || '_' FROM (SELECT CDPRODUTO FROM PRODUTO"
         " WHERE CDNVPRODUTO = 3 AND CDARVPROD LIKE '01%' ORDER BY CDARVPROD)"));
     QCOMPARE(Access::stListaProd(*form), group);
+    QCOMPARE(groupMark, int(Qt::Checked));
+    QCOMPARE(groupShown,
+        QStringLiteral("Carnes bovinas (%1)")
+            .arg(sqlText(QStringLiteral("SELECT COUNT(*) FROM PRODUTO WHERE CDNVPRODUTO = 3"
+                                        " AND CDARVPROD LIKE '01%'"))));
     QCOMPARE(sink->texts, QStringList());
 }
 
