@@ -2,6 +2,7 @@
 // fonts, default states and keyboard order.
 
 #include "form/TfrmPesqConsProd.h"
+#include "platform/widgets/RadioTabStop.h"
 #include "platform/widgets/TBevel.h"
 #include "platform/widgets/TMaskEdit.h"
 #include "platform/widgets/TNotebook.h"
@@ -399,6 +400,10 @@ void TfrmPesqConsProd::buildTabOrder()
         rbtTodosProd,
         rbtListaProd,
     });
+    // Each all-or-list choice is one stop, on its checked option.
+    makeRadioTabStop({ rbtTodosFili, rbtListaFili });
+    makeRadioTabStop({ rbtTodosServ, rbtListaServ });
+    makeRadioTabStop({ rbtTodosProd, rbtListaProd });
 }
 
 // The form keeps its stored place in the MDI area (or on the screen) and its

@@ -241,6 +241,7 @@ private slots:
     void freshFormDefaults_data();
     void freshFormDefaults();
     void tabWalksTheFiltersInLayoutOrder();
+    void tabEntersAGroupOnItsCheckedOption();
 
 private:
     QWidget *widget(const char *name) const;
@@ -579,7 +580,28 @@ void tst_FormLayout::freshFormDefaults()
 // From the first filter control the tab key visits the filters in the order
 // of the layout and never stops on a display-only box, label or button; it
 // then goes round through the report list back to the start. A group of
-// options is one stop, on its first option (the arrow keys move inside it).
+// options is one stop, on its checked option (the arrow keys move inside it).
+// Once another option is checked (a click, an arrow key), Tab and Shift+Tab
+// enter its group on that one.
+void tst_FormLayout::tabEntersAGroupOnItsCheckedOption()
+{
+    QVERIFY(QTest::qWaitForWindowActive(&fresh->area));
+    QTest::mouseClick(form->rbtListaServ, Qt::LeftButton, {}, QPoint(6, 8));
+    form->depDataFina->lineEdit()->setFocus();
+    QTRY_VERIFY(form->depDataFina->lineEdit()->hasFocus());
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+    QCOMPARE(controlName(QApplication::focusWidget()), QStringLiteral("rbtListaServ"));
+
+    form->rdgOrdena->button(0)->setFocus();
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Down); // checks "Alfabética"
+    QVERIFY(form->rdgOrdena->button(1)->isChecked());
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab, Qt::ShiftModifier);
+    QCOMPARE(controlName(QApplication::focusWidget()), QStringLiteral("rbtListaServ"));
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+    QCOMPARE(controlName(QApplication::focusWidget()), QStringLiteral("rdgOrdena"));
+    QCOMPARE(QApplication::focusWidget(), form->rdgOrdena->button(1));
+}
+
 void tst_FormLayout::tabWalksTheFiltersInLayoutOrder()
 {
     QVERIFY(QTest::qWaitForWindowActive(&fresh->area));
@@ -595,7 +617,7 @@ void tst_FormLayout::tabWalksTheFiltersInLayoutOrder()
     }
     const QStringList expected { "medCdGrupo", "rbtTodosFili", "depDataInic", "depDataFina",
         "rbtTodosServ", "rdgOrdena", "medPratoIni", "medPratoFin", "chkCardapio", "chkPercapita",
-        "chkFixo", "rbtTodosProd", "cbbReportNames", "medCdGrupo" };
+        "chkFixo", "rbtListaProd", "cbbReportNames", "medCdGrupo" };
     QCOMPARE(walk, expected);
 }
 
