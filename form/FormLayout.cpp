@@ -223,6 +223,7 @@ void TfrmPesqConsProd::buildFilterBands()
     btpGrupo->SetAssociate(medCdGrupo);
     btpGrupo->SetTitle(QStringLiteral("Filial"));
     btpGrupo->SetEmptyError(QStringLiteral("Não há agrupamento de filiais cadastrado."));
+    btpGrupo->SetDescription(QStringLiteral("lista os agrupamentos de filiais"));
     edtNmGrupo = place<QLineEdit>(panGrupo, "edtNmGrupo", { 283, 3, 208, 21 }, font8);
     makeDisplayOnly(edtNmGrupo);
 
@@ -282,6 +283,7 @@ void TfrmPesqConsProd::buildListBoxes()
     rbtTodosServ->setChecked(true);
     sbtServico = place<TButtonFlat>(grbServ, "sbtServico", { 80, 36, 17, 21 });
     makePickerButton(sbtServico, false, true);
+    sbtServico->SetHintDetail(QStringLiteral(" (F6 ou F9 em \"Lista\"): escolhe os serviços"));
     // What the service list holds, right of its picker button as the branches'.
     lblResumoServ = fixedLabel(grbServ, "lblResumoServ", { 101, 40, 67, 13 }, font8, QString());
 
@@ -294,6 +296,7 @@ void TfrmPesqConsProd::buildListBoxes()
     rbtListaProd->setChecked(true);
     sbtProduto = place<TButtonFlat>(grbProd, "sbtProduto", { 80, 36, 17, 21 });
     makePickerButton(sbtProduto, true, true);
+    sbtProduto->SetHintDetail(QStringLiteral(" (F6 ou F9 em \"Lista\"): escolhe os produtos"));
     // What the product list holds. The box has no room right of its picker
     // button, so the count sits on two lines right of "Todos", above the
     // button. Products start on "Lista" with nothing picked.
@@ -319,6 +322,7 @@ void TfrmPesqConsProd::buildDishBox()
     for (TBtnPesquisa *button : { BtnPratoIni, BtnPratoFin }) {
         button->SetTitle(QStringLiteral("Prato"));
         button->SetEmptyError(QStringLiteral("Não há prato cadastrado."));
+        button->SetDescription(QStringLiteral("lista os pratos"));
     }
     edtNmPratoIni = place<QLineEdit>(grbPrato, "edtNmPratoIni", { 172, 12, 190, 21 }, font9);
     edtNmPratoFin = place<QLineEdit>(grbPrato, "edtNmPratoFin", { 172, 37, 190, 21 }, font9);

@@ -68,7 +68,8 @@ void showOnList(QRadioButton *list, QLabel *count, const QString &counted, TButt
     const bool held = list->isChecked();
     count->setText(held ? counted : QString());
     list->setToolTip(held ? summary : QString());
-    picker->setToolTip(held ? picker->Hint() + u'\n' + summary : picker->Hint());
+    const QString hint = picker->Hint() + picker->HintDetail();
+    picker->setToolTip(held ? hint + u'\n' + summary : hint);
 }
 
 } // namespace

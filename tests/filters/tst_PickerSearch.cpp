@@ -102,6 +102,8 @@ private slots:
     void dishLookupShowsCodesInTheirPicture();
     void formShowsWhatTheListsHold();
     void pastedCodesAreMarkedAndTheUnknownListed();
+    void lookupKeyOnItsEditOpensIt_data();
+    void lookupKeyOnItsEditOpensIt();
     void pastedBranchCodesInTheFlatPicker();
     void clickIntoAnEmptyMaskedEditStartsAtItsFirstPosition();
 
@@ -305,12 +307,13 @@ void tst_PickerSearch::formShowsWhatTheListsHold()
     }
     const QString summary = QStringLiteral("4 produtos: %1…").arg(names.mid(0, 3).join(", "));
     QCOMPARE(form->rbtListaProd->toolTip(), summary);
-    QCOMPARE(form->sbtProduto->toolTip(), QStringLiteral("Pesquisar\n") + summary);
+    const QString hint = QStringLiteral("Pesquisar (F6 ou F9 em \"Lista\"): escolhe os produtos");
+    QCOMPARE(form->sbtProduto->toolTip(), hint + u'\n' + summary);
     QCOMPARE(form->lblResumoProd->text(), QStringLiteral("4\nprodutos"));
 
     QTest::mouseClick(form->rbtTodosProd, Qt::LeftButton, {}, QPoint(6, 8));
     QCOMPARE(form->rbtListaProd->toolTip(), QString());
-    QCOMPARE(form->sbtProduto->toolTip(), QStringLiteral("Pesquisar"));
+    QCOMPARE(form->sbtProduto->toolTip(), hint);
     QCOMPARE(form->lblResumoProd->text(), QString());
 
     QTest::mouseClick(form->rbtListaServ, Qt::LeftButton, {}, QPoint(6, 8));
@@ -325,6 +328,33 @@ void tst_PickerSearch::formShowsWhatTheListsHold()
     const int servicesHeld = int(Access::stListaServ(*form).count(u'_')) - 1;
     QVERIFY(servicesHeld > 1);
     QCOMPARE(form->lblResumoServ->text(), QStringLiteral("%1 serviços").arg(servicesHeld));
+    QCOMPARE(sink->texts, QStringList());
+}
+
+void tst_PickerSearch::lookupKeyOnItsEditOpensIt_data()
+{
+    QTest::addColumn<QString>("edit");
+    QTest::addColumn<int>("key");
+    QTest::addColumn<QString>("title");
+    QTest::newRow("F9 on the group") << "medCdGrupo" << int(Qt::Key_F9) << "Filial";
+    QTest::newRow("F6 on the group") << "medCdGrupo" << int(Qt::Key_F6) << "Filial";
+    QTest::newRow("F9 on the first dish") << "medPratoIni" << int(Qt::Key_F9) << "Prato";
+    QTest::newRow("F9 on the last dish") << "medPratoFin" << int(Qt::Key_F9) << "Prato";
+}
+
+void tst_PickerSearch::lookupKeyOnItsEditOpensIt()
+{
+    QFETCH(QString, edit);
+    QFETCH(int, key);
+    QFETCH(QString, title);
+    auto *code = form->findChild<TMaskEdit *>(edit);
+    code->setFocus();
+    QTRY_VERIFY(code->hasFocus());
+    ModalAnswer person([](QWidget *) { pressKey(Qt::Key_Escape); });
+    QTest::keyClick(code, Qt::Key(key));
+    QCOMPARE(person.count, 1);
+    QCOMPARE(person.title, title);
+    QVERIFY(screen.form); // Esc closed the lookup only
     QCOMPARE(sink->texts, QStringList());
 }
 
