@@ -1,3 +1,4 @@
+#include "platform/data/SearchFold.h"
 #include "platform/data/TDataSet.h"
 #include "services/vrx/RowSearchModel_p.h"
 
@@ -5,15 +6,6 @@ namespace {
 
 // Separates the cells of a row's search text, so a word never spans two cells.
 constexpr QChar cellSeparator = u'\n';
-
-QChar foldedChar(QChar c)
-{
-    if (c.unicode() < 128)
-        return c.unicode() >= 'A' && c.unicode() <= 'Z' ? QChar(c.unicode() + 32) : c;
-    if (c.decompositionTag() == QChar::Canonical)
-        c = c.decomposition().front();
-    return c.toLower();
-}
 
 } // namespace
 
@@ -23,11 +15,7 @@ RowSearchModel::RowSearchModel(QObject *parent)
 
 QString RowSearchModel::folded(QStringView text)
 {
-    QString result(text.size(), Qt::Uninitialized);
-    QChar *out = result.data();
-    for (const QChar c : text)
-        *out++ = foldedChar(c);
-    return result;
+    return foldedForSearch(text);
 }
 
 void RowSearchModel::setSourceModel(QAbstractItemModel *source)
