@@ -354,38 +354,42 @@ void CodeTreeModel::nodeChanged(int node)
             { Qt::CheckStateRole, Qt::DisplayRole });
 }
 
-QList<int> CodeTreeModel::shownLeaves() const
+// Visits the shown rows in tree order until `visit` returns false.
+void CodeTreeModel::visitShown(const std::function<bool(int node)> &visit) const
 {
-    QList<int> leaves;
-    leaves.reserve(m_shownLeaves);
     QList<int> pending;
     const QList<int> &roots = m_shownChildren.at(m_nodes.size());
     for (auto root = roots.crbegin(); root != roots.crend(); ++root)
         pending.append(*root);
     while (!pending.isEmpty()) {
         const int node = pending.takeLast();
-        if (m_nodes.at(node).leaf >= 0)
-            leaves.append(m_nodes.at(node).leaf);
+        if (!visit(node))
+            return;
         const QList<int> &children = m_shownChildren.at(node);
         for (auto child = children.crbegin(); child != children.crend(); ++child)
             pending.append(*child);
     }
+}
+
+QList<int> CodeTreeModel::shownLeaves() const
+{
+    QList<int> leaves;
+    leaves.reserve(m_shownLeaves);
+    visitShown([&](int node) {
+        if (m_nodes.at(node).leaf >= 0)
+            leaves.append(m_nodes.at(node).leaf);
+        return true;
+    });
     return leaves;
 }
 
 QModelIndex CodeTreeModel::firstFound() const
 {
-    QList<int> pending;
-    const QList<int> &roots = m_shownChildren.at(m_nodes.size());
-    for (auto root = roots.crbegin(); root != roots.crend(); ++root)
-        pending.append(*root);
-    while (!pending.isEmpty()) {
-        const int node = pending.takeLast();
+    QModelIndex found;
+    visitShown([&](int node) {
         if (m_found.at(node))
-            return indexOf(node, 0);
-        const QList<int> &children = m_shownChildren.at(node);
-        for (auto child = children.crbegin(); child != children.crend(); ++child)
-            pending.append(*child);
-    }
-    return {};
+            found = indexOf(node, 0);
+        return !found.isValid();
+    });
+    return found;
 }

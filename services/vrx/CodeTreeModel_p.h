@@ -101,6 +101,7 @@ private:
     quint64 allWords() const;
     void nodeChanged(int node);
     QModelIndex indexOf(int node, int column) const;
+    void visitShown(const std::function<bool(int node)> &visit) const;
 
     CodePicture m_picture;
     QStringList m_headers;

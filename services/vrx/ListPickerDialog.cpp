@@ -1,8 +1,8 @@
 #include "platform/data/TDataSet.h"
 #include "services/vrx/CheckListModel_p.h"
 #include "services/vrx/CodePicture_p.h"
-#include "services/vrx/GroupedNumber.h"
 #include "services/vrx/ListPickerDialog_p.h"
+#include "services/vrx/PickerControls_p.h"
 #include "services/vrx/RowSearchModel_p.h"
 
 #include <QApplication>
@@ -31,12 +31,7 @@ ListPickerDialog::ListPickerDialog(CheckListModel *marks, const QStringList &key
     m_onlyMarked->setObjectName(QStringLiteral("chkSoMarcados"));
     filterEdit()->setToolTip(tr("Código ou nome; Ctrl+V marca uma lista de códigos colada"));
 
-    auto *all = new QPushButton(tr("Marcar &todos"), this);
-    all->setObjectName(QStringLiteral("btnMarcarTodos"));
-    auto *none = new QPushButton(tr("&Desmarcar todos"), this);
-    none->setObjectName(QStringLiteral("btnDesmarcarTodos"));
-    for (QPushButton *button : { all, none })
-        button->setAutoDefault(false);
+    const auto [all, none] = makeMarkButtons(this);
     all->setVisible(!single);
     m_count->setObjectName(QStringLiteral("lblMarcados"));
     buttonRow()->insertWidget(0, all);
@@ -145,7 +140,5 @@ void ListPickerDialog::toggleCurrent()
 void ListPickerDialog::updateCount()
 {
     m_count->setText(
-        tr("%1 marcados · %2 de %3 exibidos")
-            .arg(GroupedNumber(m_marks->checkedCount()), GroupedNumber(searchModel()->rowCount()),
-                GroupedNumber(m_marks->rowCount())));
+        markedCountText(m_marks->checkedCount(), searchModel()->rowCount(), m_marks->rowCount()));
 }

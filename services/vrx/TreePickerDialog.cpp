@@ -1,6 +1,6 @@
 #include "services/vrx/CodeTreeModel_p.h"
-#include "services/vrx/GroupedNumber.h"
 #include "services/vrx/PastedCodes_p.h"
+#include "services/vrx/PickerControls_p.h"
 #include "services/vrx/TreePickerDialog_p.h"
 
 #include <QApplication>
@@ -48,9 +48,8 @@ TreePickerDialog::TreePickerDialog(
     m_onlyMarked->setObjectName(QStringLiteral("chkSoMarcados"));
     m_count->setObjectName(QStringLiteral("lblMarcados"));
     // Room for the widest count, so that the buttons do not move as it changes.
-    m_count->setMinimumWidth(m_count->fontMetrics().horizontalAdvance(
-        tr("%1 marcados · %2 de %3 exibidos")
-            .arg(QStringLiteral("00 000"), QStringLiteral("00 000"), QStringLiteral("00 000"))));
+    m_count->setMinimumWidth(
+        m_count->fontMetrics().horizontalAdvance(markedCountText(99999, 99999, 99999)));
     m_filter->installEventFilter(this);
     m_view->installEventFilter(this);
     buildLayout();
@@ -78,12 +77,7 @@ TreePickerDialog::TreePickerDialog(
 
 void TreePickerDialog::buildLayout()
 {
-    auto *all = new QPushButton(tr("Marcar &todos"), this);
-    all->setObjectName(QStringLiteral("btnMarcarTodos"));
-    auto *none = new QPushButton(tr("&Desmarcar todos"), this);
-    none->setObjectName(QStringLiteral("btnDesmarcarTodos"));
-    for (QPushButton *button : { all, none })
-        button->setAutoDefault(false);
+    const auto [all, none] = makeMarkButtons(this);
     connect(all, &QPushButton::clicked, this,
         [this] { m_tree->setLeavesChecked(m_tree->shownLeaves(), true); });
     connect(none, &QPushButton::clicked, this,
@@ -217,7 +211,5 @@ void TreePickerDialog::pasteCodes()
 void TreePickerDialog::updateCount()
 {
     m_count->setText(
-        tr("%1 marcados · %2 de %3 exibidos")
-            .arg(GroupedNumber(m_tree->checkedCount()), GroupedNumber(m_tree->shownLeafCount()),
-                GroupedNumber(m_tree->leafCount())));
+        markedCountText(m_tree->checkedCount(), m_tree->shownLeafCount(), m_tree->leafCount()));
 }
