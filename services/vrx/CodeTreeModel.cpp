@@ -123,9 +123,8 @@ quint64 CodeTreeModel::wordsMet(const Node &node) const
     quint64 met = 0;
     for (int word = 0; word < m_words.size(); ++word) {
         const QString &text = m_words.at(word);
-        const bool meets = m_codeWord.at(word)
-            ? node.foldedCode.startsWith(text) || node.foldedShown.startsWith(text)
-            : node.foldedText.contains(text);
+        const bool meets = node.foldedCode.startsWith(text) || node.foldedShown.startsWith(text)
+            || (!m_codeWord.at(word) && node.foldedText.contains(text));
         if (meets)
             met |= quint64(1) << word;
     }

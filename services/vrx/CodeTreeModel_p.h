@@ -18,9 +18,9 @@
 // name tells how many of its leaves are marked ("Cortes (12 de 80)").
 //
 // The search keeps the rows that it finds and the rows above them; a row
-// is found when every word is met by the row or a row above it. A word of
-// digits (and the picture's literals) is a code: it meets the codes that
-// start with it as shown or as stored ("01.01", "0101"); any other word
+// is found when every word is met by the row or a row above it. A word
+// meets the codes that start with it as shown or as stored ("01.01",
+// "0101"); a word that is not only digits (and the picture's literals) also
 // meets a row whose other cells hold it, ignoring letter case and accents.
 // A found row keeps every row under it.
 class CodeTreeModel : public QAbstractItemModel
