@@ -222,7 +222,7 @@ void TfrmPesqConsProd::buildDataComponents()
     qryPesqProduto = makeQuery(this, "qryPesqProduto",
         {
             QStringLiteral("SELECT P.CDPRODUTO, P.CDARVPROD,"),
-            QStringLiteral("       P.NMPRODUTO, P.CDNVPRODUTO"),
+            QStringLiteral("       P.NMPRODUTO, P.CDNVPRODUTO, P.SGUNIDADE"),
             QStringLiteral("  FROM PRODUTO P"),
             QStringLiteral(" WHERE (P.CDNVPRODUTO = :P_CDNVPRODUTO)"),
             QStringLiteral("ORDER BY P.CDARVPROD"),
@@ -237,6 +237,22 @@ void TfrmPesqConsProd::buildDataComponents()
         qryPesqProduto->Query(), pesqProduto, { .name = "NMPRODUTO", .size = 50, .label = "Nome" });
     qryPesqProdutoCDNVPRODUTO = addField(
         qryPesqProduto->Query(), pesqProduto, { .name = "CDNVPRODUTO", .size = 1, .hidden = true });
+    // The unit the product is planned in, a column of the product picker.
+    qryPesqProdutoSGUNIDADE = addField(qryPesqProduto->Query(), pesqProduto,
+        { .name = "SGUNIDADE", .size = 3, .label = "Unidade", .width = 7 });
+
+    // The groups and subgroups above the products, the product picker's tree.
+    qryGrupProduto = makeQuery(this, "qryGrupProduto",
+        {
+            QStringLiteral("SELECT P.CDARVPROD, P.NMPRODUTO"),
+            QStringLiteral("  FROM PRODUTO P"),
+            QStringLiteral(" WHERE (P.CDNVPRODUTO < :P_CDNVPRODUTO)"),
+            QStringLiteral("ORDER BY P.CDARVPROD"),
+        });
+    declareParam(qryGrupProduto, "P_CDNVPRODUTO", integerParam);
+    const QString grupProduto = QStringLiteral("qryGrupProduto");
+    addField(qryGrupProduto->Query(), grupProduto, { .name = "CDARVPROD", .size = 20 });
+    addField(qryGrupProduto->Query(), grupProduto, { .name = "NMPRODUTO", .size = 50 });
 
     // Never opened: its code field carries the product code's edit mask.
     qryProduto = makeQuery(this, "qryProduto",

@@ -2,6 +2,7 @@
 // fonts, default states and keyboard order.
 
 #include "form/TfrmPesqConsProd.h"
+#include "platform/widgets/RadioTabStop.h"
 #include "platform/widgets/TBevel.h"
 #include "platform/widgets/TMaskEdit.h"
 #include "platform/widgets/TNotebook.h"
@@ -39,6 +40,7 @@ struct FontSpec
 };
 
 constexpr FontSpec parentFont {};
+constexpr FontSpec font7 { 10, false };
 constexpr FontSpec font8 { 11, false };
 constexpr FontSpec font8Bold { 11, true };
 constexpr FontSpec font9 { 12, false };
@@ -221,6 +223,7 @@ void TfrmPesqConsProd::buildFilterBands()
     btpGrupo->SetAssociate(medCdGrupo);
     btpGrupo->SetTitle(QStringLiteral("Filial"));
     btpGrupo->SetEmptyError(QStringLiteral("Não há agrupamento de filiais cadastrado."));
+    btpGrupo->SetDescription(QStringLiteral("lista os agrupamentos de filiais"));
     edtNmGrupo = place<QLineEdit>(panGrupo, "edtNmGrupo", { 283, 3, 208, 21 }, font8);
     makeDisplayOnly(edtNmGrupo);
 
@@ -280,6 +283,9 @@ void TfrmPesqConsProd::buildListBoxes()
     rbtTodosServ->setChecked(true);
     sbtServico = place<TButtonFlat>(grbServ, "sbtServico", { 80, 36, 17, 21 });
     makePickerButton(sbtServico, false, true);
+    sbtServico->SetHintDetail(QStringLiteral(" (F6 ou F9 em \"Lista\"): escolhe os serviços"));
+    // What the service list holds, right of its picker button as the branches'.
+    lblResumoServ = fixedLabel(grbServ, "lblResumoServ", { 101, 40, 67, 13 }, font8, QString());
 
     grbProd = place<QGroupBox>(
         grbDadosRel, "grbProd", { 377, 106, 117, 63 }, font9Bold, QStringLiteral("Produto"));
@@ -290,6 +296,14 @@ void TfrmPesqConsProd::buildListBoxes()
     rbtListaProd->setChecked(true);
     sbtProduto = place<TButtonFlat>(grbProd, "sbtProduto", { 80, 36, 17, 21 });
     makePickerButton(sbtProduto, true, true);
+    sbtProduto->SetHintDetail(QStringLiteral(" (F6 ou F9 em \"Lista\"): escolhe os produtos"));
+    // What the product list holds. The box has no room right of its picker
+    // button, so the count sits on two lines right of "Todos", above the
+    // button. Products start on "Lista" with nothing picked.
+    lblResumoProd
+        = fixedLabel(grbProd, "lblResumoProd", { 62, 11, 52, 24 }, font7, QStringLiteral("nenhum"));
+    lblResumoProd->setAlignment(Qt::AlignRight | Qt::AlignTop);
+    lblResumoProd->setAttribute(Qt::WA_TransparentForMouseEvents);
 }
 
 void TfrmPesqConsProd::buildDishBox()
@@ -308,6 +322,7 @@ void TfrmPesqConsProd::buildDishBox()
     for (TBtnPesquisa *button : { BtnPratoIni, BtnPratoFin }) {
         button->SetTitle(QStringLiteral("Prato"));
         button->SetEmptyError(QStringLiteral("Não há prato cadastrado."));
+        button->SetDescription(QStringLiteral("lista os pratos"));
     }
     edtNmPratoIni = place<QLineEdit>(grbPrato, "edtNmPratoIni", { 172, 12, 190, 21 }, font9);
     edtNmPratoFin = place<QLineEdit>(grbPrato, "edtNmPratoFin", { 172, 37, 190, 21 }, font9);
@@ -389,6 +404,10 @@ void TfrmPesqConsProd::buildTabOrder()
         rbtTodosProd,
         rbtListaProd,
     });
+    // Each all-or-list choice is one stop, on its checked option.
+    makeRadioTabStop({ rbtTodosFili, rbtListaFili });
+    makeRadioTabStop({ rbtTodosServ, rbtListaServ });
+    makeRadioTabStop({ rbtTodosProd, rbtListaProd });
 }
 
 // The form keeps its stored place in the MDI area (or on the screen) and its

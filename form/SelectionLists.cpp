@@ -14,6 +14,7 @@
 #include "platform/widgets/TMaskEdit.h"
 #include "services/vrx/EmptyString.h"
 #include "services/vrx/KeyPressed.h"
+#include "services/vrx/PesquisaArvoreMsg.h"
 #include "services/vrx/PesquisaListaMsg.h"
 #include "services/vrx/SessionFunctions.h"
 #include "services/vrx/TButtonFlat.h"
@@ -186,14 +187,20 @@ void TfrmPesqConsProd::sbtServicoClick(QObject *Sender)
     showSelections();
 }
 
-// Only products at the last level of the product code picture can be chosen.
+// Only products at the last level of the product code picture can be chosen;
+// they are shown under their groups and subgroups.
 void TfrmPesqConsProd::sbtProdutoClick(QObject *Sender)
 {
     Q_UNUSED(Sender);
     openProductPicker();
+    qryGrupProduto->Close();
+    qryGrupProduto->ParamByName(QStringLiteral("P_CDNVPRODUTO"))
+        .SetAsInteger(DBPictObj(0).GetTtNiveis());
+    qryGrupProduto->Open();
     const QString texts = msgPadrao->Msg(QStringLiteral("Prod")) + QLatin1Char('|')
         + msgPadrao->Msg(QStringLiteral("Prod_NCad"));
-    PesquisaListaMsg(dtsPesqProduto__, QStringLiteral("CDPRODUTO"), texts, false, stListaProd);
+    PesquisaArvoreMsg(dtsPesqProduto__, QStringLiteral("CDPRODUTO"), QStringLiteral("CDARVPROD"),
+        qryGrupProduto->Query(), texts, stListaProd);
     showSelections();
 }
 

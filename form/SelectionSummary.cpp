@@ -1,13 +1,15 @@
 // What the branch, service and product lists hold, shown on the form without
-// moving any of its controls: a short text right of the branch picker, and
-// for services and products the tooltips of "Lista" and of the picker button,
-// with the first names picked.
+// moving any of its controls: while a filter is on "Lista", a count beside it
+// ("3 filiais", "12 serviços", "1 359 produtos"), and for services and
+// products the tooltips of "Lista" and of the picker button, with the first
+// names picked.
 
 #include "form/TfrmPesqConsProd.h"
 #include "platform/data/TADOIBQuery.h"
 #include "platform/data/TClientDataSet.h"
 #include "platform/data/TField.h"
 #include "platform/data/TSqlQuery.h"
+#include "services/vrx/GroupedNumber.h"
 #include "services/vrx/TButtonFlat.h"
 
 #include <QLabel>
@@ -38,24 +40,36 @@ QStringList firstNames(
     return names;
 }
 
+// "1 produto", "1 359 produtos"; `none` for an empty list.
+QString countOf(
+    const QStringList &keys, const QString &none, const QString &one, const QString &many)
+{
+    if (keys.isEmpty())
+        return none;
+    return keys.size() == 1 ? one : many.arg(GroupedNumber(keys.size()));
+}
+
 // "nenhum produto", "1 produto: Arroz", "12 produtos: Arroz, Feijão, Sal…"
 QString listSummary(const QStringList &keys, const QStringList &names, const QString &none,
     const QString &one, const QString &many)
 {
-    if (keys.isEmpty())
-        return none;
-    QString text = keys.size() == 1 ? one : many.arg(keys.size());
-    if (!names.isEmpty())
+    QString text = countOf(keys, none, one, many);
+    if (!keys.isEmpty() && !names.isEmpty())
         text += QStringLiteral(": ") + names.join(QStringLiteral(", "))
             + (keys.size() > names.size() ? QStringLiteral("…") : QString());
     return text;
 }
 
-void showOnList(QRadioButton *list, TButtonFlat *picker, const QString &summary)
+// The count beside "Lista" and the names in the tooltips, while on "Lista";
+// on all ("Todas", "Todos") the option says it.
+void showOnList(QRadioButton *list, QLabel *count, const QString &counted, TButtonFlat *picker,
+    const QString &summary)
 {
     const bool held = list->isChecked();
+    count->setText(held ? counted : QString());
     list->setToolTip(held ? summary : QString());
-    picker->setToolTip(held ? picker->Hint() + u'\n' + summary : picker->Hint());
+    const QString hint = picker->Hint() + picker->HintDetail();
+    picker->setToolTip(held ? hint + u'\n' + summary : hint);
 }
 
 } // namespace
@@ -63,27 +77,30 @@ void showOnList(QRadioButton *list, TButtonFlat *picker, const QString &summary)
 void TfrmPesqConsProd::showSelections()
 {
     const QStringList branches = keysOf(stListaFili);
-    if (!rbtListaFili->isChecked())
-        lblResumoFili->clear(); // "Todas" says it
-    else if (branches.isEmpty())
-        lblResumoFili->setText(QStringLiteral("nenhuma"));
-    else if (branches.size() == 1)
-        lblResumoFili->setText(QStringLiteral("1 filial"));
-    else
-        lblResumoFili->setText(QStringLiteral("%1 filiais").arg(branches.size()));
+    lblResumoFili->setText(rbtListaFili->isChecked() ? countOf(branches, QStringLiteral("nenhuma"),
+                               QStringLiteral("1 filial"), QStringLiteral("%1 filiais"))
+                                                     : QString());
 
     const QStringList services = keysOf(stListaServ);
-    showOnList(rbtListaServ, sbtServico,
+    const QString noService = QStringLiteral("nenhum serviço");
+    const QString oneService = QStringLiteral("1 serviço");
+    const QString manyServices = QStringLiteral("%1 serviços");
+    showOnList(rbtListaServ, lblResumoServ,
+        countOf(services, QStringLiteral("nenhum"), oneService, manyServices), sbtServico,
         listSummary(services,
-            firstNames(cdsServico, cdsServicoCDCHAVE, cdsServicoNMSERVICO, services),
-            QStringLiteral("nenhum serviço"), QStringLiteral("1 serviço"),
-            QStringLiteral("%1 serviços")));
+            firstNames(cdsServico, cdsServicoCDCHAVE, cdsServicoNMSERVICO, services), noService,
+            oneService, manyServices));
 
+    // The product box is narrow: the count on one line, the word on the next.
     const QStringList products = keysOf(stListaProd);
-    showOnList(rbtListaProd, sbtProduto,
+    const QString oneProduct = QStringLiteral("1 produto");
+    const QString manyProducts = QStringLiteral("%1 produtos");
+    QString productCount = countOf(products, QStringLiteral("nenhum"), oneProduct, manyProducts);
+    if (const qsizetype blank = productCount.lastIndexOf(u' '); blank > 0)
+        productCount[blank] = u'\n';
+    showOnList(rbtListaProd, lblResumoProd, productCount, sbtProduto,
         listSummary(products,
             firstNames(qryPesqProduto->Query(), qryPesqProdutoCDPRODUTO, qryPesqProdutoNMPRODUTO,
                 products),
-            QStringLiteral("nenhum produto"), QStringLiteral("1 produto"),
-            QStringLiteral("%1 produtos")));
+            QStringLiteral("nenhum produto"), oneProduct, manyProducts));
 }

@@ -72,11 +72,13 @@ public:
     QRadioButton *rbtTodosServ = nullptr;
     QRadioButton *rbtListaServ = nullptr;
     TButtonFlat *sbtServico = nullptr;
+    QLabel *lblResumoServ = nullptr; // what the service list holds ("12 serviços")
     // Products
     QGroupBox *grbProd = nullptr;
     QRadioButton *rbtTodosProd = nullptr;
     QRadioButton *rbtListaProd = nullptr;
     TButtonFlat *sbtProduto = nullptr;
+    QLabel *lblResumoProd = nullptr; // what the product list holds ("1 359 produtos")
     // Dishes
     QGroupBox *grbPrato = nullptr;
     QLabel *Label2 = nullptr;
@@ -124,6 +126,8 @@ public:
     TField *qryPesqProdutoCDARVPROD = nullptr;
     TField *qryPesqProdutoNMPRODUTO = nullptr;
     TField *qryPesqProdutoCDNVPRODUTO = nullptr;
+    TField *qryPesqProdutoSGUNIDADE = nullptr;
+    TADOIBQuery *qryGrupProduto = nullptr; // the product levels above the last, for the tree
     TADOIBQuery *qryProduto = nullptr;
     TField *qryProdutoCDPRODUTO = nullptr;
     TField *qryProdutoCDARVPROD = nullptr;
@@ -199,9 +203,9 @@ public:
     void sbtFilialClick(QObject *Sender);
     void sbtServicoClick(QObject *Sender);
     void sbtProdutoClick(QObject *Sender);
-    // Shows what the lists hold: lblResumoFili for the branches; for services
-    // and products the tooltip of "Lista" and of the picker button, with the
-    // first names.
+    // Shows what the lists hold while on "Lista": the counts in lblResumoFili,
+    // lblResumoServ and lblResumoProd, and for services and products the
+    // first names in the tooltips of "Lista" and of the picker button.
     void showSelections();
 
     // Consumption plan on the application server, with the plan views

@@ -1,5 +1,6 @@
 #include "platform/reports/ReportPreview.h"
 
+#include "platform/data/SearchFold.h"
 #include "platform/reports/ReportCursor.h"
 #include "platform/reports/ReportError.h"
 #include "platform/reports/ReportLayout.h"
@@ -208,6 +209,9 @@ void ReportPreview::buildWidgets()
         QStringLiteral("findPrevious"), QStringLiteral("▲"), tr("Ocorrência anterior (Shift+F3)"));
     QToolButton *nextMatch
         = button(QStringLiteral("findNext"), QStringLiteral("▼"), tr("Próxima ocorrência (F3)"));
+    m_matchCount = new QLabel(this);
+    m_matchCount->setObjectName(QStringLiteral("findCount"));
+    bar->addWidget(m_matchCount);
     bar->addStretch();
     auto *print = new QPushButton(tr("&Imprimir"), this);
     print->setObjectName(QStringLiteral("print"));
@@ -268,6 +272,8 @@ void ReportPreview::buildWidgets()
     connect(m_findText, &QLineEdit::textChanged, this, [this] {
         m_matchPage = -1;
         m_matchOp = -1;
+        m_pageMatches.clear();
+        m_matchCount->clear();
         m_status->clear();
         m_view->update();
     });
@@ -428,6 +434,7 @@ void ReportPreview::updateCount()
     m_pageNumber->setMaximum(m_finished ? std::max(1, pagesLaidOut()) : 9999999);
     m_pageNumber->setValue(currentPage());
     m_pageCount->setText(m_finished ? tr("de %1").arg(pagesLaidOut()) : QStringLiteral("de ..."));
+    updateMatchCount();
 }
 
 ReportPage ReportPreview::shownPage() const
@@ -548,6 +555,7 @@ bool ReportPreview::find(bool forward)
         return true;
     }
     m_status->setText(tr("Texto não encontrado: \"%1\".").arg(m_findText->text()));
+    updateMatchCount();
     return false;
 }
 
@@ -555,7 +563,7 @@ bool ReportPreview::find(bool forward)
 // one direction, up to page `stopPage` inclusive (-1: the report's end).
 bool ReportPreview::findFrom(int page, int op, bool forward, int stopPage)
 {
-    const QString wanted = m_findText->text();
+    const QString wanted = foldedForSearch(m_findText->text());
     if (!forward && page == INT_MAX) {
         layOutAll();
         page = m_store->count() - 1;
@@ -568,10 +576,11 @@ bool ReportPreview::findFrom(int page, int op, bool forward, int stopPage)
         for (; i >= 0 && i < count; i += forward ? 1 : -1) {
             const ReportOp &candidate = laid.ops.at(i);
             if (candidate.kind == ReportOp::Kind::Text
-                && candidate.text.contains(wanted, Qt::CaseInsensitive)) {
+                && foldedForSearch(candidate.text).contains(wanted)) {
                 showPage(page);
                 m_matchPage = page;
                 m_matchOp = i;
+                updateMatchCount();
                 m_view->update();
                 m_scroll->ensureVisible(
                     m_view->markedRect().center().x(), m_view->markedRect().center().y(), 50, 80);
@@ -584,6 +593,49 @@ bool ReportPreview::findFrom(int page, int op, bool forward, int stopPage)
         op = -1;
     }
     return false;
+}
+
+// The matches of "Localizar"'s text on a page, up to op `upToOp` included.
+int ReportPreview::matchesOn(int page, int upToOp) const
+{
+    const QString wanted = foldedForSearch(m_findText->text());
+    const ReportPage laid = m_store->page(page);
+    int matches = 0;
+    for (int i = 0; i < laid.ops.size() && i <= upToOp; ++i) {
+        const ReportOp &op = laid.ops.at(i);
+        if (op.kind == ReportOp::Kind::Text && foldedForSearch(op.text).contains(wanted))
+            ++matches;
+    }
+    return matches;
+}
+
+// "3 de 12" beside the box, counted over the pages laid out so far (each
+// page once per text searched).
+void ReportPreview::updateMatchCount()
+{
+    if (!m_matchCount)
+        return;
+    if (!m_store || m_matchPage < 0 || m_findText->text().isEmpty()) {
+        m_matchCount->clear();
+        return;
+    }
+    while (m_pageMatches.size() < m_store->count())
+        m_pageMatches.append(matchesOn(int(m_pageMatches.size())));
+    int before = 0;
+    for (int page = 0; page < m_matchPage; ++page)
+        before += m_pageMatches.at(page);
+    const int place = before + matchesOn(m_matchPage, m_matchOp);
+    int all = 0;
+    for (const int matches : std::as_const(m_pageMatches))
+        all += matches;
+    m_matchCount->setText(m_finished
+            ? tr("%1 de %2").arg(place).arg(all)
+            : tr("%1 de %2 até a página %3").arg(place).arg(all).arg(m_store->count()));
+}
+
+QString ReportPreview::matchCountText() const
+{
+    return m_matchCount ? m_matchCount->text() : QString();
 }
 
 bool ReportPreview::eventFilter(QObject *watched, QEvent *event)

@@ -7,6 +7,7 @@
 
 #include <QDateTime>
 #include <QDialog>
+#include <climits>
 #include <memory>
 
 class QComboBox;
@@ -69,11 +70,15 @@ public:
 
     // Searches "Localizar"'s text from the match shown (or the current page's
     // top) on, laying out further pages as needed, and past the end from the
-    // first page; shows the page of the match and marks it. False when the
-    // text is nowhere (the status line says so).
+    // first page; shows the page of the match and marks it. Letter case and
+    // accents are ignored ("acem" finds "Acém"). False when the text is
+    // nowhere (the status line says so). Beside the box, the match's place
+    // among all: "3 de 12", or "3 de 12 até a página 40" while pages are still
+    // to be laid out.
     bool findNext();
     bool findPrevious();
     QString statusText() const;
+    QString matchCountText() const;
 
     // Every page laid out (for printing); the pages and their format.
     void layOutAll();
@@ -106,6 +111,8 @@ private:
     void zoomChosen(int index);
     bool find(bool forward);
     bool findFrom(int page, int op, bool forward, int stopPage);
+    int matchesOn(int page, int upToOp = INT_MAX) const;
+    void updateMatchCount();
     void turnByWheel(int direction);
     void fail(const std::exception &error);
 
@@ -122,6 +129,7 @@ private:
     int m_current = 0;
     int m_matchPage = -1;
     int m_matchOp = -1;
+    QList<int> m_pageMatches; // matches of the text searched, per page laid out
     ZoomMode m_zoomMode = ZoomMode::FitWidth;
     double m_zoom = 1.0;
 
@@ -130,6 +138,7 @@ private:
     QComboBox *m_zoomBox = nullptr;
     QLineEdit *m_findText = nullptr;
     QLabel *m_status = nullptr;
+    QLabel *m_matchCount = nullptr;
     QScrollArea *m_scroll = nullptr;
     ReportPageView *m_view = nullptr;
 

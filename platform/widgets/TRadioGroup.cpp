@@ -1,5 +1,6 @@
 #include "platform/widgets/TRadioGroup.h"
 
+#include "platform/widgets/RadioTabStop.h"
 #include "platform/widgets/WidgetGuard.h"
 
 #include <QAbstractButton>
@@ -32,6 +33,10 @@ void TRadioGroup::SetItems(const QStringList &items)
         m_group->addButton(button, i);
         layout()->addWidget(button);
     }
+    QList<QRadioButton *> buttons;
+    for (QAbstractButton *button : m_group->buttons())
+        buttons.append(qobject_cast<QRadioButton *>(button));
+    makeRadioTabStop(buttons);
     m_changingFromCode = false;
 }
 

@@ -10,7 +10,8 @@ class QButtonGroup;
 class QRadioButton;
 
 // A captioned box of radio items in one column; ItemIndex is the checked
-// item, -1 for none. The items take the box's font.
+// item, -1 for none. The items take the box's font. The items are one tab
+// stop, entered on the checked item (RadioTabStop).
 //
 // OnClick runs when the checked item changes, by the user (inside the handler
 // guard) or through SetItemIndex (called directly, so an exception reaches the

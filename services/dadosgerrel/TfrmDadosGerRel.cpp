@@ -26,6 +26,7 @@
 #include <QCloseEvent>
 #include <QComboBox>
 #include <QGroupBox>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QLoggingCategory>
 #include <QMainWindow>
@@ -78,6 +79,43 @@ QWidget *firstTabControl(QWidget *form)
 bool canTakeFocus(const QWidget *widget)
 {
     return widget && widget->isEnabled() && widget->isVisible();
+}
+
+// A popup of a control (a calendar, a drop-down list, a completer, a menu)
+// belongs to its control's window, so Esc pressed on it would reach the
+// form's Esc shortcut ("Cancelar") before the popup sees it. Whether the key
+// comes from a widget inside a popup opened over `form`.
+bool isEscapeOnPopupOf(const QWidget *form, QObject *watched, QEvent *event)
+{
+    if (event->type() != QEvent::ShortcutOverride
+        || static_cast<QKeyEvent *>(event)->key() != Qt::Key_Escape)
+        return false;
+    const auto *widget = qobject_cast<QWidget *>(watched);
+    if (!widget || widget->window()->windowType() != Qt::Popup)
+        return false;
+    for (const QWidget *owner = widget; owner; owner = owner->parentWidget()) {
+        if (owner == form)
+            return true;
+    }
+    return false;
+}
+
+// The open popup gets Esc as its own key press; the shortcut is off while
+// the key is sent, which would reach it again. False with no popup open.
+bool passEscapeToPopup(QShortcut *escape)
+{
+    QWidget *popup = QApplication::activePopupWidget();
+    if (!popup)
+        return false;
+    escape->setEnabled(false);
+    const auto enable = qScopeGuard([escape] { escape->setEnabled(true); });
+    QKeyEvent press(QEvent::KeyPress, Qt::Key_Escape, Qt::NoModifier);
+    QApplication::sendEvent(popup, &press);
+    QKeyEvent release(QEvent::KeyRelease, Qt::Key_Escape, Qt::NoModifier);
+    QApplication::sendEvent(popup, &release);
+    if (QApplication::activePopupWidget() == popup)
+        popup->close();
+    return true;
 }
 
 } // namespace
@@ -230,7 +268,16 @@ void TfrmDadosGerRel::connectHandlers()
     addKey(QKeySequence(Qt::Key_F8), sbtPreview, &TfrmDadosGerRel::sbtPreviewClick);
     addKey(QKeySequence(Qt::CTRL | Qt::Key_S), sbtSalvarComo, &TfrmDadosGerRel::sbtSalvarComoClick);
     addKey(QKeySequence(Qt::CTRL | Qt::Key_E), sbtReportEdit, &TfrmDadosGerRel::sbtReportEditClick);
-    addKey(QKeySequence(Qt::Key_Escape), sbtCancel, &TfrmDadosGerRel::sbtCancelClick);
+    // Esc closes what is on top: on a popup over the form it is the popup's
+    // (eventFilter), and one that leaves the focus in its control (a
+    // completer) gets it from the shortcut; else it is "Cancelar".
+    qApp->installEventFilter(this);
+    auto *escape = new QShortcut(QKeySequence(Qt::Key_Escape), this);
+    escape->setContext(Qt::WidgetWithChildrenShortcut);
+    connect(escape, &QShortcut::activated, this, [this, escape] {
+        if (!passEscapeToPopup(escape) && sbtCancel->isEnabled())
+            runCommand(&TfrmDadosGerRel::sbtCancelClick, sbtCancel);
+    });
     addKey(QKeySequence(Qt::Key_F1), sbtHelp, &TfrmDadosGerRel::sbtHelpClick);
     auto *newReport = new QShortcut(QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_E), this);
     newReport->setContext(Qt::WidgetWithChildrenShortcut);
@@ -276,6 +323,10 @@ QString TfrmDadosGerRel::message(const char *key) const
 // screen gives it.
 bool TfrmDadosGerRel::eventFilter(QObject *watched, QEvent *event)
 {
+    if (isEscapeOnPopupOf(this, watched, event)) {
+        event->accept(); // the popup takes the key as its own: no shortcut runs
+        return false;
+    }
     if ((watched == panMenu || watched == panBotoes) && event->type() == QEvent::Resize)
         keepButtonsRight();
     return QWidget::eventFilter(watched, event);

@@ -1,6 +1,10 @@
 #pragma once
 
 #include "services/vrx/FilteredTableDialog_p.h"
+#include "services/vrx/PastedCodes_p.h"
+
+#include <QStringList>
+#include <optional>
 
 class CheckListModel;
 class QCheckBox;
@@ -11,14 +15,18 @@ class QLabel;
 // an arrow key moved in the rows) or a click on the mark toggles the current
 // row, a double click toggles its row, "Marcar todos" and "Desmarcar todos"
 // mark or unmark the rows the search shows, "Só marcados" shows only the
-// marked rows; Enter or OK confirms, Esc cancels.
+// marked rows; Ctrl+V marks the rows of a pasted list of codes (each the
+// key or a cell as shown or stored) and lists the unknown ones in one
+// message; Enter or OK confirms, Esc cancels.
 // The counter says "3 marcados · 120 de 20 000 exibidos".
 class ListPickerDialog : public FilteredTableDialog
 {
     Q_OBJECT
 public:
-    // `marks` is the dialog's model (the dialog takes it over as a child).
-    ListPickerDialog(CheckListModel *marks, const QString &title, bool single, QWidget *parent);
+    // `marks` is the dialog's model (the dialog takes it over as a child);
+    // `keys` the key of each dataset row.
+    ListPickerDialog(CheckListModel *marks, const QStringList &keys, const QString &title,
+        bool single, QWidget *parent);
 
 protected:
     bool eventFilter(QObject *watched, QEvent *event) override;
@@ -26,10 +34,13 @@ protected:
 private:
     void toggleCurrent();
     void updateCount();
-    static QString grouped(int number);
+    void pasteCodes();
+    PastedCodes namesOfRows() const;
     static bool isRowMove(int key);
 
     CheckListModel *m_marks;
+    QStringList m_keys;
+    std::optional<PastedCodes> m_pasted; // built at the first paste
     QLabel *m_count;
     QCheckBox *m_onlyMarked;
     bool m_movedInRows = false; // the rows were moved in since the search was typed

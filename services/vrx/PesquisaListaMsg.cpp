@@ -6,11 +6,11 @@
 #include "services/vrx/KeyPressed.h"
 #include "services/vrx/ListPickerDialog_p.h"
 #include "services/vrx/MensErro.h"
+#include "services/vrx/SelectionString_p.h"
 
 #include <QAbstractItemModel>
 #include <QApplication>
 #include <QLineEdit>
-#include <QSet>
 #include <QTableView>
 #include <stdexcept>
 
@@ -30,40 +30,29 @@ int modelColumnOf(const QAbstractItemModel *model, const QString &fieldName)
     return -1;
 }
 
-QSet<QString> keysOf(const QString &selection)
+QStringList keysOfRows(const TDataSet &dataSet, int keyIndex)
 {
-    QSet<QString> keys;
-    for (const QString &key : selection.split(QLatin1Char('_'), Qt::SkipEmptyParts)) {
-        if (!key.trimmed().isEmpty())
-            keys.insert(key.trimmed());
-    }
+    QStringList keys;
+    keys.reserve(dataSet.RecordCount());
+    for (int row = 0; row < dataSet.RecordCount(); ++row)
+        keys.append(dataSet.value(row, keyIndex).toString().trimmed());
     return keys;
 }
 
-void checkInitialRows(
-    CheckListModel &marks, const TDataSet &dataSet, int keyIndex, const QString &selection)
+void checkInitialRows(CheckListModel &marks, const TDataSet &dataSet, const QStringList &keys,
+    const QString &selection)
 {
     const TField *markField = dataSet.FindField(markFieldName);
-    const bool all = selection.trimmed() == QLatin1String("T");
-    const QSet<QString> keys = keysOf(selection);
+    const bool all = selectsAll(selection);
+    const QSet<QString> selected = selectionKeys(selection);
     for (int row = 0; row < dataSet.RecordCount(); ++row) {
         const QString mark = markField
             ? dataSet.value(row, markField->Index()).toString().trimmed().toUpper()
             : QString();
-        const QString key = dataSet.value(row, keyIndex).toString().trimmed();
-        if (all || mark == QLatin1String("S") || mark == QLatin1String("X") || keys.contains(key))
+        if (all || mark == QLatin1String("S") || mark == QLatin1String("X")
+            || selected.contains(keys.at(row)))
             marks.setChecked(row, true);
     }
-}
-
-QString selectionOf(const CheckListModel &marks, const TDataSet &dataSet, int keyIndex)
-{
-    QString selection;
-    for (int row = 0; row < dataSet.RecordCount(); ++row) {
-        if (marks.isChecked(row))
-            selection += dataSet.value(row, keyIndex).toString().trimmed() + QLatin1Char('_');
-    }
-    return selection.isEmpty() ? QString() : QLatin1Char('_') + selection;
 }
 
 } // namespace
@@ -89,15 +78,16 @@ bool PesquisaListaMsg(TDataSource *dataSource, const QString &keyField,
 
     QAbstractItemModel *rows = dataSet->model();
     auto *marks = new CheckListModel(rows, modelColumnOf(rows, markFieldName), single, nullptr);
-    checkInitialRows(*marks, *dataSet, keyIndex, selection);
+    const QStringList keys = keysOfRows(*dataSet, keyIndex);
+    checkInitialRows(*marks, *dataSet, keys, selection);
     QWidget *form = QApplication::activeWindow();
-    ListPickerDialog dialog(marks, title, single, form);
+    ListPickerDialog dialog(marks, keys, title, single, form);
     const int result = dialog.exec();
     // Without a window manager nothing gives the activation back to the form.
     if (form)
         form->activateWindow();
     if (result != QDialog::Accepted)
         return false;
-    selection = selectionOf(*marks, *dataSet, keyIndex);
+    selection = selectionOf(keys, [marks](int row) { return marks->isChecked(row); });
     return true;
 }

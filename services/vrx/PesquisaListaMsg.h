@@ -21,8 +21,10 @@ class TDataSource;
 // ignored, codes with or without their picture's literals), shows the first
 // of them selected, and "Só marcados" keeps only the marked rows. Keys:
 // Space toggles the current row (in the search box while it is empty or
-// once the arrow keys moved in the rows),
-// Enter confirms, Esc cancels. KeyPressed, the key that opened it, is reset
+// once the arrow keys moved in the rows), Ctrl+V marks the rows named by a
+// pasted list of codes (one per line, or apart by ";", "," or blanks; each
+// the key or a cell as shown or stored) and lists the unknown ones in one
+// message, Enter confirms, Esc cancels. KeyPressed, the key that opened it, is reset
 // to 0.
 //
 // On confirmation `selection` receives "_k1_k2_..._" with the checked keys in

@@ -1,21 +1,11 @@
+#include "platform/data/SearchFold.h"
 #include "platform/data/TDataSet.h"
 #include "services/vrx/RowSearchModel_p.h"
-
-#include <algorithm>
 
 namespace {
 
 // Separates the cells of a row's search text, so a word never spans two cells.
 constexpr QChar cellSeparator = u'\n';
-
-QChar foldedChar(QChar c)
-{
-    if (c.unicode() < 128)
-        return c.unicode() >= 'A' && c.unicode() <= 'Z' ? QChar(c.unicode() + 32) : c;
-    if (c.decompositionTag() == QChar::Canonical)
-        c = c.decomposition().front();
-    return c.toLower();
-}
 
 } // namespace
 
@@ -25,52 +15,7 @@ RowSearchModel::RowSearchModel(QObject *parent)
 
 QString RowSearchModel::folded(QStringView text)
 {
-    QString result(text.size(), Qt::Uninitialized);
-    QChar *out = result.data();
-    for (const QChar c : text)
-        *out++ = foldedChar(c);
-    return result;
-}
-
-RowSearchModel::Picture::Picture(const QString &editMask)
-    : m_input(editMask)
-{
-    if (m_input.isEmpty())
-        return;
-    const QString picture = editMask.section(u';', 0, 0);
-    m_shown = EditMask(picture + QStringLiteral(";1;") + m_input.blank());
-    // A picture of digits and plain literals (such as "99.99.999") is applied
-    // to a code of digits directly: the common case, and thousands of rows.
-    for (const QChar c : picture) {
-        if (c == u'9' || c == u'0')
-            m_digitPositions.append(QChar());
-        else if (QStringLiteral("#LlAaCc<>\\_").contains(c)) {
-            m_digitPositions.clear();
-            return;
-        } else
-            m_digitPositions.append(c);
-    }
-}
-
-QString RowSearchModel::Picture::of(const QString &code) const
-{
-    if (m_input.isEmpty() || code.trimmed().isEmpty())
-        return code;
-    if (!m_digitPositions.isEmpty() && std::all_of(code.cbegin(), code.cend(), [](QChar c) {
-            return c >= u'0' && c <= u'9';
-        })) {
-        QString shown;
-        shown.reserve(m_digitPositions.size());
-        qsizetype next = 0;
-        for (const QChar literal : m_digitPositions) {
-            if (next == code.size())
-                break;
-            shown += literal.isNull() ? code.at(next++) : literal;
-        }
-        if (next == code.size())
-            return shown;
-    }
-    return m_shown.textFromDisplay(m_input.displayFromText(code, false));
+    return foldedForSearch(text);
 }
 
 void RowSearchModel::setSourceModel(QAbstractItemModel *source)
@@ -136,7 +81,7 @@ void RowSearchModel::rebuildSearchTexts()
         return;
     const int columns = m_source->columnCount();
     for (int column = 0; column < columns; ++column)
-        m_pictures.append(Picture(
+        m_pictures.append(CodePicture(
             m_source->headerData(column, Qt::Horizontal, TDataSet::EditMaskRole).toString()));
     const int rows = m_source->rowCount();
     m_searchTexts.reserve(rows);

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "platform/widgets/EditMask.h"
+#include "services/vrx/CodePicture_p.h"
 
 #include <QAbstractTableModel>
 #include <QList>
@@ -53,21 +53,6 @@ public:
     Qt::ItemFlags flags(const QModelIndex &index) const override;
 
 private:
-    // The picture of a column: a code with its literals in place, nothing
-    // after its last character ("0101001" as "01.01.001").
-    class Picture
-    {
-    public:
-        explicit Picture(const QString &editMask);
-        bool isEmpty() const { return m_input.isEmpty(); }
-        QString of(const QString &code) const;
-
-    private:
-        EditMask m_input;
-        EditMask m_shown; // the same positions, keeping the literals
-        QList<QChar> m_digitPositions; // a digit (null) or the literal at each place
-    };
-
     void rebuildSearchTexts();
     void refilter();
     bool matches(int sourceRow) const;
@@ -76,7 +61,7 @@ private:
     void sourceShapeChanged();
 
     QAbstractItemModel *m_source = nullptr;
-    QList<Picture> m_pictures; // per column; empty for a column without one
+    QList<CodePicture> m_pictures; // per column; empty for a column without one
     QStringList m_searchTexts; // per source row, folded
     QString m_search;
     QStringList m_words; // folded words of m_search

@@ -3,9 +3,11 @@
 #include "platform/data/TDataSet.h"
 #include "platform/data/TDataSource.h"
 #include "services/vrx/Glyphs.h"
+#include "services/vrx/HandlerGuard.h"
 #include "services/vrx/LookupDialog_p.h"
 #include "services/vrx/MensErro.h"
 
+#include <QKeyEvent>
 #include <QLineEdit>
 #include <stdexcept>
 
@@ -14,7 +16,35 @@ TBtnPesquisa::TBtnPesquisa(QWidget *parent)
 {
     SetGlyph(Glyphs::pointingHand());
     SetHint(QStringLiteral("Pesquisar"));
+    SetDescription(QString());
     OnClick = [this](QObject *) { Execute(); };
+}
+
+void TBtnPesquisa::SetAssociate(QLineEdit *edit)
+{
+    if (m_associate)
+        m_associate->removeEventFilter(this);
+    m_associate = edit;
+    if (edit)
+        edit->installEventFilter(this);
+}
+
+void TBtnPesquisa::SetDescription(const QString &text)
+{
+    m_description = text;
+    SetHintDetail(text.isEmpty() ? QStringLiteral(" (F9)") : QStringLiteral(" (F9): ") + text);
+}
+
+bool TBtnPesquisa::eventFilter(QObject *watched, QEvent *event)
+{
+    if (watched == m_associate && event->type() == QEvent::KeyPress) {
+        const int key = static_cast<QKeyEvent *>(event)->key();
+        if ((key == Qt::Key_F9 || key == Qt::Key_F6) && isEnabled() && isVisible()) {
+            vrx::guard([this] { Execute(); });
+            return true;
+        }
+    }
+    return TButtonFlat::eventFilter(watched, event);
 }
 
 bool TBtnPesquisa::Execute()

@@ -27,7 +27,10 @@
 //      OnAfterPesq(sender) runs; then the Associate edit gets the focus.
 // The button never writes into Associate: the OnAfterPesq handler takes the
 // picked values over itself (the screen's handlers write the code and the
-// name). Associate only names the edit the lookup belongs to.
+// name). Associate names the edit the lookup belongs to, where F9 (or F6,
+// as on the pickers' options) runs the lookup as a click does while the
+// button is enabled. The tooltip names the key after the hint, with the
+// Description of what the lookup lists: "Pesquisar (F9): lista os pratos".
 class VRX_EXPORT TBtnPesquisa : public TButtonFlat
 {
     Q_OBJECT
@@ -35,7 +38,9 @@ public:
     explicit TBtnPesquisa(QWidget *parent = nullptr);
 
     QLineEdit *Associate() const { return m_associate; }
-    void SetAssociate(QLineEdit *edit) { m_associate = edit; }
+    void SetAssociate(QLineEdit *edit);
+    QString Description() const { return m_description; }
+    void SetDescription(const QString &text);
     QString Title() const { return m_title; }
     void SetTitle(const QString &title) { m_title = title; }
     TDataSource *DataSource() const { return m_dataSource; }
@@ -51,8 +56,12 @@ public:
     // handler guard). Throws std::logic_error without a data source or dataset.
     bool Execute();
 
+protected:
+    bool eventFilter(QObject *watched, QEvent *event) override;
+
 private:
     QPointer<QLineEdit> m_associate;
+    QString m_description;
     QPointer<TDataSource> m_dataSource;
     QString m_title;
     QString m_emptyError;

@@ -55,7 +55,13 @@ void TButtonFlat::SetShowHint(bool show)
     updateToolTip();
 }
 
+void TButtonFlat::SetHintDetail(const QString &detail)
+{
+    m_hintDetail = detail;
+    updateToolTip();
+}
+
 void TButtonFlat::updateToolTip()
 {
-    setToolTip(m_showHint ? m_hint : QString());
+    setToolTip(m_showHint ? m_hint + m_hintDetail : QString());
 }

@@ -28,6 +28,10 @@ public:
     // The hint is shown as the button's tooltip only while ShowHint is set (the default).
     bool ShowHint() const { return m_showHint; }
     void SetShowHint(bool show);
+    // Text shown after the hint in the tooltip, such as the button's key and
+    // what it does (" (F9): lista os pratos"); the hint itself is unchanged.
+    QString HintDetail() const { return m_hintDetail; }
+    void SetHintDetail(const QString &detail);
 
     bool Flat() const { return autoRaise(); }
     void SetFlat(bool flat) { setAutoRaise(flat); }
@@ -39,5 +43,6 @@ private:
 
     QPixmap m_glyph;
     QString m_hint;
+    QString m_hintDetail;
     bool m_showHint = true;
 };

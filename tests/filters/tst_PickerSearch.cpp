@@ -13,11 +13,13 @@
 #include "tests/filters/FocusRecordingSink.h"
 
 #include <QCheckBox>
+#include <QClipboard>
 #include <QLabel>
 #include <QLineEdit>
 #include <QRadioButton>
 #include <QRegularExpression>
 #include <QTableView>
+#include <QTreeView>
 #include <QtTest>
 
 using Access = PesqConsProdTestAccess;
@@ -44,24 +46,42 @@ QStringList column(const QTableView *table, int columnIndex)
     return cells;
 }
 
-int columnNamed(const QTableView *table, const QString &label)
+// A product that the tree shows: its code and name as shown, and the names
+// of the groups above it.
+struct TreeLeaf
 {
-    for (int c = 0; c < table->model()->columnCount(); ++c) {
-        if (table->model()->headerData(c, Qt::Horizontal).toString() == label)
-            return c;
+    QString code;
+    QString name;
+    QString above;
+};
+
+// The leaves the product tree shows, in order.
+QList<TreeLeaf> shownLeaves(
+    const QAbstractItemModel *model, const QModelIndex &parent = {}, const QString &above = {})
+{
+    QList<TreeLeaf> leaves;
+    for (int row = 0; row < model->rowCount(parent); ++row) {
+        const QModelIndex index = model->index(row, 0, parent);
+        const QString name = index.siblingAtColumn(1).data().toString();
+        if (index.flags() & Qt::ItemNeverHasChildren)
+            leaves.append({ index.data().toString(), name, above });
+        else
+            leaves += shownLeaves(model, index, above + u' ' + name);
     }
-    return -1;
+    return leaves;
+}
+
+QTreeView *productTree(QWidget *dialog)
+{
+    return dialog->findChild<QTreeView *>(QStringLiteral("trvRegistros"));
 }
 
 // What a picker showed once a search was typed.
 struct Seen
 {
     QString focused;
-    int rows = -1;
-    int currentRow = -1;
     bool currentSelected = false;
-    QStringList codes;
-    QStringList names;
+    QList<TreeLeaf> leaves;
     QString count;
 };
 
@@ -81,6 +101,10 @@ private slots:
     void onlyMarkedRowsAndTheCounter();
     void dishLookupShowsCodesInTheirPicture();
     void formShowsWhatTheListsHold();
+    void pastedCodesAreMarkedAndTheUnknownListed();
+    void lookupKeyOnItsEditOpensIt_data();
+    void lookupKeyOnItsEditOpensIt();
+    void pastedBranchCodesInTheFlatPicker();
     void clickIntoAnEmptyMaskedEditStartsAtItsFirstPosition();
 
 private:
@@ -112,13 +136,21 @@ void tst_PickerSearch::cleanup()
 void tst_PickerSearch::searchKeepsTheRowsItFoundAndSelectsTheFirst_data()
 {
     QTest::addColumn<QString>("typed");
-    QTest::addColumn<QStringList>("words"); // every kept row holds each, code or name
+    // Every product kept starts with each code word or holds each other word
+    // in its name or its groups' names.
+    QTest::addColumn<QStringList>("words");
     QTest::addColumn<bool>("byKey"); // opened with F6 instead of the button
     QTest::newRow("accents and case ignored") << "feijao" << QStringList { "feijao" } << false;
     QTest::newRow("words in any order")
         << "preto feijão" << QStringList { "feijao", "preto" } << true;
     QTest::newRow("code without the picture's dots") << "0802" << QStringList { "08.02" } << false;
     QTest::newRow("code with the picture's dots") << "08.02" << QStringList { "08.02" } << true;
+    QTest::newRow("a subgroup's code, nothing where it is inside")
+        << "01.01" << QStringList { "01.01" } << false;
+    QTest::newRow("a group's name keeps its products")
+        << "bovin" << QStringList { "bovin" } << false;
+    QTest::newRow("a group's code and a name")
+        << "08 preto" << QStringList { "08", "preto" } << true;
 }
 
 void tst_PickerSearch::searchKeepsTheRowsItFoundAndSelectsTheFirst()
@@ -130,12 +162,9 @@ void tst_PickerSearch::searchKeepsTheRowsItFoundAndSelectsTheFirst()
     ModalAnswer person([&](QWidget *dialog) {
         seen.focused = QApplication::focusWidget()->objectName();
         typeText(typed);
-        auto *table = dialog->findChild<QTableView *>(QStringLiteral("grdRegistros"));
-        seen.rows = table->model()->rowCount();
-        seen.currentRow = table->currentIndex().row();
-        seen.currentSelected = table->selectionModel()->isRowSelected(seen.currentRow, {});
-        seen.codes = column(table, columnNamed(table, QStringLiteral("Código")));
-        seen.names = column(table, columnNamed(table, QStringLiteral("Nome")));
+        QTreeView *tree = productTree(dialog);
+        seen.currentSelected = tree->selectionModel()->isSelected(tree->currentIndex());
+        seen.leaves = shownLeaves(tree->model());
         seen.count = dialog->findChild<QLabel *>(QStringLiteral("lblMarcados"))->text();
         pressKey(Qt::Key_Escape);
     });
@@ -148,32 +177,39 @@ void tst_PickerSearch::searchKeepsTheRowsItFoundAndSelectsTheFirst()
 
     QCOMPARE(person.count, 1);
     QCOMPARE(seen.focused, QStringLiteral("edtFiltro"));
-    QVERIFY(seen.rows > 0);
-    QCOMPARE(seen.currentRow, 0);
+    QVERIFY(!seen.leaves.isEmpty());
     QVERIFY(seen.currentSelected);
+    const auto isCode = [](const QString &word) { return word.front().isDigit(); };
     const QRegularExpression picture(QStringLiteral("^\\d\\d\\.\\d\\d\\.\\d\\d\\d$"));
-    for (int row = 0; row < seen.rows; ++row) {
-        QVERIFY2(picture.match(seen.codes.at(row)).hasMatch(), qPrintable(seen.codes.at(row)));
-        const QString held = plain(seen.codes.at(row) + u' ' + seen.names.at(row));
+    for (const TreeLeaf &leaf : std::as_const(seen.leaves)) {
+        QVERIFY2(picture.match(leaf.code).hasMatch(), qPrintable(leaf.code));
+        const QString held = plain(leaf.above + u' ' + leaf.name);
         for (const QString &word : words)
-            QVERIFY2(held.contains(word), qPrintable(held));
+            QVERIFY2(isCode(word) ? leaf.code.startsWith(word) : held.contains(word),
+                qPrintable(leaf.code + u' ' + held));
     }
-    // Every row that holds the words is kept.
+    // Every product that meets the words is kept.
+    QHash<QString, QString> groupNames;
+    TDataSet *groups = form->qryGrupProduto->Query();
+    for (groups->First(); !groups->Eof(); groups->Next())
+        groupNames.insert(groups->Fields().at(0)->AsString(), groups->Fields().at(1)->AsString());
     int expected = 0;
     TDataSet *products = form->qryPesqProduto->Query();
     for (products->First(); !products->Eof(); products->Next()) {
         const QString code = form->qryPesqProdutoCDARVPROD->AsString();
-        const QString held = plain(code.left(2) + u'.' + code.mid(2, 2) + u'.' + code.mid(4) + u' '
-            + form->qryPesqProdutoNMPRODUTO->AsString());
-        if (std::all_of(words.cbegin(), words.cend(),
-                [&](const QString &word) { return held.contains(word); }))
+        const QString shown = code.left(2) + u'.' + code.mid(2, 2) + u'.' + code.mid(4);
+        const QString held = plain(groupNames.value(code.left(2)) + u' '
+            + groupNames.value(code.left(4)) + u' ' + form->qryPesqProdutoNMPRODUTO->AsString());
+        if (std::all_of(words.cbegin(), words.cend(), [&](const QString &word) {
+                return isCode(word) ? shown.startsWith(word) : held.contains(word);
+            }))
             ++expected;
     }
-    QCOMPARE(seen.rows, expected);
+    QCOMPARE(int(seen.leaves.size()), expected);
     const QString all = QString::number(products->RecordCount());
     QCOMPARE(seen.count,
         QStringLiteral("0 marcados · %1 de %2 exibidos")
-            .arg(seen.rows)
+            .arg(expected)
             .arg(all.size() > 3 ? all.left(all.size() - 3) + u' ' + all.right(3) : all));
 }
 
@@ -186,7 +222,6 @@ void tst_PickerSearch::onlyMarkedRowsAndTheCounter()
     QString count;
     int shown = -1;
     ModalAnswer person([&](QWidget *dialog) {
-        auto *table = dialog->findChild<QTableView *>(QStringLiteral("grdRegistros"));
         auto *label = dialog->findChild<QLabel *>(QStringLiteral("lblMarcados"));
         typeText(QStringLiteral("feijao preto "));
         searched = dialog->findChild<QLineEdit *>(QStringLiteral("edtFiltro"))->text();
@@ -201,7 +236,7 @@ void tst_PickerSearch::onlyMarkedRowsAndTheCounter()
         pressKey(Qt::Key_Backspace);
         auto *only = dialog->findChild<QCheckBox *>(QStringLiteral("chkSoMarcados"));
         QTest::mouseClick(only, Qt::LeftButton, {}, QPoint(6, only->height() / 2));
-        shown = table->model()->rowCount();
+        shown = int(shownLeaves(productTree(dialog)->model()).size());
         count = label->text();
         pressKey(Qt::Key_Return);
     });
@@ -236,6 +271,8 @@ void tst_PickerSearch::dishLookupShowsCodesInTheirPicture()
 
 void tst_PickerSearch::formShowsWhatTheListsHold()
 {
+    QCOMPARE(form->lblResumoProd->text(), QStringLiteral("nenhum")); // products start on "Lista"
+    QCOMPARE(form->lblResumoServ->text(), QString());
     QTest::mouseClick(form->rbtListaFili, Qt::LeftButton, {}, QPoint(6, 8));
     QCOMPARE(form->lblResumoFili->text(), QStringLiteral("nenhuma"));
     {
@@ -252,28 +289,127 @@ void tst_PickerSearch::formShowsWhatTheListsHold()
     QCOMPARE(form->lblResumoFili->text(), QStringLiteral("%1 filiais").arg(held));
 
     QStringList names;
-    ModalAnswer products([&](QWidget *dialog) {
-        auto *table = dialog->findChild<QTableView *>(QStringLiteral("grdRegistros"));
-        typeText(QStringLiteral("feijao preto"));
-        pressKey(Qt::Key_Down);
-        pressKey(Qt::Key_Up);
-        for (int i = 0; i < 4; ++i) {
-            pressKey(Qt::Key_Space);
-            names << table->currentIndex().siblingAtColumn(2).data().toString();
+    {
+        ModalAnswer products([&](QWidget *dialog) {
+            QTreeView *tree = productTree(dialog);
+            typeText(QStringLiteral("feijao preto"));
             pressKey(Qt::Key_Down);
-        }
-        pressKey(Qt::Key_Return);
-    });
-    QTest::mouseClick(form->sbtProduto, Qt::LeftButton);
-    QCOMPARE(products.count, 1);
+            pressKey(Qt::Key_Up);
+            for (int i = 0; i < 4; ++i) {
+                pressKey(Qt::Key_Space);
+                names << tree->currentIndex().siblingAtColumn(1).data().toString();
+                pressKey(Qt::Key_Down);
+            }
+            pressKey(Qt::Key_Return);
+        });
+        QTest::mouseClick(form->sbtProduto, Qt::LeftButton);
+        QCOMPARE(products.count, 1);
+    }
     const QString summary = QStringLiteral("4 produtos: %1…").arg(names.mid(0, 3).join(", "));
     QCOMPARE(form->rbtListaProd->toolTip(), summary);
-    QCOMPARE(form->sbtProduto->toolTip(), QStringLiteral("Pesquisar\n") + summary);
+    const QString hint = QStringLiteral("Pesquisar (F6 ou F9 em \"Lista\"): escolhe os produtos");
+    QCOMPARE(form->sbtProduto->toolTip(), hint + u'\n' + summary);
+    QCOMPARE(form->lblResumoProd->text(), QStringLiteral("4\nprodutos"));
 
     QTest::mouseClick(form->rbtTodosProd, Qt::LeftButton, {}, QPoint(6, 8));
     QCOMPARE(form->rbtListaProd->toolTip(), QString());
-    QCOMPARE(form->sbtProduto->toolTip(), QStringLiteral("Pesquisar"));
+    QCOMPARE(form->sbtProduto->toolTip(), hint);
+    QCOMPARE(form->lblResumoProd->text(), QString());
+
+    QTest::mouseClick(form->rbtListaServ, Qt::LeftButton, {}, QPoint(6, 8));
+    QCOMPARE(form->lblResumoServ->text(), QStringLiteral("nenhum"));
+    ModalAnswer services([](QWidget *dialog) {
+        QTest::mouseClick(
+            dialog->findChild<QWidget *>(QStringLiteral("btnMarcarTodos")), Qt::LeftButton);
+        pressKey(Qt::Key_Return);
+    });
+    QTest::mouseClick(form->sbtServico, Qt::LeftButton);
+    QCOMPARE(services.count, 1);
+    const int servicesHeld = int(Access::stListaServ(*form).count(u'_')) - 1;
+    QVERIFY(servicesHeld > 1);
+    QCOMPARE(form->lblResumoServ->text(), QStringLiteral("%1 serviços").arg(servicesHeld));
     QCOMPARE(sink->texts, QStringList());
+}
+
+void tst_PickerSearch::lookupKeyOnItsEditOpensIt_data()
+{
+    QTest::addColumn<QString>("edit");
+    QTest::addColumn<int>("key");
+    QTest::addColumn<QString>("title");
+    QTest::newRow("F9 on the group") << "medCdGrupo" << int(Qt::Key_F9) << "Filial";
+    QTest::newRow("F6 on the group") << "medCdGrupo" << int(Qt::Key_F6) << "Filial";
+    QTest::newRow("F9 on the first dish") << "medPratoIni" << int(Qt::Key_F9) << "Prato";
+    QTest::newRow("F9 on the last dish") << "medPratoFin" << int(Qt::Key_F9) << "Prato";
+}
+
+void tst_PickerSearch::lookupKeyOnItsEditOpensIt()
+{
+    QFETCH(QString, edit);
+    QFETCH(int, key);
+    QFETCH(QString, title);
+    auto *code = form->findChild<TMaskEdit *>(edit);
+    code->setFocus();
+    QTRY_VERIFY(code->hasFocus());
+    ModalAnswer person([](QWidget *) { pressKey(Qt::Key_Escape); });
+    QTest::keyClick(code, Qt::Key(key));
+    QCOMPARE(person.count, 1);
+    QCOMPARE(person.title, title);
+    QVERIFY(screen.form); // Esc closed the lookup only
+    QCOMPARE(sink->texts, QStringList());
+}
+
+// A buyer's list: codes as shown and as stored, a subgroup's code for all
+// under it, an internal code; separated by lines, ";", "," and blanks.
+void tst_PickerSearch::pastedCodesAreMarkedAndTheUnknownListed()
+{
+    QString internal;
+    QString count;
+    ModalAnswer person([&](QWidget *dialog) {
+        TDataSet *rows = form->qryPesqProduto->Query();
+        rows->Last();
+        internal = form->qryPesqProdutoCDPRODUTO->AsString();
+        QApplication::clipboard()->setText(
+            QStringLiteral("01.01.001\n0101002; 01.02, XYZ 99.99.999\r\n%1\n").arg(internal));
+        pressKey(Qt::Key_V, Qt::ControlModifier);
+        count = dialog->findChild<QLabel *>(QStringLiteral("lblMarcados"))->text();
+        QCOMPARE(dialog->findChild<QLineEdit *>(QStringLiteral("edtFiltro"))->text(), QString());
+        pressKey(Qt::Key_Return);
+    });
+    QTest::mouseClick(form->sbtProduto, Qt::LeftButton);
+
+    QCOMPARE(person.count, 1);
+    QCOMPARE(sink->texts, QStringList { "Códigos não encontrados (2): XYZ, 99.99.999." });
+    QString expected = QStringLiteral("_");
+    int marked = 0;
+    TDataSet *rows = form->qryPesqProduto->Query();
+    for (rows->First(); !rows->Eof(); rows->Next()) {
+        const QString code = form->qryPesqProdutoCDARVPROD->AsString();
+        const QString key = form->qryPesqProdutoCDPRODUTO->AsString();
+        if (code == QLatin1String("0101001") || code == QLatin1String("0101002")
+            || code.startsWith(QLatin1String("0102")) || key == internal) {
+            expected += key + u'_';
+            ++marked;
+        }
+    }
+    QVERIFY(marked > 4);
+    QCOMPARE(Access::stListaProd(*form), expected);
+    QVERIFY(count.startsWith(QStringLiteral("%1 marcados").arg(marked)));
+}
+
+void tst_PickerSearch::pastedBranchCodesInTheFlatPicker()
+{
+    QTest::mouseClick(form->rbtListaFili, Qt::LeftButton, {}, QPoint(6, 8));
+    ModalAnswer person([](QWidget *) {
+        QApplication::clipboard()->setText(QStringLiteral("0003;0001 zzzz"));
+        pressKey(Qt::Key_V, Qt::ControlModifier);
+        pressKey(Qt::Key_Return);
+    });
+    QTest::mouseClick(form->sbtFilial, Qt::LeftButton);
+
+    QCOMPARE(person.count, 1);
+    QCOMPARE(Access::stListaFili(*form), QStringLiteral("_0001_0003_"));
+    QCOMPARE(sink->texts, QStringList { "Código não encontrado: zzzz." });
+    QCOMPARE(form->lblResumoFili->text(), QStringLiteral("2 filiais"));
 }
 
 void tst_PickerSearch::clickIntoAnEmptyMaskedEditStartsAtItsFirstPosition()

@@ -16,9 +16,11 @@
 #include "tests/filters/FilterScreen.h"
 #include "tests/filters/FocusRecordingSink.h"
 
+#include <QLabel>
 #include <QRadioButton>
 #include <QSqlQuery>
 #include <QTableView>
+#include <QTreeView>
 #include <QtTest>
 
 using Access = PesqConsProdTestAccess;
@@ -493,13 +495,22 @@ void tst_SelectionLists::failedRequestOpensNoServicePicker()
     QCOMPARE(KeyPressed, quint16(0));
 }
 
+// The products of the last level under their groups: Space on the first row,
+// a group, marks every product under it, and the selection holds their keys
+// in code order, as the flat list gave them.
 void tst_SelectionLists::productPickerOffersOnlyLastLevelProducts()
 {
-    int shownRows = -1;
+    QString count;
+    QString current;
+    QString groupShown;
+    int groupMark = -1;
     ModalAnswer person([&](QWidget *dialog) {
-        shownRows
-            = dialog->findChild<QTableView *>(QStringLiteral("grdRegistros"))->model()->rowCount();
-        pressKey(Qt::Key_Space); // the first row
+        count = dialog->findChild<QLabel *>(QStringLiteral("lblMarcados"))->text();
+        auto *tree = dialog->findChild<QTreeView *>(QStringLiteral("trvRegistros"));
+        current = tree->currentIndex().data().toString();
+        pressKey(Qt::Key_Space);
+        groupShown = tree->currentIndex().siblingAtColumn(1).data().toString();
+        groupMark = tree->currentIndex().data(Qt::CheckStateRole).toInt();
         pressKey(Qt::Key_Return);
     });
     QTest::mouseClick(form->sbtProduto, Qt::LeftButton);
@@ -507,14 +518,24 @@ void tst_SelectionLists::productPickerOffersOnlyLastLevelProducts()
     QCOMPARE(person.count, 1);
     QCOMPARE(person.title, QStringLiteral("Produto"));
     // The product picture 99.99.999 has three levels.
-    QCOMPARE(QString::number(shownRows),
-        sqlText(QStringLiteral("SELECT COUNT(*) FROM PRODUTO WHERE CDNVPRODUTO = 3")));
-    TDataSet *products = form->qryPesqProduto->Query();
-    for (products->First(); !products->Eof(); products->Next())
+    const QString products
+        = sqlText(QStringLiteral("SELECT COUNT(*) FROM PRODUTO WHERE CDNVPRODUTO = 3"));
+    QCOMPARE(count,
+        QStringLiteral("0 marcados · %1 de %1 exibidos")
+            .arg(products.left(products.size() - 3) + u' ' + products.right(3)));
+    QCOMPARE(current, QStringLiteral("01"));
+    TDataSet *rows = form->qryPesqProduto->Query();
+    for (rows->First(); !rows->Eof(); rows->Next())
         QCOMPARE(form->qryPesqProdutoCDNVPRODUTO->AsString(), QStringLiteral("3"));
-    const QString first = sqlText(QStringLiteral(
-        "SELECT CDPRODUTO FROM PRODUTO WHERE CDNVPRODUTO = 3 ORDER BY CDARVPROD LIMIT 1"));
-    QCOMPARE(Access::stListaProd(*form), u'_' + first + u'_');
+    const QString group = sqlText(QStringLiteral(
+        "SELECT '_' || GROUP_CONCAT(CDPRODUTO, '_') || '_' FROM (SELECT CDPRODUTO FROM PRODUTO"
+        " WHERE CDNVPRODUTO = 3 AND CDARVPROD LIKE '01%' ORDER BY CDARVPROD)"));
+    QCOMPARE(Access::stListaProd(*form), group);
+    QCOMPARE(groupMark, int(Qt::Checked));
+    QCOMPARE(groupShown,
+        QStringLiteral("Carnes bovinas (%1)")
+            .arg(sqlText(QStringLiteral("SELECT COUNT(*) FROM PRODUTO WHERE CDNVPRODUTO = 3"
+                                        " AND CDARVPROD LIKE '01%'"))));
     QCOMPARE(sink->texts, QStringList());
 }
 

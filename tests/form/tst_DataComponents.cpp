@@ -60,6 +60,7 @@ const FieldRow fields[] = {
     { "qryPesqProduto.Query", &F::qryPesqProdutoCDARVPROD, "CDARVPROD", 1, 20, "Código", 0, true, false, false, "", "", false, 0, defaultFlags },
     { "qryPesqProduto.Query", &F::qryPesqProdutoNMPRODUTO, "NMPRODUTO", 2, 50, "Nome", 0, true, false, false, "", "", false, 0, defaultFlags },
     { "qryPesqProduto.Query", &F::qryPesqProdutoCDNVPRODUTO, "CDNVPRODUTO", 3, 1, nullptr, 0, false, false, false, "", "", false, 0, defaultFlags },
+    { "qryPesqProduto.Query", &F::qryPesqProdutoSGUNIDADE, "SGUNIDADE", 4, 3, "Unidade", 7, true, false, false, "", "", false, 0, defaultFlags },
     { "qryProduto.Query", &F::qryProdutoCDPRODUTO, "CDPRODUTO", 0, 10, nullptr, 0, true, false, false, "", "", false, 0, defaultFlags },
     { "qryProduto.Query", &F::qryProdutoCDARVPROD, "CDARVPROD", 1, 20, nullptr, 0, true, false, false, "", "", false, 0, defaultFlags },
     { "qryProduto.Query", &F::qryProdutoNMPRODUTO, "NMPRODUTO", 2, 50, nullptr, 0, true, false, false, "", "", false, 0, defaultFlags },
@@ -87,7 +88,10 @@ QStringList sqlOf(const char *query)
             "   FILIOPER FO", "WHERE", "   (FO.CDOPERADOR = :P_CDOPERADOR) AND",
             "   (F.CDFILIAL    = :P_CDFILIAL OR :P_TCDFILIAL = 'T') AND",
             "   (F.CDFILIAL    = FO.CDFILIAL)", "ORDER BY", "   F.CDFILIAL" };
-    return { "SELECT P.CDPRODUTO, P.CDARVPROD,", "       P.NMPRODUTO, P.CDNVPRODUTO",
+    if (qstrcmp(query, "qryGrupProduto") == 0)
+        return { "SELECT P.CDARVPROD, P.NMPRODUTO", "  FROM PRODUTO P",
+            " WHERE (P.CDNVPRODUTO < :P_CDNVPRODUTO)", "ORDER BY P.CDARVPROD" };
+    return { "SELECT P.CDPRODUTO, P.CDARVPROD,", "       P.NMPRODUTO, P.CDNVPRODUTO, P.SGUNIDADE",
         "  FROM PRODUTO P", " WHERE (P.CDNVPRODUTO = :P_CDNVPRODUTO)", "ORDER BY P.CDARVPROD" };
 }
 
@@ -180,6 +184,8 @@ void tst_DataComponents::component_data()
                                 << "";
     QTest::newRow("qryPesqProduto") << "TADOIBQuery"
                                     << "dtsPesqProduto__";
+    QTest::newRow("qryGrupProduto") << "TADOIBQuery"
+                                    << "";
     QTest::newRow("qryProduto") << "TADOIBQuery"
                                 << "";
     QTest::newRow("dtsGrupFili__") << "TDataSource"
@@ -262,6 +268,7 @@ void tst_DataComponents::sqlIsTheSameForEveryDatabase_data()
     QTest::newRow("qryPrato") << "qryPrato";
     QTest::newRow("qryFilialPesq") << "qryFilialPesq";
     QTest::newRow("qryPesqProduto") << "qryPesqProduto";
+    QTest::newRow("qryGrupProduto") << "qryGrupProduto";
 }
 
 void tst_DataComponents::sqlIsTheSameForEveryDatabase()
@@ -294,6 +301,8 @@ void tst_DataComponents::declaredParameter_data()
     QTest::newRow("qryFilialPesq P_TCDFILIAL") << "qryFilialPesq"
                                                << "P_TCDFILIAL" << text;
     QTest::newRow("qryPesqProduto P_CDNVPRODUTO") << "qryPesqProduto"
+                                                  << "P_CDNVPRODUTO" << int(QMetaType::Int);
+    QTest::newRow("qryGrupProduto P_CDNVPRODUTO") << "qryGrupProduto"
                                                   << "P_CDNVPRODUTO" << int(QMetaType::Int);
 }
 
@@ -358,6 +367,9 @@ void tst_DataComponents::queryRunsOnTheDemoData_data()
             "SELECT COUNT(*) FROM FILIOPER WHERE CDOPERADOR = 'SUPERV'" },
         { "products of the last level", "qryPesqProduto", { { "P_CDNVPRODUTO", "@lastLevel" } },
             "SELECT COUNT(*) FROM PRODUTO WHERE CDNVPRODUTO = (SELECT MAX(CDNVPRODUTO) FROM "
+            "PRODUTO)" },
+        { "groups above the products", "qryGrupProduto", { { "P_CDNVPRODUTO", "@lastLevel" } },
+            "SELECT COUNT(*) FROM PRODUTO WHERE CDNVPRODUTO < (SELECT MAX(CDNVPRODUTO) FROM "
             "PRODUTO)" },
     };
     for (const char *connection : { "form", "pg" }) {

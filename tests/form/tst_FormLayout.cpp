@@ -241,6 +241,9 @@ private slots:
     void freshFormDefaults_data();
     void freshFormDefaults();
     void tabWalksTheFiltersInLayoutOrder();
+    void tabEntersAGroupOnItsCheckedOption();
+    void lookupTooltipsNameTheirKey_data();
+    void lookupTooltipsNameTheirKey();
 
 private:
     QWidget *widget(const char *name) const;
@@ -321,8 +324,13 @@ void tst_FormLayout::control()
     QCOMPARE(control->font().pixelSize(), row.fontPixels);
     QCOMPARE(control->font().bold(), row.bold);
     QCOMPARE(stateOf(control, form), QLatin1String(row.state));
-    if (row.hint)
+    if (auto *flat = qobject_cast<TButtonFlat *>(control); flat && row.hint && flat->ShowHint()) {
+        // The hint as laid out; the tooltip adds the key and what it does.
+        QCOMPARE(flat->Hint(), QString::fromUtf8(row.hint));
+        QCOMPARE(flat->toolTip(), flat->Hint() + flat->HintDetail());
+    } else if (row.hint) {
         QCOMPARE(control->toolTip(), QString::fromUtf8(row.hint));
+    }
     if (auto *button = qobject_cast<TButtonFlat *>(control); button && row.hint)
         QCOMPARE(button->Glyph().size(), QSize(32, 16)); // enabled and disabled states of 16 x 16
 
@@ -579,7 +587,51 @@ void tst_FormLayout::freshFormDefaults()
 // From the first filter control the tab key visits the filters in the order
 // of the layout and never stops on a display-only box, label or button; it
 // then goes round through the report list back to the start. A group of
-// options is one stop, on its first option (the arrow keys move inside it).
+// options is one stop, on its checked option (the arrow keys move inside it).
+void tst_FormLayout::lookupTooltipsNameTheirKey_data()
+{
+    QTest::addColumn<QString>("button");
+    QTest::addColumn<QString>("toolTip");
+    QTest::newRow("group") << "btpGrupo"
+                           << "Pesquisar (F9): lista os agrupamentos de filiais";
+    QTest::newRow("first dish") << "BtnPratoIni"
+                                << "Pesquisar (F9): lista os pratos";
+    QTest::newRow("last dish") << "BtnPratoFin"
+                               << "Pesquisar (F9): lista os pratos";
+    QTest::newRow("services") << "sbtServico"
+                              << "Pesquisar (F6 ou F9 em \"Lista\"): escolhe os serviços";
+    QTest::newRow("products") << "sbtProduto"
+                              << "Pesquisar (F6 ou F9 em \"Lista\"): escolhe os produtos";
+}
+
+void tst_FormLayout::lookupTooltipsNameTheirKey()
+{
+    QFETCH(QString, button);
+    QFETCH(QString, toolTip);
+    QCOMPARE(form->findChild<TButtonFlat *>(button)->toolTip(), toolTip);
+}
+
+// Once another option is checked (a click, an arrow key), Tab and Shift+Tab
+// enter its group on that one.
+void tst_FormLayout::tabEntersAGroupOnItsCheckedOption()
+{
+    QVERIFY(QTest::qWaitForWindowActive(&fresh->area));
+    QTest::mouseClick(form->rbtListaServ, Qt::LeftButton, {}, QPoint(6, 8));
+    form->depDataFina->lineEdit()->setFocus();
+    QTRY_VERIFY(form->depDataFina->lineEdit()->hasFocus());
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+    QCOMPARE(controlName(QApplication::focusWidget()), QStringLiteral("rbtListaServ"));
+
+    form->rdgOrdena->button(0)->setFocus();
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Down); // checks "Alfabética"
+    QVERIFY(form->rdgOrdena->button(1)->isChecked());
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab, Qt::ShiftModifier);
+    QCOMPARE(controlName(QApplication::focusWidget()), QStringLiteral("rbtListaServ"));
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+    QCOMPARE(controlName(QApplication::focusWidget()), QStringLiteral("rdgOrdena"));
+    QCOMPARE(QApplication::focusWidget(), form->rdgOrdena->button(1));
+}
+
 void tst_FormLayout::tabWalksTheFiltersInLayoutOrder()
 {
     QVERIFY(QTest::qWaitForWindowActive(&fresh->area));
@@ -595,7 +647,7 @@ void tst_FormLayout::tabWalksTheFiltersInLayoutOrder()
     }
     const QStringList expected { "medCdGrupo", "rbtTodosFili", "depDataInic", "depDataFina",
         "rbtTodosServ", "rdgOrdena", "medPratoIni", "medPratoFin", "chkCardapio", "chkPercapita",
-        "chkFixo", "rbtTodosProd", "cbbReportNames", "medCdGrupo" };
+        "chkFixo", "rbtListaProd", "cbbReportNames", "medCdGrupo" };
     QCOMPARE(walk, expected);
 }
 

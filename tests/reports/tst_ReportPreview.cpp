@@ -244,6 +244,7 @@ void tst_ReportPreview::findGoesToPagesNotYetLaidOut()
     QTest::keyClick(find, Qt::Key_Return);
     QCOMPARE(m_preview->currentPage(), 4);
     QCOMPARE(countLabel()->text(), QStringLiteral("de ...")); // no further than needed
+    QCOMPARE(m_preview->matchCountText(), QStringLiteral("1 de 1 até a página 4"));
     const int marked = m_preview->markedOp();
     QVERIFY(marked >= 0);
     QCOMPARE(m_preview->shownPage().ops.at(marked).text, QStringLiteral("Item seco 200"));
@@ -253,6 +254,7 @@ void tst_ReportPreview::findGoesToPagesNotYetLaidOut()
     QCOMPARE(m_preview->currentPage(), 4);
     QCOMPARE(m_preview->statusText(),
         QStringLiteral("A busca chegou ao fim do relatório e continuou do início."));
+    QCOMPARE(m_preview->matchCountText(), QStringLiteral("1 de 1"));
 
     find->clear();
     QTest::keyClicks(find, QStringLiteral("Item seco 01"));
@@ -260,18 +262,30 @@ void tst_ReportPreview::findGoesToPagesNotYetLaidOut()
     QCOMPARE(m_preview->currentPage(), 1);
     QCOMPARE(
         m_preview->shownPage().ops.at(m_preview->markedOp()).text, QStringLiteral("Item seco 010"));
+    QCOMPARE(m_preview->matchCountText(), QStringLiteral("1 de 10"));
     QTest::keyClick(find, Qt::Key_Return);
     QCOMPARE(
         m_preview->shownPage().ops.at(m_preview->markedOp()).text, QStringLiteral("Item seco 011"));
+    QCOMPARE(m_preview->matchCountText(), QStringLiteral("2 de 10"));
     QTest::keyClick(find, Qt::Key_F3, Qt::ShiftModifier);
     QCOMPARE(
         m_preview->shownPage().ops.at(m_preview->markedOp()).text, QStringLiteral("Item seco 010"));
+    QCOMPARE(m_preview->matchCountText(), QStringLiteral("1 de 10"));
+
+    // Letter case and accents do not count.
+    find->clear();
+    QTest::keyClicks(find, QStringLiteral("ÍTEM SÊCO 012"));
+    QTest::keyClick(find, Qt::Key_Return);
+    QCOMPARE(
+        m_preview->shownPage().ops.at(m_preview->markedOp()).text, QStringLiteral("Item seco 012"));
+    QCOMPARE(m_preview->matchCountText(), QStringLiteral("1 de 1"));
 
     find->clear();
     QTest::keyClicks(find, QStringLiteral("nada assim"));
     QTest::keyClick(find, Qt::Key_Return);
     QCOMPARE(m_preview->statusText(), QStringLiteral("Texto não encontrado: \"nada assim\"."));
     QCOMPARE(m_preview->markedOp(), -1);
+    QCOMPARE(m_preview->matchCountText(), QString());
     QCOMPARE(countLabel()->text(), QStringLiteral("de 5"));
 }
 
