@@ -316,6 +316,7 @@ bool TReportDesignerDialog::Edit()
     requireReport();
     ReportDesigner designer(m_code, m_name, m_def, m_db, m_dialogParent);
     designer.setObjectName(QStringLiteral("reportDesigner"));
+    designer.setOperatorCode(m_operatorCode);
     designer.PreviewRequested = [this](const ReportDefinition &def) {
         if (DesignerPreviewRun)
             DesignerPreviewRun([&] { previewDefinition(def); });

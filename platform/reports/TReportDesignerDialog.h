@@ -80,6 +80,10 @@ public:
     QWidget *DialogParent() const { return m_dialogParent; }
     void SetDialogParent(QWidget *parent) { m_dialogParent = parent; }
 
+    // Who edits the reports: recorded with each version the designer saves.
+    QString OperatorCode() const { return m_operatorCode; }
+    void SetOperatorCode(const QString &code) { m_operatorCode = code; }
+
     // The report the commands run. A report without a name is a new one
     // (the designer asks for the name when it is saved).
     QString ReportCode() const { return m_code; }
@@ -146,6 +150,7 @@ private:
     QPointer<QWidget> m_dialogParent;
     QString m_code;
     QString m_name;
+    QString m_operatorCode;
     ReportDefinition m_def;
     bool m_hasReport = false;
     QDateTime m_now;
