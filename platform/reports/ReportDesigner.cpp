@@ -316,6 +316,7 @@ ReportDesigner::ReportDesigner(const QString &code, const QString &name,
     m_def = def;
     m_queriesAsOpened = def.queries;
     m_page->setDefinition(def);
+    m_fieldList->setTarget(m_page);
     m_fieldList->read(def, m_db);
     refreshVersions();
     watchEdits();
@@ -358,7 +359,7 @@ QWidget *ReportDesigner::buildPageView()
     layout->addWidget(m_page, 1);
 
     connect(m_page, &ReportDesignerPage::edited, this,
-        [this](const ReportDefinition &def, const QString &what) { pageEdited(def, what); });
+        [this](const ReportDefinition &def, const QString &what) { applyEdit(def, what); });
     connect(
         m_page, &ReportDesignerPage::selectionChanged, this, [this] { showSelectionInTables(); });
     auto *fit = new QShortcut(QKeySequence(Qt::CTRL | Qt::Key_L), this);
@@ -451,7 +452,7 @@ void ReportDesigner::tablesEdited(QObject *source)
     m_undo->push(new Edit(this, m_def, std::move(def), tr("Editar nas tabelas"), true, source));
 }
 
-void ReportDesigner::pageEdited(const ReportDefinition &def, const QString &what)
+void ReportDesigner::applyEdit(const ReportDefinition &def, const QString &what)
 {
     m_undo->push(new Edit(this, m_def, def, what, false));
 }

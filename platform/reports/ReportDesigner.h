@@ -91,6 +91,8 @@ public:
     QUndoStack *undoStack() const { return m_undo; }
     QTableWidget *versionsTable() const { return m_versions; }
 
+    // Shows `def` as an undoable edit named `what`, as the page's edits are.
+    void applyEdit(const ReportDefinition &def, const QString &what);
     // Fits the columns to the printable width, keeping their proportions.
     void fitColumnsToWidth();
     // Drops the stale copy of the current query (see the class comment).
@@ -109,7 +111,6 @@ private:
     QWidget *buildSidePanel();
     void watchEdits();
     void tablesEdited(QObject *source);
-    void pageEdited(const ReportDefinition &def, const QString &what);
     void apply(const ReportDefinition &def, bool reloadTables);
     void clearTables();
     void showSelectionInTables();

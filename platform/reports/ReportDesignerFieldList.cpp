@@ -136,7 +136,7 @@ bool ReportDesignerFieldList::eventFilter(QObject *watched, QEvent *event)
     }
     case QEvent::MouseMove: {
         auto *mouse = static_cast<QMouseEvent *>(event);
-        if (m_dragged && (mouse->buttons() & Qt::LeftButton)
+        if (m_dragged
             && (mouse->position().toPoint() - m_pressPos).manhattanLength()
                 >= QApplication::startDragDistance()) {
             if (!m_dragging)

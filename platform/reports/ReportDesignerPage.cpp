@@ -602,7 +602,15 @@ void ReportDesignerPage::mousePressEvent(QMouseEvent *event)
     m_pressScene = mapToScene(event->position().toPoint());
     m_pressed = elementAt(m_pressScene);
     m_start.clear();
-    m_handle = handleAt(m_pressed, event->position().toPoint());
+    m_handle = 0;
+    // A selected thing's handles come first: they stand over its neighbours.
+    for (Element *element : selectedElements()) {
+        if (const int handle = handleAt(element, event->position().toPoint()); handle != 0) {
+            m_handle = handle;
+            m_pressed = element;
+            break;
+        }
+    }
     m_edgeStrip = -1;
     if (m_handle != 0) {
         m_drag = Drag::Resize;
@@ -697,7 +705,7 @@ void ReportDesignerPage::mouseReleaseEvent(QMouseEvent *event)
     switch (drag) {
     case Drag::Move:
         if (scenePos != m_pressScene)
-            finishMove();
+            finishMove(scenePos - m_pressScene, event->modifiers());
         break;
     case Drag::Resize:
         finishResize();
@@ -728,14 +736,18 @@ void ReportDesignerPage::editAndSelect(
     }
 }
 
-void ReportDesignerPage::finishMove()
+void ReportDesignerPage::finishMove(const QPointF &delta, Qt::KeyboardModifiers modifiers)
 {
     ReportDefinition def = m_def;
     QList<Key> keys;
     // A column moves among the columns: the one pressed, to where its middle is.
     if (m_pressed && m_pressed->key().role == Key::Role::Column) {
         const int from = m_pressed->key().index;
-        const double middle = m_pressed->sceneBox().center().x();
+        double middle = m_pressed->sceneBox().center().x();
+        for (const auto &[element, start] : std::as_const(m_start)) {
+            if (element == m_pressed)
+                middle = start.center().x() + delta.x();
+        }
         int to = 0;
         double x = left();
         for (int c = 0; c < def.columns.size(); ++c) {
@@ -766,13 +778,14 @@ void ReportDesignerPage::finishMove()
         const Key key = element->key();
         if (key.role != Key::Role::Item)
             continue;
-        const QRectF box = element->sceneBox();
+        const QRectF box = start.translated(delta);
         const int stripAt = bandStripAt(box.topLeft() + QPointF(0, 0.01));
         const Strip &strip = stripAt >= 0 ? m_strips.at(stripAt)
                                           : m_strips.at(stripIndex(Strip::Kind::Band, key.band));
         ReportItem item = def.band(key.band).items.at(key.index);
-        item.x = std::max(0.0, box.left() - left());
-        item.y = std::max(0.0, box.top() - strip.itemTop);
+        // On the grid of the band it lands in.
+        item.x = std::max(0.0, snapped(box.left() - left(), modifiers));
+        item.y = std::max(0.0, snapped(box.top() - strip.itemTop, modifiers));
         moved.append({ key, item, strip.band });
     }
     std::sort(moved.begin(), moved.end(),
@@ -962,9 +975,19 @@ bool ReportDesignerPage::dropField(
 
 void ReportDesignerPage::appendColumn(const QString &field, QMetaType::Type type)
 {
-    const int detail = stripIndex(Strip::Kind::Detail);
-    const QRectF rect = m_strips.at(detail).rect;
-    dropField(field, type, mapFromScene(QPointF(rect.right() - 0.1, rect.center().y())));
+    addColumn(field, type, int(m_def.columns.size()));
+}
+
+void ReportDesignerPage::addColumn(const QString &field, QMetaType::Type type, int at)
+{
+    ReportDefinition def = m_def;
+    ReportColumn column;
+    column.field = field;
+    column.caption = field;
+    column.align = isNumeric(type) ? ReportAlign::Right : ReportAlign::Left;
+    def.columns.insert(at, column);
+    editAndSelect(
+        def, tr("Coluna %1").arg(field), { Key { Key::Role::Column, BandKind::Title, at } });
 }
 
 void ReportDesignerPage::setZoom(Zoom zoom)

@@ -125,11 +125,12 @@ private:
     double snapped(double value, Qt::KeyboardModifiers modifiers) const;
     double left() const { return m_def.page.marginLeft; }
     void applyZoom();
-    void finishMove();
+    void finishMove(const QPointF &delta, Qt::KeyboardModifiers modifiers);
     void finishResize();
     void finishBandHeight();
     void nudge(double dx, double dy);
     void removeSelection();
+    void addColumn(const QString &field, QMetaType::Type type, int at);
     void editAndSelect(const ReportDefinition &def, const QString &what, const QList<Key> &keys);
 
     QGraphicsScene *m_scene;
