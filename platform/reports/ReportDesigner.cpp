@@ -2,6 +2,7 @@
 
 #include "platform/reports/ReportDesignerFieldList.h"
 #include "platform/reports/ReportDesignerPage.h"
+#include "platform/reports/ReportDesignerPreview.h"
 #include "platform/reports/ReportDesignerTable.h"
 #include "platform/reports/ReportError.h"
 #include "platform/reports/ReportStore.h"
@@ -316,6 +317,7 @@ ReportDesigner::ReportDesigner(const QString &code, const QString &name,
     m_def = def;
     m_queriesAsOpened = def.queries;
     m_page->setDefinition(def);
+    m_preview->schedule(def);
     m_fieldList->setTarget(m_page);
     m_fieldList->read(def, m_db);
     refreshVersions();
@@ -383,6 +385,10 @@ QWidget *ReportDesigner::buildSidePanel()
     fieldsLayout->addWidget(reread);
     connect(reread, &QPushButton::clicked, this, [this] { m_fieldList->read(m_def, m_db); });
     side->addTab(fieldsPage, tr("Campos"));
+
+    m_preview = new ReportDesignerPreview(side);
+    m_preview->setDatabase(m_db);
+    side->addTab(m_preview, tr("Visualização"));
 
     auto *history = new QUndoView(m_undo, side);
     history->setEmptyLabel(tr("<aberto>"));
@@ -476,6 +482,7 @@ void ReportDesigner::apply(const ReportDefinition &def, bool reloadTables)
         m_loading = false;
     }
     m_page->setDefinition(def);
+    m_preview->schedule(def);
 }
 
 void ReportDesigner::clearTables()

@@ -18,12 +18,14 @@ class QTableWidget;
 class QUndoStack;
 class ReportDesignerFieldList;
 class ReportDesignerPage;
+class ReportDesignerPreview;
 class ReportDesignerTable;
 
 // The dialog that edits a stored report. In the middle the report drawn on
 // its page (ReportDesignerPage), where bands, items and columns are edited
 // with the mouse and keys; on the left the fields of the report's query, to
-// drag onto the page, the history of edits and the stored versions; on the
+// drag onto the page, the live preview (ReportDesignerPreview), the history
+// of edits and the stored versions; on the
 // right the pages of tables for everything (general settings, parameters,
 // the SQL of each query per engine, columns, groups, export columns and band
 // items), which also show what is selected on the page. Every edit, from
@@ -89,6 +91,7 @@ public:
     ReportDesignerPage *page() const { return m_page; }
     ReportDesignerFieldList *fieldList() const { return m_fieldList; }
     QUndoStack *undoStack() const { return m_undo; }
+    ReportDesignerPreview *livePreview() const { return m_preview; }
     QTableWidget *versionsTable() const { return m_versions; }
 
     // Shows `def` as an undoable edit named `what`, as the page's edits are.
@@ -181,6 +184,7 @@ private:
     QLabel *m_status = nullptr;
     ReportDesignerPage *m_page = nullptr;
     ReportDesignerFieldList *m_fieldList = nullptr;
+    ReportDesignerPreview *m_preview = nullptr;
     QUndoStack *m_undo = nullptr;
     QTableWidget *m_versions = nullptr;
 };

@@ -37,6 +37,11 @@ ReportDesignerFieldList::ReportDesignerFieldList(QWidget *parent)
                   "campo. Enter o acrescenta como última coluna."));
 }
 
+void ReportDesignerFieldList::setTarget(ReportDesignerPage *page)
+{
+    m_target = page;
+}
+
 QString ReportDesignerFieldList::typeName(QMetaType::Type type)
 {
     switch (type) {

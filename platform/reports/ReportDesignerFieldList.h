@@ -37,7 +37,7 @@ public:
     const QList<Field> &fields() const { return m_fields; }
     QString errorText() const { return m_error; }
 
-    void setTarget(ReportDesignerPage *page) { m_target = page; }
+    void setTarget(ReportDesignerPage *page);
 
 protected:
     bool eventFilter(QObject *watched, QEvent *event) override;

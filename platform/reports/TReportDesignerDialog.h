@@ -59,7 +59,10 @@ struct ReportPageFormat;
 //   Edit()       opens the designer on the report. The designer raises no
 //                event of its own; each of its previews is a Preview command
 //                (BeforeGetQueryParams, then QRPAfterPreview when closed), run
-//                through DesignerPreviewRun when it is set. Closing the
+//                through DesignerPreviewRun when it is set. Its live preview
+//                raises BeforeGetQueryParams when the user asks for data
+//                ("Atualizar") and QRPAfterPreview when that run ends (the
+//                next "Atualizar", or the designer closed). Closing the
 //                designer while its preview is being built stops that preview
 //                (RunControl, and designerPreviewStopRequested for what runs
 //                before the report) and closes the designer once it has ended.

@@ -1,6 +1,7 @@
 #include "platform/reports/ReportDesigner.h"
 #include "platform/reports/ReportDesignerFieldList.h"
 #include "platform/reports/ReportDesignerPage.h"
+#include "platform/reports/ReportDesignerPreview.h"
 #include "platform/reports/ReportDesignerTable.h"
 #include "platform/reports/ReportStore.h"
 #include "platform/reports/TReportDesignerDialog.h"
@@ -68,6 +69,7 @@ private slots:
     void versionsAreNumberedPerReport();
     void groupsPageHasUniqueAltLetters();
     void editedOnThePagePrintsWhatItShowed();
+    void livePreviewFollowsTheEdits();
 
 private:
     void drag(const QPointF &from, const QPointF &to, Qt::KeyboardModifiers modifiers = {});
@@ -545,6 +547,48 @@ void tst_ReportDesignerPage::editedOnThePagePrintsWhatItShowed()
     // The new column is the last, right of the quantity's heading.
     QVERIFY(heading->indexOf(QStringLiteral("NMFILIAL"))
         > heading->indexOf(m_def.columns.at(3).caption));
+}
+
+// "Atualizar" asks for the parameters once; then each edit lays the first
+// pages out again from them.
+void tst_ReportDesignerPage::livePreviewFollowsTheEdits()
+{
+    ReportDesignerPreview *preview = m_designer->livePreview();
+    int asked = 0;
+    preview->ParamsRequested = [&](TParams &params, QString &) {
+        ++asked;
+        ReportFixture::apply(params, ReportFixture::screenValues());
+        return true;
+    };
+    QPushButton *renew = nullptr;
+    for (QPushButton *button : preview->findChildren<QPushButton *>()) {
+        if (button->text() == QLatin1String("Atualizar"))
+            renew = button;
+    }
+    QVERIFY(renew);
+    qobject_cast<QTabWidget *>(preview->parentWidget()->parentWidget())->setCurrentWidget(preview);
+    QTest::mouseClick(renew, Qt::LeftButton);
+    QCOMPARE(asked, 1);
+    QVERIFY2(preview->pagesLaidOut() >= 1, qPrintable(preview->message()));
+    const QImage before = preview->image();
+    QVERIFY(!before.isNull());
+
+    QSignalSpy refreshed(preview, &ReportDesignerPreview::refreshed);
+    ReportDefinition def = shown();
+    def.titleBand.items[0].fontSize = 20;
+    def.titleBand.items[0].height = 12;
+    m_designer->applyEdit(def, QStringLiteral("larger title"));
+    QVERIFY(refreshed.wait(30000));
+    QCOMPARE(asked, 1); // the same parameters, the same plan
+    QVERIFY(preview->image() != before);
+
+    // An edit the engine refuses shows why in place of the pages.
+    def.columns[0].field = QStringLiteral("CDPRODINT");
+    m_designer->applyEdit(def, QStringLiteral("wrong field"));
+    QVERIFY(refreshed.wait(30000));
+    QCOMPARE(preview->pagesLaidOut(), 0);
+    QVERIFY2(preview->message().startsWith(QStringLiteral("O campo CDPRODINT (coluna)")),
+        qPrintable(preview->message()));
 }
 
 QTEST_MAIN(tst_ReportDesignerPage)
