@@ -3,6 +3,7 @@
 #include "platform/reports/ReportDesignerFieldList.h"
 #include "platform/reports/ReportDesignerPage.h"
 #include "platform/reports/ReportDesignerPreview.h"
+#include "platform/reports/ReportDesignerStructure.h"
 #include "platform/reports/ReportDesignerTable.h"
 #include "platform/reports/ReportError.h"
 #include "platform/reports/ReportStore.h"
@@ -317,6 +318,7 @@ ReportDesigner::ReportDesigner(const QString &code, const QString &name,
     m_def = def;
     m_queriesAsOpened = def.queries;
     m_page->setDefinition(def);
+    m_structure->showPage(*m_page);
     m_preview->schedule(def);
     m_fieldList->setTarget(m_page);
     m_fieldList->read(def, m_db);
@@ -349,12 +351,16 @@ QWidget *ReportDesigner::buildPageView()
     bar->addSpacing(12);
     button(tr("Desfazer"), tr("Desfazer (Ctrl+Z)"), [this] { m_undo->undo(); });
     button(tr("Refazer"), tr("Refazer (Ctrl+Shift+Z)"), [this] { m_undo->redo(); });
+    bar->addSpacing(12);
+    button(
+        tr("Alinhar"), tr("Alinhar à esquerda do último clicado"), [this] { m_page->alignLeft(); });
+    button(tr("Mesma largura"), tr("Dar a largura do último clicado"),
+        [this] { m_page->sameWidth(); });
     button(tr("Ajustar à largura"), tr("Ajustar as colunas à largura útil da página (Ctrl+L)"),
         [this] { krdwidgets::guard([this] { fitColumnsToWidth(); }); });
     bar->addStretch(1);
-    auto *hint = new QLabel(tr("Ctrl+roda: zoom; Alt: sem grade"), panel);
-    hint->setStyleSheet(QStringLiteral("color: #606060;"));
-    bar->addWidget(hint);
+    m_page->setToolTip(tr("Ctrl+clique ou arrasto: selecionar vários; Alt: sem a grade de 1 mm; "
+                          "setas: 0,5 mm (Shift: 5 mm); Del: excluir; Ctrl+roda: zoom"));
     auto *layout = new QVBoxLayout(panel);
     layout->setContentsMargins(0, 0, 0, 0);
     layout->addLayout(bar);
@@ -362,8 +368,10 @@ QWidget *ReportDesigner::buildPageView()
 
     connect(m_page, &ReportDesignerPage::edited, this,
         [this](const ReportDefinition &def, const QString &what) { applyEdit(def, what); });
-    connect(
-        m_page, &ReportDesignerPage::selectionChanged, this, [this] { showSelectionInTables(); });
+    connect(m_page, &ReportDesignerPage::selectionChanged, this, [this] {
+        m_structure->selectKeys(m_page->selection());
+        showSelectionInTables();
+    });
     auto *fit = new QShortcut(QKeySequence(Qt::CTRL | Qt::Key_L), this);
     connect(fit, &QShortcut::activated, this,
         [this] { krdwidgets::guard([this] { fitColumnsToWidth(); }); });
@@ -385,6 +393,11 @@ QWidget *ReportDesigner::buildSidePanel()
     fieldsLayout->addWidget(reread);
     connect(reread, &QPushButton::clicked, this, [this] { m_fieldList->read(m_def, m_db); });
     side->addTab(fieldsPage, tr("Campos"));
+
+    m_structure = new ReportDesignerStructure(side);
+    side->addTab(m_structure, tr("Estrutura"));
+    connect(m_structure, &ReportDesignerStructure::keysSelected, this,
+        [this](const QList<ReportDesignerPage::Key> &keys) { m_page->select(keys); });
 
     m_preview = new ReportDesignerPreview(side);
     m_preview->setDatabase(m_db);
@@ -482,6 +495,7 @@ void ReportDesigner::apply(const ReportDefinition &def, bool reloadTables)
         m_loading = false;
     }
     m_page->setDefinition(def);
+    m_structure->showPage(*m_page);
     m_preview->schedule(def);
 }
 

@@ -19,13 +19,14 @@ class QUndoStack;
 class ReportDesignerFieldList;
 class ReportDesignerPage;
 class ReportDesignerPreview;
+class ReportDesignerStructure;
 class ReportDesignerTable;
 
 // The dialog that edits a stored report. In the middle the report drawn on
 // its page (ReportDesignerPage), where bands, items and columns are edited
 // with the mouse and keys; on the left the fields of the report's query, to
-// drag onto the page, the live preview (ReportDesignerPreview), the history
-// of edits and the stored versions; on the
+// drag onto the page, the structure tree, the live preview
+// (ReportDesignerPreview), the history of edits and the stored versions; on the
 // right the pages of tables for everything (general settings, parameters,
 // the SQL of each query per engine, columns, groups, export columns and band
 // items), which also show what is selected on the page. Every edit, from
@@ -92,6 +93,7 @@ public:
     ReportDesignerFieldList *fieldList() const { return m_fieldList; }
     QUndoStack *undoStack() const { return m_undo; }
     ReportDesignerPreview *livePreview() const { return m_preview; }
+    ReportDesignerStructure *structure() const { return m_structure; }
     QTableWidget *versionsTable() const { return m_versions; }
 
     // Shows `def` as an undoable edit named `what`, as the page's edits are.
@@ -185,6 +187,7 @@ private:
     ReportDesignerPage *m_page = nullptr;
     ReportDesignerFieldList *m_fieldList = nullptr;
     ReportDesignerPreview *m_preview = nullptr;
+    ReportDesignerStructure *m_structure = nullptr;
     QUndoStack *m_undo = nullptr;
     QTableWidget *m_versions = nullptr;
 };

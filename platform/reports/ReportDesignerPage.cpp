@@ -621,6 +621,7 @@ void ReportDesignerPage::mousePressEvent(QMouseEvent *event)
     } else if (m_pressed) {
         const bool toggle = event->modifiers() & Qt::ControlModifier;
         const Key key = m_pressed->key();
+        m_anchor = key;
         QList<Key> keys = selection();
         if (toggle) {
             if (keys.contains(key))
@@ -988,6 +989,40 @@ void ReportDesignerPage::addColumn(const QString &field, QMetaType::Type type, i
     def.columns.insert(at, column);
     editAndSelect(
         def, tr("Coluna %1").arg(field), { Key { Key::Role::Column, BandKind::Title, at } });
+}
+
+void ReportDesignerPage::alignLeft()
+{
+    const QList<Key> keys = selection();
+    const Key anchor = keys.contains(m_anchor) ? m_anchor : keys.value(0);
+    if (keys.size() < 2 || anchor.role != Key::Role::Item)
+        return;
+    ReportDefinition def = m_def;
+    const double x = def.band(anchor.band).items.at(anchor.index).x;
+    for (const Key &key : keys) {
+        if (key.role == Key::Role::Item)
+            def.band(key.band).items[key.index].x = x;
+    }
+    editAndSelect(def, tr("Alinhar à esquerda"), keys);
+}
+
+void ReportDesignerPage::sameWidth()
+{
+    const QList<Key> keys = selection();
+    const Key anchor = keys.contains(m_anchor) ? m_anchor : keys.value(0);
+    if (keys.size() < 2)
+        return;
+    ReportDefinition def = m_def;
+    const double width = anchor.role == Key::Role::Column
+        ? def.columns.at(anchor.index).width
+        : def.band(anchor.band).items.at(anchor.index).width;
+    for (const Key &key : keys) {
+        if (key.role == Key::Role::Column)
+            def.columns[key.index].width = width;
+        else
+            def.band(key.band).items[key.index].width = width;
+    }
+    editAndSelect(def, tr("Mesma largura"), keys);
 }
 
 void ReportDesignerPage::setZoom(Zoom zoom)

@@ -90,6 +90,11 @@ public:
     // Adds `field` as the last column.
     void appendColumn(const QString &field, QMetaType::Type type);
 
+    // The selection lined up on the thing clicked last (or the first):
+    // items to its left edge, items or columns to its width.
+    void alignLeft();
+    void sameWidth();
+
 signals:
     // An edit made on the page: the whole definition after it and what it was.
     void edited(const ReportDefinition &def, const QString &what);
@@ -149,6 +154,7 @@ private:
     double m_edgeY = 0; // the dragged band edge, scene mm
     QList<QPair<Element *, QRectF>> m_start; // the dragged elements' places at the press
     QList<Key> m_pendingSelection; // selected once the edit comes back
+    Key m_anchor; // what was clicked last: what align and same width follow
     bool m_emitSelection = true;
 
     friend class Element;

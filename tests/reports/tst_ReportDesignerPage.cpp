@@ -2,6 +2,7 @@
 #include "platform/reports/ReportDesignerFieldList.h"
 #include "platform/reports/ReportDesignerPage.h"
 #include "platform/reports/ReportDesignerPreview.h"
+#include "platform/reports/ReportDesignerStructure.h"
 #include "platform/reports/ReportDesignerTable.h"
 #include "platform/reports/ReportStore.h"
 #include "platform/reports/TReportDesignerDialog.h"
@@ -62,6 +63,8 @@ private slots:
     void textDraggedIntoAnotherBand();
     void bandHeightDraggedAtItsLowerEdge();
     void keysNudgeAndDelete();
+    void alignAndSameWidthFollowTheLastClicked();
+    void structureTreeAndPageSelectTogether();
     void tableEditsShowOnThePageAndUndo();
     void columnsPastTheWidthAreRefusedAndFitted();
     void queryEditedForOneEngineIsRefused();
@@ -371,6 +374,54 @@ void tst_ReportDesignerPage::keysNudgeAndDelete()
     for (int i = 0; i < 4; ++i)
         m_designer->undoStack()->undo();
     QCOMPARE(shown().toJson(), m_def.toJson());
+}
+
+void tst_ReportDesignerPage::alignAndSameWidthFollowTheLastClicked()
+{
+    const QList<ReportItem> &footer = m_def.pageFooterBand.items;
+    QVERIFY(footer.size() >= 3);
+    // Two texts of the page footer: the last clicked gives its left edge and width.
+    int first = -1;
+    int second = -1;
+    for (int i = 0; i < footer.size(); ++i) {
+        if (footer.at(i).kind != ReportItem::Kind::Text)
+            continue;
+        (first < 0 ? first : second) = i;
+    }
+    QVERIFY(second > first);
+    click(m_page->rectOf(item(BandKind::PageFooter, first)).center());
+    click(m_page->rectOf(item(BandKind::PageFooter, second)).center(), Qt::ControlModifier);
+    QCOMPARE(m_page->selection().size(), 2);
+    m_page->alignLeft();
+    QCOMPARE(shown().pageFooterBand.items.at(first).x, footer.at(second).x);
+    m_page->sameWidth();
+    QCOMPARE(shown().pageFooterBand.items.at(first).width, footer.at(second).width);
+    QCOMPARE(m_page->selection().size(), 2);
+    m_designer->undoStack()->undo();
+    m_designer->undoStack()->undo();
+    QCOMPARE(shown().toJson(), m_def.toJson());
+}
+
+void tst_ReportDesignerPage::structureTreeAndPageSelectTogether()
+{
+    ReportDesignerStructure *tree = m_designer->structure();
+    QCOMPARE(tree->topLevelItemCount(), int(m_page->strips().size()));
+    QTreeWidgetItem *detail = nullptr;
+    for (int t = 0; t < tree->topLevelItemCount(); ++t) {
+        if (tree->topLevelItem(t)->text(0) == QLatin1String("Detalhe"))
+            detail = tree->topLevelItem(t);
+    }
+    QVERIFY(detail);
+    QCOMPARE(detail->childCount(), int(m_def.columns.size()));
+    tree->clearSelection();
+    detail->child(2)->setSelected(true);
+    QCOMPARE(m_page->selection(), QList<Key> { column(2) });
+
+    click(m_page->rectOf(item(BandKind::Title, 0)).center());
+    QCOMPARE(m_page->selection(), QList<Key> { item(BandKind::Title, 0) });
+    const QList<QTreeWidgetItem *> selected = tree->selectedItems();
+    QCOMPARE(selected.size(), 1);
+    QCOMPARE(selected.first()->parent()->text(0), QStringLiteral("Título"));
 }
 
 void tst_ReportDesignerPage::tableEditsShowOnThePageAndUndo()
