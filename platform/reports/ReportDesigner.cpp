@@ -22,12 +22,14 @@
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QScopeGuard>
+#include <QScreen>
+#include <QScrollArea>
 #include <QShortcut>
 #include <QSplitter>
 #include <QTabWidget>
 #include <QTableWidget>
 #include <QTimer>
-#include <QToolButton>
+#include <QToolBar>
 #include <QUndoCommand>
 #include <QUndoStack>
 #include <QUndoView>
@@ -280,12 +282,21 @@ ReportDesigner::ReportDesigner(const QString &code, const QString &name,
     auto *splitter = new QSplitter(Qt::Horizontal, this);
     splitter->addWidget(buildSidePanel());
     splitter->addWidget(buildPageView());
-    splitter->addWidget(m_pages);
+    // The tables scroll rather than widen the dialog past a small screen.
+    auto *pagesScroll = new QScrollArea(splitter);
+    pagesScroll->setWidget(m_pages);
+    pagesScroll->setWidgetResizable(true);
+    pagesScroll->setFrameShape(QFrame::NoFrame);
+    splitter->addWidget(pagesScroll);
     splitter->setStretchFactor(0, 0);
     splitter->setStretchFactor(1, 3);
     splitter->setStretchFactor(2, 2);
-    splitter->setSizes({ 220, 700, 520 });
+    splitter->setSizes({ 250, 700, 490 });
     resize(1440, 860);
+    if (const QScreen *shown = screen()) { // never larger than the screen
+        const QSize room = shown->availableGeometry().size() * 0.96;
+        resize(std::min(width(), room.width()), std::min(height(), room.height()));
+    }
 
     auto *layout = new QVBoxLayout(this);
     layout->addWidget(splitter, 1);
@@ -333,37 +344,34 @@ QWidget *ReportDesigner::buildPageView()
     auto *panel = new QWidget(this);
     m_page = new ReportDesignerPage(panel);
     m_page->setObjectName(QStringLiteral("designerPage"));
-    auto *bar = new QHBoxLayout;
+    // A tool bar: what does not fit goes behind its extension button.
+    auto *bar = new QToolBar(panel);
+    bar->setToolButtonStyle(Qt::ToolButtonTextOnly);
     const auto button = [&](const QString &text, const QString &tip, auto action) {
-        auto *tool = new QToolButton(panel);
-        tool->setText(text);
-        tool->setToolTip(tip);
-        tool->setAutoRaise(true);
-        bar->addWidget(tool);
-        connect(tool, &QToolButton::clicked, this, action);
-        return tool;
+        QAction *added = bar->addAction(text);
+        added->setToolTip(tip);
+        connect(added, &QAction::triggered, this, action);
     };
     using Zoom = ReportDesignerPage::Zoom;
     button(tr("Largura"), tr("Zoom: a largura da página"),
         [this] { m_page->setZoom(Zoom::FitWidth); });
     button(tr("Página"), tr("Zoom: a página inteira"), [this] { m_page->setZoom(Zoom::FitPage); });
     button(tr("100 %"), tr("Zoom: tamanho real"), [this] { m_page->setZoom(Zoom::Actual); });
-    bar->addSpacing(12);
+    bar->addSeparator();
     button(tr("Desfazer"), tr("Desfazer (Ctrl+Z)"), [this] { m_undo->undo(); });
     button(tr("Refazer"), tr("Refazer (Ctrl+Shift+Z)"), [this] { m_undo->redo(); });
-    bar->addSpacing(12);
+    bar->addSeparator();
     button(
         tr("Alinhar"), tr("Alinhar à esquerda do último clicado"), [this] { m_page->alignLeft(); });
     button(tr("Mesma largura"), tr("Dar a largura do último clicado"),
         [this] { m_page->sameWidth(); });
     button(tr("Ajustar à largura"), tr("Ajustar as colunas à largura útil da página (Ctrl+L)"),
         [this] { krdwidgets::guard([this] { fitColumnsToWidth(); }); });
-    bar->addStretch(1);
     m_page->setToolTip(tr("Ctrl+clique ou arrasto: selecionar vários; Alt: sem a grade de 1 mm; "
                           "setas: 0,5 mm (Shift: 5 mm); Del: excluir; Ctrl+roda: zoom"));
     auto *layout = new QVBoxLayout(panel);
     layout->setContentsMargins(0, 0, 0, 0);
-    layout->addLayout(bar);
+    layout->addWidget(bar);
     layout->addWidget(m_page, 1);
 
     connect(m_page, &ReportDesignerPage::edited, this,
@@ -381,6 +389,8 @@ QWidget *ReportDesigner::buildPageView()
 QWidget *ReportDesigner::buildSidePanel()
 {
     auto *side = new QTabWidget(this);
+    side->setMinimumWidth(210);
+    side->setUsesScrollButtons(true);
     m_fieldList = new ReportDesignerFieldList(side);
     m_fieldList->setObjectName(QStringLiteral("designerFields"));
     auto *fieldsPage = new QWidget(side);

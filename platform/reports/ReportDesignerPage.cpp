@@ -135,8 +135,11 @@ public:
         if (!isSelected())
             return;
         painter->setBrush(selectedColor);
-        for (const QPointF &point : handlePoints())
-            painter->drawRect(handleRect(point));
+        const QList<QPointF> points = handlePoints();
+        for (int h = 0; h < points.size(); ++h) {
+            if (h != 1 || hasBottomHandle())
+                painter->drawRect(handleRect(points.at(h)));
+        }
     }
 
     QList<QPointF> handlePoints() const
@@ -176,9 +179,12 @@ public:
         , m_draggable(strip.kind == Strip::Kind::Band)
     {
         setZValue(0);
+        m_bounds = m_rect.adjusted(0, -1, 0, 1);
+        for (const ReportOp &op : std::as_const(m_ops))
+            m_bounds |= op.rect.adjusted(-1, -1, 1, 1); // totals may run past the margin
     }
 
-    QRectF boundingRect() const override { return m_rect.adjusted(0, -1, 0, 1); }
+    QRectF boundingRect() const override { return m_bounds; }
 
     void paint(QPainter *painter, const QStyleOptionGraphicsItem *, QWidget *) override
     {
@@ -213,6 +219,7 @@ private:
     QRectF m_rect;
     QString m_name;
     QList<ReportOp> m_ops;
+    QRectF m_bounds;
     bool m_tinted;
     bool m_draggable;
 };

@@ -13,11 +13,13 @@
 #include <QScrollArea>
 #include <QTimer>
 #include <QVBoxLayout>
+#include <algorithm>
 
 namespace {
 
 constexpr int settleMs = 120; // edits closer than this make one refresh
-constexpr double previewDpi = 60; // pixels per inch of the pages shown
+constexpr double smallestDpi = 30; // pixels per inch of the pages shown, at least
+constexpr double largestDpi = 150;
 constexpr int pageGap = 8;
 
 } // namespace
@@ -118,6 +120,10 @@ void ReportDesignerPreview::refresh()
         emit refreshed();
         return;
     }
+    // As wide as the pane shows.
+    const double previewDpi
+        = std::clamp((m_scroll->viewport()->width() - 4) * 25.4 / format.paperSize.width(),
+            smallestDpi, largestDpi);
     const QSize pageSize(qRound(format.paperSize.width() / 25.4 * previewDpi),
         qRound(format.paperSize.height() / 25.4 * previewDpi));
     m_image = QImage(
