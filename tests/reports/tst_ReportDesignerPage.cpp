@@ -374,6 +374,18 @@ void tst_ReportDesignerPage::keysNudgeAndDelete()
     for (int i = 0; i < 4; ++i)
         m_designer->undoStack()->undo();
     QCOMPARE(shown().toJson(), m_def.toJson());
+
+    // A column moves one place with the arrows.
+    click(m_page->rectOf(column(1)).center());
+    QTest::keyClick(m_page, Qt::Key_Right);
+    QCOMPARE(shown().columns.at(2).field, m_def.columns.at(1).field);
+    QCOMPARE(m_page->selection(), QList<Key> { column(2) });
+
+    // A drag over the paper from outside the items selects those it crosses.
+    const QRectF footer = stripRect(Strip::Kind::Band, BandKind::PageFooter);
+    drag(QPointF(footer.left() - 3, footer.top() - 0.5),
+        QPointF(footer.right() + 3, footer.bottom() - 0.2));
+    QCOMPARE(m_page->selection().size(), m_def.pageFooterBand.items.size());
 }
 
 void tst_ReportDesignerPage::alignAndSameWidthFollowTheLastClicked()
