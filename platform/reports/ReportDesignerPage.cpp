@@ -1,6 +1,7 @@
 #include "platform/reports/ReportDesignerPage.h"
 
 #include "platform/reports/ReportDocument.h"
+#include "platform/reports/ReportValueFormat.h"
 
 #include <QGraphicsItem>
 #include <QGraphicsScene>
@@ -61,17 +62,20 @@ QString bandCaption(BandKind kind)
 
 bool isNumeric(QMetaType::Type type)
 {
-    switch (type) {
-    case QMetaType::Int:
-    case QMetaType::UInt:
-    case QMetaType::LongLong:
-    case QMetaType::ULongLong:
-    case QMetaType::Double:
-    case QMetaType::Float:
-        return true;
-    default:
-        return false;
-    }
+    return ReportValueFormat::isNumeric(QVariant(QMetaType(type)));
+}
+
+// The engine's painter places millimetres by the device's resolution:
+// scaled back, its drawing lands on the scene's millimetres.
+void paintOps(QPainter *painter, ReportPainter &drawer, const QList<ReportOp> &ops)
+{
+    ReportPage page;
+    page.ops = ops;
+    const double dpi = painter->device()->logicalDpiX();
+    painter->save();
+    painter->scale(25.4 / dpi, 25.4 / dpi);
+    drawer.paintPage(page, *painter, dpi, dpi);
+    painter->restore();
 }
 
 } // namespace
@@ -115,15 +119,7 @@ public:
         const QRectF box(QPointF(0, 0), m_size);
         if (m_pastWidth)
             painter->fillRect(box, QColor(255, 225, 225));
-        ReportPage page;
-        page.ops = m_ops;
-        // The engine's painter places millimetres by the device's resolution:
-        // scaled back, its drawing lands on the scene's millimetres.
-        const double dpi = painter->device()->logicalDpiX();
-        painter->save();
-        painter->scale(25.4 / dpi, 25.4 / dpi);
-        m_page->m_painter->paintPage(page, *painter, dpi, dpi);
-        painter->restore();
+        paintOps(painter, *m_page->m_painter, m_ops);
 
         QPen frame(
             isSelected() ? selectedColor : (m_pastWidth ? outOfWidth : QColor(170, 170, 170)));
@@ -189,15 +185,8 @@ public:
     void paint(QPainter *painter, const QStyleOptionGraphicsItem *, QWidget *) override
     {
         painter->fillRect(m_rect, m_tinted ? QColor(246, 248, 252) : QColor(252, 252, 246));
-        if (!m_ops.isEmpty()) {
-            ReportPage page;
-            page.ops = m_ops;
-            const double dpi = painter->device()->logicalDpiX();
-            painter->save();
-            painter->scale(25.4 / dpi, 25.4 / dpi);
-            m_page->m_painter->paintPage(page, *painter, dpi, dpi);
-            painter->restore();
-        }
+        if (!m_ops.isEmpty())
+            paintOps(painter, *m_page->m_painter, m_ops);
         QPen edge(QColor(150, 160, 190));
         edge.setCosmetic(true);
         edge.setStyle(m_draggable ? Qt::DashLine : Qt::DotLine);
