@@ -3,6 +3,7 @@
 #include "platform/reports/ReportDesignerFieldList.h"
 #include "platform/reports/ReportDesignerPage.h"
 #include "platform/reports/ReportDesignerPreview.h"
+#include "platform/reports/ReportDesignerProperties.h"
 #include "platform/reports/ReportDesignerStructure.h"
 #include "platform/reports/ReportDesignerTable.h"
 #include "platform/reports/ReportError.h"
@@ -378,6 +379,7 @@ QWidget *ReportDesigner::buildPageView()
         [this](const ReportDefinition &def, const QString &what) { applyEdit(def, what); });
     connect(m_page, &ReportDesignerPage::selectionChanged, this, [this] {
         m_structure->selectKeys(m_page->selection());
+        m_properties->showSelection(m_def, m_page->selection());
         showSelectionInTables();
     });
     auto *fit = new QShortcut(QKeySequence(Qt::CTRL | Qt::Key_L), this);
@@ -436,7 +438,19 @@ QWidget *ReportDesigner::buildSidePanel()
     connect(restore, &QPushButton::clicked, this,
         [this] { krdwidgets::guard([this] { restoreVersion(m_versions->currentRow()); }); });
     side->addTab(versionsPage, tr("Versões"));
-    return side;
+
+    // Under the tabs, the properties of what is selected on the page.
+    m_properties = new ReportDesignerProperties(this);
+    connect(m_properties, &ReportDesignerProperties::edited, this,
+        [this](const ReportDefinition &def, const QString &what, QObject *source) {
+            m_undo->push(new Edit(this, m_def, def, what, false, source));
+        });
+    auto *column = new QSplitter(Qt::Vertical, this);
+    column->addWidget(side);
+    column->addWidget(m_properties);
+    column->setStretchFactor(0, 3);
+    column->setStretchFactor(1, 2);
+    return column;
 }
 
 // Every editor of the tables turns its edits into undoable edits.
@@ -506,6 +520,7 @@ void ReportDesigner::apply(const ReportDefinition &def, bool reloadTables)
     }
     m_page->setDefinition(def);
     m_structure->showPage(*m_page);
+    m_properties->showSelection(m_def, m_page->selection());
     m_preview->schedule(def);
 }
 

@@ -19,6 +19,7 @@ class QUndoStack;
 class ReportDesignerFieldList;
 class ReportDesignerPage;
 class ReportDesignerPreview;
+class ReportDesignerProperties;
 class ReportDesignerStructure;
 class ReportDesignerTable;
 
@@ -26,7 +27,8 @@ class ReportDesignerTable;
 // its page (ReportDesignerPage), where bands, items and columns are edited
 // with the mouse and keys; on the left the fields of the report's query, to
 // drag onto the page, the structure tree, the live preview
-// (ReportDesignerPreview), the history of edits and the stored versions; on the
+// (ReportDesignerPreview), the history of edits and the stored versions, and
+// under them the properties of what is selected; on the
 // right the pages of tables for everything (general settings, parameters,
 // the SQL of each query per engine, columns, groups, export columns and band
 // items), which also show what is selected on the page. Every edit, from
@@ -94,6 +96,7 @@ public:
     QUndoStack *undoStack() const { return m_undo; }
     ReportDesignerPreview *livePreview() const { return m_preview; }
     ReportDesignerStructure *structure() const { return m_structure; }
+    ReportDesignerProperties *properties() const { return m_properties; }
     QTableWidget *versionsTable() const { return m_versions; }
 
     // Shows `def` as an undoable edit named `what`, as the page's edits are.
@@ -188,6 +191,7 @@ private:
     ReportDesignerFieldList *m_fieldList = nullptr;
     ReportDesignerPreview *m_preview = nullptr;
     ReportDesignerStructure *m_structure = nullptr;
+    ReportDesignerProperties *m_properties = nullptr;
     QUndoStack *m_undo = nullptr;
     QTableWidget *m_versions = nullptr;
 };

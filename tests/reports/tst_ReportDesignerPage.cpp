@@ -2,12 +2,14 @@
 #include "platform/reports/ReportDesignerFieldList.h"
 #include "platform/reports/ReportDesignerPage.h"
 #include "platform/reports/ReportDesignerPreview.h"
+#include "platform/reports/ReportDesignerProperties.h"
 #include "platform/reports/ReportDesignerStructure.h"
 #include "platform/reports/ReportDesignerTable.h"
 #include "platform/reports/ReportStore.h"
 #include "platform/reports/TReportDesignerDialog.h"
 #include "tests/reports/ReportFixture.h"
 
+#include <QDoubleSpinBox>
 #include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
@@ -65,6 +67,7 @@ private slots:
     void keysNudgeAndDelete();
     void alignAndSameWidthFollowTheLastClicked();
     void structureTreeAndPageSelectTogether();
+    void propertiesPanelEditsTheSelection();
     void tableEditsShowOnThePageAndUndo();
     void columnsPastTheWidthAreRefusedAndFitted();
     void queryEditedForOneEngineIsRefused();
@@ -434,6 +437,40 @@ void tst_ReportDesignerPage::structureTreeAndPageSelectTogether()
     const QList<QTreeWidgetItem *> selected = tree->selectedItems();
     QCOMPARE(selected.size(), 1);
     QCOMPARE(selected.first()->parent()->text(0), QStringLiteral("Título"));
+}
+
+// What is typed into one field of the panel is one edit, shown on the page
+// and in the tables.
+void tst_ReportDesignerPage::propertiesPanelEditsTheSelection()
+{
+    ReportDesignerProperties *panel = m_designer->properties();
+    click(m_page->rectOf(item(BandKind::Title, 0)).center());
+    QLineEdit *text = panel->textEdit();
+    QVERIFY(text->isVisible());
+    QCOMPARE(text->text(), m_def.titleBand.items.first().text);
+    text->setFocus();
+    QTest::keyClick(text, Qt::Key_End);
+    QTest::keyClicks(text, QStringLiteral(" - mensal"));
+    QCOMPARE(
+        shown().titleBand.items.first().text, m_def.titleBand.items.first().text + " - mensal");
+    QCOMPARE(text->cursorPosition(), text->text().size()); // typing goes on where it was
+    QCOMPARE(m_designer->undoStack()->count(), 1);
+    QCOMPARE(m_designer->itemsTable()->text(0, 2), shown().titleBand.items.first().text);
+
+    click(m_page->rectOf(column(1)).center());
+    QDoubleSpinBox *width = panel->columnWidthBox();
+    QVERIFY(width->isVisible());
+    width->setFocus();
+    QTest::keyClick(width, Qt::Key_A, Qt::ControlModifier);
+    QTest::keyClicks(width, QStringLiteral("80"));
+    QTest::keyClick(width, Qt::Key_Return);
+    QCOMPARE(shown().columns.at(1).width, 80.0);
+    QCOMPARE(m_page->rectOf(column(1)).width(), 80.0);
+
+    m_designer->undoStack()->undo();
+    m_designer->undoStack()->undo();
+    QCOMPARE(shown().toJson(), m_def.toJson());
+    QCOMPARE(panel->captionEdit()->text(), m_def.columns.at(1).caption); // the panel follows
 }
 
 void tst_ReportDesignerPage::tableEditsShowOnThePageAndUndo()
