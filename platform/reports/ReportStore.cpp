@@ -140,6 +140,31 @@ qint64 ReportStore::save(const QString &code, const QString &name, const ReportD
     return saveVersion(code, name, def, QString()).id;
 }
 
+// The newest version's own text when `def` is what it holds (a report saved
+// without edits keeps its bytes, and so the digest by which an unedited
+// shipped report is known), the definition's JSON otherwise.
+QString ReportStore::textToStore(
+    const QString &code, const QString &name, const ReportDefinition &def) const
+{
+    const QByteArray json = def.toJson();
+    QSqlQuery query = prepared(m_db,
+        QStringLiteral("SELECT DSDEFINICAO FROM RELATORIO"
+                       " WHERE CDCODREL = :CODE AND NMRELATORIO = :NAME"
+                       " ORDER BY DTALTERACAO DESC, CDRELATORIO DESC"));
+    query.bindValue(QStringLiteral(":CODE"), code);
+    query.bindValue(QStringLiteral(":NAME"), name);
+    if (!query.exec() || !query.next())
+        return QString::fromUtf8(json);
+    const QString newest = query.value(0).toString();
+    try {
+        if (ReportDefinition::fromJson(newest.toUtf8()).toJson() == json)
+            return newest;
+    } catch (const ReportError &) {
+        // a newest version the engine cannot read: the new one is written anew
+    }
+    return QString::fromUtf8(json);
+}
+
 StoredReport ReportStore::saveVersion(const QString &code, const QString &name,
     const ReportDefinition &def, const QString &operatorCode)
 {
@@ -154,7 +179,7 @@ StoredReport ReportStore::saveVersion(const QString &code, const QString &name,
         throw ReportError(QStringLiteral("Código de relatório inválido: \"%1\".").arg(code));
     if (operatorCode.size() > maxOperatorLength)
         throw ReportError(QStringLiteral("Código de operador inválido: \"%1\".").arg(operatorCode));
-    const QString definition = QString::fromUtf8(def.toJson());
+    const QString definition = textToStore(code, cleanName, def);
     const QString begin = SqlDialect::forDatabase(m_db)->beginWriteTransaction();
 
     // The new id and number are the highest plus one, taken inside the write

@@ -40,7 +40,9 @@ public:
     QList<StoredReport> versions(const QString &code, const QString &name) const;
 
     // Stores `def` as a new version of report `name` of `code`, changed now
-    // by `operatorCode`, numbered one past the report's highest number.
+    // by `operatorCode`, numbered one past the report's highest number. When
+    // `def` is what the newest version holds, the new one keeps that text
+    // byte for byte (as written by hand or shipped).
     // The name is trimmed and must not be blank (at most 80 characters); the
     // code at most 10, the operator at most 10.
     StoredReport saveVersion(const QString &code, const QString &name, const ReportDefinition &def,
@@ -49,5 +51,8 @@ public:
     qint64 save(const QString &code, const QString &name, const ReportDefinition &def);
 
 private:
+    QString textToStore(
+        const QString &code, const QString &name, const ReportDefinition &def) const;
+
     QSqlDatabase m_db;
 };

@@ -16,6 +16,7 @@
 #include <QPlainTextEdit>
 #include <QProcess>
 #include <QPushButton>
+#include <QSqlQuery>
 #include <QTabWidget>
 #include <QTableWidget>
 #include <QTemporaryDir>
@@ -82,6 +83,7 @@ private:
     void click(const QPointF &at, Qt::KeyboardModifiers modifiers = {});
     ReportDefinition shown() const { return m_designer->page()->definition(); }
     QRectF stripRect(Strip::Kind kind, BandKind band = BandKind::Title) const;
+    QString storedText(qint64 id) const;
 
     QTemporaryDir m_dir;
     QSqlDatabase m_db;
@@ -129,6 +131,14 @@ void tst_ReportDesignerPage::click(const QPointF &at, Qt::KeyboardModifiers modi
 {
     m_page->ensureVisible(QRectF(at, QSizeF(1, 1)), 10, 10);
     QTest::mouseClick(m_page->viewport(), Qt::LeftButton, modifiers, m_page->viewportPointOf(at));
+}
+
+QString tst_ReportDesignerPage::storedText(qint64 id) const
+{
+    QSqlQuery query(m_db);
+    query.prepare(QStringLiteral("SELECT DSDEFINICAO FROM RELATORIO WHERE CDRELATORIO = ?"));
+    query.addBindValue(id);
+    return query.exec() && query.next() ? query.value(0).toString() : QString();
 }
 
 QRectF tst_ReportDesignerPage::stripRect(Strip::Kind kind, BandKind band) const
@@ -188,6 +198,11 @@ void tst_ReportDesignerPage::openedAndSavedUnchangedIsByteIdentical()
         QCOMPARE(designer.definition(&ok).toJson(), def.toJson());
         QVERIFY(ok);
         QCOMPARE(designer.page()->definition().toJson(), def.toJson());
+        // Saved as it was opened, it passes every check and stores the same bytes.
+        QVERIFY2(designer.save(), qPrintable(report.name + ": " + designer.statusText()));
+        const QList<StoredReport> versions = ReportStore(m_db).versions(code, report.name);
+        QCOMPARE(versions.size(), 2);
+        QCOMPARE(storedText(versions.at(0).id), storedText(versions.at(1).id));
     }
     QVERIFY(stored.size() >= 4);
 }
