@@ -382,6 +382,19 @@ QWidget *ReportDesigner::buildPageView()
         m_properties->showSelection(m_def, m_page->selection());
         showSelectionInTables();
     });
+    connect(m_page, &ReportDesignerPage::stripClicked, this, [this](int index) {
+        // What the page draws on its own is edited in the tables.
+        using Strip = ReportDesignerPage::Strip;
+        const Strip &strip = m_page->strips().at(index);
+        if (strip.kind == Strip::Kind::GroupHeader || strip.kind == Strip::Kind::GroupFooter) {
+            m_pages->setCurrentWidget(m_groups->parentWidget());
+            m_groups->focusCell(
+                strip.group, strip.kind == Strip::Kind::GroupHeader ? GroupHeader : GroupFooter);
+        } else if (strip.kind == Strip::Kind::Totals) {
+            m_pages->setCurrentIndex(0);
+            m_totalCaption->setFocus();
+        }
+    });
     auto *fit = new QShortcut(QKeySequence(Qt::CTRL | Qt::Key_L), this);
     connect(fit, &QShortcut::activated, this,
         [this] { krdwidgets::guard([this] { fitColumnsToWidth(); }); });

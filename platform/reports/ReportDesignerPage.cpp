@@ -3,6 +3,7 @@
 #include "platform/reports/ReportDocument.h"
 #include "platform/reports/ReportValueFormat.h"
 
+#include <QApplication>
 #include <QGraphicsItem>
 #include <QGraphicsScene>
 #include <QKeyEvent>
@@ -713,11 +714,26 @@ void ReportDesignerPage::mouseReleaseEvent(QMouseEvent *event)
         finishBandHeight();
         break;
     case Drag::Area:
+        QGraphicsView::mouseReleaseEvent(event);
+        if ((mapFromScene(m_pressScene) - event->position().toPoint()).manhattanLength()
+            < QApplication::startDragDistance())
+            clickedStrip(m_pressScene);
+        return;
     case Drag::None:
         QGraphicsView::mouseReleaseEvent(event);
         return;
     }
     event->accept();
+}
+
+void ReportDesignerPage::clickedStrip(const QPointF &scenePos)
+{
+    for (int i = 0; i < m_strips.size(); ++i) {
+        if (m_strips.at(i).kind != Strip::Kind::Band && m_strips.at(i).rect.contains(scenePos)) {
+            emit stripClicked(i);
+            return;
+        }
+    }
 }
 
 void ReportDesignerPage::editAndSelect(

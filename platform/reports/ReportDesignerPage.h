@@ -99,6 +99,9 @@ signals:
     // An edit made on the page: the whole definition after it and what it was.
     void edited(const ReportDefinition &def, const QString &what);
     void selectionChanged();
+    // A strip was clicked where it has nothing selectable (a group's heading
+    // or footer, the totals): its index in strips().
+    void stripClicked(int strip);
 
 protected:
     void mousePressEvent(QMouseEvent *event) override;
@@ -135,6 +138,7 @@ private:
     void finishBandHeight();
     void nudge(double dx, double dy);
     void removeSelection();
+    void clickedStrip(const QPointF &scenePos);
     void addColumn(const QString &field, QMetaType::Type type, int at);
     void editAndSelect(const ReportDefinition &def, const QString &what, const QList<Key> &keys);
 

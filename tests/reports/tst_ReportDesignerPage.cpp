@@ -452,6 +452,12 @@ void tst_ReportDesignerPage::structureTreeAndPageSelectTogether()
     const QList<QTreeWidgetItem *> selected = tree->selectedItems();
     QCOMPARE(selected.size(), 1);
     QCOMPARE(selected.first()->parent()->text(0), QStringLiteral("Título"));
+
+    // A group's heading, drawn by the page, is edited in its table.
+    click(stripRect(Strip::Kind::GroupHeader).center() + QPointF(40, 0));
+    QCOMPARE(m_designer->pages()->currentWidget(), m_designer->groupsTable()->parentWidget());
+    QCOMPARE(m_designer->groupsTable()->table()->currentRow(), 0);
+    QCOMPARE(m_designer->groupsTable()->table()->currentColumn(), 2);
 }
 
 // What is typed into one field of the panel is one edit, shown on the page
