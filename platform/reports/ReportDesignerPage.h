@@ -27,7 +27,9 @@ class QGraphicsScene;
 // column sideways moves it among the columns; the handles of a selected
 // thing (right, bottom, corner) resize it; a band's lower edge is dragged to
 // give it a height. Keys: arrows nudge 0.5 mm (Shift 5 mm; columns move one
-// place), Delete removes. Ctrl+wheel zooms.
+// place), Delete removes. Ctrl+wheel zooms. A click on what the page draws
+// on its own (a group's heading or footer, the totals) is told by
+// stripClicked(), for the owner to show where that is edited.
 //
 // The page never changes the definition it shows: each edit is handed out
 // whole through edited(), and the page shows it once the owner gives it
