@@ -107,7 +107,7 @@ QStringList ReportStore::names(const QString &code) const
     return names;
 }
 
-ReportDefinition ReportStore::load(const QString &code, const QString &name) const
+std::optional<QString> ReportStore::newestText(const QString &code, const QString &name) const
 {
     QSqlQuery query = prepared(m_db,
         QStringLiteral("SELECT DSDEFINICAO FROM RELATORIO"
@@ -118,9 +118,17 @@ ReportDefinition ReportStore::load(const QString &code, const QString &name) con
     if (!query.exec())
         fail(QStringLiteral("Não foi possível ler o relatório \"%1\"").arg(name), query);
     if (!query.next())
+        return std::nullopt;
+    return query.value(0).toString();
+}
+
+ReportDefinition ReportStore::load(const QString &code, const QString &name) const
+{
+    const std::optional<QString> text = newestText(code, name);
+    if (!text)
         throw ReportError(
             QStringLiteral("O relatório \"%1\" (%2) não está cadastrado.").arg(name, code));
-    return ReportDefinition::fromJson(query.value(0).toString().toUtf8());
+    return ReportDefinition::fromJson(text->toUtf8());
 }
 
 ReportDefinition ReportStore::loadVersion(qint64 id) const
@@ -147,18 +155,12 @@ QString ReportStore::textToStore(
     const QString &code, const QString &name, const ReportDefinition &def) const
 {
     const QByteArray json = def.toJson();
-    QSqlQuery query = prepared(m_db,
-        QStringLiteral("SELECT DSDEFINICAO FROM RELATORIO"
-                       " WHERE CDCODREL = :CODE AND NMRELATORIO = :NAME"
-                       " ORDER BY DTALTERACAO DESC, CDRELATORIO DESC"));
-    query.bindValue(QStringLiteral(":CODE"), code);
-    query.bindValue(QStringLiteral(":NAME"), name);
-    if (!query.exec() || !query.next())
+    const std::optional<QString> newest = newestText(code, name);
+    if (!newest)
         return QString::fromUtf8(json);
-    const QString newest = query.value(0).toString();
     try {
-        if (ReportDefinition::fromJson(newest.toUtf8()).toJson() == json)
-            return newest;
+        if (ReportDefinition::fromJson(newest->toUtf8()).toJson() == json)
+            return *newest;
     } catch (const ReportError &) {
         // a newest version the engine cannot read: the new one is written anew
     }

@@ -7,6 +7,7 @@
 #include <QList>
 #include <QSqlDatabase>
 #include <QString>
+#include <optional>
 
 // One stored version of a report (a row of RELATORIO).
 struct KRDREPORTS_EXPORT StoredReport
@@ -51,6 +52,7 @@ public:
     qint64 save(const QString &code, const QString &name, const ReportDefinition &def);
 
 private:
+    std::optional<QString> newestText(const QString &code, const QString &name) const;
     QString textToStore(
         const QString &code, const QString &name, const ReportDefinition &def) const;
 
