@@ -130,15 +130,19 @@ QString latestStored(QSqlDatabase db, const DemoReport &report)
 
 void store(QSqlDatabase db, const DemoReport &report)
 {
-    QSqlQuery next
-        = run(db, QStringLiteral("SELECT COALESCE(MAX(CDRELATORIO), 0) + 1 FROM RELATORIO"));
-    const qint64 id = next.next() ? next.value(0).toLongLong() : 1;
+    QSqlQuery next = run(db,
+        QStringLiteral("SELECT (SELECT COALESCE(MAX(CDRELATORIO), 0) + 1 FROM RELATORIO),"
+                       " (SELECT COALESCE(MAX(NRVERSAO), 0) + 1 FROM RELATORIO"
+                       " WHERE CDCODREL = ? AND NMRELATORIO = ?)"),
+        { report.code, report.name });
+    const bool read = next.next();
+    const qint64 id = read ? next.value(0).toLongLong() : 1;
+    const int version = read ? next.value(1).toInt() : 1;
     next.finish();
     run(db,
-        QStringLiteral(
-            "INSERT INTO RELATORIO (CDRELATORIO, CDCODREL, NMRELATORIO, DSDEFINICAO, DTALTERACAO)"
-            " VALUES (?, ?, ?, ?, ?)"),
-        { id, report.code, report.name, report.definition, QDateTime::currentDateTime() });
+        QStringLiteral("INSERT INTO RELATORIO (CDRELATORIO, CDCODREL, NMRELATORIO, DSDEFINICAO,"
+                       " DTALTERACAO, NRVERSAO) VALUES (?, ?, ?, ?, ?, ?)"),
+        { id, report.code, report.name, report.definition, QDateTime::currentDateTime(), version });
 }
 
 } // namespace

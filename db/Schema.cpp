@@ -155,6 +155,24 @@ QStringList storedReportTables()
     };
 }
 
+// Stored reports numbered per code and name (1, 2, 3...) in the order they
+// were saved, with the operator who saved each (unknown for older rows).
+QStringList numberedReportVersions()
+{
+    return {
+        QStringLiteral("ALTER TABLE RELATORIO ADD COLUMN NRVERSAO INTEGER"),
+        QStringLiteral("ALTER TABLE RELATORIO ADD COLUMN CDOPERADOR VARCHAR(10)"),
+        QStringLiteral("UPDATE RELATORIO SET NRVERSAO = (SELECT COUNT(*) FROM RELATORIO OLDER"
+                       " WHERE OLDER.CDCODREL = RELATORIO.CDCODREL"
+                       " AND OLDER.NMRELATORIO = RELATORIO.NMRELATORIO"
+                       " AND (OLDER.DTALTERACAO < RELATORIO.DTALTERACAO"
+                       " OR (OLDER.DTALTERACAO = RELATORIO.DTALTERACAO"
+                       " AND OLDER.CDRELATORIO <= RELATORIO.CDRELATORIO)))"),
+        QStringLiteral("CREATE UNIQUE INDEX RELATORIO_VERSAO"
+                       " ON RELATORIO (CDCODREL, NMRELATORIO, NRVERSAO)"),
+    };
+}
+
 // CONSPLAN without its five-column primary key: the server writes each
 // plan's rows once, unique by construction, and everything reads them by plan
 // number (the reports, the deletions); maintaining the wide key cost more
@@ -320,6 +338,8 @@ const std::vector<Schema::Migration> &Schema::migrations()
             alphabeticalPlanOrder(QString(), QStringLiteral("CONSPLANSERVALFA")),
             alphabeticalPlanOrder(
                 QStringLiteral(" WITHOUT ROWID"), QStringLiteral("CONSPLANSERVALFA")) },
+        { 10, QStringLiteral("stored report versions numbered per report, with their operator"),
+            numberedReportVersions() },
     };
     return list;
 }

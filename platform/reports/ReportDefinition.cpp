@@ -328,18 +328,22 @@ void readDefinition(const Reader &in, ReportDefinition &def)
         if (filters)
             def.filtersBand.shown = true;
         QJsonArray items;
-        if (filters && value.isObject()) {
+        if (value.isObject()) {
             const Reader band(value.toObject(), place);
-            def.filtersBand.place = band.choice("place", placeNames, ReportFiltersPlace::FirstPage);
-            def.filtersBand.captionWidth
-                = band.length("captionWidth", def.filtersBand.captionWidth);
+            if (filters) {
+                def.filtersBand.place
+                    = band.choice("place", placeNames, ReportFiltersPlace::FirstPage);
+                def.filtersBand.captionWidth
+                    = band.length("captionWidth", def.filtersBand.captionWidth);
+            }
+            def.band(entry.value).minHeight = band.length("height", 0);
             items = band.array("items");
         } else if (value.isArray()) {
             items = value.toArray();
         } else {
-            throw ReportError(
-                QStringLiteral("Definição de relatório inválida: %1 deve ser uma lista%2.")
-                    .arg(place, filters ? QStringLiteral(" ou um objeto") : QString()));
+            throw ReportError(QStringLiteral(
+                "Definição de relatório inválida: %1 deve ser uma lista ou um objeto.")
+                                  .arg(place));
         }
         for (qsizetype i = 0; i < items.size(); ++i) {
             if (!items.at(i).isObject())
@@ -417,7 +421,7 @@ QSizeF ReportPageSetup::paperSize() const
 
 double ReportBand::height() const
 {
-    double lowest = 0;
+    double lowest = minHeight;
     for (const ReportItem &item : items)
         lowest = std::max(lowest, item.bottom());
     return lowest;
@@ -554,12 +558,21 @@ QByteArray ReportDefinition::toJson() const
         QJsonArray items;
         for (const ReportItem &item : band(entry.value).items)
             items.append(writeItem(item));
-        if (entry.value != BandKind::Filters)
+        const ReportBand &shown = band(entry.value);
+        if (entry.value == BandKind::Filters && !filtersBand.shown)
+            continue;
+        if (entry.value != BandKind::Filters && shown.minHeight <= 0) {
             bandList.insert(QLatin1String(entry.name), items);
-        else if (filtersBand.shown)
-            bandList.insert(QLatin1String(entry.name),
-                QJsonObject { { "place", nameOf(placeNames, filtersBand.place) },
-                    { "captionWidth", filtersBand.captionWidth }, { "items", items } });
+            continue;
+        }
+        QJsonObject object { { "items", items } };
+        if (entry.value == BandKind::Filters) {
+            object.insert("place", nameOf(placeNames, filtersBand.place));
+            object.insert("captionWidth", filtersBand.captionWidth);
+        }
+        if (shown.minHeight > 0)
+            object.insert("height", shown.minHeight);
+        bandList.insert(QLatin1String(entry.name), object);
     }
     out.insert("bands", bandList);
     return QJsonDocument(out).toJson(QJsonDocument::Indented);

@@ -65,7 +65,9 @@
 // when the definition has it, where its "place" says: "firstPage" (after
 // the title), "everyPage" (after the page header) or "reportEnd" (before
 // the summary band). A band given as a plain list of items is a list of
-// that band's items (the other bands are always given so).
+// that band's items; a band given as an object holds them in "items" and may
+// give its own "height", which it keeps when its items end higher (the
+// filters band is always an object, the others are one only with a height).
 
 enum class ReportAlign { Left, Center, Right };
 enum class ReportTotal { None, Sum, Count };
@@ -160,8 +162,9 @@ struct KRDREPORTS_EXPORT ReportItem
 struct KRDREPORTS_EXPORT ReportBand
 {
     QList<ReportItem> items;
+    double minHeight = 0; // the band's own height, kept when its items are lower
 
-    double height() const; // lowest item bottom; 0 for none
+    double height() const; // the lowest item bottom or minHeight; 0 for none
 };
 
 struct KRDREPORTS_EXPORT ReportFiltersBand : ReportBand

@@ -14,15 +14,37 @@ class QLabel;
 class QLineEdit;
 class QPlainTextEdit;
 class QTabWidget;
+class QTableWidget;
+class QUndoStack;
+class ReportDesignerFieldList;
+class ReportDesignerPage;
+class ReportDesignerPreview;
+class ReportDesignerProperties;
+class ReportDesignerStructure;
 class ReportDesignerTable;
 
-// The dialog that edits a stored report: general settings, parameters, the
-// SQL of each query per engine, columns, groups and band items, each on its
-// own page of tables. Preview (F8) shows the report as edited; Save (Ctrl+S)
-// stores it in RELATORIO as a new version under the name on the first page.
-// Close (Esc) with unsaved changes asks for a second Esc first; a close while
-// a preview is being built waits for it (see PreviewStopRequested). Everything is
-// reachable from the keyboard (Alt+letter for the pages and fields).
+// The dialog that edits a stored report. In the middle the report drawn on
+// its page (ReportDesignerPage), where bands, items and columns are edited
+// with the mouse and keys; on the left the fields of the report's query, to
+// drag onto the page, the structure tree, the live preview
+// (ReportDesignerPreview), the history of edits and the stored versions, and
+// under them the properties of what is selected; on the
+// right the pages of tables for everything (general settings, parameters,
+// the SQL of each query per engine, columns, groups, export columns and band
+// items), which also show what is selected on the page. Every edit, from
+// the page or the tables, goes through one undo stack (Ctrl+Z, Ctrl+Shift+Z)
+// and shows at once on both.
+//
+// Preview (F8) shows the report as edited; Save (Ctrl+S) stores it in
+// RELATORIO as a new version under the name on the first page, once it
+// passes its checks: columns and items within the printable width ("Ajustar
+// à largura", Ctrl+L, fits the columns), no query edited for one engine only
+// while the other keeps an old text ("Um SQL para os dois", Ctrl+U, drops the
+// stale copy), and the first query prepared on the session's engine returns
+// every field the layout names. Close (Esc) with unsaved changes asks for a
+// second Esc first; a close while a preview is being built waits for it
+// (see PreviewStopRequested). Everything is reachable from the keyboard
+// (Alt+letter for the pages and fields).
 //
 // A field that does not hold a sound value (a blank name, a width that is
 // not a number) is reported in the status line at the foot and focused.
@@ -50,6 +72,8 @@ public:
     const ReportDefinition &savedDefinition() const { return m_savedDef; }
     QString savedName() const { return m_savedName; }
     QString statusText() const;
+    // Who saves (recorded with each version); blank when unknown.
+    void setOperatorCode(const QString &code) { m_operatorCode = code; }
 
     bool save(); // false (with the reason in the status line) when not stored
     void preview(); // collects, then PreviewRequested
@@ -67,12 +91,42 @@ public:
     QLineEdit *titleEdit() const { return m_title; }
     QPlainTextEdit *sqliteEdit() const { return m_sqlite; }
     QPlainTextEdit *postgresqlEdit() const { return m_postgresql; }
+    ReportDesignerPage *page() const { return m_page; }
+    ReportDesignerFieldList *fieldList() const { return m_fieldList; }
+    QUndoStack *undoStack() const { return m_undo; }
+    ReportDesignerPreview *livePreview() const { return m_preview; }
+    ReportDesignerStructure *structure() const { return m_structure; }
+    ReportDesignerProperties *properties() const { return m_properties; }
+    QTableWidget *versionsTable() const { return m_versions; }
+
+    // Shows `def` as an undoable edit named `what`, as the page's edits are.
+    void applyEdit(const ReportDefinition &def, const QString &what);
+    // Fits the columns to the printable width, keeping their proportions.
+    void fitColumnsToWidth();
+    // Drops the stale copy of the current query (see the class comment).
+    void useOneQueryText();
+    // Restores the version on row `row` of the versions table as an edit.
+    void restoreVersion(int row);
 
 public slots:
     void reject() override;
 
 private:
+    class Edit;
+
     QWidget *buildGeneralPage();
+    QWidget *buildPageView();
+    QWidget *buildSidePanel();
+    void watchEdits();
+    void tablesEdited(QObject *source);
+    void apply(const ReportDefinition &def, bool reloadTables);
+    void clearTables();
+    void showSelectionInTables();
+    void selectFromTable(ReportDesignerTable *table, int row);
+    void refreshVersions();
+    bool checkWidth(const ReportDefinition &def);
+    bool checkQueries(const ReportDefinition &def);
+    bool checkFields(const ReportDefinition &def);
     QWidget *buildQueriesPage();
     void load(const ReportDefinition &def);
     void loadItems(const ReportDefinition &def);
@@ -91,6 +145,12 @@ private:
     QByteArray currentJson();
 
     QString m_code;
+    QString m_operatorCode;
+    ReportDefinition m_def; // what the page shows and the undo stack holds
+    QList<ReportQuery> m_queriesAsOpened; // the texts as loaded or last saved
+    bool m_loading = false;
+    bool m_quiet = false; // collecting for an edit: no focus, no status
+    bool m_syncing = false;
     QSqlDatabase m_db;
     bool m_saved = false;
     bool m_closeWarned = false;
@@ -127,4 +187,11 @@ private:
     QComboBox *m_filtersPlace = nullptr;
     QDoubleSpinBox *m_filtersCaptionWidth = nullptr;
     QLabel *m_status = nullptr;
+    ReportDesignerPage *m_page = nullptr;
+    ReportDesignerFieldList *m_fieldList = nullptr;
+    ReportDesignerPreview *m_preview = nullptr;
+    ReportDesignerStructure *m_structure = nullptr;
+    ReportDesignerProperties *m_properties = nullptr;
+    QUndoStack *m_undo = nullptr;
+    QTableWidget *m_versions = nullptr;
 };

@@ -69,9 +69,10 @@ ReportDesignerTable::ReportDesignerTable(const QList<Column> &columns, QWidget *
     m_table->setTabKeyNavigation(false); // Tab leaves the table; arrows move between cells
 
     auto *insert = new QPushButton(tr("&Inserir"), this);
-    auto *remove = new QPushButton(tr("E&xcluir"), this);
+    auto *remove = new QPushButton(tr("&Excluir"), this);
     auto *up = new QPushButton(tr("Aci&ma"), this);
-    auto *down = new QPushButton(tr("Aba&ixo"), this);
+    auto *down = new QPushButton(tr("A&baixo"), this);
+    m_buttons = { insert, remove, up, down };
     insert->setToolTip(tr("Inserir uma linha (Ctrl+Ins)"));
     remove->setToolTip(tr("Excluir a linha atual (Ctrl+Del)"));
     up->setToolTip(tr("Subir a linha atual (Ctrl+Seta para cima)"));
@@ -103,6 +104,12 @@ ReportDesignerTable::ReportDesignerTable(const QList<Column> &columns, QWidget *
     shortcut(QKeySequence(Qt::CTRL | Qt::Key_Delete), onRemove);
     shortcut(QKeySequence(Qt::CTRL | Qt::Key_Up), onUp);
     shortcut(QKeySequence(Qt::CTRL | Qt::Key_Down), onDown);
+}
+
+void ReportDesignerTable::setButtonTexts(const QStringList &texts)
+{
+    for (int b = 0; b < m_buttons.size() && b < texts.size(); ++b)
+        m_buttons.at(b)->setText(texts.at(b));
 }
 
 int ReportDesignerTable::rowCount() const

@@ -7,6 +7,7 @@
 #include <QStringList>
 #include <QWidget>
 
+class QPushButton;
 class QTableWidget;
 class QTableWidgetItem;
 
@@ -32,6 +33,10 @@ public:
     ReportDesignerTable(const QList<Column> &columns, QWidget *parent = nullptr);
 
     QTableWidget *table() const { return m_table; }
+    // The buttons' texts, in the order Insert, Delete, Up, Down: for a page
+    // with two tables, whose buttons must not share their Alt letters.
+    void setButtonTexts(const QStringList &texts);
+    const QList<QPushButton *> &buttons() const { return m_buttons; }
     int rowCount() const;
     void clear();
     int appendRow(); // with each column's initial value; returns the row
@@ -59,4 +64,5 @@ private:
 
     QList<Column> m_columns;
     QTableWidget *m_table;
+    QList<QPushButton *> m_buttons;
 };

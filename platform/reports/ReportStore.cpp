@@ -11,6 +11,7 @@ namespace {
 
 constexpr int maxNameLength = 80;
 constexpr int maxCodeLength = 10;
+constexpr int maxOperatorLength = 10;
 constexpr int saveAttempts = 3;
 
 [[noreturn]] void fail(const QString &what, const QSqlQuery &query)
@@ -48,12 +49,26 @@ ReportStore::ReportStore(const QSqlDatabase &db)
     : m_db(db)
 { }
 
+namespace {
+
+// A row of SELECT versionColumns.
+StoredReport storedOf(const QSqlQuery &query, const QString &code)
+{
+    return { query.value(0).toLongLong(), code, query.value(1).toString(), stampOf(query.value(2)),
+        query.value(3).toInt(), query.value(4).toString() };
+}
+
+const QString versionColumns
+    = QStringLiteral("CDRELATORIO, NMRELATORIO, DTALTERACAO, NRVERSAO, CDOPERADOR");
+
+} // namespace
+
 QList<StoredReport> ReportStore::list(const QString &code) const
 {
     QSqlQuery query = prepared(m_db,
-        QStringLiteral("SELECT CDRELATORIO, NMRELATORIO, DTALTERACAO FROM RELATORIO"
-                       " WHERE CDCODREL = :CODE"
-                       " ORDER BY NMRELATORIO, DTALTERACAO DESC, CDRELATORIO DESC"));
+        QStringLiteral("SELECT %1 FROM RELATORIO WHERE CDCODREL = :CODE"
+                       " ORDER BY NMRELATORIO, DTALTERACAO DESC, CDRELATORIO DESC")
+            .arg(versionColumns));
     query.bindValue(QStringLiteral(":CODE"), code);
     if (!query.exec())
         fail(QStringLiteral("Não foi possível ler a lista de relatórios de %1").arg(code), query);
@@ -62,9 +77,26 @@ QList<StoredReport> ReportStore::list(const QString &code) const
         const QString name = query.value(1).toString();
         if (!reports.isEmpty() && reports.last().name == name)
             continue; // an older version
-        reports.append({ query.value(0).toLongLong(), code, name, stampOf(query.value(2)) });
+        reports.append(storedOf(query, code));
     }
     return reports;
+}
+
+QList<StoredReport> ReportStore::versions(const QString &code, const QString &name) const
+{
+    QSqlQuery query = prepared(m_db,
+        QStringLiteral("SELECT %1 FROM RELATORIO WHERE CDCODREL = :CODE AND NMRELATORIO = :NAME"
+                       " ORDER BY DTALTERACAO DESC, CDRELATORIO DESC")
+            .arg(versionColumns));
+    query.bindValue(QStringLiteral(":CODE"), code);
+    query.bindValue(QStringLiteral(":NAME"), name.trimmed());
+    if (!query.exec())
+        fail(
+            QStringLiteral("Não foi possível ler as versões do relatório \"%1\"").arg(name), query);
+    QList<StoredReport> versions;
+    while (query.next())
+        versions.append(storedOf(query, code));
+    return versions;
 }
 
 QStringList ReportStore::names(const QString &code) const
@@ -75,7 +107,7 @@ QStringList ReportStore::names(const QString &code) const
     return names;
 }
 
-ReportDefinition ReportStore::load(const QString &code, const QString &name) const
+std::optional<QString> ReportStore::newestText(const QString &code, const QString &name) const
 {
     QSqlQuery query = prepared(m_db,
         QStringLiteral("SELECT DSDEFINICAO FROM RELATORIO"
@@ -86,9 +118,17 @@ ReportDefinition ReportStore::load(const QString &code, const QString &name) con
     if (!query.exec())
         fail(QStringLiteral("Não foi possível ler o relatório \"%1\"").arg(name), query);
     if (!query.next())
+        return std::nullopt;
+    return query.value(0).toString();
+}
+
+ReportDefinition ReportStore::load(const QString &code, const QString &name) const
+{
+    const std::optional<QString> text = newestText(code, name);
+    if (!text)
         throw ReportError(
             QStringLiteral("O relatório \"%1\" (%2) não está cadastrado.").arg(name, code));
-    return ReportDefinition::fromJson(query.value(0).toString().toUtf8());
+    return ReportDefinition::fromJson(text->toUtf8());
 }
 
 ReportDefinition ReportStore::loadVersion(qint64 id) const
@@ -105,6 +145,31 @@ ReportDefinition ReportStore::loadVersion(qint64 id) const
 
 qint64 ReportStore::save(const QString &code, const QString &name, const ReportDefinition &def)
 {
+    return saveVersion(code, name, def, QString()).id;
+}
+
+// The newest version's own text when `def` is what it holds (a report saved
+// without edits keeps its bytes, and so the digest by which an unedited
+// shipped report is known), the definition's JSON otherwise.
+QString ReportStore::textToStore(
+    const QString &code, const QString &name, const ReportDefinition &def) const
+{
+    const QByteArray json = def.toJson();
+    const std::optional<QString> newest = newestText(code, name);
+    if (!newest)
+        return QString::fromUtf8(json);
+    try {
+        if (ReportDefinition::fromJson(newest->toUtf8()).toJson() == json)
+            return *newest;
+    } catch (const ReportError &) {
+        // a newest version the engine cannot read: the new one is written anew
+    }
+    return QString::fromUtf8(json);
+}
+
+StoredReport ReportStore::saveVersion(const QString &code, const QString &name,
+    const ReportDefinition &def, const QString &operatorCode)
+{
     const QString cleanName = name.trimmed();
     if (cleanName.isEmpty())
         throw ReportError(QStringLiteral("Informe o nome do relatório."));
@@ -114,34 +179,45 @@ qint64 ReportStore::save(const QString &code, const QString &name, const ReportD
                               .arg(maxNameLength));
     if (code.trimmed().isEmpty() || code.size() > maxCodeLength)
         throw ReportError(QStringLiteral("Código de relatório inválido: \"%1\".").arg(code));
-    const QString definition = QString::fromUtf8(def.toJson());
+    if (operatorCode.size() > maxOperatorLength)
+        throw ReportError(QStringLiteral("Código de operador inválido: \"%1\".").arg(operatorCode));
+    const QString definition = textToStore(code, cleanName, def);
     const QString begin = SqlDialect::forDatabase(m_db)->beginWriteTransaction();
 
-    // The new id is the highest plus one, taken inside the write transaction;
-    // a writer elsewhere that took the same id first makes the insert fail,
-    // and the save is tried again.
+    // The new id and number are the highest plus one, taken inside the write
+    // transaction; a writer elsewhere that took the same first makes the
+    // insert fail (the id is the key, the number unique per report), and the
+    // save is tried again.
     for (int attempt = 1;; ++attempt) {
         if (!exec(m_db, begin))
             throw ReportError(QStringLiteral("Não foi possível gravar o relatório \"%1\": %2")
                                   .arg(cleanName, m_db.lastError().text()));
-        QSqlQuery next = prepared(
-            m_db, QStringLiteral("SELECT COALESCE(MAX(CDRELATORIO), 0) + 1 FROM RELATORIO"));
+        QSqlQuery next = prepared(m_db,
+            QStringLiteral("SELECT (SELECT COALESCE(MAX(CDRELATORIO), 0) + 1 FROM RELATORIO),"
+                           " (SELECT COALESCE(MAX(NRVERSAO), 0) + 1 FROM RELATORIO"
+                           " WHERE CDCODREL = :CODE AND NMRELATORIO = :NAME)"));
+        next.bindValue(QStringLiteral(":CODE"), code);
+        next.bindValue(QStringLiteral(":NAME"), cleanName);
         QSqlQuery insert = prepared(m_db,
-            QStringLiteral("INSERT INTO RELATORIO"
-                           " (CDRELATORIO, CDCODREL, NMRELATORIO, DSDEFINICAO, DTALTERACAO)"
-                           " VALUES (:ID, :CODE, :NAME, :DEF, :CHANGED)"));
+            QStringLiteral("INSERT INTO RELATORIO (CDRELATORIO, CDCODREL, NMRELATORIO,"
+                           " DSDEFINICAO, DTALTERACAO, NRVERSAO, CDOPERADOR)"
+                           " VALUES (:ID, :CODE, :NAME, :DEF, :CHANGED, :VERSION, :OPERATOR)"));
         if (next.exec() && next.next()) {
-            const qint64 id = next.value(0).toLongLong();
+            StoredReport stored { next.value(0).toLongLong(), code, cleanName,
+                QDateTime::currentDateTime(), next.value(1).toInt(), operatorCode };
             next.finish();
-            insert.bindValue(QStringLiteral(":ID"), id);
+            insert.bindValue(QStringLiteral(":ID"), stored.id);
             insert.bindValue(QStringLiteral(":CODE"), code);
             insert.bindValue(QStringLiteral(":NAME"), cleanName);
             insert.bindValue(QStringLiteral(":DEF"), definition);
-            insert.bindValue(QStringLiteral(":CHANGED"), QDateTime::currentDateTime());
+            insert.bindValue(QStringLiteral(":CHANGED"), stored.changedAt);
+            insert.bindValue(QStringLiteral(":VERSION"), stored.version);
+            insert.bindValue(QStringLiteral(":OPERATOR"),
+                operatorCode.isEmpty() ? QVariant(QMetaType(QMetaType::QString)) : operatorCode);
             if (insert.exec()) {
                 insert.finish();
                 if (exec(m_db, QStringLiteral("COMMIT")))
-                    return id;
+                    return stored;
             }
         }
         const QString error

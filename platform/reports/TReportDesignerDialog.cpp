@@ -3,6 +3,7 @@
 #include "platform/reports/ReportCsvWriter.h"
 #include "platform/reports/ReportCursor.h"
 #include "platform/reports/ReportDesigner.h"
+#include "platform/reports/ReportDesignerPreview.h"
 #include "platform/reports/ReportError.h"
 #include "platform/reports/ReportLayout.h"
 #include "platform/reports/ReportPageStore.h"
@@ -316,6 +317,7 @@ bool TReportDesignerDialog::Edit()
     requireReport();
     ReportDesigner designer(m_code, m_name, m_def, m_db, m_dialogParent);
     designer.setObjectName(QStringLiteral("reportDesigner"));
+    designer.setOperatorCode(m_operatorCode);
     designer.PreviewRequested = [this](const ReportDefinition &def) {
         if (DesignerPreviewRun)
             DesignerPreviewRun([&] { previewDefinition(def); });
@@ -326,9 +328,33 @@ bool TReportDesignerDialog::Edit()
         m_control.cancel();
         emit designerPreviewStopRequested();
     };
+    // The live preview's run: parameters (and the plan) asked for when the
+    // user wants data, each earlier run ended as a preview is.
+    bool livePreviewRun = false;
+    const auto endLivePreviewRun = [&] {
+        if (std::exchange(livePreviewRun, false) && QRPAfterPreview)
+            QRPAfterPreview(this);
+    };
+    designer.livePreview()->setNow(now());
+    designer.livePreview()->ParamsRequested = [&](TParams &params, QString &reason) {
+        endLivePreviewRun();
+        bool value = true;
+        try {
+            if (BeforeGetQueryParams)
+                BeforeGetQueryParams(params, value);
+        } catch (const std::exception &error) {
+            reason = QString::fromStdString(error.what());
+            return false;
+        }
+        m_lastParams = params;
+        livePreviewRun = value;
+        return value;
+    };
     m_designer = &designer;
     designer.exec();
     m_designer = nullptr;
+    designer.livePreview()->ParamsRequested = nullptr;
+    endLivePreviewRun();
     if (!designer.saved())
         return false;
     SetReport(m_code, designer.savedName(), designer.savedDefinition());

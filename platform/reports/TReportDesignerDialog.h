@@ -59,7 +59,10 @@ struct ReportPageFormat;
 //   Edit()       opens the designer on the report. The designer raises no
 //                event of its own; each of its previews is a Preview command
 //                (BeforeGetQueryParams, then QRPAfterPreview when closed), run
-//                through DesignerPreviewRun when it is set. Closing the
+//                through DesignerPreviewRun when it is set. Its live preview
+//                raises BeforeGetQueryParams when the user asks for data
+//                ("Atualizar") and QRPAfterPreview when that run ends (the
+//                next "Atualizar", or the designer closed). Closing the
 //                designer while its preview is being built stops that preview
 //                (RunControl, and designerPreviewStopRequested for what runs
 //                before the report) and closes the designer once it has ended.
@@ -79,6 +82,10 @@ public:
     // Parent of the dialogs the commands open (not owned).
     QWidget *DialogParent() const { return m_dialogParent; }
     void SetDialogParent(QWidget *parent) { m_dialogParent = parent; }
+
+    // Who edits the reports: recorded with each version the designer saves.
+    QString OperatorCode() const { return m_operatorCode; }
+    void SetOperatorCode(const QString &code) { m_operatorCode = code; }
 
     // The report the commands run. A report without a name is a new one
     // (the designer asks for the name when it is saved).
@@ -146,6 +153,7 @@ private:
     QPointer<QWidget> m_dialogParent;
     QString m_code;
     QString m_name;
+    QString m_operatorCode;
     ReportDefinition m_def;
     bool m_hasReport = false;
     QDateTime m_now;

@@ -718,6 +718,11 @@ void TfrmDadosGerRel::sbtReportEditClick(QObject *Sender)
     } else {
         prepareChosenReport();
     }
+    try {
+        rpddPadrao->SetOperatorCode(SessionServices::current().operador());
+    } catch (const std::logic_error &) {
+        // no session: versions are saved without an operator
+    }
     if (!rpddPadrao->Edit())
         return;
     RefreshReportNames();

@@ -145,7 +145,9 @@ private slots:
         QCOMPARE(latest(byBranch), edited);
     }
 
-    // A shipped version saved again in the designer is the user's from then on.
+    // A shipped version edited and saved in the designer is the user's from
+    // then on; saved without edits it keeps the shipped text, which an
+    // upgrade still recognises.
     void designerVersionIsKept_data() { addEngineRows(); }
     void designerVersionIsKept()
     {
@@ -153,6 +155,9 @@ private slots:
         Migrations::init(db());
         storeRow(byProduct, shippedFirst(file), QDateTime::currentDateTime().addDays(-2));
         ReportDefinition def = ReportDefinition::fromJson(shippedFirst(file).toUtf8());
+        ReportStore(db()).save(code, byProduct, def);
+        QCOMPARE(latest(byProduct), shippedFirst(file));
+        def.noDataText = QStringLiteral("Nada a mostrar.");
         ReportStore(db()).save(code, byProduct, def);
         const QString saved = latest(byProduct);
         QVERIFY(saved != shippedFirst(file));

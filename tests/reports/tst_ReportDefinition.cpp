@@ -19,6 +19,7 @@ private slots:
     void declaredParamsAreTyped();
     void pageFurnitureSurvivesRoundTrip();
     void filtersBandGivenAsItems();
+    void bandHeightKeptBeyondItsItems();
     void definitionWithoutFurnitureKeepsItsText();
     void filterParametersByName_data();
     void filterParametersByName();
@@ -170,6 +171,26 @@ void tst_ReportDefinition::filtersBandGivenAsItems()
     QVERIFY(def.filtersBand.shown);
     QCOMPARE(def.filtersBand.place, ReportFiltersPlace::FirstPage);
     QCOMPARE(def.filtersBand.items.first().text, QStringLiteral("Impresso em {DATE}"));
+}
+
+// A band's own height (set on the designer's page) stands when its items end
+// higher, and only such a band is written as an object.
+void tst_ReportDefinition::bandHeightKeptBeyondItsItems()
+{
+    const ReportDefinition def = ReportDefinition::fromJson(
+        R"({"bands": {"title": {"height": 20, "items": [{"kind": "text", "text": "T", "height": 5}]},)"
+        R"( "summary": [{"kind": "text", "text": "S", "y": 2, "height": 5}],)"
+        R"( "filters": {"place": "everyPage", "height": 3, "items": []}}})");
+    QCOMPARE(def.titleBand.minHeight, 20.0);
+    QCOMPARE(def.titleBand.height(), 20.0);
+    QCOMPARE(def.summaryBand.height(), 7.0);
+    QCOMPARE(def.filtersBand.height(), 3.0);
+    QCOMPARE(def.filtersBand.place, ReportFiltersPlace::EveryPage);
+    const ReportDefinition again = ReportDefinition::fromJson(def.toJson());
+    QCOMPARE(again.toJson(), def.toJson());
+    QCOMPARE(again.titleBand.minHeight, 20.0);
+    QCOMPARE(again.filtersBand.minHeight, 3.0);
+    QVERIFY(def.toJson().contains("\"summary\": [")); // no height, still a plain list
 }
 
 void tst_ReportDefinition::definitionWithoutFurnitureKeepsItsText()

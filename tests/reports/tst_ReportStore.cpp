@@ -1,11 +1,15 @@
+#include "db/DemoReports.h"
 #include "db/Migrations.h"
+#include "db/Schema.h"
 #include "platform/data/DatabaseUrl.h"
+#include "platform/reports/ReportDesignerFieldList.h"
 #include "platform/reports/ReportError.h"
 #include "platform/reports/ReportStore.h"
 #include "tests/common/EngineRows.h"
 #include "tests/common/TestDatabase.h"
 #include "tests/reports/ReportFixture.h"
 
+#include <QSqlError>
 #include <QSqlQuery>
 #include <QTemporaryDir>
 #include <QtTest>
@@ -26,6 +30,9 @@ private slots:
     void outsideTextIsStoredVerbatim();
     void blankNameIsRefused();
     void missingReportIsNamed();
+    void versionsAreNumberedPerReportWithTheirOperator();
+    void migrationNumbersTheVersionsAlreadyStored();
+    void everyStoredReportPreparesOnThisEngine();
 
 private:
     int rowCount(const QString &where = QString());
@@ -146,6 +153,118 @@ void tst_ReportStore::missingReportIsNamed()
     } catch (const ReportError &error) {
         QCOMPARE(error.message(),
             QStringLiteral("O relatório \"Inexistente\" (KRD063) não está cadastrado."));
+    }
+}
+
+void tst_ReportStore::versionsAreNumberedPerReportWithTheirOperator()
+{
+    ReportStore store(m_db);
+    const ReportDefinition def = ReportDefinition::blank(QStringLiteral("t"));
+    QCOMPARE(store
+                 .saveVersion(
+                     QStringLiteral("KRD063"), QStringLiteral("A"), def, QStringLiteral("SUPERV"))
+                 .version,
+        1);
+    QCOMPARE(
+        store.saveVersion(QStringLiteral("KRD063"), QStringLiteral("B"), def, QString()).version,
+        1);
+    const StoredReport second = store.saveVersion(
+        QStringLiteral("KRD063"), QStringLiteral(" A "), def, QStringLiteral("0001"));
+    QCOMPARE(second.version, 2);
+    QCOMPARE(
+        store.saveVersion(QStringLiteral("KRD099"), QStringLiteral("A"), def, QString()).version,
+        1);
+
+    const QList<StoredReport> versions
+        = store.versions(QStringLiteral("KRD063"), QStringLiteral("A"));
+    QCOMPARE(versions.size(), 2);
+    QCOMPARE(versions.at(0).id, second.id);
+    QCOMPARE(versions.at(0).version, 2);
+    QCOMPARE(versions.at(0).operatorCode, QStringLiteral("0001"));
+    QCOMPARE(versions.at(1).version, 1);
+    QCOMPARE(versions.at(1).operatorCode, QStringLiteral("SUPERV"));
+    QVERIFY(versions.at(1).changedAt.isValid());
+    QCOMPARE(store.list(QStringLiteral("KRD063")).first().version, 2); // the newest of A
+    QCOMPARE(store.versions(QStringLiteral("KRD063"), QStringLiteral("B")).first().operatorCode,
+        QString());
+}
+
+// Versions stored before the numbers existed are numbered by the migration
+// in the order they were saved, per report.
+void tst_ReportStore::migrationNumbersTheVersionsAlreadyStored()
+{
+    QFETCH_GLOBAL(QString, engine);
+    const QString connection = QStringLiteral("older");
+    std::unique_ptr<TestDatabase> pg;
+    QTemporaryDir dir;
+    {
+        QSqlDatabase db;
+        if (engine == QLatin1String("postgresql")) {
+            pg = std::make_unique<TestDatabase>(engine, TestDatabase::Content::Empty);
+            db = DatabaseUrl::parse(pg->url()).open(connection);
+        } else {
+            db = ReportFixture::openSqlite(dir.filePath(QStringLiteral("older.db")), connection);
+        }
+        const int numbered = Schema::latestVersion();
+        Migrations::migrate(db, 9); // the schema before the numbers
+        const auto insert = [&](int id, const QString &name, const QString &changed) {
+            QSqlQuery query(db);
+            query.prepare(
+                QStringLiteral("INSERT INTO RELATORIO (CDRELATORIO, CDCODREL, NMRELATORIO,"
+                               " DSDEFINICAO, DTALTERACAO) VALUES (?, 'KRD063', ?, '{}', ?)"));
+            query.addBindValue(id);
+            query.addBindValue(name);
+            query.addBindValue(QDateTime::fromString(changed, Qt::ISODate));
+            QVERIFY2(query.exec(), qPrintable(query.lastError().text()));
+        };
+        insert(1, QStringLiteral("A"), QStringLiteral("2026-01-02T10:00:00"));
+        insert(2, QStringLiteral("A"), QStringLiteral("2026-01-01T10:00:00"));
+        insert(3, QStringLiteral("B"), QStringLiteral("2026-01-01T10:00:00"));
+        insert(4, QStringLiteral("A"), QStringLiteral("2026-01-02T10:00:00"));
+        Migrations::migrate(db);
+        QCOMPARE(Migrations::currentVersion(db), numbered);
+        QSqlQuery query(db);
+        QVERIFY(
+            query.exec(QStringLiteral("SELECT CDRELATORIO, NRVERSAO FROM RELATORIO ORDER BY 1")));
+        QList<int> numbers;
+        while (query.next())
+            numbers.append(query.value(1).toInt());
+        QCOMPARE(numbers, QList<int>({ 2, 1, 1, 3 }));
+        query.finish();
+        QCOMPARE(ReportStore(db)
+                     .saveVersion(QStringLiteral("KRD063"), QStringLiteral("A"),
+                         ReportDefinition::blank(QStringLiteral("t")), QString())
+                     .version,
+            4);
+        db.close();
+    }
+    QSqlDatabase::removeDatabase(connection);
+}
+
+// Each stored report's first query, prepared on this engine as the designer
+// does before it saves, returns every field its layout names.
+void tst_ReportStore::everyStoredReportPreparesOnThisEngine()
+{
+    installDemoReports(m_db);
+    const QList<StoredReport> reports = ReportStore(m_db).list(QStringLiteral("KRD063"));
+    QVERIFY(reports.size() >= 4);
+    for (const StoredReport &report : reports) {
+        const ReportDefinition def = ReportStore(m_db).loadVersion(report.id);
+        QStringList names;
+        try {
+            for (const ReportDesignerFieldList::Field &field :
+                ReportDesignerFieldList::fieldsOf(def, m_db))
+                names.append(field.name);
+        } catch (const ReportError &error) {
+            QFAIL(qPrintable(report.name + QStringLiteral(": ") + error.message()));
+        }
+        QStringList named;
+        for (const ReportColumn &column : def.columns)
+            named << column.field;
+        for (const ReportGroup &group : def.groups)
+            named << group.field;
+        for (const QString &field : std::as_const(named))
+            QVERIFY2(names.contains(field), qPrintable(report.name + QStringLiteral(": ") + field));
     }
 }
 

@@ -2,6 +2,7 @@
 #include "platform/reports/ExistParam.h"
 #include "platform/reports/ReportCursor.h"
 #include "platform/reports/ReportDesigner.h"
+#include "platform/reports/ReportDesignerPreview.h"
 #include "platform/reports/ReportError.h"
 #include "platform/reports/ReportPageStore.h"
 #include "platform/reports/ReportPreview.h"
@@ -108,6 +109,7 @@ private slots:
     void progressGoesThroughTheStages_data();
     void progressGoesThroughTheStages();
     void designerPreviewIsPreviewCommand();
+    void livePreviewRunEndsWithTheDesigner();
     void postgresGivesSameOutput();
 
 private:
@@ -604,6 +606,30 @@ void tst_TReportDesignerDialog::designerPreviewIsPreviewCommand()
     QVERIFY(previewOverDesigner);
     QCOMPARE(m_events, QStringList({ "BeforeGetQueryParams", "QRPAfterPreview" }));
     QVERIFY(!m_dialog->ActiveDesigner());
+}
+
+// The live preview asks for the parameters (the form makes its plan) when the
+// user wants data, ends that run before asking again, and the last one when
+// the designer closes: every plan it asked for is removed.
+void tst_TReportDesignerDialog::livePreviewRunEndsWithTheDesigner()
+{
+    m_dialog->LoadReport(QStringLiteral("KRD063"), byBranchAndDish);
+    int pagesShown = 0;
+    answerNextDialog<ReportDesigner>([&](ReportDesigner *designer) {
+        QVERIFY(m_events.isEmpty()); // opening asks for nothing
+        designer->livePreview()->renew();
+        QCOMPARE(m_events, QStringList({ "BeforeGetQueryParams" }));
+        pagesShown = designer->livePreview()->pagesLaidOut();
+        designer->livePreview()->renew();
+        QCOMPARE(m_events,
+            QStringList({ "BeforeGetQueryParams", "QRPAfterPreview", "BeforeGetQueryParams" }));
+        designer->reject();
+    });
+    QVERIFY(!m_dialog->Edit());
+    QVERIFY(pagesShown >= 1);
+    QCOMPARE(m_events,
+        QStringList({ "BeforeGetQueryParams", "QRPAfterPreview", "BeforeGetQueryParams",
+            "QRPAfterPreview" }));
 }
 
 void tst_TReportDesignerDialog::postgresGivesSameOutput()
