@@ -5,6 +5,7 @@
 #include <QByteArray>
 #include <QList>
 #include <QPair>
+#include <QString>
 #include <memory>
 
 // One HTTP/1.x request as read off a connection: the request line, the
@@ -25,6 +26,8 @@ struct HttpRequest
     QByteArray header(const QByteArray &lowerName) const;
     bool hasHeader(const QByteArray &lowerName) const;
     QByteArray path() const; // the target without its query
+    // The token of "Authorization: Bearer TOKEN"; empty when there is none.
+    QString bearerToken() const;
     // HTTP/1.1 keeps the connection unless "Connection: close"; HTTP/1.0 only
     // with "Connection: keep-alive".
     bool keepAlive() const;

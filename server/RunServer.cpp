@@ -94,6 +94,7 @@ int runServer(int argc, char *argv[], const QList<ServerModule> &modules)
     settings.keepAliveSeconds = options.keepAliveSeconds;
     settings.requestTimeoutSeconds = options.requestTimeoutSeconds;
     settings.maxConnections = options.maxConnections;
+    settings.memoryBudget = options.memoryBudgetMb * 1024 * 1024;
     settings.tlsCertificate = options.tlsCertificate;
     settings.tlsKey = options.tlsKey;
     for (const QString &proxy : options.trustedProxies)
@@ -140,7 +141,9 @@ int runServer(int argc, char *argv[], const QList<ServerModule> &modules)
     qCInfo(lcServer).noquote() << "memory held for requests: peak" << server.memory().peak()
                                << "bytes, largest single request"
                                << server.memory().largestRequest() << "bytes,"
-                               << server.memory().held() << "bytes still held";
+                               << server.memory().held() << "bytes still held; peak reserved"
+                               << server.memory().peakReserved() << "of a budget of"
+                               << server.memory().limit() << "bytes";
     qCInfo(lcServer) << "stopped";
     return code;
 }

@@ -71,6 +71,18 @@ QString printable(const QString &text)
     return result;
 }
 
+// Well-formed JSON that is neither an object nor an array ("hello", null,
+// 5): a request of the wrong shape, not text that fails to parse. Only
+// small bodies are looked at again.
+bool isJsonScalar(const QByteArray &body)
+{
+    if (body.size() > 4096)
+        return false;
+    QJsonParseError error;
+    const QJsonDocument wrapped = QJsonDocument::fromJson('[' + body + ']', &error);
+    return error.error == QJsonParseError::NoError && wrapped.array().size() == 1;
+}
+
 } // namespace
 
 Dispatcher::Dispatcher() = default;
@@ -106,13 +118,16 @@ void Dispatcher::addCancelHandler(CancelHandler handler)
     m_cancelHandlers.append(std::move(handler));
 }
 
-QByteArray Dispatcher::handle(const QByteArray &body, CallContext &context) const
+QByteArray Dispatcher::handle(QByteArray body, CallContext &context, MemoryCharge *bodyMemory) const
 {
-    QJsonParseError error;
-    const QJsonDocument document = QJsonDocument::fromJson(body, &error);
     const QJsonValue null(QJsonValue::Null);
     if (body.trimmed().isEmpty())
         return JsonCodec::encodeError(null, RpcError::ParseError, QStringLiteral("empty request"));
+    QJsonParseError error;
+    QJsonDocument document = QJsonDocument::fromJson(body, &error);
+    if (error.error != QJsonParseError::NoError && isJsonScalar(body))
+        return JsonCodec::encodeError(null, RpcError::InvalidRequest,
+            QStringLiteral("the request must be a JSON object or an array of them"));
     if (error.error != QJsonParseError::NoError)
         return JsonCodec::encodeError(null, RpcError::ParseError,
             QStringLiteral("malformed JSON in the request at offset %1: %2")
@@ -120,9 +135,16 @@ QByteArray Dispatcher::handle(const QByteArray &body, CallContext &context) cons
                 .arg(error.errorString()));
     // The parsed tree holds every text once, a byte a character for plain
     // ones: about the body's size.
-    const MemoryCharge parsed(context.memory, body.size());
-    if (document.isObject())
-        return handleOne(document.object(), context);
+    MemoryCharge parsed(context.memory, body.size());
+    const bool bodyShared = !body.isDetached();
+    body = QByteArray();
+    if (bodyMemory && !bodyShared)
+        bodyMemory->set(0);
+    if (document.isObject()) {
+        QJsonValue json(document.object());
+        document = QJsonDocument();
+        return handleOne(json, context, &parsed);
+    }
     if (!document.isArray())
         return JsonCodec::encodeError(null, RpcError::InvalidRequest,
             QStringLiteral("the request must be a JSON object or an array of them"));
@@ -133,15 +155,23 @@ QByteArray Dispatcher::handle(const QByteArray &body, CallContext &context) cons
         return JsonCodec::encodeError(null, RpcError::InvalidRequest,
             QStringLiteral("a batch holds from 1 to %1 requests").arg(maxBatch));
     QByteArrayList answers;
-    for (const QJsonValue &item : batch) {
-        const QByteArray answer = handleOne(item, context);
+    for (QJsonValue item : batch) {
+        const QByteArray answer = handleOne(item, context, nullptr);
         if (!answer.isEmpty())
             answers.append(answer);
     }
     return answers.isEmpty() ? QByteArray() : '[' + answers.join(',') + ']';
 }
 
-QByteArray Dispatcher::handleOne(const QJsonValue &json, CallContext &context) const
+QString Dispatcher::sessionOperator(CallContext &context) const
+{
+    if (!m_authenticator || context.bearerToken.isEmpty())
+        return QString();
+    return m_authenticator->operatorOf(context, context.bearerToken);
+}
+
+// `json` is let go (and `parsed` set to 0) once the request is decoded.
+QByteArray Dispatcher::handleOne(QJsonValue &json, CallContext &context, MemoryCharge *parsed) const
 {
     QJsonValue id(QJsonValue::Null);
     bool notification = false;
@@ -151,6 +181,9 @@ QByteArray Dispatcher::handleOne(const QJsonValue &json, CallContext &context) c
     QByteArray answer;
     try {
         const Request request = JsonCodec::decodeRequest(json, &id, &notification);
+        json = QJsonValue();
+        if (parsed)
+            parsed->set(0);
         const MemoryCharge arguments(context.memory, RequestMemory::bytesOf(request.params));
         call = printable(request.method);
         answer = JsonCodec::encodeAnswer(request.id, dispatch(request, context));

@@ -13,6 +13,8 @@
 
 namespace rpc {
 
+class MemoryCharge;
+
 // Decodes one JSON-RPC request body, calls the method of a hosted module and
 // encodes the answer. Never throws: malformed JSON, an unknown module or
 // method, a wrong argument count or type, and an exception inside the method
@@ -70,11 +72,19 @@ public:
 
     // One request or a batch of them (JSON-RPC 2.0). Returns the answer, an
     // array of answers for a batch, or nothing when every request was a
-    // notification (no "id"), which is still carried out.
-    QByteArray handle(const QByteArray &body, CallContext &context) const;
+    // notification (no "id"), which is still carried out. Once parsed, the
+    // body is let go (and `bodyMemory` set to 0 when nobody else holds it),
+    // and a single request's parsed document once its arguments are
+    // decoded, so that the three are never held at once.
+    QByteArray handle(
+        QByteArray body, CallContext &context, MemoryCharge *bodyMemory = nullptr) const;
+
+    // The operator of context.bearerToken's session; empty when there is
+    // none or it expired. Throws what the authenticator throws.
+    QString sessionOperator(CallContext &context) const;
 
 private:
-    QByteArray handleOne(const QJsonValue &json, CallContext &context) const;
+    QByteArray handleOne(QJsonValue &json, CallContext &context, MemoryCharge *parsed) const;
     Answer dispatch(const Request &request, CallContext &context) const;
     Answer callModule(const Request &request, CallContext &context) const;
     Answer callRegistered(const Request &request, CallContext &context) const;
