@@ -294,6 +294,22 @@ QStringList serviceSummary()
     };
 }
 
+// The device cookies the servers gave to clients that logged in, kept as
+// SHA-256 of the cookie with its operator: a client that shows one when it
+// logs in as that operator again is counted apart from guesses made
+// elsewhere (LOGINFALHA key "dispositivo:HASH").
+QStringList deviceCookieTable()
+{
+    return {
+        QStringLiteral("CREATE TABLE DISPOSITIVOSERV ("
+                       " CDCOOKIEHASH VARCHAR(64) NOT NULL PRIMARY KEY,"
+                       " CDOPERADOR VARCHAR(10) NOT NULL,"
+                       " DTCRIACAO TIMESTAMP NOT NULL,"
+                       " DTULTIMOUSO TIMESTAMP NOT NULL)"),
+        QStringLiteral("CREATE INDEX DISPOSITIVOSERV_ULTIMOUSO ON DISPOSITIVOSERV (DTULTIMOUSO)"),
+    };
+}
+
 } // namespace
 
 const std::vector<Schema::Migration> &Schema::migrations()
@@ -320,6 +336,7 @@ const std::vector<Schema::Migration> &Schema::migrations()
             alphabeticalPlanOrder(QString(), QStringLiteral("CONSPLANSERVALFA")),
             alphabeticalPlanOrder(
                 QStringLiteral(" WITHOUT ROWID"), QStringLiteral("CONSPLANSERVALFA")) },
+        { 10, QStringLiteral("device cookies of the clients that logged in"), deviceCookieTable() },
     };
     return list;
 }
@@ -368,5 +385,5 @@ QStringList Schema::allTables()
         QStringLiteral("CONSPLANSERV"), QStringLiteral("CONSPLANSERVALFA"),
         QStringLiteral("LISTAPRODCAB"), QStringLiteral("LISTAPROD"), QStringLiteral("SESSAOSERV"),
         QStringLiteral("RELATORIO"), QStringLiteral("LOGINFALHA"), QStringLiteral("REQUISICAOSERV"),
-        QStringLiteral("TURNOSERV") };
+        QStringLiteral("TURNOSERV"), QStringLiteral("DISPOSITIVOSERV") };
 }

@@ -241,6 +241,7 @@ void HttpRpcServer::Private::serveCall(quint64 connection, const QString &peer, 
     // held at once.
     const bool keepForRetry = decoded.body.size() <= retryBodyLimit;
     rpc::MemoryCharge *bodyMemory = plain ? request.bodyMemory.get() : &decodedMemory;
+    QString issuedDeviceCookie;
     for (int attempt = 1; attempt <= 2; ++attempt) {
         rpc::CallContext context;
         context.peer = peer;
@@ -248,6 +249,8 @@ void HttpRpcServer::Private::serveCall(quint64 connection, const QString &peer, 
         context.memory = memory;
         context.requestId
             = QString::fromLatin1(request.header(rpc::Dispatcher::requestIdHeader().toLower()));
+        context.deviceCookie
+            = QString::fromLatin1(request.header(rpc::Dispatcher::deviceCookieHeader().toLower()));
         try {
             context.database = WorkerDatabase::connection(database);
         } catch (const std::exception &e) {
@@ -261,6 +264,7 @@ void HttpRpcServer::Private::serveCall(quint64 connection, const QString &peer, 
         answer = keepForRetry ? dispatcher.handle(decoded.body, context)
                               : dispatcher.handle(std::move(decoded.body), context, bodyMemory);
         context.database = QSqlDatabase();
+        issuedDeviceCookie = context.issuedDeviceCookie;
         if (!WorkerDatabase::lost())
             break;
         WorkerDatabase::drop();
@@ -280,6 +284,9 @@ void HttpRpcServer::Private::serveCall(quint64 connection, const QString &peer, 
         response.body = answer;
         response.memory = std::make_shared<rpc::MemoryCharge>(memory, answer.capacity());
     }
+    if (!issuedDeviceCookie.isEmpty())
+        response.headers.append(
+            qMakePair(rpc::Dispatcher::deviceCookieHeader(), issuedDeviceCookie.toLatin1()));
     if (memory)
         qCDebug(lcServerMemory).noquote()
             << "a request from" << peer << "held at most" << memory->peak()

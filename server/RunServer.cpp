@@ -80,7 +80,9 @@ int runServer(int argc, char *argv[], const QList<ServerModule> &modules)
                                         return SessionAuthenticator::purgeExpired(db, idleHours);
                                     } },
         { QStringLiteral("stale counts of failed logins"),
-            [](QSqlDatabase db, int) { return LoginThrottle::purgeStale(db); } } };
+            [](QSqlDatabase db, int) { return LoginThrottle::purgeStale(db); } },
+        { QStringLiteral("unused device cookies"),
+            [](QSqlDatabase db, int) { return SessionAuthenticator::purgeDevices(db); } } };
     for (const ServerModule &module : modules) {
         module.registerMethods(dispatcher, options);
         purgeJobs += module.purgeJobs;

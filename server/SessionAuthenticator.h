@@ -12,10 +12,17 @@
 // token itself is known only to the client. Tokens checked recently are kept
 // in a small in-memory cache, so most calls do not touch SESSAOSERV; a session
 // removed from the table stops working within cacheSeconds.
+//
+// Device cookies (DISPOSITIVOSERV): a successful login gives the client a
+// device cookie for the operator (context.issuedDeviceCookie), kept as its
+// SHA-256 only. A login that shows it again for the same operator is
+// throttled under that device alone (see LoginThrottle), and the cookie
+// stays the same; one unused for deviceDays is purged.
 class SessionAuthenticator : public rpc::Authenticator
 {
 public:
     static constexpr int cacheSeconds = 60;
+    static constexpr int deviceDays = 90;
     static constexpr int cacheCapacity = 4096;
 
     explicit SessionAuthenticator(
@@ -30,6 +37,8 @@ public:
     // Removes the sessions unused for `idleHours` (housekeeping). Returns how
     // many. Throws std::runtime_error.
     static int purgeExpired(QSqlDatabase db, int idleHours);
+    // Removes the device cookies unused for deviceDays. Returns how many.
+    static int purgeDevices(QSqlDatabase db);
 
 private:
     struct Cached
@@ -38,6 +47,9 @@ private:
         qint64 checkedAt = 0; // ms since the epoch
     };
     QString lookUp(rpc::CallContext &context, const QString &hash) const;
+    // The hash of the context's device cookie when it is one of `operatorCode`.
+    static QString knownDevice(rpc::CallContext &context, const QString &operatorCode);
+    static QString newDevice(rpc::CallContext &context, const QString &operatorCode);
     void remember(const QString &hash, const QString &operatorCode, qint64 now);
 
     const qint64 m_idleMsecs;

@@ -63,6 +63,9 @@ public:
     static QString cancelMethod() { return QStringLiteral("Server.Cancel"); }
     // The HTTP header that carries a call's request id.
     static QByteArray requestIdHeader() { return QByteArrayLiteral("X-Request-Id"); }
+    // The HTTP header of a login that carries the client's device cookie,
+    // and of its answer that carries the one the client keeps for next time.
+    static QByteArray deviceCookieHeader() { return QByteArrayLiteral("X-Device-Cookie"); }
     static QString invalidSessionMessage()
     {
         return QStringLiteral("Sessão inválida: faça login no servidor de aplicação.");
