@@ -155,7 +155,6 @@ QString SessionAuthenticator::login(
         failQuery(insert, "record");
     context.issuedDeviceCookie
         = attempt.device.isEmpty() ? newDevice(context, operatorCode) : context.deviceCookie;
-    remember(tokenHash(token), operatorCode, now.toMSecsSinceEpoch());
     return token;
 }
 
@@ -193,22 +192,17 @@ QString SessionAuthenticator::operatorOf(rpc::CallContext &context, const QStrin
 {
     if (!looksLikeToken(token))
         return QString();
-    const QString hash = tokenHash(token);
-    const qint64 now = QDateTime::currentMSecsSinceEpoch();
-    {
-        QMutexLocker lock(&m_mutex);
-        const auto it = m_cache.constFind(hash);
-        if (it != m_cache.constEnd() && now - it->checkedAt < qint64(cacheSeconds) * 1000)
-            return it->operatorCode;
-    }
-    const QString operatorCode = lookUp(context, hash);
-    if (operatorCode.isEmpty()) {
-        QMutexLocker lock(&m_mutex);
-        m_cache.remove(hash);
-        return QString();
-    }
-    remember(hash, operatorCode, now);
-    return operatorCode;
+    return lookUp(context, tokenHash(token));
+}
+
+bool SessionAuthenticator::logout(rpc::CallContext &context, const QString &token)
+{
+    if (!looksLikeToken(token))
+        return false;
+    SqlStatement end(
+        context.database, QStringLiteral("DELETE FROM SESSAOSERV WHERE CDTOKENHASH = ?"));
+    end.bind(tokenHash(token)).exec();
+    return end.rowsAffected() > 0;
 }
 
 QString SessionAuthenticator::lookUp(rpc::CallContext &context, const QString &hash) const
@@ -227,6 +221,8 @@ QString SessionAuthenticator::lookUp(rpc::CallContext &context, const QString &h
     const QDateTime now = QDateTime::currentDateTimeUtc();
     if (!lastUse.isValid() || lastUse.msecsTo(now) > m_idleMsecs)
         return QString();
+    if (lastUse.secsTo(now) < touchSeconds)
+        return operatorCode;
 
     QSqlQuery touch(context.database);
     touch.prepare(
@@ -236,19 +232,6 @@ QString SessionAuthenticator::lookUp(rpc::CallContext &context, const QString &h
     if (!touch.exec())
         failQuery(touch, "update");
     return operatorCode;
-}
-
-void SessionAuthenticator::remember(const QString &hash, const QString &operatorCode, qint64 now)
-{
-    QMutexLocker lock(&m_mutex);
-    if (m_cache.size() >= cacheCapacity) {
-        m_cache.removeIf([now](const auto &entry) {
-            return now - entry.value().checkedAt >= qint64(cacheSeconds) * 1000;
-        });
-        if (m_cache.size() >= cacheCapacity)
-            m_cache.clear();
-    }
-    m_cache.insert(hash, Cached { operatorCode, now });
 }
 
 int SessionAuthenticator::purgeExpired(QSqlDatabase db, int idleHours)

@@ -3,8 +3,6 @@
 #include "platform/rpc/Authenticator.h"
 #include "server/LoginThrottle.h"
 
-#include <QHash>
-#include <QMutex>
 #include <QSqlDatabase>
 
 // Operator sessions over the database: Server.Login checks the password
@@ -21,9 +19,8 @@
 class SessionAuthenticator : public rpc::Authenticator
 {
 public:
-    static constexpr int cacheSeconds = 60;
+    static constexpr int touchSeconds = 60;
     static constexpr int deviceDays = 90;
-    static constexpr int cacheCapacity = 4096;
 
     explicit SessionAuthenticator(
         int idleHours, const LoginThrottle::Policy &throttle = LoginThrottle::Policy());
@@ -31,6 +28,7 @@ public:
     QString login(
         rpc::CallContext &context, const QString &operatorCode, const QString &password) override;
     QString operatorOf(rpc::CallContext &context, const QString &token) override;
+    bool logout(rpc::CallContext &context, const QString &token) override;
 
     static QString loginRefusedMessage() { return QStringLiteral("Operador ou senha inválidos."); }
     static QString tokenHash(const QString &token); // SHA-256 of the token text, lower-case hex
@@ -41,19 +39,11 @@ public:
     static int purgeDevices(QSqlDatabase db);
 
 private:
-    struct Cached
-    {
-        QString operatorCode;
-        qint64 checkedAt = 0; // ms since the epoch
-    };
     QString lookUp(rpc::CallContext &context, const QString &hash) const;
     // The hash of the context's device cookie when it is one of `operatorCode`.
     static QString knownDevice(rpc::CallContext &context, const QString &operatorCode);
     static QString newDevice(rpc::CallContext &context, const QString &operatorCode);
-    void remember(const QString &hash, const QString &operatorCode, qint64 now);
 
     const qint64 m_idleMsecs;
     const LoginThrottle m_throttle;
-    QMutex m_mutex;
-    QHash<QString, Cached> m_cache;
 };

@@ -232,6 +232,14 @@ Answer Dispatcher::dispatch(const Request &request, CallContext &context) const
             qUtf8Printable(context.peer));
         return answer;
     }
+    if (request.method == logoutMethod()) {
+        authenticate(context);
+        checkArguments(request.method, {}, request);
+        answer.value = Value(m_authenticator->logout(context, context.bearerToken));
+        qCInfo(lcRpc, "operator %s logged out from %s",
+            qUtf8Printable(printable(context.operatorCode)), qUtf8Printable(context.peer));
+        return answer;
+    }
     if (request.method == cancelMethod()) {
         authenticate(context);
         checkArguments(request.method, { Value::Type::BStr }, request);

@@ -61,6 +61,9 @@ public:
     // caller's session with that id was stopped, or undone after it ended
     // (by a module's CancelHandler).
     static QString cancelMethod() { return QStringLiteral("Server.Cancel"); }
+    // "Server.Logout" (no arguments) ends the caller's session and returns a
+    // bool: whether there was one to end.
+    static QString logoutMethod() { return QStringLiteral("Server.Logout"); }
     // The HTTP header that carries a call's request id.
     static QByteArray requestIdHeader() { return QByteArrayLiteral("X-Request-Id"); }
     // The HTTP header of a login that carries the client's device cookie,

@@ -529,6 +529,24 @@ QString Client::login(const QString &operatorCode, const QString &password)
     return token;
 }
 
+bool Client::logout()
+{
+    if (d->token.isEmpty())
+        return false;
+    const int timeout = d->timeout;
+    const bool userInput = d->userInputWhileWaiting;
+    d->timeout = qMin(timeout, logoutWait);
+    d->userInputWhileWaiting = false;
+    bool ended = false;
+    try {
+        ended = call(Dispatcher::logoutMethod()).toBool();
+    } catch (const std::exception &) { }
+    d->timeout = timeout;
+    d->userInputWhileWaiting = userInput;
+    d->token.clear();
+    return ended;
+}
+
 void Client::setDeviceCookie(const QString &cookie)
 {
     d->deviceCookie = cookie;

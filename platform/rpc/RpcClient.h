@@ -70,6 +70,11 @@ public:
     // that follow and returns it. Throws RpcError(LoginRefused) for a wrong
     // operator or password.
     QString login(const QString &operatorCode, const QString &password);
+    // Ends the session on the server ("Server.Logout") and forgets the
+    // token. Waits at most logoutWait ms and never throws: a session a
+    // server could not be told of expires on its own. True when it ended.
+    bool logout();
+    static constexpr int logoutWait = 2000;
     // The device cookie shown with a login (X-Device-Cookie): a client that
     // logged in as the operator before keeps logging in while others guess
     // at the operator's password. After a successful login, the cookie the

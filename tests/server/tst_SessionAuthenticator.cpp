@@ -49,6 +49,7 @@ private slots:
     void callWithoutAValidToken();
     void tokenCarriesTheOperator();
     void sessionOutlivesTheServer();
+    void logoutEndsTheSessionOnEveryServer();
     void idleSessionExpires();
     void secretsStayOutOfTheLog();
     void repeatedFailuresLockTheLogin();
@@ -210,6 +211,30 @@ void tst_SessionAuthenticator::sessionOutlivesTheServer()
     rpc::Client c = client();
     c.setBearerToken(token);
     QVERIFY(c.call(QStringLiteral("Test.Echo.Operator")) == Value(TestDatabase::operatorCode()));
+}
+
+// Revocation is at once: a session ended through one server no longer
+// opens calls on another that served it a moment before.
+void tst_SessionAuthenticator::logoutEndsTheSessionOnEveryServer()
+{
+    TestServer other(m_database->url(), {}, TestServer::Modules::WithTestEcho);
+    QVERIFY2(other.start(), qPrintable(other.failure()));
+    rpc::Client c = client();
+    const QString token = c.login(TestDatabase::operatorCode(), TestDatabase::password());
+    rpc::Client elsewhere(other.host(), other.port());
+    elsewhere.setBearerToken(token);
+    QVERIFY(elsewhere.call(QStringLiteral("Test.Echo.Operator"))
+        == Value(TestDatabase::operatorCode()));
+
+    QVERIFY(c.logout());
+    QCOMPARE(sessionCount(), 0);
+    QVERIFY(!c.logout()); // nothing left to end
+    try {
+        elsewhere.call(QStringLiteral("Test.Echo.Operator"));
+        QFAIL("the ended session still opened a call");
+    } catch (const RpcError &e) {
+        QCOMPARE(e.code(), int(RpcError::InvalidSession));
+    }
 }
 
 void tst_SessionAuthenticator::idleSessionExpires()
