@@ -337,6 +337,10 @@ const std::vector<Schema::Migration> &Schema::migrations()
             alphabeticalPlanOrder(
                 QStringLiteral(" WITHOUT ROWID"), QStringLiteral("CONSPLANSERVALFA")) },
         { 10, QStringLiteral("device cookies of the clients that logged in"), deviceCookieTable() },
+        // DSASSINATURA: SHA-256 of the call a request id names (method and
+        // arguments), so that the id sent again with another call is refused.
+        { 11, QStringLiteral("the call each plan request names"),
+            { QStringLiteral("ALTER TABLE REQUISICAOSERV ADD COLUMN DSASSINATURA VARCHAR(64)") } },
     };
     return list;
 }
