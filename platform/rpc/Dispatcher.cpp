@@ -44,19 +44,53 @@ void checkArguments(
     }
 }
 
-// Texts longer than this are refused before a method sees (and copies) them.
-void checkTextLength(const Value &value, const QString &fullName, qsizetype index)
+// The first character of `text` that no database keeps as it was sent: a
+// control character other than tab and line breaks (PostgreSQL refuses
+// NUL, SQLite cuts a text at it), or half of a surrogate pair. -1 when none.
+qsizetype unstorableAt(const QString &text)
 {
-    if (value.type() == Value::Type::BStr && value.toString().size() > Dispatcher::maxTextLength)
+    for (qsizetype i = 0; i < text.size(); ++i) {
+        const char16_t c = text.at(i).unicode();
+        if (c < 0x20 && c != u'\t' && c != u'\n' && c != u'\r')
+            return i;
+        if (QChar::isHighSurrogate(c) && i + 1 < text.size()
+            && QChar::isLowSurrogate(text.at(i + 1).unicode())) {
+            ++i;
+            continue;
+        }
+        if (QChar::isSurrogate(c))
+            return i;
+    }
+    return -1;
+}
+
+// Texts longer than maxTextLength, or holding what a database cannot keep,
+// are refused before a method sees (and copies) them.
+void checkText(const Value &value, const QString &fullName, qsizetype index)
+{
+    if (value.type() == Value::Type::Array) {
+        for (const Value &item : value.toArray())
+            checkText(item, fullName, index);
+        return;
+    }
+    if (value.type() != Value::Type::BStr)
+        return;
+    const QString text = value.toString();
+    if (text.size() > Dispatcher::maxTextLength)
         throw RpcError(RpcError::InvalidParams,
             QStringLiteral("%1: argument %2 is longer than %3 characters")
                 .arg(fullName)
                 .arg(index + 1)
                 .arg(Dispatcher::maxTextLength));
-    if (value.type() == Value::Type::Array) {
-        for (const Value &item : value.toArray())
-            checkTextLength(item, fullName, index);
-    }
+    const qsizetype at = unstorableAt(text);
+    if (at >= 0)
+        throw RpcError(RpcError::InvalidParams,
+            QStringLiteral("%1: argument %2 holds the character U+%3 at position %4, which a "
+                           "text may not hold")
+                .arg(fullName)
+                .arg(index + 1)
+                .arg(QString::number(text.at(at).unicode(), 16).toUpper().rightJustified(4, u'0'))
+                .arg(at + 1));
 }
 
 // Operator codes and method names come from the caller: keep log lines one
@@ -320,7 +354,7 @@ Answer Dispatcher::callModule(const Request &request, CallContext &context) cons
     // Known methods only: an unknown one is "not found" to anybody.
     authenticate(context);
     for (qsizetype i = 0; i < request.params.size(); ++i)
-        checkTextLength(request.params.at(i), request.method, i);
+        checkText(request.params.at(i), request.method, i);
     if (!signature->variadic)
         checkArguments(request.method, signature->parameters, request);
 

@@ -49,7 +49,9 @@ public:
     void addCancelHandler(CancelHandler handler);
 
     // The longest text argument a method is given, in characters; a longer
-    // one is refused (InvalidParams) before the method runs.
+    // one is refused (InvalidParams) before the method runs, as is a text
+    // that holds what no database keeps as sent (a control character other
+    // than tab and line breaks, half of a surrogate pair).
     static constexpr qsizetype maxTextLength = 1024 * 1024;
 
     // The handshake method every server answers: "Server.Modules" (no
