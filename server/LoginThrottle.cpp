@@ -61,8 +61,10 @@ int LoginThrottle::claimKey(
             " AND (LOGINFALHA.IDBLOQUEIO = 'S' OR LOGINFALHA.DTULTIMA < ?"
             " OR LOGINFALHA.NRFALHAS < ?)"
             " RETURNING NRFALHAS"));
+    // A new key waits for nothing: its release lies in the past, also for
+    // attempts whose own time was taken a moment earlier.
     QSqlQuery &counted
-        = upsert.bind(key).bind(now).bind(now).bind(stale).bind(stale).bind(lockAfter).exec();
+        = upsert.bind(key).bind(now).bind(stale).bind(stale).bind(stale).bind(lockAfter).exec();
     const int count = counted.next() ? counted.value(0).toInt() : 0;
     counted.finish();
     return count;
@@ -107,7 +109,8 @@ bool LoginThrottle::failed(QSqlDatabase db, const Claim &claim) const
     for (qsizetype i = 0; i < claim.keys.size(); ++i) {
         // Checks end in any order: a wait never shortens a later one, and
         // whichever failure finds the count at the limit sets the lock.
-        const QDateTime release = now.addMSecs(waitMsecs(claim.counts.at(i)));
+        const qint64 wait = waitMsecs(claim.counts.at(i));
+        const QDateTime release = wait > 0 ? now.addMSecs(wait) : now.addDays(-1);
         SqlStatement update(db,
             QStringLiteral("UPDATE LOGINFALHA SET"
                            " DTLIBERACAO = CASE WHEN NRFALHAS >= ? THEN ?"
