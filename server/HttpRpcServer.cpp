@@ -8,6 +8,7 @@
 #include "server/WorkerDatabase.h"
 #include "server/WorkerPool.h"
 
+#include <QElapsedTimer>
 #include <QFile>
 #include <QSslCertificate>
 #include <QSslKey>
@@ -191,7 +192,7 @@ void HttpRpcServer::Private::checkSession(quint64 connection, const QString &tok
         try {
             rpc::CallContext context;
             context.bearerToken = token;
-            context.database = WorkerDatabase::connection(database);
+            context.database = WorkerDatabase::connection(database, settings.databaseWaitMs);
             session = dispatcher.sessionOperator(context).isEmpty()
                 ? HttpConnection::Session::Invalid
                 : HttpConnection::Session::Valid;
@@ -242,6 +243,8 @@ void HttpRpcServer::Private::serveCall(quint64 connection, const QString &peer, 
     const bool keepForRetry = decoded.body.size() <= retryBodyLimit;
     rpc::MemoryCharge *bodyMemory = plain ? request.bodyMemory.get() : &decodedMemory;
     QString issuedDeviceCookie;
+    QElapsedTimer sinceArrival; // of the call at its worker
+    sinceArrival.start();
     for (int attempt = 1; attempt <= 2; ++attempt) {
         rpc::CallContext context;
         context.peer = peer;
@@ -252,7 +255,9 @@ void HttpRpcServer::Private::serveCall(quint64 connection, const QString &peer, 
         context.deviceCookie
             = QString::fromLatin1(request.header(rpc::Dispatcher::deviceCookieHeader().toLower()));
         try {
-            context.database = WorkerDatabase::connection(database);
+            const int waitMs
+                = int(qMax<qint64>(0, settings.databaseWaitMs - sinceArrival.elapsed()));
+            context.database = WorkerDatabase::connection(database, waitMs);
         } catch (const std::exception &e) {
             qCWarning(lcServer).noquote() << e.what();
             front->respondLater(connection,

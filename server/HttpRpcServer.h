@@ -41,6 +41,9 @@ public:
         // up to memoryWaitMs, then gets 503 with Retry-After. 0: no limit.
         qint64 memoryBudget = 1024 * 1024 * 1024;
         int memoryWaitMs = 2000;
+        // How long a call waits for a database it cannot reach (a restart)
+        // before it fails.
+        int databaseWaitMs = 5000;
         int backlog = 0; // 0: four per worker, at least 64
         QString tlsCertificate; // PEM files; both empty: plain HTTP
         QString tlsKey;

@@ -97,6 +97,7 @@ int runServer(int argc, char *argv[], const QList<ServerModule> &modules)
     settings.requestTimeoutSeconds = options.requestTimeoutSeconds;
     settings.maxConnections = options.maxConnections;
     settings.memoryBudget = options.memoryBudgetMb * 1024 * 1024;
+    settings.databaseWaitMs = options.databaseWaitSeconds * 1000;
     settings.tlsCertificate = options.tlsCertificate;
     settings.tlsKey = options.tlsKey;
     for (const QString &proxy : options.trustedProxies)

@@ -92,6 +92,10 @@ bool ServerOptions::parse(const QStringList &arguments, ServerOptions *options, 
                            "then gets 503 with Retry-After (default 1024, for a machine that "
                            "shares 24 GB with its database; at least three request bodies)."),
             QStringLiteral("MB") },
+        { QStringLiteral("database-wait"),
+            QStringLiteral("Seconds a call waits for a database it cannot reach (a restart) "
+                           "before it fails (default 5; 0: fail at once)."),
+            QStringLiteral("S") },
         { QStringLiteral("tls-cert"),
             QStringLiteral("Serve https with this PEM certificate (chain); needs --tls-key."),
             QStringLiteral("FILE") },
@@ -166,6 +170,7 @@ bool ServerOptions::parse(const QStringList &arguments, ServerOptions *options, 
     qint64 lockMinutes = options->loginLockMinutes;
     qint64 planDelay = options->testPlanDelayMs;
     qint64 memoryBudget = options->memoryBudgetMb;
+    qint64 databaseWait = options->databaseWaitSeconds;
     if (!readNumber(parser, QStringLiteral("workers"), 1, 1024, &workers, error)
         || !readNumber(
             parser, QStringLiteral("body-limit"), 1024, qint64(1) << 31, &bodyLimit, error)
@@ -180,7 +185,8 @@ bool ServerOptions::parse(const QStringList &arguments, ServerOptions *options, 
         || !readNumber(parser, QStringLiteral("max-connections"), 1, 100000, &maxConnections, error)
         || !readNumber(parser, QStringLiteral("test-plan-delay-ms"), 0, 600000, &planDelay, error)
         || !readNumber(
-            parser, QStringLiteral("memory-budget"), 16, 1024 * 1024, &memoryBudget, error))
+            parser, QStringLiteral("memory-budget"), 16, 1024 * 1024, &memoryBudget, error)
+        || !readNumber(parser, QStringLiteral("database-wait"), 0, 600, &databaseWait, error))
         return false;
     if (memoryBudget * 1024 * 1024 < rpc::RequestMemory::reservationFor(bodyLimit)) {
         *error = QStringLiteral("--memory-budget %1 MB cannot hold one request of --body-limit "
@@ -215,5 +221,6 @@ bool ServerOptions::parse(const QStringList &arguments, ServerOptions *options, 
     options->loginLockMinutes = int(lockMinutes);
     options->testPlanDelayMs = int(planDelay);
     options->memoryBudgetMb = memoryBudget;
+    options->databaseWaitSeconds = int(databaseWait);
     return true;
 }
