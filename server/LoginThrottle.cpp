@@ -2,7 +2,10 @@
 
 #include "server/SqlStatement.h"
 
+#include <QElapsedTimer>
 #include <QSqlQuery>
+#include <chrono>
+#include <thread>
 
 namespace {
 
@@ -20,6 +23,19 @@ QString addressKey(const QString &address)
 QString deviceKey(const QString &device)
 {
     return QStringLiteral("dispositivo:") + device.left(64);
+}
+
+constexpr int inFlightWaitMs = 5000;
+constexpr int inFlightPollMs = 50;
+
+// A timestamp as either engine gives it back: a QDateTime, or SQLite's text.
+QDateTime readTime(const QVariant &value)
+{
+    if (value.metaType().id() == QMetaType::QDateTime)
+        return value.toDateTime();
+    QDateTime when = QDateTime::fromString(value.toString(), Qt::ISODateWithMs);
+    when.setTimeSpec(Qt::UTC);
+    return when;
 }
 
 } // namespace
@@ -70,6 +86,29 @@ int LoginThrottle::claimKey(
     return count;
 }
 
+// A key that refuses only because as many checks as lock it are still
+// running (logins at once) is claimed again once they end, for up to
+// inFlightWaitMs: a right password among them clears the count, wrong
+// ones lock the key.
+int LoginThrottle::claimKeyWhenFree(QSqlDatabase db, const QString &key, int lockAfter) const
+{
+    QElapsedTimer waited;
+    waited.start();
+    for (;;) {
+        const QDateTime now = QDateTime::currentDateTimeUtc();
+        const int count = claimKey(db, key, lockAfter, now);
+        if (count > 0 || waited.elapsed() >= inFlightWaitMs)
+            return count;
+        SqlStatement read(
+            db, QStringLiteral("SELECT DTLIBERACAO FROM LOGINFALHA WHERE DSCHAVE = ?"));
+        QSqlQuery &row = read.bind(key).exec();
+        if (row.next() && readTime(row.value(0)) > now)
+            return 0; // it waits or is locked
+        row.finish();
+        std::this_thread::sleep_for(std::chrono::milliseconds(inFlightPollMs));
+    }
+}
+
 void LoginThrottle::unclaimKey(QSqlDatabase db, const QString &key) const
 {
     SqlStatement undo(db,
@@ -88,9 +127,8 @@ bool LoginThrottle::claim(QSqlDatabase db, const Attempt &attempt, Claim *claim)
         claim->keys = { operatorKey(attempt.operatorCode), addressKey(attempt.address) };
         claim->lockAfter = { m_policy.lockAfter, m_policy.addressLockAfter };
     }
-    const QDateTime now = QDateTime::currentDateTimeUtc();
     for (qsizetype i = 0; i < claim->keys.size(); ++i) {
-        const int count = claimKey(db, claim->keys.at(i), claim->lockAfter.at(i), now);
+        const int count = claimKeyWhenFree(db, claim->keys.at(i), claim->lockAfter.at(i));
         if (count == 0) {
             for (qsizetype j = 0; j < i; ++j)
                 unclaimKey(db, claim->keys.at(j));

@@ -68,6 +68,7 @@ public:
 
 private:
     int claimKey(QSqlDatabase db, const QString &key, int lockAfter, const QDateTime &now) const;
+    int claimKeyWhenFree(QSqlDatabase db, const QString &key, int lockAfter) const;
     void unclaimKey(QSqlDatabase db, const QString &key) const;
 
     const Policy m_policy;

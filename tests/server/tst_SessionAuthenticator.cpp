@@ -55,6 +55,7 @@ private slots:
     void repeatedFailuresLockTheLogin();
     void successClearsTheFailures();
     void burstOfWrongLoginsGetsNoMoreChecksThanThePolicy();
+    void rightLoginsAtOnceAllSucceed();
     void lockEndsWithItsCount();
     void knownDeviceLogsInWhileOthersGuess();
     void purgeTakesTurnsAcrossServers();
@@ -335,7 +336,7 @@ QByteArray loginRequest(int id, const QString &password, const QByteArray &devic
 {
     const QByteArray body = R"({"jsonrpc":"2.0","id":)" + QByteArray::number(id)
         + R"(,"method":"Server.Login","params":[{"bstr":")"
-        + TestDatabase::operatorCode().toLatin1() + R"("},{"bstr":")" + password.toLatin1()
+        + TestDatabase::operatorCode().toLatin1() + R"("},{"bstr":")" + password.toUtf8()
         + R"("}]})";
     QByteArray head = "POST /rpc HTTP/1.1\r\nHost: krd\r\nContent-Type: application/json\r\n";
     if (!deviceCookie.isEmpty())
@@ -347,6 +348,33 @@ QByteArray loginRequest(int id, const QString &password, const QByteArray &devic
 int passwordChecks(const QString &log)
 {
     return int(log.count(QStringLiteral("login refused for operator 0001")));
+}
+
+// Logins for the demo operator sent all at once, alternately to `one` and
+// `other`; the answers, in order.
+QList<QByteArray> loginsAtOnce(
+    const TestServer &one, const TestServer &other, int count, const QString &password)
+{
+    std::vector<std::unique_ptr<QTcpSocket>> sockets;
+    for (int i = 0; i < count; ++i) {
+        const TestServer &server = i % 2 ? other : one;
+        sockets.push_back(std::make_unique<QTcpSocket>());
+        sockets.back()->connectToHost(server.host(), server.port());
+        if (!sockets.back()->waitForConnected(5000))
+            return {};
+    }
+    for (int i = 0; i < count; ++i) {
+        sockets.at(i)->write(loginRequest(i, password.contains(u'%') ? password.arg(i) : password));
+        sockets.at(i)->flush();
+    }
+    QList<QByteArray> answers;
+    for (auto &socket : sockets) {
+        QByteArray answer;
+        while (!answer.contains("}}") && socket->waitForReadyRead(30000))
+            answer += socket->readAll();
+        answers.append(answer);
+    }
+    return answers;
 }
 
 } // namespace
@@ -361,30 +389,32 @@ void tst_SessionAuthenticator::burstOfWrongLoginsGetsNoMoreChecksThanThePolicy()
     TestServer wide(m_database->url(), { QStringLiteral("--workers"), QStringLiteral("32") },
         TestServer::Modules::WithTestEcho);
     QVERIFY2(wide.start(), qPrintable(wide.failure()));
-    std::vector<std::unique_ptr<QTcpSocket>> sockets;
-    for (int i = 0; i < burst; ++i) {
-        const TestServer &server = i % 2 ? wide : *m_server;
-        sockets.push_back(std::make_unique<QTcpSocket>());
-        sockets.back()->connectToHost(server.host(), server.port());
-        QVERIFY(sockets.back()->waitForConnected(5000));
-    }
-    for (int i = 0; i < burst; ++i) {
-        sockets.at(i)->write(loginRequest(i, QStringLiteral("chute-%1").arg(i)));
-        sockets.at(i)->flush();
-    }
-    for (auto &socket : sockets) {
-        QByteArray answer;
-        while (!answer.contains("}}") && socket->waitForReadyRead(30000))
-            answer += socket->readAll();
+    const QList<QByteArray> answers
+        = loginsAtOnce(*m_server, wide, burst, QStringLiteral("chute-%1"));
+    QCOMPARE(answers.size(), burst);
+    for (const QByteArray &answer : answers)
         QVERIFY2(
             answer.contains(QByteArray::number(int(RpcError::LoginRefused))), answer.constData());
-    }
-    sockets.clear();
     QCOMPARE(wide.stop(), 0);
     QCOMPARE(m_server->stop(), 0);
     const int checks = passwordChecks(m_server->stderrText()) + passwordChecks(wide.stderrText());
     qInfo("%d simultaneous wrong logins: %d passwords checked", burst, checks);
     QVERIFY2(checks >= 1 && checks <= lockAfter, qPrintable(QString::number(checks)));
+}
+
+// More right logins at once than the failures that lock: each counts until
+// its check ends, and those beyond the limit wait for the others instead of
+// being refused.
+void tst_SessionAuthenticator::rightLoginsAtOnceAllSucceed()
+{
+    TestServer other(m_database->url(), {}, TestServer::Modules::WithTestEcho);
+    QVERIFY2(other.start(), qPrintable(other.failure()));
+    const QList<QByteArray> answers = loginsAtOnce(*m_server, other, 24, TestDatabase::password());
+    QCOMPARE(answers.size(), 24);
+    for (const QByteArray &answer : answers)
+        QVERIFY2(
+            answer.contains(R"("result")"), QByteArray(answer).replace("\r\n", " | ").constData());
+    QCOMPARE(sessionCount(), 24);
 }
 
 // A lock that has ended starts the count anew: one more wrong password
