@@ -215,10 +215,10 @@ QByteArray Dispatcher::handleOne(QJsonValue &json, CallContext &context, MemoryC
     QByteArray answer;
     try {
         const Request request = JsonCodec::decodeRequest(json, &id, &notification);
+        const MemoryCharge arguments(context.memory, RequestMemory::bytesOf(request.params));
         json = QJsonValue();
         if (parsed)
             parsed->set(0);
-        const MemoryCharge arguments(context.memory, RequestMemory::bytesOf(request.params));
         call = printable(request.method);
         answer = JsonCodec::encodeAnswer(request.id, dispatch(request, context));
         qCDebug(lcRpc, "%s from %s done in %lld ms", qUtf8Printable(call),
