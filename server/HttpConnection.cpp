@@ -200,6 +200,7 @@ void HttpConnection::readMore()
         m_inRequest = false;
         m_serving = true;
         HttpRequest request = m_reader.take();
+        request.sessionChecked = m_sessionValid;
         m_sessionValid = false;
         if (m_requestMemory) {
             // The body goes on with the request; what is left belongs to the next one.
@@ -216,8 +217,11 @@ void HttpConnection::readMore()
 void HttpConnection::admitBody()
 {
     const qint64 length = m_reader.bodyLength();
-    if (length > m_limits.sessionlessBodyBytes && !m_sessionValid) {
-        const QString token = m_reader.head().bearerToken();
+    const QString token = m_reader.head().bearerToken();
+    // A compressed body with a token is checked too: only a valid session
+    // may have it inflated beyond a login's size.
+    const bool large = length > m_limits.sessionlessBodyBytes;
+    if (!m_sessionValid && (large || (m_reader.head().encoded() && !token.isEmpty()))) {
         if (token.isEmpty() || !m_sessionCheck) {
             qCInfo(lcServer).noquote()
                 << "refused a body of" << length << "bytes without a session from"

@@ -43,7 +43,9 @@ struct HttpResponse
 // up to memoryWaitMs for others to end, then gets 503 with Retry-After. A
 // body larger than sessionlessBodyBytes is read only for a request whose
 // bearer token the session check finds valid: without one it gets 413, with
-// an invalid one 401, before any of the body is read. A refused body is
+// an invalid one 401, before any of the body is read; so is a compressed
+// body with a token, which only a valid session may have inflated beyond
+// sessionlessBodyBytes. A refused body is
 // drained, not kept, so that the client reads the answer.
 class HttpConnection : public QObject
 {

@@ -21,6 +21,9 @@ struct HttpRequest
     // The body's charge on the server's memory account; through it, the
     // request's share of the account (null when nothing is counted).
     std::shared_ptr<rpc::MemoryCharge> bodyMemory;
+    // The front found its bearer token valid before it read the body (it
+    // asks only for a body that needs a session).
+    bool sessionChecked = false;
 
     // The value of the first field called `lowerName`; empty when there is none.
     QByteArray header(const QByteArray &lowerName) const;
@@ -31,4 +34,6 @@ struct HttpRequest
     // HTTP/1.1 keeps the connection unless "Connection: close"; HTTP/1.0 only
     // with "Connection: keep-alive".
     bool keepAlive() const;
+    // A Content-Encoding other than none or "identity".
+    bool encoded() const;
 };

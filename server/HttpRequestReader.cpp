@@ -51,6 +51,12 @@ QString HttpRequest::bearerToken() const
     return field.mid(7).trimmed();
 }
 
+bool HttpRequest::encoded() const
+{
+    const QByteArray encoding = header("content-encoding").trimmed().toLower();
+    return !encoding.isEmpty() && encoding != "identity";
+}
+
 bool HttpRequest::keepAlive() const
 {
     const QByteArray connection = header("connection").toLower();

@@ -221,8 +221,11 @@ void HttpRpcServer::Private::serveCall(quint64 connection, const QString &peer, 
         front->respondLater(connection, std::move(busy));
         return;
     }
+    const qint64 decodedLimit = request.sessionChecked
+        ? settings.bodyLimit
+        : qMin(settings.bodyLimit, HttpConnection::Limits().sessionlessBodyBytes);
     BodyDecoder::Result decoded
-        = BodyDecoder::decode(encoding, std::move(request.body), settings.bodyLimit);
+        = BodyDecoder::decode(encoding, std::move(request.body), decodedLimit);
     request.body = QByteArray();
     if (!plain)
         request.bodyMemory->set(0); // the sent body is gone

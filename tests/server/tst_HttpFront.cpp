@@ -329,19 +329,27 @@ void tst_HttpFront::oversizedArgumentsKeepMemoryBounded()
 void tst_HttpFront::largeBodiesNeedASession_data()
 {
     QTest::addColumn<QString>("session"); // "none", "forged" or "valid"
+    QTest::addColumn<bool>("compressed"); // deflated to a few hundred bytes
     QTest::addColumn<int>("status");
     QTest::addColumn<int>("code");
 
-    QTest::newRow("no session") << "none" << 413 << int(RpcError::PayloadTooLarge);
-    QTest::newRow("a forged token") << "forged" << 401 << int(RpcError::InvalidSession);
-    QTest::newRow("a valid session") << "valid" << 200 << 0;
+    QTest::newRow("no session") << "none" << false << 413 << int(RpcError::PayloadTooLarge);
+    QTest::newRow("a forged token") << "forged" << false << 401 << int(RpcError::InvalidSession);
+    QTest::newRow("a valid session") << "valid" << false << 200 << 0;
+    QTest::newRow("compressed, no session")
+        << "none" << true << 413 << int(RpcError::PayloadTooLarge);
+    QTest::newRow("compressed, a forged token")
+        << "forged" << true << 401 << int(RpcError::InvalidSession);
+    QTest::newRow("compressed, a valid session") << "valid" << true << 200 << 0;
 }
 
 // A body beyond a login's size is taken only with a valid session, and the
-// refusals come from the head alone, before any of the body is sent.
+// refusals come from the head alone, before any of the body is sent; a
+// compressed one is inflated beyond that size only for a valid session.
 void tst_HttpFront::largeBodiesNeedASession()
 {
     QFETCH(QString, session);
+    QFETCH(bool, compressed);
     QFETCH(int, status);
     QFETCH(int, code);
     QVERIFY(startServer({}));
@@ -349,14 +357,20 @@ void tst_HttpFront::largeBodiesNeedASession()
         : session == QLatin1String("forged")                ? QString(64, QLatin1Char('a'))
                                                             : QString();
     const QByteArray text(200 * 1024, 'x');
-    const QByteArray request
-        = httpPost(rpcCall(1, "Test.Echo.Echo", R"([{"bstr":")" + text + R"("}])"), token);
+    QByteArray body = rpcCall(1, "Test.Echo.Echo", R"([{"bstr":")" + text + R"("}])");
+    if (compressed)
+        body = qCompress(body).mid(4); // a zlib stream, as "deflate" senders mostly mean
+    QByteArray request = httpPost(body, token);
+    if (compressed)
+        request.replace("\r\n\r\n", "\r\nContent-Encoding: deflate\r\n\r\n");
     const qsizetype headSize = request.indexOf("\r\n\r\n") + 4;
 
     QTcpSocket socket;
     socket.connectToHost(m_server->host(), m_server->port());
     QVERIFY(socket.waitForConnected(5000));
-    socket.write(status == 200 ? request : request.left(headSize));
+    // What is refused from the head alone is sent no body.
+    const bool headOnly = status == 401 || (status == 413 && !compressed);
+    socket.write(headOnly ? request.left(headSize) : request);
     const auto answers = readAnswers(socket, 1);
     QCOMPARE(answers.size(), 1);
     QCOMPARE(answers.first().first, status);
