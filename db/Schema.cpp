@@ -312,6 +312,22 @@ QStringList serviceSummary()
     };
 }
 
+// The device cookies the servers gave to clients that logged in, kept as
+// SHA-256 of the cookie with its operator: a client that shows one when it
+// logs in as that operator again is counted apart from guesses made
+// elsewhere (LOGINFALHA key "dispositivo:HASH").
+QStringList deviceCookieTable()
+{
+    return {
+        QStringLiteral("CREATE TABLE DISPOSITIVOSERV ("
+                       " CDCOOKIEHASH VARCHAR(64) NOT NULL PRIMARY KEY,"
+                       " CDOPERADOR VARCHAR(10) NOT NULL,"
+                       " DTCRIACAO TIMESTAMP NOT NULL,"
+                       " DTULTIMOUSO TIMESTAMP NOT NULL)"),
+        QStringLiteral("CREATE INDEX DISPOSITIVOSERV_ULTIMOUSO ON DISPOSITIVOSERV (DTULTIMOUSO)"),
+    };
+}
+
 } // namespace
 
 const std::vector<Schema::Migration> &Schema::migrations()
@@ -340,6 +356,11 @@ const std::vector<Schema::Migration> &Schema::migrations()
                 QStringLiteral(" WITHOUT ROWID"), QStringLiteral("CONSPLANSERVALFA")) },
         { 10, QStringLiteral("stored report versions numbered per report, with their operator"),
             numberedReportVersions() },
+        { 11, QStringLiteral("device cookies of the clients that logged in"), deviceCookieTable() },
+        // DSASSINATURA: SHA-256 of the call a request id names (method and
+        // arguments), so that the id sent again with another call is refused.
+        { 12, QStringLiteral("the call each plan request names"),
+            { QStringLiteral("ALTER TABLE REQUISICAOSERV ADD COLUMN DSASSINATURA VARCHAR(64)") } },
     };
     return list;
 }
@@ -388,5 +409,5 @@ QStringList Schema::allTables()
         QStringLiteral("CONSPLANSERV"), QStringLiteral("CONSPLANSERVALFA"),
         QStringLiteral("LISTAPRODCAB"), QStringLiteral("LISTAPROD"), QStringLiteral("SESSAOSERV"),
         QStringLiteral("RELATORIO"), QStringLiteral("LOGINFALHA"), QStringLiteral("REQUISICAOSERV"),
-        QStringLiteral("TURNOSERV") };
+        QStringLiteral("TURNOSERV"), QStringLiteral("DISPOSITIVOSERV") };
 }

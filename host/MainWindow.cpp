@@ -7,6 +7,8 @@
 #include <QAction>
 #include <QApplication>
 #include <QCloseEvent>
+#include <QDialog>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QMdiArea>
 #include <QMdiSubWindow>
@@ -67,6 +69,28 @@ void MainWindow::createMenus()
     connect(previous, &QAction::triggered, this,
         [this] { vrx::guard([&] { m_mdiArea->activatePreviousSubWindow(); }); });
     connect(about, &QAction::triggered, this, [this] { vrx::guard([&] { showAbout(); }); });
+    qApp->installEventFilter(this);
+}
+
+// Ctrl+Q in another window of the host (where the quit action's shortcut
+// does not reach): the dialogs open are cancelled, innermost first, and the
+// host quits once their loops have returned.
+bool MainWindow::eventFilter(QObject *watched, QEvent *event)
+{
+    if (event->type() != QEvent::KeyPress || !watched->isWidgetType())
+        return false;
+    const auto *key = static_cast<QKeyEvent *>(event);
+    if (key->key() != Qt::Key_Q || key->modifiers() != Qt::ControlModifier || key->isAutoRepeat())
+        return false;
+    QWidget *window = static_cast<QWidget *>(watched)->window();
+    if (window == this || !isVisible())
+        return false;
+    for (QWidget *top : QApplication::topLevelWidgets()) {
+        if (auto *dialog = qobject_cast<QDialog *>(top); dialog && dialog->isVisible())
+            dialog->done(QDialog::Rejected);
+    }
+    QMetaObject::invokeMethod(m_quitAction, &QAction::trigger, Qt::QueuedConnection);
+    return true;
 }
 
 void MainWindow::setScreens(const QList<ScreenCatalog::Entry> &screens)

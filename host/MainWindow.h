@@ -14,7 +14,9 @@ class QMenu;
 // one entry per screen, the "Janela" menu (cascade, tile, close all) and the
 // help menu. The window does not own the loader. Closing it (Ctrl+Q, the
 // window system) closes every screen; while a screen works, the work is asked
-// to stop and the window closes once it has ended.
+// to stop and the window closes once it has ended. Ctrl+Q quits from any
+// window of the host: pressed in a dialog (a report's preview, a box), the
+// dialogs open are cancelled first.
 class MainWindow : public QMainWindow
 {
     Q_OBJECT
@@ -34,6 +36,7 @@ public:
 
 protected:
     void closeEvent(QCloseEvent *event) override;
+    bool eventFilter(QObject *watched, QEvent *event) override;
 
 private:
     void createMenus();

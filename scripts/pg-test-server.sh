@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
-# start DIR | restart DIR | stop DIR: a throw-away PostgreSQL server on loopback for the tests.
-# "start" prints the URL of its database on stdout.
+# start DIR | restart DIR | down DIR | up DIR | stop DIR: a throw-away PostgreSQL server on
+# loopback for the tests. "start" prints the URL of its database on stdout; "down" stops it
+# and "up" starts it again with the same data, port and options (an outage of the database).
 set -euo pipefail
 cmd=$1
 dir=$2
@@ -56,11 +57,19 @@ restart)
     # Same data, port and options; every open connection is cut.
     run_as_pg "$pg_bin/pg_ctl -D '$dir/data' -l '$dir/server.log' -m fast -w -t 120 restart" >"$dir/pg_ctl.log" 2>&1
     ;;
+down)
+    run_as_pg "$pg_bin/pg_ctl -D '$dir/data' -m fast -w stop" >"$dir/pg_ctl.log" 2>&1
+    ;;
+up)
+    # postmaster.opts holds the command line of the last start, quoted for a shell.
+    opts=$(cut -d' ' -f2- "$dir/data/postmaster.opts")
+    run_as_pg "$pg_bin/pg_ctl -D '$dir/data' -l '$dir/server.log' -w -t 120 -o \"$(printf '%s' "$opts" | sed 's/"/\\"/g')\" start" >"$dir/pg_ctl.log" 2>&1
+    ;;
 stop)
     run_as_pg "$pg_bin/pg_ctl -D '$dir/data' -m fast -w stop" >/dev/null 2>&1 || true
     ;;
 *)
-    echo "usage: $0 start|restart|stop DIR" >&2
+    echo "usage: $0 start|restart|down|up|stop DIR" >&2
     exit 2
     ;;
 esac

@@ -9,11 +9,12 @@
 #include <QTimer>
 
 HttpFront::HttpFront(const Settings &settings, HttpConnection::Handler handler,
-    HttpConnection::Refusal refusal, QObject *parent)
+    HttpConnection::Refusal refusal, HttpConnection::SessionCheck sessionCheck, QObject *parent)
     : QObject(parent)
     , m_settings(settings)
     , m_handler(std::move(handler))
     , m_refusal(std::move(refusal))
+    , m_sessionCheck(std::move(sessionCheck))
 { }
 
 HttpFront::~HttpFront()
@@ -71,8 +72,8 @@ void HttpFront::acceptPending()
             continue;
         }
         const quint64 id = m_nextId++;
-        auto *connection
-            = new HttpConnection(id, socket, m_settings.limits, m_handler, m_refusal, this);
+        auto *connection = new HttpConnection(
+            id, socket, m_settings.limits, m_handler, m_refusal, m_sessionCheck, this);
         m_connections.insert(id, connection);
         connect(connection, &HttpConnection::closed, this, &HttpFront::forget);
     }
@@ -106,6 +107,17 @@ void HttpFront::respondLater(quint64 id, HttpResponse response)
         [this, id, response = std::move(response)] {
             if (HttpConnection *connection = m_connections.value(id))
                 connection->respond(response);
+        },
+        Qt::QueuedConnection);
+}
+
+void HttpFront::sessionCheckedLater(quint64 id, HttpConnection::Session session)
+{
+    QMetaObject::invokeMethod(
+        this,
+        [this, id, session] {
+            if (HttpConnection *connection = m_connections.value(id))
+                connection->sessionChecked(session);
         },
         Qt::QueuedConnection);
 }

@@ -27,7 +27,8 @@ public:
     };
 
     HttpFront(const Settings &settings, HttpConnection::Handler handler,
-        HttpConnection::Refusal refusal, QObject *parent = nullptr);
+        HttpConnection::Refusal refusal, HttpConnection::SessionCheck sessionCheck,
+        QObject *parent = nullptr);
     ~HttpFront() override;
 
     // On the front's thread. Returns the bound port, or 0 with `error` set.
@@ -37,6 +38,8 @@ public:
     // From any thread: answers the request being served on connection `id`,
     // if that connection is still open.
     void respondLater(quint64 id, HttpResponse response);
+    // From any thread: the session check's answer for connection `id`.
+    void sessionCheckedLater(quint64 id, HttpConnection::Session session);
 
 private:
     void acceptPending();
@@ -46,6 +49,7 @@ private:
     const Settings m_settings;
     HttpConnection::Handler m_handler;
     HttpConnection::Refusal m_refusal;
+    HttpConnection::SessionCheck m_sessionCheck;
     QTcpServer *m_listener = nullptr;
     QHash<quint64, HttpConnection *> m_connections;
     quint64 m_nextId = 1;

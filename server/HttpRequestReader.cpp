@@ -43,6 +43,20 @@ QByteArray HttpRequest::path() const
     return query < 0 ? target : target.left(query);
 }
 
+QString HttpRequest::bearerToken() const
+{
+    const QString field = QString::fromLatin1(header("authorization")).trimmed();
+    if (!field.startsWith(QLatin1String("Bearer "), Qt::CaseInsensitive))
+        return QString();
+    return field.mid(7).trimmed();
+}
+
+bool HttpRequest::encoded() const
+{
+    const QByteArray encoding = header("content-encoding").trimmed().toLower();
+    return !encoding.isEmpty() && encoding != "identity";
+}
+
 bool HttpRequest::keepAlive() const
 {
     const QByteArray connection = header("connection").toLower();
@@ -72,6 +86,8 @@ HttpRequestReader::State HttpRequestReader::read(QByteArray &buffer)
         if (head != State::Complete)
             return head;
     }
+    if (m_bodyLength > 0 && !m_bodyAdmitted)
+        return State::HeadRead;
     const qint64 missing = m_bodyLength - m_request.body.size();
     if (missing > 0) {
         const qint64 taken = qMin<qint64>(missing, buffer.size());
@@ -169,6 +185,7 @@ HttpRequest HttpRequestReader::take()
     m_request = HttpRequest();
     m_headDone = false;
     m_wantsContinue = false;
+    m_bodyAdmitted = false;
     m_bodyLength = 0;
     return request;
 }

@@ -8,6 +8,7 @@
 #include "server/WorkerDatabase.h"
 #include "server/WorkerPool.h"
 
+#include <QElapsedTimer>
 #include <QFile>
 #include <QSslCertificate>
 #include <QSslKey>
@@ -22,23 +23,21 @@ namespace {
 
 const QByteArray jsonType = "application/json";
 
+// Bodies up to this size are kept to make a call again after a lost
+// database connection.
+constexpr qsizetype retryBodyLimit = 1024 * 1024;
+
 bool isJsonContentType(const QByteArray &header)
 {
     const QByteArray type = header.split(';').first().trimmed().toLower();
     return type == "application/json" || type == "application/json-rpc";
 }
 
-QString bearerToken(const HttpRequest &request)
-{
-    const QString header = QString::fromLatin1(request.header("authorization")).trimmed();
-    if (!header.startsWith(QLatin1String("Bearer "), Qt::CaseInsensitive))
-        return QString();
-    return header.mid(7).trimmed();
-}
-
 int rpcCodeOf(int httpStatus)
 {
     switch (httpStatus) {
+    case 401:
+        return RpcError::InvalidSession;
     case 413:
         return RpcError::PayloadTooLarge;
     case 415:
@@ -66,6 +65,14 @@ HttpResponse plainText(int status, const QByteArray &text)
     response.contentType = "text/plain";
     response.body = text;
     return response;
+}
+
+// Inflating may give up to about a thousand times the bytes sent: before it
+// the request reserves that much too, within the body limit.
+bool reserveForInflating(rpc::RequestMemory &memory, qint64 sent, qint64 bodyLimit)
+{
+    const qint64 inflated = qMin(bodyLimit, sent * 1032);
+    return memory.reserve(sent + rpc::RequestMemory::reservationFor(inflated));
 }
 
 [[noreturn]] void failTls(const QString &what, const QString &path)
@@ -109,10 +116,12 @@ struct HttpRpcServer::Private
         : dispatcher(dispatcher)
         , database(database)
         , settings(settings)
+        , memory(settings.memoryBudget)
     { }
 
     void handle(HttpConnection *connection, HttpRequest &&request);
-    void serveCall(quint64 connection, const QString &peer, const HttpRequest &request);
+    void checkSession(quint64 connection, const QString &token);
+    void serveCall(quint64 connection, const QString &peer, HttpRequest request);
     QString peerOf(const HttpConnection &connection, const HttpRequest &request) const;
 
     const rpc::Dispatcher &dispatcher;
@@ -122,6 +131,9 @@ struct HttpRpcServer::Private
     QThread ioThread;
     HttpFront *front = nullptr; // lives on ioThread
     std::unique_ptr<WorkerPool> pool;
+    // Session checks of large bodies, apart from the calls, so that they
+    // never wait behind a plan.
+    std::unique_ptr<WorkerPool> sessionChecks;
     std::mutex mutex;
     std::condition_variable wake;
     bool stopRequested = false;
@@ -168,20 +180,56 @@ void HttpRpcServer::Private::handle(HttpConnection *connection, HttpRequest &&re
         return;
     }
     const quint64 id = connection->id();
-    pool->post([this, id, peer, request = std::move(request)] { serveCall(id, peer, request); });
+    pool->post([this, id, peer, request = std::move(request)]() mutable {
+        serveCall(id, peer, std::move(request));
+    });
 }
 
-void HttpRpcServer::Private::serveCall(
-    quint64 connection, const QString &peer, const HttpRequest &request)
+void HttpRpcServer::Private::checkSession(quint64 connection, const QString &token)
+{
+    sessionChecks->post([this, connection, token] {
+        HttpConnection::Session session = HttpConnection::Session::Unknown;
+        try {
+            rpc::CallContext context;
+            context.bearerToken = token;
+            context.database = WorkerDatabase::connection(database, settings.databaseWaitMs);
+            session = dispatcher.sessionOperator(context).isEmpty()
+                ? HttpConnection::Session::Invalid
+                : HttpConnection::Session::Valid;
+        } catch (const std::exception &e) {
+            qCWarning(lcServer).noquote() << "cannot check a session:" << e.what();
+            WorkerDatabase::drop();
+        }
+        front->sessionCheckedLater(connection, session);
+    });
+}
+
+void HttpRpcServer::Private::serveCall(quint64 connection, const QString &peer, HttpRequest request)
 {
     const std::shared_ptr<rpc::RequestMemory> memory
         = request.bodyMemory ? request.bodyMemory->request() : nullptr;
+    const QByteArray encoding = request.header("content-encoding").trimmed().toLower();
+    const bool plain = encoding.isEmpty() || encoding == "identity";
+    if (!plain && memory
+        && !reserveForInflating(*memory, request.body.size(), settings.bodyLimit)) {
+        qCInfo(lcServer).noquote() << "refused a compressed body from" << peer
+                                   << "at the memory limit of" << this->memory.limit() << "bytes";
+        HttpResponse busy = rpcError(503, RpcError::ServerBusy,
+            QStringLiteral("the application server is at its memory limit for requests; "
+                           "try again"));
+        busy.headers.append(qMakePair(QByteArray("Retry-After"), QByteArray("1")));
+        front->respondLater(connection, std::move(busy));
+        return;
+    }
+    const qint64 decodedLimit = request.sessionChecked
+        ? settings.bodyLimit
+        : qMin(settings.bodyLimit, HttpConnection::Limits().sessionlessBodyBytes);
     BodyDecoder::Result decoded
-        = BodyDecoder::decode(request.header("content-encoding"), request.body, settings.bodyLimit);
-    // An inflated body is a buffer of its own; a plain one shares the request's.
-    rpc::MemoryCharge decodedMemory(
-        decoded.body.constData() == request.body.constData() ? nullptr : memory,
-        decoded.body.capacity());
+        = BodyDecoder::decode(encoding, std::move(request.body), decodedLimit);
+    request.body = QByteArray();
+    if (!plain)
+        request.bodyMemory->set(0); // the sent body is gone
+    rpc::MemoryCharge decodedMemory(plain ? nullptr : memory, decoded.body.capacity());
     if (decoded.status != 0) {
         qCInfo(lcServer).noquote() << "refused a request body from" << peer << ":" << decoded.error;
         front->respondLater(
@@ -192,15 +240,27 @@ void HttpRpcServer::Private::serveCall(
     QByteArray answer;
     // A connection lost under the call (the database server restarted) is
     // opened anew and the call made once more, unless it already wrote.
+    // The body is kept for that only when it is small: a large one is let
+    // go once parsed, so that body, document and arguments are not all
+    // held at once.
+    const bool keepForRetry = decoded.body.size() <= retryBodyLimit;
+    rpc::MemoryCharge *bodyMemory = plain ? request.bodyMemory.get() : &decodedMemory;
+    QString issuedDeviceCookie;
+    QElapsedTimer sinceArrival; // of the call at its worker
+    sinceArrival.start();
     for (int attempt = 1; attempt <= 2; ++attempt) {
         rpc::CallContext context;
         context.peer = peer;
-        context.bearerToken = bearerToken(request);
+        context.bearerToken = request.bearerToken();
         context.memory = memory;
         context.requestId
             = QString::fromLatin1(request.header(rpc::Dispatcher::requestIdHeader().toLower()));
+        context.deviceCookie
+            = QString::fromLatin1(request.header(rpc::Dispatcher::deviceCookieHeader().toLower()));
         try {
-            context.database = WorkerDatabase::connection(database);
+            const int waitMs
+                = int(qMax<qint64>(0, settings.databaseWaitMs - sinceArrival.elapsed()));
+            context.database = WorkerDatabase::connection(database, waitMs);
         } catch (const std::exception &e) {
             qCWarning(lcServer).noquote() << e.what();
             front->respondLater(connection,
@@ -209,12 +269,14 @@ void HttpRpcServer::Private::serveCall(
             return;
         }
         const quint64 commitsBefore = WorkerDatabase::commits();
-        answer = dispatcher.handle(decoded.body, context);
+        answer = keepForRetry ? dispatcher.handle(decoded.body, context)
+                              : dispatcher.handle(std::move(decoded.body), context, bodyMemory);
         context.database = QSqlDatabase();
+        issuedDeviceCookie = context.issuedDeviceCookie;
         if (!WorkerDatabase::lost())
             break;
         WorkerDatabase::drop();
-        if (attempt == 2 || WorkerDatabase::commits() != commitsBefore)
+        if (attempt == 2 || !keepForRetry || WorkerDatabase::commits() != commitsBefore)
             break;
         qCWarning(lcServer).noquote()
             << "the database connection was lost during a call from" << peer
@@ -230,6 +292,9 @@ void HttpRpcServer::Private::serveCall(
         response.body = answer;
         response.memory = std::make_shared<rpc::MemoryCharge>(memory, answer.capacity());
     }
+    if (!issuedDeviceCookie.isEmpty())
+        response.headers.append(
+            qMakePair(rpc::Dispatcher::deviceCookieHeader(), issuedDeviceCookie.toLatin1()));
     if (memory)
         qCDebug(lcServerMemory).noquote()
             << "a request from" << peer << "held at most" << memory->peak()
@@ -258,6 +323,7 @@ quint16 HttpRpcServer::bind(const QString &host, quint16 port)
     HttpFront::Settings front;
     front.limits.bodyBytes = d->settings.bodyLimit;
     front.limits.memory = &d->memory;
+    front.limits.memoryWaitMs = d->settings.memoryWaitMs;
     front.limits.keepAliveMs = d->settings.keepAliveSeconds * 1000;
     front.limits.requestTimeoutMs = d->settings.requestTimeoutSeconds * 1000;
     front.maxConnections = d->settings.maxConnections;
@@ -266,12 +332,14 @@ quint16 HttpRpcServer::bind(const QString &host, quint16 port)
     front.tls = tlsConfiguration(d->settings.tlsCertificate, d->settings.tlsKey);
 
     d->pool = std::make_unique<WorkerPool>(qMax(1, d->settings.workers));
+    d->sessionChecks = std::make_unique<WorkerPool>(1);
     d->front = new HttpFront(
         front,
         [this](HttpConnection *connection, HttpRequest &&request) {
             d->handle(connection, std::move(request));
         },
-        [](int status, const QString &text) { return rpcError(status, rpcCodeOf(status), text); });
+        [](int status, const QString &text) { return rpcError(status, rpcCodeOf(status), text); },
+        [this](quint64 connection, const QString &token) { d->checkSession(connection, token); });
     d->front->moveToThread(&d->ioThread);
     d->ioThread.setObjectName(QStringLiteral("krd-server-http"));
     d->ioThread.start();
@@ -323,6 +391,8 @@ void HttpRpcServer::stop()
     // Running calls end; their answers go nowhere, since every connection is gone.
     if (d->pool)
         d->pool->stop();
+    if (d->sessionChecks)
+        d->sessionChecks->stop();
     if (d->front && d->ioThread.isRunning())
         QMetaObject::invokeMethod(
             d->front, [this] { delete d->front; }, Qt::BlockingQueuedConnection);

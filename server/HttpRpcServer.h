@@ -21,7 +21,9 @@
 // Defences: a deadline for a whole request head and body; a listen backlog
 // sized for the workers; at most maxConnections open connections, beyond
 // which new ones get 503 at once; the body limit checked before a body is
-// read and again while it is decompressed; an unknown Content-Encoding 415.
+// read and again while it is decompressed; an unknown Content-Encoding 415;
+// a memory budget for what requests hold, reserved before a body is read;
+// a body beyond a login's size only with a valid session.
 // Every refused request gets a JSON-RPC error answer; other paths answer 404
 // and other methods on /rpc 405.
 class HttpRpcServer
@@ -34,6 +36,14 @@ public:
         int keepAliveSeconds = 2;
         int requestTimeoutSeconds = 10; // head and body of one request
         int maxConnections = 1024;
+        // Bytes that requests may hold at once (bodies, inflated bodies,
+        // parsed documents and arguments, answers); past it a request waits
+        // up to memoryWaitMs, then gets 503 with Retry-After. 0: no limit.
+        qint64 memoryBudget = 1024 * 1024 * 1024;
+        int memoryWaitMs = 2000;
+        // How long a call waits for a database it cannot reach (a restart)
+        // before it fails.
+        int databaseWaitMs = 5000;
         int backlog = 0; // 0: four per worker, at least 64
         QString tlsCertificate; // PEM files; both empty: plain HTTP
         QString tlsKey;

@@ -88,7 +88,9 @@ int runServer(int argc, char *argv[], const QList<ServerModule> &modules)
                                         return SessionAuthenticator::purgeExpired(db, idleHours);
                                     } },
         { QStringLiteral("stale counts of failed logins"),
-            [](QSqlDatabase db, int) { return LoginThrottle::purgeStale(db); } } };
+            [](QSqlDatabase db, int) { return LoginThrottle::purgeStale(db); } },
+        { QStringLiteral("unused device cookies"),
+            [](QSqlDatabase db, int) { return SessionAuthenticator::purgeDevices(db); } } };
     for (const ServerModule &module : modules) {
         module.registerMethods(dispatcher, options);
         purgeJobs += module.purgeJobs;
@@ -102,6 +104,8 @@ int runServer(int argc, char *argv[], const QList<ServerModule> &modules)
     settings.keepAliveSeconds = options.keepAliveSeconds;
     settings.requestTimeoutSeconds = options.requestTimeoutSeconds;
     settings.maxConnections = options.maxConnections;
+    settings.memoryBudget = options.memoryBudgetMb * 1024 * 1024;
+    settings.databaseWaitMs = options.databaseWaitSeconds * 1000;
     settings.tlsCertificate = options.tlsCertificate;
     settings.tlsKey = options.tlsKey;
     for (const QString &proxy : options.trustedProxies)
@@ -150,7 +154,9 @@ int runServer(int argc, char *argv[], const QList<ServerModule> &modules)
     qCInfo(lcServer).noquote() << "memory held for requests: peak" << server.memory().peak()
                                << "bytes, largest single request"
                                << server.memory().largestRequest() << "bytes,"
-                               << server.memory().held() << "bytes still held";
+                               << server.memory().held() << "bytes still held; peak reserved"
+                               << server.memory().peakReserved() << "of a budget of"
+                               << server.memory().limit() << "bytes";
     qCInfo(lcServer) << "stopped";
     return code;
 }

@@ -1,5 +1,7 @@
 #include "server/ServerOptions.h"
 
+#include "platform/rpc/RequestMemory.h"
+
 #include <QCommandLineParser>
 #include <QThread>
 #include <cstdio>
@@ -88,6 +90,16 @@ bool ServerOptions::parse(const QStringList &arguments, ServerOptions *options, 
             QStringLiteral("Open client connections at most; more are refused at once with "
                            "503 (default 1024)."),
             QStringLiteral("N") },
+        { QStringLiteral("memory-budget"),
+            QStringLiteral("Megabytes that requests may hold at once: bodies, inflated bodies, "
+                           "parsed documents and answers. Past it a request waits up to 2 s, "
+                           "then gets 503 with Retry-After (default 1024, for a machine that "
+                           "shares 24 GB with its database; at least three request bodies)."),
+            QStringLiteral("MB") },
+        { QStringLiteral("database-wait"),
+            QStringLiteral("Seconds a call waits for a database it cannot reach (a restart) "
+                           "before it fails (default 5; 0: fail at once)."),
+            QStringLiteral("S") },
         { QStringLiteral("tls-cert"),
             QStringLiteral("Serve https with this PEM certificate (chain); needs --tls-key."),
             QStringLiteral("FILE") },
@@ -170,6 +182,8 @@ bool ServerOptions::parse(const QStringList &arguments, ServerOptions *options, 
     qint64 lockAfter = options->loginLockAfter;
     qint64 lockMinutes = options->loginLockMinutes;
     qint64 planDelay = options->testPlanDelayMs;
+    qint64 memoryBudget = options->memoryBudgetMb;
+    qint64 databaseWait = options->databaseWaitSeconds;
     if (!readNumber(parser, QStringLiteral("workers"), 1, 1024, &workers, error)
         || !readNumber(
             parser, QStringLiteral("body-limit"), 1024, qint64(1) << 31, &bodyLimit, error)
@@ -182,8 +196,19 @@ bool ServerOptions::parse(const QStringList &arguments, ServerOptions *options, 
         || !readNumber(
             parser, QStringLiteral("login-lock-minutes"), 1, 24 * 60, &lockMinutes, error)
         || !readNumber(parser, QStringLiteral("max-connections"), 1, 100000, &maxConnections, error)
-        || !readNumber(parser, QStringLiteral("test-plan-delay-ms"), 0, 600000, &planDelay, error))
+        || !readNumber(parser, QStringLiteral("test-plan-delay-ms"), 0, 600000, &planDelay, error)
+        || !readNumber(
+            parser, QStringLiteral("memory-budget"), 16, 1024 * 1024, &memoryBudget, error)
+        || !readNumber(parser, QStringLiteral("database-wait"), 0, 600, &databaseWait, error))
         return false;
+    if (memoryBudget * 1024 * 1024 < rpc::RequestMemory::reservationFor(bodyLimit)) {
+        *error = QStringLiteral("--memory-budget %1 MB cannot hold one request of --body-limit "
+                                "%2 bytes (it needs %3 MB)")
+                     .arg(memoryBudget)
+                     .arg(bodyLimit)
+                     .arg(rpc::RequestMemory::reservationFor(bodyLimit) / (1024 * 1024) + 1);
+        return false;
+    }
     options->tlsCertificate = parser.value(QStringLiteral("tls-cert"));
     options->tlsKey = parser.value(QStringLiteral("tls-key"));
     if (options->tlsCertificate.isEmpty() != options->tlsKey.isEmpty()) {
@@ -208,5 +233,7 @@ bool ServerOptions::parse(const QStringList &arguments, ServerOptions *options, 
     options->loginLockAfter = int(lockAfter);
     options->loginLockMinutes = int(lockMinutes);
     options->testPlanDelayMs = int(planDelay);
+    options->memoryBudgetMb = memoryBudget;
+    options->databaseWaitSeconds = int(databaseWait);
     return true;
 }

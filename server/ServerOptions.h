@@ -19,6 +19,8 @@ struct ServerOptions
     int keepAliveSeconds = 2; // --keep-alive SECONDS an idle connection is kept
     int requestTimeoutSeconds = 10; // --request-timeout: a request's head and body
     int maxConnections = 1024; // --max-connections: beyond it new ones get 503
+    qint64 memoryBudgetMb = 1024; // --memory-budget MB that requests may hold at once
+    int databaseWaitSeconds = 5; // --database-wait S a call waits for an unreachable database
     QString tlsCertificate; // --tls-cert FILE, with --tls-key FILE: serve https
     QString tlsKey;
     QStringList trustedProxies;

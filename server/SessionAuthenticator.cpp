@@ -3,6 +3,7 @@
 #include "db/Credentials.h"
 #include "platform/rpc/RpcError.h"
 #include "server/ServerLog.h"
+#include "server/SqlStatement.h"
 
 #include <QCryptographicHash>
 #include <QDateTime>
@@ -110,17 +111,14 @@ QString SessionAuthenticator::login(
         qCInfo(lcServer).noquote() << "login refused for an unknown operator from" << context.peer;
         throw rpc::RpcError(rpc::RpcError::LoginRefused, loginRefusedMessage());
     }
-    const QString address = clientAddress(context.peer);
-    const LoginThrottle::Verdict verdict
-        = m_throttle.check(context.database, operatorCode, address);
-    if (verdict != LoginThrottle::Verdict::Allowed) {
+    LoginThrottle::Attempt attempt;
+    attempt.operatorCode = operatorCode;
+    attempt.address = clientAddress(context.peer);
+    attempt.device = knownDevice(context, operatorCode);
+    LoginThrottle::Claim claim;
+    if (!m_throttle.claim(context.database, attempt, &claim)) {
         qCInfo(lcServer).noquote()
-            << "login refused unchecked: too many failed logins, from" << address;
-        // An attempt that does not wait counts, so hammering locks sooner.
-        if (verdict == LoginThrottle::Verdict::Waiting
-            && m_throttle.failed(context.database, operatorCode, address))
-            qCWarning(lcServer).noquote()
-                << "logins locked after repeated failures from" << address;
+            << "login refused unchecked: too many failed logins, from" << attempt.address;
         throw rpc::RpcError(rpc::RpcError::LoginRefused, loginRefusedMessage());
     }
     QSqlQuery query(context.database);
@@ -132,19 +130,16 @@ QString SessionAuthenticator::login(
     const QString stored = known ? query.value(0).toString() : decoyHash();
     query.finish();
     if (!Credentials::verify(password, stored) || !known) {
-        qCInfo(lcServer).noquote() << "login refused for"
-                                   << (known ? QStringLiteral("operator ") + printable(operatorCode)
-                                             : QStringLiteral("an unknown operator"))
-                                   << "from" << context.peer;
-        if (m_throttle.failed(context.database, operatorCode, address))
+        const QString who = known ? QStringLiteral("operator ") + printable(operatorCode)
+                                  : QStringLiteral("an unknown operator");
+        qCInfo(lcServer).noquote() << "login refused for" << who << "from" << context.peer;
+        if (m_throttle.failed(context.database, claim))
             qCWarning(lcServer).noquote()
-                << "logins locked after repeated failures for"
-                << (known ? QStringLiteral("operator ") + printable(operatorCode)
-                          : QStringLiteral("an unknown operator"))
-                << "from" << address;
+                << "logins locked after repeated failures for" << who << "from" << attempt.address
+                << (attempt.device.isEmpty() ? "" : "(on its known device)");
         throw rpc::RpcError(rpc::RpcError::LoginRefused, loginRefusedMessage());
     }
-    m_throttle.succeeded(context.database, operatorCode, address);
+    m_throttle.succeeded(context.database, claim);
 
     const QString token = newToken();
     const QDateTime now = QDateTime::currentDateTimeUtc();
@@ -158,30 +153,56 @@ QString SessionAuthenticator::login(
     insert.bindValue(QStringLiteral(":used"), now);
     if (!insert.exec())
         failQuery(insert, "record");
-    remember(tokenHash(token), operatorCode, now.toMSecsSinceEpoch());
+    context.issuedDeviceCookie
+        = attempt.device.isEmpty() ? newDevice(context, operatorCode) : context.deviceCookie;
     return token;
+}
+
+QString SessionAuthenticator::knownDevice(rpc::CallContext &context, const QString &operatorCode)
+{
+    if (!looksLikeToken(context.deviceCookie))
+        return QString();
+    const QString hash = tokenHash(context.deviceCookie);
+    SqlStatement touch(context.database,
+        QStringLiteral("UPDATE DISPOSITIVOSERV SET DTULTIMOUSO = ?"
+                       " WHERE CDCOOKIEHASH = ? AND CDOPERADOR = ?"));
+    touch.bind(QDateTime::currentDateTimeUtc()).bind(hash).bind(operatorCode).exec();
+    return touch.rowsAffected() == 1 ? hash : QString();
+}
+
+QString SessionAuthenticator::newDevice(rpc::CallContext &context, const QString &operatorCode)
+{
+    const QString cookie = newToken();
+    const QDateTime now = QDateTime::currentDateTimeUtc();
+    SqlStatement insert(context.database,
+        QStringLiteral("INSERT INTO DISPOSITIVOSERV (CDCOOKIEHASH, CDOPERADOR, DTCRIACAO,"
+                       " DTULTIMOUSO) VALUES (?, ?, ?, ?)"));
+    insert.bind(tokenHash(cookie)).bind(operatorCode).bind(now).bind(now).exec();
+    return cookie;
+}
+
+int SessionAuthenticator::purgeDevices(QSqlDatabase db)
+{
+    SqlStatement purge(db, QStringLiteral("DELETE FROM DISPOSITIVOSERV WHERE DTULTIMOUSO < ?"));
+    purge.bind(QDateTime::currentDateTimeUtc().addDays(-deviceDays)).exec();
+    return purge.rowsAffected();
 }
 
 QString SessionAuthenticator::operatorOf(rpc::CallContext &context, const QString &token)
 {
     if (!looksLikeToken(token))
         return QString();
-    const QString hash = tokenHash(token);
-    const qint64 now = QDateTime::currentMSecsSinceEpoch();
-    {
-        QMutexLocker lock(&m_mutex);
-        const auto it = m_cache.constFind(hash);
-        if (it != m_cache.constEnd() && now - it->checkedAt < qint64(cacheSeconds) * 1000)
-            return it->operatorCode;
-    }
-    const QString operatorCode = lookUp(context, hash);
-    if (operatorCode.isEmpty()) {
-        QMutexLocker lock(&m_mutex);
-        m_cache.remove(hash);
-        return QString();
-    }
-    remember(hash, operatorCode, now);
-    return operatorCode;
+    return lookUp(context, tokenHash(token));
+}
+
+bool SessionAuthenticator::logout(rpc::CallContext &context, const QString &token)
+{
+    if (!looksLikeToken(token))
+        return false;
+    SqlStatement end(
+        context.database, QStringLiteral("DELETE FROM SESSAOSERV WHERE CDTOKENHASH = ?"));
+    end.bind(tokenHash(token)).exec();
+    return end.rowsAffected() > 0;
 }
 
 QString SessionAuthenticator::lookUp(rpc::CallContext &context, const QString &hash) const
@@ -200,6 +221,8 @@ QString SessionAuthenticator::lookUp(rpc::CallContext &context, const QString &h
     const QDateTime now = QDateTime::currentDateTimeUtc();
     if (!lastUse.isValid() || lastUse.msecsTo(now) > m_idleMsecs)
         return QString();
+    if (lastUse.secsTo(now) < touchSeconds)
+        return operatorCode;
 
     QSqlQuery touch(context.database);
     touch.prepare(
@@ -209,19 +232,6 @@ QString SessionAuthenticator::lookUp(rpc::CallContext &context, const QString &h
     if (!touch.exec())
         failQuery(touch, "update");
     return operatorCode;
-}
-
-void SessionAuthenticator::remember(const QString &hash, const QString &operatorCode, qint64 now)
-{
-    QMutexLocker lock(&m_mutex);
-    if (m_cache.size() >= cacheCapacity) {
-        m_cache.removeIf([now](const auto &entry) {
-            return now - entry.value().checkedAt >= qint64(cacheSeconds) * 1000;
-        });
-        if (m_cache.size() >= cacheCapacity)
-            m_cache.clear();
-    }
-    m_cache.insert(hash, Cached { operatorCode, now });
 }
 
 int SessionAuthenticator::purgeExpired(QSqlDatabase db, int idleHours)

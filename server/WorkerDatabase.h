@@ -11,8 +11,10 @@ class WorkerDatabase
 public:
     // The calling thread's connection to `url`, opened on first use under a
     // name of its own and closed when the thread ends. A connection found
-    // closed is opened again. Throws std::runtime_error when it cannot be opened.
-    static QSqlDatabase connection(const DatabaseUrl &url);
+    // closed, or whose PostgreSQL server went away (a restart), is opened
+    // again; while the database cannot be reached it is tried again for up
+    // to `waitMs`. Throws std::runtime_error when it cannot be opened.
+    static QSqlDatabase connection(const DatabaseUrl &url, int waitMs = 0);
 
     // True when the calling thread's connection has been lost: its
     // PostgreSQL server went away or restarted under it. Such a connection

@@ -4,4 +4,9 @@ namespace rpc {
 
 Authenticator::~Authenticator() = default;
 
+bool Authenticator::logout(CallContext &, const QString &)
+{
+    return false;
+}
+
 } // namespace rpc

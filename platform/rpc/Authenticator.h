@@ -25,6 +25,9 @@ public:
     // The operator whose session `token` opens; empty for an unknown or
     // expired token.
     virtual QString operatorOf(CallContext &context, const QString &token) = 0;
+
+    // Ends the session `token` opens ("Server.Logout"). True when there was one.
+    virtual bool logout(CallContext &context, const QString &token);
 };
 
 } // namespace rpc

@@ -44,19 +44,53 @@ void checkArguments(
     }
 }
 
-// Texts longer than this are refused before a method sees (and copies) them.
-void checkTextLength(const Value &value, const QString &fullName, qsizetype index)
+// The first character of `text` that no database keeps as it was sent: a
+// control character other than tab and line breaks (PostgreSQL refuses
+// NUL, SQLite cuts a text at it), or half of a surrogate pair. -1 when none.
+qsizetype unstorableAt(const QString &text)
 {
-    if (value.type() == Value::Type::BStr && value.toString().size() > Dispatcher::maxTextLength)
+    for (qsizetype i = 0; i < text.size(); ++i) {
+        const char16_t c = text.at(i).unicode();
+        if (c < 0x20 && c != u'\t' && c != u'\n' && c != u'\r')
+            return i;
+        if (QChar::isHighSurrogate(c) && i + 1 < text.size()
+            && QChar::isLowSurrogate(text.at(i + 1).unicode())) {
+            ++i;
+            continue;
+        }
+        if (QChar::isSurrogate(c))
+            return i;
+    }
+    return -1;
+}
+
+// Texts longer than maxTextLength, or holding what a database cannot keep,
+// are refused before a method sees (and copies) them.
+void checkText(const Value &value, const QString &fullName, qsizetype index)
+{
+    if (value.type() == Value::Type::Array) {
+        for (const Value &item : value.toArray())
+            checkText(item, fullName, index);
+        return;
+    }
+    if (value.type() != Value::Type::BStr)
+        return;
+    const QString text = value.toString();
+    if (text.size() > Dispatcher::maxTextLength)
         throw RpcError(RpcError::InvalidParams,
             QStringLiteral("%1: argument %2 is longer than %3 characters")
                 .arg(fullName)
                 .arg(index + 1)
                 .arg(Dispatcher::maxTextLength));
-    if (value.type() == Value::Type::Array) {
-        for (const Value &item : value.toArray())
-            checkTextLength(item, fullName, index);
-    }
+    const qsizetype at = unstorableAt(text);
+    if (at >= 0)
+        throw RpcError(RpcError::InvalidParams,
+            QStringLiteral("%1: argument %2 holds the character U+%3 at position %4, which a "
+                           "text may not hold")
+                .arg(fullName)
+                .arg(index + 1)
+                .arg(QString::number(text.at(at).unicode(), 16).toUpper().rightJustified(4, u'0'))
+                .arg(at + 1));
 }
 
 // Operator codes and method names come from the caller: keep log lines one
@@ -69,6 +103,18 @@ QString printable(const QString &text)
             c = QLatin1Char('?');
     }
     return result;
+}
+
+// Well-formed JSON that is neither an object nor an array ("hello", null,
+// 5): a request of the wrong shape, not text that fails to parse. Only
+// small bodies are looked at again.
+bool isJsonScalar(const QByteArray &body)
+{
+    if (body.size() > 4096)
+        return false;
+    QJsonParseError error;
+    const QJsonDocument wrapped = QJsonDocument::fromJson('[' + body + ']', &error);
+    return error.error == QJsonParseError::NoError && wrapped.array().size() == 1;
 }
 
 } // namespace
@@ -106,13 +152,16 @@ void Dispatcher::addCancelHandler(CancelHandler handler)
     m_cancelHandlers.append(std::move(handler));
 }
 
-QByteArray Dispatcher::handle(const QByteArray &body, CallContext &context) const
+QByteArray Dispatcher::handle(QByteArray body, CallContext &context, MemoryCharge *bodyMemory) const
 {
-    QJsonParseError error;
-    const QJsonDocument document = QJsonDocument::fromJson(body, &error);
     const QJsonValue null(QJsonValue::Null);
     if (body.trimmed().isEmpty())
         return JsonCodec::encodeError(null, RpcError::ParseError, QStringLiteral("empty request"));
+    QJsonParseError error;
+    QJsonDocument document = QJsonDocument::fromJson(body, &error);
+    if (error.error != QJsonParseError::NoError && isJsonScalar(body))
+        return JsonCodec::encodeError(null, RpcError::InvalidRequest,
+            QStringLiteral("the request must be a JSON object or an array of them"));
     if (error.error != QJsonParseError::NoError)
         return JsonCodec::encodeError(null, RpcError::ParseError,
             QStringLiteral("malformed JSON in the request at offset %1: %2")
@@ -120,9 +169,16 @@ QByteArray Dispatcher::handle(const QByteArray &body, CallContext &context) cons
                 .arg(error.errorString()));
     // The parsed tree holds every text once, a byte a character for plain
     // ones: about the body's size.
-    const MemoryCharge parsed(context.memory, body.size());
-    if (document.isObject())
-        return handleOne(document.object(), context);
+    MemoryCharge parsed(context.memory, body.size());
+    const bool bodyShared = !body.isDetached();
+    body = QByteArray();
+    if (bodyMemory && !bodyShared)
+        bodyMemory->set(0);
+    if (document.isObject()) {
+        QJsonValue json(document.object());
+        document = QJsonDocument();
+        return handleOne(json, context, &parsed);
+    }
     if (!document.isArray())
         return JsonCodec::encodeError(null, RpcError::InvalidRequest,
             QStringLiteral("the request must be a JSON object or an array of them"));
@@ -133,15 +189,23 @@ QByteArray Dispatcher::handle(const QByteArray &body, CallContext &context) cons
         return JsonCodec::encodeError(null, RpcError::InvalidRequest,
             QStringLiteral("a batch holds from 1 to %1 requests").arg(maxBatch));
     QByteArrayList answers;
-    for (const QJsonValue &item : batch) {
-        const QByteArray answer = handleOne(item, context);
+    for (QJsonValue item : batch) {
+        const QByteArray answer = handleOne(item, context, nullptr);
         if (!answer.isEmpty())
             answers.append(answer);
     }
     return answers.isEmpty() ? QByteArray() : '[' + answers.join(',') + ']';
 }
 
-QByteArray Dispatcher::handleOne(const QJsonValue &json, CallContext &context) const
+QString Dispatcher::sessionOperator(CallContext &context) const
+{
+    if (!m_authenticator || context.bearerToken.isEmpty())
+        return QString();
+    return m_authenticator->operatorOf(context, context.bearerToken);
+}
+
+// `json` is let go (and `parsed` set to 0) once the request is decoded.
+QByteArray Dispatcher::handleOne(QJsonValue &json, CallContext &context, MemoryCharge *parsed) const
 {
     QJsonValue id(QJsonValue::Null);
     bool notification = false;
@@ -152,6 +216,9 @@ QByteArray Dispatcher::handleOne(const QJsonValue &json, CallContext &context) c
     try {
         const Request request = JsonCodec::decodeRequest(json, &id, &notification);
         const MemoryCharge arguments(context.memory, RequestMemory::bytesOf(request.params));
+        json = QJsonValue();
+        if (parsed)
+            parsed->set(0);
         call = printable(request.method);
         answer = JsonCodec::encodeAnswer(request.id, dispatch(request, context));
         qCDebug(lcRpc, "%s from %s done in %lld ms", qUtf8Printable(call),
@@ -197,6 +264,14 @@ Answer Dispatcher::dispatch(const Request &request, CallContext &context) const
         answer.value = Value(login(context, operatorCode, request.params.at(1).toString()));
         qCInfo(lcRpc, "operator %s logged in from %s", qUtf8Printable(printable(operatorCode)),
             qUtf8Printable(context.peer));
+        return answer;
+    }
+    if (request.method == logoutMethod()) {
+        authenticate(context);
+        checkArguments(request.method, {}, request);
+        answer.value = Value(m_authenticator->logout(context, context.bearerToken));
+        qCInfo(lcRpc, "operator %s logged out from %s",
+            qUtf8Printable(printable(context.operatorCode)), qUtf8Printable(context.peer));
         return answer;
     }
     if (request.method == cancelMethod()) {
@@ -279,7 +354,7 @@ Answer Dispatcher::callModule(const Request &request, CallContext &context) cons
     // Known methods only: an unknown one is "not found" to anybody.
     authenticate(context);
     for (qsizetype i = 0; i < request.params.size(); ++i)
-        checkTextLength(request.params.at(i), request.method, i);
+        checkText(request.params.at(i), request.method, i);
     if (!signature->variadic)
         checkArguments(request.method, signature->parameters, request);
 

@@ -13,6 +13,8 @@
 
 namespace rpc {
 
+class MemoryCharge;
+
 // Decodes one JSON-RPC request body, calls the method of a hosted module and
 // encodes the answer. Never throws: malformed JSON, an unknown module or
 // method, a wrong argument count or type, and an exception inside the method
@@ -47,7 +49,9 @@ public:
     void addCancelHandler(CancelHandler handler);
 
     // The longest text argument a method is given, in characters; a longer
-    // one is refused (InvalidParams) before the method runs.
+    // one is refused (InvalidParams) before the method runs, as is a text
+    // that holds what no database keeps as sent (a control character other
+    // than tab and line breaks, half of a surrogate pair).
     static constexpr qsizetype maxTextLength = 1024 * 1024;
 
     // The handshake method every server answers: "Server.Modules" (no
@@ -59,8 +63,14 @@ public:
     // caller's session with that id was stopped, or undone after it ended
     // (by a module's CancelHandler).
     static QString cancelMethod() { return QStringLiteral("Server.Cancel"); }
+    // "Server.Logout" (no arguments) ends the caller's session and returns a
+    // bool: whether there was one to end.
+    static QString logoutMethod() { return QStringLiteral("Server.Logout"); }
     // The HTTP header that carries a call's request id.
     static QByteArray requestIdHeader() { return QByteArrayLiteral("X-Request-Id"); }
+    // The HTTP header of a login that carries the client's device cookie,
+    // and of its answer that carries the one the client keeps for next time.
+    static QByteArray deviceCookieHeader() { return QByteArrayLiteral("X-Device-Cookie"); }
     static QString invalidSessionMessage()
     {
         return QStringLiteral("Sessão inválida: faça login no servidor de aplicação.");
@@ -70,11 +80,19 @@ public:
 
     // One request or a batch of them (JSON-RPC 2.0). Returns the answer, an
     // array of answers for a batch, or nothing when every request was a
-    // notification (no "id"), which is still carried out.
-    QByteArray handle(const QByteArray &body, CallContext &context) const;
+    // notification (no "id"), which is still carried out. Once parsed, the
+    // body is let go (and `bodyMemory` set to 0 when nobody else holds it),
+    // and a single request's parsed document once its arguments are
+    // decoded, so that the three are never held at once.
+    QByteArray handle(
+        QByteArray body, CallContext &context, MemoryCharge *bodyMemory = nullptr) const;
+
+    // The operator of context.bearerToken's session; empty when there is
+    // none or it expired. Throws what the authenticator throws.
+    QString sessionOperator(CallContext &context) const;
 
 private:
-    QByteArray handleOne(const QJsonValue &json, CallContext &context) const;
+    QByteArray handleOne(QJsonValue &json, CallContext &context, MemoryCharge *parsed) const;
     Answer dispatch(const Request &request, CallContext &context) const;
     Answer callModule(const Request &request, CallContext &context) const;
     Answer callRegistered(const Request &request, CallContext &context) const;

@@ -452,9 +452,10 @@ void checkEnvelope(
                                         : kindOf(version)));
 }
 
+// JSON-RPC discourages fractions in an id but allows them.
 bool isValidId(const QJsonValue &id)
 {
-    return id.isString() || isWholeNumber(id, -maxExactInteger, maxExactInteger);
+    return id.isString() || (id.isDouble() && std::isfinite(id.toDouble()));
 }
 
 QJsonObject envelope(const QJsonValue &id)
@@ -645,8 +646,8 @@ Request JsonCodec::decodeRequest(const QJsonValue &json, QJsonValue *id, bool *n
     if (requestId.isUndefined() && !notification)
         badRequest(QStringLiteral("the request has no \"id\" (notifications are not served)"));
     if (!requestId.isUndefined() && !requestId.isNull() && !isValidId(requestId))
-        badRequest(QStringLiteral("\"id\" must be null, a string or a whole number, got ")
-            + kindOf(requestId));
+        badRequest(
+            QStringLiteral("\"id\" must be null, a string or a number, got ") + kindOf(requestId));
     request.id = requestId.isUndefined() ? QJsonValue(QJsonValue::Null) : requestId;
     if (id)
         *id = request.id;
@@ -716,7 +717,7 @@ Reply JsonCodec::decodeAnswer(const QByteArray &body)
         Reply reply;
         reply.id = object.value(QLatin1String("id"));
         if (!reply.id.isNull() && !isValidId(reply.id))
-            badRequest(QStringLiteral("\"id\" must be null, a string or a whole number, got ")
+            badRequest(QStringLiteral("\"id\" must be null, a string or a number, got ")
                 + kindOf(reply.id));
         const bool hasResult = object.contains(QLatin1String("result"));
         const bool hasError = object.contains(QLatin1String("error"));

@@ -30,6 +30,11 @@ struct CallContext
     QList<bool> argumentByRef;
     // Filled by the server from "X-Request-Id": the caller's id of this call.
     QString requestId;
+    // Filled by the server from "X-Device-Cookie": the device cookie a
+    // client shows when it logs in; never log it. A successful login sets
+    // issuedDeviceCookie, which the server sends back in the same header.
+    QString deviceCookie;
+    QString issuedDeviceCookie;
     // Filled by the dispatcher (never null then): the call's cancellation,
     // which a Server.Cancel of the same session with the same id triggers.
     std::shared_ptr<CallCancellation> cancellation;

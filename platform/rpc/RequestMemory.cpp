@@ -42,6 +42,26 @@ qint64 bytesOfValue(const Value &value)
 
 } // namespace
 
+MemoryAccount::MemoryAccount(qint64 limit)
+    : m_limit(limit)
+{ }
+
+bool MemoryAccount::reserve(qint64 bytes)
+{
+    qint64 seen = m_reserved.load();
+    do {
+        if (m_limit > 0 && seen + bytes > m_limit)
+            return false;
+    } while (!m_reserved.compare_exchange_weak(seen, seen + bytes));
+    raise(m_peakReserved, seen + bytes);
+    return true;
+}
+
+void MemoryAccount::unreserve(qint64 bytes)
+{
+    m_reserved -= bytes;
+}
+
 void MemoryAccount::add(qint64 bytes)
 {
     raise(m_peak, m_held += bytes);
@@ -60,6 +80,23 @@ RequestMemory::~RequestMemory()
 {
     m_account.add(-m_held);
     m_account.requestEnded(m_peak);
+    m_account.unreserve(m_reserved);
+}
+
+bool RequestMemory::reserve(qint64 bytes)
+{
+    const qint64 more = bytes - m_reserved;
+    if (more <= 0)
+        return true;
+    if (!m_account.reserve(more))
+        return false;
+    m_reserved += more;
+    return true;
+}
+
+qint64 RequestMemory::reservationFor(qint64 bodyBytes)
+{
+    return 3 * bodyBytes + 64 * 1024;
 }
 
 void RequestMemory::add(qint64 bytes)

@@ -15,18 +15,33 @@ namespace rpc {
 // figures add up in the MemoryAccount, which keeps the total held now, its
 // peak, and the most any single request held at once. Thread-safe: a
 // request is read on one thread and served on another.
+//
+// The account also keeps the budget: a request reserves what it will hold
+// at most before its body is read (RequestMemory::reserve), and the
+// reservations of all requests together never pass the limit, so that
+// what the server holds for requests stays within it.
 class KRDRPC_EXPORT MemoryAccount
 {
 public:
+    explicit MemoryAccount(qint64 limit = 0); // 0: no limit
+
     qint64 held() const { return m_held; }
     qint64 peak() const { return m_peak; }
     qint64 largestRequest() const { return m_largestRequest; }
+    qint64 limit() const { return m_limit; }
+    qint64 reserved() const { return m_reserved; }
+    qint64 peakReserved() const { return m_peakReserved; }
 
 private:
     friend class RequestMemory;
     void add(qint64 bytes);
     void requestEnded(qint64 requestPeak);
+    bool reserve(qint64 bytes); // false, reserving nothing, past the limit
+    void unreserve(qint64 bytes);
 
+    const qint64 m_limit;
+    std::atomic<qint64> m_reserved { 0 };
+    std::atomic<qint64> m_peakReserved { 0 };
     std::atomic<qint64> m_held { 0 };
     std::atomic<qint64> m_peak { 0 };
     std::atomic<qint64> m_largestRequest { 0 };
@@ -45,6 +60,16 @@ public:
     qint64 held() const { return m_held; }
     qint64 peak() const { return m_peak; }
 
+    // Raises the request's reservation on the account's budget to `bytes`
+    // (never lowers it); false, changing nothing, when the budget cannot
+    // give that much now. The reservation ends with the request.
+    bool reserve(qint64 bytes);
+    qint64 reservedBytes() const { return m_reserved; }
+    // What a request whose body has `bodyBytes` reserves: the body, its
+    // parsed document and its texts decoded at two bytes a character, and
+    // a little for the head and the answer.
+    static qint64 reservationFor(qint64 bodyBytes);
+
     // What decoded arguments hold: texts at two bytes a character, arrays
     // and packets with their values.
     static qint64 bytesOf(const QList<Value> &values);
@@ -53,6 +78,7 @@ private:
     MemoryAccount &m_account;
     std::atomic<qint64> m_held { 0 };
     std::atomic<qint64> m_peak { 0 };
+    std::atomic<qint64> m_reserved { 0 };
 };
 
 // Bytes held for a request while the charge lives: set() says how many

@@ -106,6 +106,7 @@ struct Client::Private
     std::function<bool()> cancelCheck;
     QStringList pendingCancels;
     QString token;
+    QString deviceCookie;
     qint64 nextId = 1;
     QPointer<QNetworkAccessManager> manager;
     bool tls = false;
@@ -243,7 +244,11 @@ QByteArray Client::Private::post(
 {
     if (!tlsSetupError.isEmpty())
         throw RpcError(RpcError::TransportError, tlsSetupError);
-    std::unique_ptr<QNetworkReply> reply(managerOfThisThread().post(request(requestId), body));
+    QNetworkRequest outgoing = request(requestId);
+    const bool login = method == Dispatcher::loginMethod();
+    if (login && !deviceCookie.isEmpty())
+        outgoing.setRawHeader(Dispatcher::deviceCookieHeader(), deviceCookie.toLatin1());
+    std::unique_ptr<QNetworkReply> reply(managerOfThisThread().post(outgoing, body));
     std::unique_ptr<QNetworkReply> cancel;
     QEventLoop loop;
     QTimer timer;
@@ -333,6 +338,9 @@ QByteArray Client::Private::post(
     const QByteArray answer = reply->readAll();
     if (!answered)
         failHttp(method, reply.get(), answer);
+    const QByteArray issued = reply->rawHeader(Dispatcher::deviceCookieHeader());
+    if (login && !issued.isEmpty())
+        deviceCookie = QString::fromLatin1(issued);
     return answer;
 }
 
@@ -519,6 +527,34 @@ QString Client::login(const QString &operatorCode, const QString &password)
     const QString token = call(Dispatcher::loginMethod(), args).toString();
     setBearerToken(token);
     return token;
+}
+
+bool Client::logout()
+{
+    if (d->token.isEmpty())
+        return false;
+    const int timeout = d->timeout;
+    const bool userInput = d->userInputWhileWaiting;
+    d->timeout = qMin(timeout, logoutWait);
+    d->userInputWhileWaiting = false;
+    bool ended = false;
+    try {
+        ended = call(Dispatcher::logoutMethod()).toBool();
+    } catch (const std::exception &) { }
+    d->timeout = timeout;
+    d->userInputWhileWaiting = userInput;
+    d->token.clear();
+    return ended;
+}
+
+void Client::setDeviceCookie(const QString &cookie)
+{
+    d->deviceCookie = cookie;
+}
+
+QString Client::deviceCookie() const
+{
+    return d->deviceCookie;
 }
 
 } // namespace rpc

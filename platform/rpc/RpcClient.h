@@ -70,6 +70,17 @@ public:
     // that follow and returns it. Throws RpcError(LoginRefused) for a wrong
     // operator or password.
     QString login(const QString &operatorCode, const QString &password);
+    // Ends the session on the server ("Server.Logout") and forgets the
+    // token. Waits at most logoutWait ms and never throws: a session a
+    // server could not be told of expires on its own. True when it ended.
+    bool logout();
+    static constexpr int logoutWait = 2000;
+    // The device cookie shown with a login (X-Device-Cookie): a client that
+    // logged in as the operator before keeps logging in while others guess
+    // at the operator's password. After a successful login, the cookie the
+    // server gave for next time (keep it per operator, as a secret).
+    void setDeviceCookie(const QString &cookie);
+    QString deviceCookie() const;
 
     // Calls "Module.Method" with positional arguments and returns the result's
     // value. By-reference values written by the server are stored back into

@@ -401,16 +401,25 @@ std::vector<int> productLevelEnds(QSqlDatabase db)
 QStringList ConsumptionPlan::resolveBranches(
     QSqlDatabase db, const PlanRequest &request, QString *refusal)
 {
+    const QString noBranches = QStringLiteral("Operador sem filiais permitidas.");
     if (request.allBranches && !request.group.isEmpty()) {
         if (!BranchAccess::groupExists(db, request.group)) {
             *refusal = QStringLiteral("Grupo de filiais não cadastrado.");
             return {};
         }
-        return BranchAccess::groupBranches(db, request.operatorCode, request.group);
+        const QStringList branches
+            = BranchAccess::groupBranches(db, request.operatorCode, request.group);
+        if (branches.isEmpty()
+            && BranchAccess::operatorBranches(db, request.operatorCode).isEmpty())
+            *refusal = noBranches;
+        return branches;
     }
     const QStringList allowed = BranchAccess::operatorBranches(db, request.operatorCode);
-    if (request.allBranches || request.branches.isAll())
+    if (request.allBranches || request.branches.isAll()) {
+        if (allowed.isEmpty())
+            *refusal = noBranches;
         return allowed;
+    }
     const QSet<QString> allowedSet(allowed.begin(), allowed.end());
     for (const QString &branch : request.branches.keys()) {
         if (!allowedSet.contains(branch)) {

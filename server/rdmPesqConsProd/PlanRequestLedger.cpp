@@ -64,8 +64,9 @@ Key keyOf(const QString &token, const QString &requestId)
 Entry find(QSqlDatabase db, const Key &key)
 {
     SqlStatement select(db,
-        QStringLiteral("SELECT IDSITUACAO, DSSERVIDOR, NRBACKEND, NRCONSPLAN, NRLISTAPROD"
-                       " FROM REQUISICAOSERV WHERE CDTOKENHASH = ? AND IDREQUISICAO = ?"));
+        QStringLiteral("SELECT IDSITUACAO, DSSERVIDOR, NRBACKEND, NRCONSPLAN, NRLISTAPROD,"
+                       " DSASSINATURA FROM REQUISICAOSERV"
+                       " WHERE CDTOKENHASH = ? AND IDREQUISICAO = ?"));
     QSqlQuery &row = select.bind(key.session).bind(key.requestId).exec();
     Entry entry;
     if (!row.next())
@@ -75,6 +76,7 @@ Entry find(QSqlDatabase db, const Key &key)
     entry.backend = row.value(2).toLongLong();
     entry.plan = row.value(3).toLongLong();
     entry.list = row.value(4).toLongLong();
+    entry.signature = row.value(5).toString();
     return entry;
 }
 
@@ -83,9 +85,10 @@ bool insertRunning(QSqlDatabase db, const Key &key, const QString &server, qint6
     const QDateTime at = now();
     SqlStatement insert(db,
         QStringLiteral("INSERT INTO REQUISICAOSERV (CDTOKENHASH, IDREQUISICAO, IDSITUACAO,"
-                       " DSSERVIDOR, NRBACKEND, DTCRIACAO, DTVIVO) VALUES (?, ?, 'E', ?, ?, ?, ?)"
-                       " ON CONFLICT DO NOTHING"));
+                       " DSSERVIDOR, NRBACKEND, DTCRIACAO, DTVIVO, DSASSINATURA)"
+                       " VALUES (?, ?, 'E', ?, ?, ?, ?, ?) ON CONFLICT DO NOTHING"));
     insert.bind(key.session).bind(key.requestId).bind(server).bind(backend).bind(at).bind(at);
+    insert.bind(key.signature);
     if (!insert.execUnlessBusy())
         throw PlanDatabase::Busy(QStringLiteral("the plan request was not recorded: the database"
                                                 " stayed locked by other writers"));

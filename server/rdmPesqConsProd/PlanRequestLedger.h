@@ -11,11 +11,14 @@
 // fails.
 namespace PlanRequestLedger {
 
-// A request of one session: the hash of its token and the caller's id.
+// A request of one session: the hash of its token and the caller's id, with
+// the signature of the call it names (its method and arguments), so that
+// the id sent again with another call is told apart.
 struct Key
 {
     QString session;
     QString requestId;
+    QString signature;
     bool isNull() const { return session.isEmpty(); }
 };
 // Null when the call has no session or no valid request id.
@@ -30,6 +33,7 @@ struct Entry
     qint64 backend = 0; // and its engine backend (PostgreSQL), else 0
     qint64 plan = 0; // once finished
     qint64 list = 0;
+    QString signature; // of the call recorded; empty for a cancel that came first
 };
 
 Entry find(QSqlDatabase db, const Key &key);

@@ -1,6 +1,7 @@
 #include "server/rdmPesqConsProd/RdmPesqConsProd.h"
 
 #include "platform/rpc/InternalFailure.h"
+#include "platform/rpc/JsonCodec.h"
 #include "platform/rpc/ServerResult.h"
 #include "server/ServerInstance.h"
 #include "server/ServerLog.h"
@@ -10,6 +11,9 @@
 #include "server/rdmPesqConsProd/PlanPurge.h"
 #include "server/rdmPesqConsProd/PlanRequest.h"
 
+#include <QCryptographicHash>
+#include <QJsonArray>
+#include <QJsonDocument>
 #include <optional>
 
 using rpc::CallContext;
@@ -100,6 +104,24 @@ Value getLimPeriodo(int maxPeriodDays)
         Value(qint32(maxPeriodDays)), Value(PlanRequest::periodTooLong(maxPeriodDays)) }));
 }
 
+// What a request id names: the method and every argument, as they travel.
+QString callSignature(const char *method, const QList<Value> &args)
+{
+    QJsonArray call { QString::fromLatin1(method) };
+    for (const Value &arg : args)
+        call.append(rpc::JsonCodec::encodeValue(arg));
+    return QString::fromLatin1(QCryptographicHash::hash(
+        QJsonDocument(call).toJson(QJsonDocument::Compact), QCryptographicHash::Sha256)
+                                   .toHex());
+}
+
+QString otherCallRefusal(const QString &requestId)
+{
+    return QStringLiteral("O identificador de requisição \"%1\" já foi usado com outros "
+                          "argumentos: uma nova requisição precisa de um novo identificador.")
+        .arg(requestId.left(64));
+}
+
 Value answerOfPlan(qint64 plan, qint64 list)
 {
     return planAnswer(QStringLiteral("_%1").arg(plan), QString::number(list));
@@ -139,8 +161,8 @@ Value proConsPlan(
     auto cancellation
         = context.cancellation ? context.cancellation : std::make_shared<rpc::CallCancellation>();
     ConsumptionPlan::Control control { cancellation.get(), settings.testPlanDelayMs, {} };
-    const PlanRequestLedger::Key key
-        = PlanRequestLedger::keyOf(context.bearerToken, context.requestId);
+    PlanRequestLedger::Key key = PlanRequestLedger::keyOf(context.bearerToken, context.requestId);
+    key.signature = callSignature(method, args);
     try {
         if (!settings.shared || key.isNull())
             return computePlan(context, *request, *cancellation, control);
@@ -153,6 +175,11 @@ Value proConsPlan(
         }
         if (claim.kind == SharedPlanRequests::Claim::Kind::Cancelled)
             return planAnswer(cancelledPlanText(), QString());
+        if (claim.kind == SharedPlanRequests::Claim::Kind::OtherCall) {
+            qCInfo(lcServer).noquote()
+                << "plan request" << key.requestId << "sent again with other arguments: refused";
+            return planAnswer(otherCallRefusal(context.requestId), QString());
+        }
         const std::shared_ptr<SharedPlanRequests> shared = settings.shared;
         const QSqlDatabase db = context.database;
         control.recordFinished = [shared, db, key](qint64 plan, qint64 list) {

@@ -65,6 +65,8 @@ SharedPlanRequests::Claim SharedPlanRequests::claim(QSqlDatabase db, const Key &
     bool mine = PlanRequestLedger::insertRunning(db, key, m_server, backend);
     while (!mine) {
         const PlanRequestLedger::Entry entry = PlanRequestLedger::find(db, key);
+        if (!entry.signature.isEmpty() && entry.signature != key.signature)
+            return Claim { Claim::Kind::OtherCall };
         if (entry.state == State::Finished)
             return Claim { Claim::Kind::Answered, entry.plan, entry.list };
         if (entry.state == State::Cancelled)

@@ -45,7 +45,8 @@ public:
         enum class Kind {
             Run, // recorded as running here: compute it, then finish() and release()
             Answered, // finished before: answer with plan and list
-            Cancelled // cancelled before or while it waited
+            Cancelled, // cancelled before or while it waited
+            OtherCall // the request id names another call: refused
         } kind
             = Kind::Run;
         qint64 plan = 0;

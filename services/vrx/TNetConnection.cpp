@@ -8,6 +8,7 @@
 
 #include <QLoggingCategory>
 #include <QPointer>
+#include <QSettings>
 
 Q_LOGGING_CATEGORY(lcVrx, "krd.vrx")
 
@@ -88,10 +89,13 @@ void TNetConnection::attemptOrRaise()
     }
 }
 
+// The session ends on the server too, so that none is left behind.
 void TNetConnection::Close()
 {
-    if (m_connected)
+    if (m_connected) {
+        m_client->logout();
         qCInfo(lcVrx).noquote() << "connection to" << m_serverName << "at" << address() << "closed";
+    }
     m_connected = false;
     m_client.reset();
 }
@@ -109,7 +113,15 @@ void TNetConnection::connectNow()
     if (!modules.contains(m_serverName))
         throw EConnectionError(QStringLiteral("Servidor de aplicação em %1 não hospeda %2.")
                                    .arg(address(), m_serverName));
+    // The device cookie of an earlier login as this operator keeps this
+    // computer logging in while someone else guesses at the password.
+    QSettings settings;
+    const QString cookieKey
+        = QStringLiteral("servidor/%1/dispositivo/%2").arg(address(), Operador());
+    m_client->setDeviceCookie(settings.value(cookieKey).toString());
     m_client->login(Operador(), SessionServices::current().serverPassword());
+    if (m_client->deviceCookie() != settings.value(cookieKey).toString())
+        settings.setValue(cookieKey, m_client->deviceCookie());
     m_connected = true;
     qCInfo(lcVrx).noquote() << "connected to" << m_serverName << "at" << address() << "as"
                             << Operador();

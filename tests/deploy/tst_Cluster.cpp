@@ -7,11 +7,16 @@
 #include <QMutex>
 #include <QSqlDatabase>
 #include <QSqlQuery>
+#include <QSslCertificate>
+#include <QSslConfiguration>
+#include <QSslSocket>
 #include <QTest>
 #include <QThread>
 #include <atomic>
 #include <csignal>
 #include <memory>
+#include <sys/resource.h>
+#include <vector>
 
 using Plan = PesqConsProdClient::Plan;
 
@@ -35,6 +40,30 @@ struct Outcome
     int plansAfterKill = 0;
 };
 
+// One request of `body` over TLS, sent as fast as it is taken; sending stops
+// once an answer or the end of the connection comes.
+struct TlsSender
+{
+    QSslSocket socket;
+    QByteArray head;
+    const QByteArray *body = nullptr;
+    qsizetype sent = 0;
+    QByteArray received;
+    bool finished = false;
+
+    void feed()
+    {
+        constexpr qsizetype slice = 256 * 1024;
+        while (!finished && sent < head.size() + body->size()
+            && socket.encryptedBytesToWrite() + socket.bytesToWrite() < slice) {
+            const QByteArray part
+                = sent < head.size() ? head.mid(sent) : body->mid(sent - head.size(), slice);
+            sent += socket.write(part);
+        }
+    }
+    int status() const { return received.startsWith("HTTP/1.1 ") ? received.mid(9, 3).toInt() : 0; }
+};
+
 } // namespace
 
 // deploy/run-cluster.sh with two servers on one PostgreSQL database behind
@@ -45,6 +74,7 @@ class tst_Cluster : public QObject
 
 private slots:
     void initTestCase();
+    void largeBodiesLeaveTheServersServing();
     void plansSurviveTheLossOfAServer();
     void refusesAnUntrustedCertificate();
     void cleanupTestCase();
@@ -72,6 +102,62 @@ void tst_Cluster::cleanupTestCase()
 {
     m_cluster.reset();
     m_pg.reset();
+}
+
+// Bodies of 16 MB at once through HAProxy, half of them without a session,
+// to servers limited to 4 GB of address space: none aborts, and the
+// cluster serves the next call.
+void tst_Cluster::largeBodiesLeaveTheServersServing()
+{
+    constexpr int senders = 48; // within HAProxy's 64 connections per address
+    for (qint64 pid : m_cluster->serverPids()) {
+        rlimit limit { 4000000000, 4000000000 };
+        QCOMPARE(::prlimit(pid_t(pid), RLIMIT_AS, &limit, nullptr), 0);
+    }
+    rpc::Client client(QStringLiteral("127.0.0.1"), m_cluster->port());
+    client.setTls(true, m_cluster->caFile());
+    const QString token = client.login(demoOperator, demoPassword);
+
+    const QByteArray body
+        = R"({"jsonrpc":"2.0","id":1,"method":"KRD06300.rdmPesqConsProd.GetServico","params":[{"bstr":")"
+        + QByteArray(16 * 1024 * 1024 - 200, 'x') + R"("},{"bstr":"SUPERV"}]})";
+    QSslConfiguration tls = QSslConfiguration::defaultConfiguration();
+    tls.setCaCertificates(QSslCertificate::fromPath(m_cluster->caFile()));
+    std::vector<std::unique_ptr<TlsSender>> all;
+    for (int i = 0; i < senders; ++i) {
+        auto sender = std::make_unique<TlsSender>();
+        TlsSender *s = sender.get();
+        s->body = &body;
+        s->head = "POST /rpc HTTP/1.1\r\nHost: krd\r\nContent-Type: application/json\r\n"
+            + (i % 2 == 0 ? "Authorization: Bearer " + token.toLatin1() + "\r\n" : QByteArray())
+            + "Content-Length: " + QByteArray::number(body.size()) + "\r\n\r\n";
+        s->socket.setSslConfiguration(tls);
+        connect(&s->socket, &QSslSocket::encrypted, this, [s] { s->feed(); });
+        connect(&s->socket, &QSslSocket::encryptedBytesWritten, this, [s] { s->feed(); });
+        connect(&s->socket, &QSslSocket::readyRead, this, [s] {
+            s->received += s->socket.readAll();
+            s->finished = s->finished || s->received.contains("\r\n\r\n");
+        });
+        connect(&s->socket, &QSslSocket::disconnected, this, [s] { s->finished = true; });
+        connect(&s->socket, &QSslSocket::errorOccurred, this, [s] { s->finished = true; });
+        s->socket.connectToHostEncrypted(QStringLiteral("127.0.0.1"), m_cluster->port());
+        all.push_back(std::move(sender));
+    }
+    QTRY_VERIFY_WITH_TIMEOUT(
+        std::all_of(all.begin(), all.end(), [](const auto &s) { return s->finished; }), 240000);
+
+    QMap<int, int> statuses;
+    for (int i = 0; i < senders; ++i) {
+        const int status = all.at(i)->status();
+        statuses[status] += 1;
+        if (i % 2 == 1)
+            QVERIFY2(status != 200, "a large body was taken without a session");
+    }
+    qInfo() << "48 bodies of 16 MB through HAProxy, by status:" << statuses;
+    for (qint64 pid : m_cluster->serverPids())
+        QCOMPARE(::kill(pid_t(pid), 0), 0); // still running
+    QVERIFY(
+        !client.call(QStringLiteral("KRD06300.rdmPesqConsProd.GetGrupFili")).toArray().isEmpty());
 }
 
 void tst_Cluster::plansSurviveTheLossOfAServer()

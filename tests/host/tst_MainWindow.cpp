@@ -5,6 +5,8 @@
 #include "tests/host/PackageLog.h"
 
 #include <QAction>
+#include <QDialog>
+#include <QLineEdit>
 #include <QMdiArea>
 #include <QMdiSubWindow>
 #include <QMenu>
@@ -23,6 +25,7 @@ private slots:
     void menuEntryCallsIniProcEachTime();
     void closeAllWindowsDestroysTheForms();
     void screenRefusingToCloseKeepsHostOpen();
+    void ctrlQQuitsFromADialog();
 
 private:
     QAction *action(const QString &menu, const QString &text) const;
@@ -124,6 +127,26 @@ void tst_MainWindow::screenRefusingToCloseKeepsHostOpen()
     m_loader->finalizeAll();
     QCOMPARE(
         m_log->lines().mid(2), QStringList({ "PKG_TEST01 form destroyed", "PKG_TEST01 Finalize" }));
+}
+
+// As from a report's preview: Ctrl+Q pressed in a modal dialog of the host
+// cancels it and closes the host with its screens.
+void tst_MainWindow::ctrlQQuitsFromADialog()
+{
+    QVERIFY(m_loader->openGuarded(QStringLiteral("TEST01")));
+    QDialog preview(m_window.get());
+    QLineEdit *find = new QLineEdit(&preview);
+    QMetaObject::invokeMethod(
+        &preview,
+        [&] {
+            find->setFocus();
+            QTest::keyClick(find, Qt::Key_Q, Qt::ControlModifier);
+        },
+        Qt::QueuedConnection);
+    QCOMPARE(preview.exec(), int(QDialog::Rejected));
+    QTRY_VERIFY(!m_window->isVisible());
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    QVERIFY(m_log->lines().contains(QStringLiteral("PKG_TEST01 form destroyed")));
 }
 
 QTEST_MAIN(tst_MainWindow)

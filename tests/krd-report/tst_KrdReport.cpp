@@ -154,6 +154,9 @@ void tst_KrdReport::writesTheReport()
     QVERIFY(file.open(QIODevice::ReadOnly));
     QVERIFY2(QString::fromUtf8(file.readAll()).contains(expected), qPrintable(out));
     QCOMPARE(planRows(), 0); // the plan was removed after the report
+    QSqlQuery sessions(QSqlDatabase::database(QStringLiteral("check")));
+    QVERIFY(sessions.exec(QStringLiteral("SELECT COUNT(*) FROM SESSAOSERV")) && sessions.next());
+    QCOMPARE(sessions.value(0).toInt(), 0); // it logged out at its end
 }
 
 void tst_KrdReport::refusesAsTheScreen_data()

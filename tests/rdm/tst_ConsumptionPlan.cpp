@@ -365,10 +365,6 @@ void tst_ConsumptionPlan::planOfTheDemoData_data()
                                             << ""
                                             << ""
                                             << "T" << QStringList {} << QStringList {} << 0;
-    QTest::newRow("operator without branches") << noBranch << true << ""
-                                               << ""
-                                               << ""
-                                               << "T" << QStringList {} << QStringList {} << 0;
     // Every leaf product listed, with thousands of keys that name none.
     QTest::newRow("products listed among thousands of keys with SQL text")
         << superv << true << ""
@@ -594,6 +590,13 @@ void tst_ConsumptionPlan::refusals_data()
     QTest::newRow("unknown group") << superv << "group"
                                    << "0000000099"
                                    << "Grupo de filiais não cadastrado.";
+    const QString noBranches = QStringLiteral("Operador sem filiais permitidas.");
+    QTest::newRow("operator without branches, all branches") << noBranch << "allBranches"
+                                                             << "" << noBranches;
+    QTest::newRow("operator without branches, a group") << noBranch << "group"
+                                                        << "0000000002" << noBranches;
+    QTest::newRow("operator without branches, branch list T") << noBranch << "branches"
+                                                              << "T" << noBranches;
     QTest::newRow("no branch listed") << superv << "branches"
                                       << ""
                                       << "Filial deve ser informada.";
@@ -701,7 +704,7 @@ void tst_ConsumptionPlan::concurrentPlansGetDistinctNumbers()
         QVERIFY(caller->wait(120000));
         delete caller;
     }
-    QCOMPARE(failures, QStringList());
+    QVERIFY2(failures.isEmpty(), qPrintable(failures.join(u'\n')));
     QCOMPARE(answers.size(), threads * plansPerThread);
     QSet<QString> plans;
     QSet<QString> lists;

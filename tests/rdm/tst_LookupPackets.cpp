@@ -1,4 +1,5 @@
 #include "db/DemoLoader.h"
+#include "platform/rpc/RpcError.h"
 #include "platform/rpc/ServerResult.h"
 #include "tests/common/EngineRows.h"
 #include "tests/rdm/EngineFixtures.h"
@@ -90,6 +91,8 @@ private slots:
     void services();
     void operatorMustBeTheSessionOne_data();
     void operatorMustBeTheSessionOne();
+    void unstorableTextsAreRefusedBeforeAnySql_data();
+    void unstorableTextsAreRefusedBeforeAnySql();
 
 private:
     EngineFixtures m_fixtures;
@@ -227,6 +230,66 @@ void tst_LookupPackets::operatorMustBeTheSessionOne()
         ? calls.getFiliGrup(QStringLiteral("0000000002"), operatorCode)
         : calls.getServico(QStringLiteral("T"), operatorCode);
     QCOMPARE(ServerResult::errorText(result), QStringLiteral("Operador não corresponde à sessão."));
+}
+
+void tst_LookupPackets::unstorableTextsAreRefusedBeforeAnySql_data()
+{
+    QTest::addColumn<QString>("method");
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<QString>("message");
+
+    const QString filiGrup = PesqConsProdClient::method("GetFiliGrup");
+    const QString servico = PesqConsProdClient::method("GetServico");
+    QTest::newRow("NUL in a group") << "GetFiliGrup" << QStringLiteral("00000000\u00002")
+                                    << filiGrup
+            + QStringLiteral(": argument 1 holds the character U+0000 at position 9, which a "
+                             "text may not hold");
+    QTest::newRow("a control character in a selection")
+        << "GetServico" << QStringLiteral("_0001\u0001_")
+        << servico
+            + QStringLiteral(": argument 1 holds the character U+0001 at position 6, which a "
+                             "text may not hold");
+    QTest::newRow("NUL in a plan's branches") << "ProConsPlan" << QStringLiteral("_0001\u0000_")
+                                              << PesqConsProdClient::method("ProConsPlan")
+            + QStringLiteral(": argument 13 holds the character U+0000 at position 6, which a "
+                             "text may not hold");
+    QTest::newRow("half a surrogate pair") << "GetServico" << QString(QChar(0xD800))
+                                           << servico
+            + QStringLiteral(": argument 1 holds the character U+D800 at position 1, which a "
+                             "text may not hold");
+}
+
+// Refused by the server, in the same words on both engines, before the
+// method runs any statement.
+void tst_LookupPackets::unstorableTextsAreRefusedBeforeAnySql()
+{
+    QFETCH(QString, method);
+    QFETCH(QString, text);
+    QFETCH(QString, message);
+
+    auto client = m_fixture->client(superv);
+    PesqConsProdClient calls(*client);
+    try {
+        if (method == QLatin1String("GetFiliGrup")) {
+            calls.getFiliGrup(text, superv);
+        } else if (method == QLatin1String("ProConsPlan")) {
+            PesqConsProdClient::Plan plan
+                = PesqConsProdClient::Plan::over(QDate(2026, 3, 2), QDate(2026, 3, 8));
+            plan.operatorCode = superv;
+            plan.allBranches = false;
+            plan.branches = text;
+            calls.proConsPlan(plan);
+        } else {
+            calls.getServico(text, superv);
+        }
+        QFAIL("the text was taken");
+    } catch (const rpc::RpcError &e) {
+        QCOMPARE(e.code(), int(rpc::RpcError::InvalidParams));
+        QCOMPARE(e.message(), message);
+    }
+    // Text with tabs and line breaks is still taken.
+    QVERIFY(ServerResult::errorText(calls.getServico(QStringLiteral("_0001_\t\r\n"), superv))
+                .isEmpty());
 }
 
 QTEST_GUILESS_MAIN(tst_LookupPackets)

@@ -72,6 +72,8 @@ private slots:
     void planOfAServerThatDiedIsMadeAgain_data();
     void planOfAServerThatDiedIsMadeAgain();
     void refusedPlanSentAgainIsCheckedAgain();
+    void requestIdOfAnotherCallIsRefused_data();
+    void requestIdOfAnotherCallIsRefused();
 
 private:
     void engines();
@@ -441,6 +443,54 @@ void tst_PlanCancel::refusedPlanSentAgainIsCheckedAgain()
     QCOMPARE(answerOf(again.get()).toArray().value(0).toString(), refusal);
     QVERIFY2(
         clock.elapsed() < 1000 * staleSeconds / 2, qPrintable(QString::number(clock.elapsed())));
+}
+
+void tst_PlanCancel::requestIdOfAnotherCallIsRefused_data()
+{
+    QTest::addColumn<QString>("engine");
+    QTest::addColumn<QString>("change");
+    for (const char *engine : { "sqlite", "postgresql" }) {
+        QTest::addRow("%s, a longer period", engine) << engine << "period";
+        QTest::addRow("%s, other kinds", engine) << engine << "kinds";
+        QTest::addRow("%s, the method with views", engine) << engine << "views";
+    }
+}
+
+// A request id names one call: the same id with other arguments (or the
+// other plan method) gets a clear refusal, never the first call's plan.
+void tst_PlanCancel::requestIdOfAnotherCallIsRefused()
+{
+    QFETCH(QString, engine);
+    QFETCH(QString, change);
+    PlanFixture *fixture = fixtureOf(engine);
+    if (!fixture)
+        QSKIP("no PostgreSQL server for the tests (KRD_TEST_PG_URL is empty)");
+    const QString token = login(*fixture);
+    const int before = planCount(*fixture);
+    const QString id = newRequestId();
+    const PesqConsProdClient::Plan first = demoWeek();
+    std::unique_ptr<QNetworkReply> reply(postPlan(fixture->server(), token, id, first));
+    const QString plan = answerOf(reply.get()).toArray().value(0).toString();
+    QVERIFY2(plan.startsWith(u'_'), qPrintable(plan));
+
+    PesqConsProdClient::Plan other = first;
+    if (change == QLatin1String("period"))
+        other.final = first.final.addDays(21);
+    else if (change == QLatin1String("kinds"))
+        other.kinds = QStringLiteral("CXX");
+    else
+        other.views = QString();
+    reply.reset(postPlan(fixture->server(), token, id, other));
+    const QString refusal = answerOf(reply.get()).toArray().value(0).toString();
+    QCOMPARE(refusal,
+        QStringLiteral("O identificador de requisição \"%1\" já foi usado com outros "
+                       "argumentos: uma nova requisição precisa de um novo identificador.")
+            .arg(id));
+    QCOMPARE(planCount(*fixture), before + 1);
+
+    // The first call itself, sent again, still gets its plan.
+    reply.reset(postPlan(fixture->server(), token, id, first));
+    QCOMPARE(answerOf(reply.get()).toArray().value(0).toString(), plan);
 }
 
 QTEST_MAIN(tst_PlanCancel)

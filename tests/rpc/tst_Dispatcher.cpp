@@ -154,6 +154,12 @@ void tst_Dispatcher::handshake()
     QVERIFY(!reply.error);
     QVERIFY(reply.answer.value
         == Value(QList<Value> { Value(QStringLiteral("KRD06300.rdmPesqConsProd")) }));
+
+    // A fractional id is discouraged, not invalid: it comes back as it was sent.
+    const rpc::Reply fractional
+        = handle(R"({"jsonrpc":"2.0","id":1.5,"method":"Server.Modules","params":[]})", QString());
+    QVERIFY(!fractional.error);
+    QCOMPARE(fractional.id.toDouble(), 1.5);
 }
 
 void tst_Dispatcher::refusedCall_data()
@@ -166,6 +172,12 @@ void tst_Dispatcher::refusedCall_data()
     const QString session = QStringLiteral("Sessão inválida: faça login no servidor de aplicação.");
     QTest::newRow("garbage") << QByteArray("%%%") << goodToken << int(RpcError::ParseError)
                              << "malformed JSON in the request at offset 1: illegal value";
+    QTest::newRow("a top-level string")
+        << QByteArray(R"("hello")") << goodToken << int(RpcError::InvalidRequest)
+        << "the request must be a JSON object or an array of them";
+    QTest::newRow("a top-level null")
+        << QByteArray("null") << goodToken << int(RpcError::InvalidRequest)
+        << "the request must be a JSON object or an array of them";
     QTest::newRow("no token") << call("KRD06300.rdmPesqConsProd.Who") << QString()
                               << int(RpcError::InvalidSession) << session;
     QTest::newRow("unknown token") << call("KRD06300.rdmPesqConsProd.Who") << "forged"

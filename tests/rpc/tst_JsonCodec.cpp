@@ -374,10 +374,9 @@ void tst_JsonCodec::badRequest_data()
     QTest::newRow("no id") << QByteArray(R"({"jsonrpc":"2.0","method":"M.X"})")
                            << int(RpcError::InvalidRequest)
                            << R"(the request has no "id" (notifications are not served))";
-    QTest::newRow("id as an object")
-        << QByteArray(R"({"jsonrpc":"2.0","id":{},"method":"M.X"})")
-        << int(RpcError::InvalidRequest)
-        << R"("id" must be null, a string or a whole number, got an object)";
+    QTest::newRow("id as an object") << QByteArray(R"({"jsonrpc":"2.0","id":{},"method":"M.X"})")
+                                     << int(RpcError::InvalidRequest)
+                                     << R"("id" must be null, a string or a number, got an object)";
     QTest::newRow("no version") << QByteArray(R"({"id":1,"method":"M.X"})")
                                 << int(RpcError::InvalidRequest)
                                 << R"(the request has no "jsonrpc" member)";

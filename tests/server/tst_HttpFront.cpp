@@ -1,10 +1,12 @@
 #include "platform/rpc/JsonCodec.h"
+#include "platform/rpc/RequestMemory.h"
 #include "platform/rpc/RpcClient.h"
 #include "platform/rpc/RpcError.h"
 #include "tests/common/TestDatabase.h"
 #include "tests/common/TestServer.h"
 
 #include <QDeadlineTimer>
+#include <QFile>
 #include <QProcess>
 #include <QRegularExpression>
 #include <QTcpSocket>
@@ -14,6 +16,7 @@
 #include <QTimer>
 #include <algorithm>
 #include <memory>
+#include <sys/resource.h>
 
 using rpc::RpcError;
 
@@ -100,6 +103,9 @@ private slots:
     void pipelinedRequestsAreAllAnswered();
     void burstBeyondTheConnectionLimitIsAnsweredOrRefused();
     void oversizedArgumentsKeepMemoryBounded();
+    void largeBodiesNeedASession_data();
+    void largeBodiesNeedASession();
+    void manyLargeBodiesStayWithinTheBudget();
     void servesTlsOfItsOwn();
 
 private:
@@ -144,13 +150,17 @@ QString tst_HttpFront::login()
 void tst_HttpFront::slowClientsDoNotStopTheServer()
 {
     QVERIFY(startServer({ QStringLiteral("--request-timeout"), QStringLiteral("3") }));
-    // Four times as many slow senders as workers, a byte every 200 ms each.
+    // Four times as many slow senders as workers, a byte every 200 ms each:
+    // half of them in the head, half in the body.
     std::vector<std::unique_ptr<QTcpSocket>> slow;
     for (int i = 0; i < 8; ++i) {
         slow.push_back(std::make_unique<QTcpSocket>());
         slow.back()->connectToHost(m_server->host(), m_server->port());
         QVERIFY(slow.back()->waitForConnected(5000));
-        slow.back()->write("POST /rpc HTTP/1.1\r\n");
+        if (i % 2 == 0)
+            slow.back()->write("POST /rpc HTTP/1.1\r\n");
+        else
+            slow.back()->write(httpPost(QByteArray(1000, ' ')).chopped(1000));
         slow.back()->flush();
     }
     QTimer drip;
@@ -314,6 +324,194 @@ void tst_HttpFront::oversizedArgumentsKeepMemoryBounded()
     QVERIFY2(largest >= bodyLimit - 200, qPrintable(figures)); // the body was counted
     QVERIFY2(largest <= 5 * bodyLimit, qPrintable(figures));
     QVERIFY2(peak <= (concurrent + 2 * 4) * bodyLimit, qPrintable(figures));
+}
+
+void tst_HttpFront::largeBodiesNeedASession_data()
+{
+    QTest::addColumn<QString>("session"); // "none", "forged" or "valid"
+    QTest::addColumn<bool>("compressed"); // deflated to a few hundred bytes
+    QTest::addColumn<int>("status");
+    QTest::addColumn<int>("code");
+
+    QTest::newRow("no session") << "none" << false << 413 << int(RpcError::PayloadTooLarge);
+    QTest::newRow("a forged token") << "forged" << false << 401 << int(RpcError::InvalidSession);
+    QTest::newRow("a valid session") << "valid" << false << 200 << 0;
+    QTest::newRow("compressed, no session")
+        << "none" << true << 413 << int(RpcError::PayloadTooLarge);
+    QTest::newRow("compressed, a forged token")
+        << "forged" << true << 401 << int(RpcError::InvalidSession);
+    QTest::newRow("compressed, a valid session") << "valid" << true << 200 << 0;
+}
+
+// A body beyond a login's size is taken only with a valid session, and the
+// refusals come from the head alone, before any of the body is sent; a
+// compressed one is inflated beyond that size only for a valid session.
+void tst_HttpFront::largeBodiesNeedASession()
+{
+    QFETCH(QString, session);
+    QFETCH(bool, compressed);
+    QFETCH(int, status);
+    QFETCH(int, code);
+    QVERIFY(startServer({}));
+    const QString token = session == QLatin1String("valid") ? login()
+        : session == QLatin1String("forged")                ? QString(64, QLatin1Char('a'))
+                                                            : QString();
+    const QByteArray text(200 * 1024, 'x');
+    QByteArray body = rpcCall(1, "Test.Echo.Echo", R"([{"bstr":")" + text + R"("}])");
+    if (compressed)
+        body = qCompress(body).mid(4); // a zlib stream, as "deflate" senders mostly mean
+    QByteArray request = httpPost(body, token);
+    if (compressed)
+        request.replace("\r\n\r\n", "\r\nContent-Encoding: deflate\r\n\r\n");
+    const qsizetype headSize = request.indexOf("\r\n\r\n") + 4;
+
+    QTcpSocket socket;
+    socket.connectToHost(m_server->host(), m_server->port());
+    QVERIFY(socket.waitForConnected(5000));
+    // What is refused from the head alone is sent no body.
+    const bool headOnly = status == 401 || (status == 413 && !compressed);
+    socket.write(headOnly ? request.left(headSize) : request);
+    const auto answers = readAnswers(socket, 1);
+    QCOMPARE(answers.size(), 1);
+    QCOMPARE(answers.first().first, status);
+    const rpc::Reply reply = rpc::JsonCodec::decodeAnswer(answers.first().second);
+    if (status == 200) {
+        QVERIFY(!reply.error);
+        QCOMPARE(reply.answer.value.toArray().value(0).toString().size(), text.size());
+    } else {
+        QVERIFY(reply.error);
+        QCOMPARE(reply.error->code(), code);
+    }
+}
+
+namespace {
+
+// Sends one request as fast as the server takes it, a slice at a time, and
+// stops sending once an answer (or the end of the connection) comes.
+struct StreamingSender
+{
+    QTcpSocket socket;
+    const QByteArray *request = nullptr;
+    qsizetype sent = 0;
+    QByteArray received;
+    bool finished = false;
+
+    void feed()
+    {
+        constexpr qsizetype slice = 256 * 1024;
+        while (!finished && sent < request->size() && socket.bytesToWrite() < slice) {
+            const QByteArray part = request->mid(sent, slice);
+            sent += socket.write(part);
+        }
+    }
+    int status() const { return received.startsWith("HTTP/1.1 ") ? received.mid(9, 3).toInt() : 0; }
+    bool answered() const
+    {
+        const qsizetype headEnd = received.indexOf("\r\n\r\n");
+        if (headEnd < 0)
+            return false;
+        const QByteArray head = received.left(headEnd).toLower();
+        const qsizetype at = head.indexOf("content-length:");
+        const int length = head.mid(at + 15, head.indexOf('\r', at) - at - 15).trimmed().toInt();
+        return received.size() >= headEnd + 4 + length;
+    }
+    QByteArray body() const { return received.mid(received.indexOf("\r\n\r\n") + 4); }
+};
+
+qint64 processMemoryKb(qint64 pid, const char *field)
+{
+    QFile status(QStringLiteral("/proc/%1/status").arg(pid));
+    if (!status.open(QIODevice::ReadOnly))
+        return -1;
+    for (const QByteArray &line : status.readAll().split('\n')) {
+        if (line.startsWith(field))
+            return line.mid(qstrlen(field)).trimmed().split(' ').first().toLongLong();
+    }
+    return -1;
+}
+
+} // namespace
+
+// 300 bodies of 16 MB at once, half of them without a session, to a server
+// whose address space is limited to 4 GB: the memory budget (its default)
+// takes what it can hold, refuses the rest with 503 and Retry-After or, without
+// a session, with 413 from the head alone, and the server stays up.
+void tst_HttpFront::manyLargeBodiesStayWithinTheBudget()
+{
+    constexpr qint64 bodyBytes = 16 * 1024 * 1024;
+    constexpr int senders = 300;
+    QVERIFY(startServer({}));
+    rlimit limit { 4000000000, 4000000000 };
+    QCOMPARE(::prlimit(pid_t(m_server->processId()), RLIMIT_AS, &limit, nullptr), 0);
+    const QString token = login();
+
+    const QByteArray text(bodyBytes - 200, 'x');
+    const QByteArray body = rpcCall(1, "Test.Echo.Echo", R"([{"bstr":")" + text + R"("}])");
+    const QByteArray withSession = httpPost(body, token);
+    const QByteArray without = httpPost(body);
+
+    std::vector<std::unique_ptr<StreamingSender>> all;
+    for (int i = 0; i < senders; ++i) {
+        auto sender = std::make_unique<StreamingSender>();
+        StreamingSender *s = sender.get();
+        s->request = i % 2 == 0 ? &withSession : &without;
+        connect(&s->socket, &QTcpSocket::connected, this, [s] { s->feed(); });
+        connect(&s->socket, &QTcpSocket::bytesWritten, this, [s] { s->feed(); });
+        connect(&s->socket, &QTcpSocket::readyRead, this, [s] {
+            s->received += s->socket.readAll();
+            s->finished = s->finished || s->answered();
+        });
+        connect(&s->socket, &QTcpSocket::disconnected, this, [s] { s->finished = true; });
+        connect(&s->socket, &QTcpSocket::errorOccurred, this, [s] { s->finished = true; });
+        s->socket.connectToHost(m_server->host(), m_server->port());
+        all.push_back(std::move(sender));
+    }
+    const auto allFinished = [&] {
+        return std::all_of(all.begin(), all.end(), [](const auto &s) { return s->finished; });
+    };
+    QTRY_VERIFY_WITH_TIMEOUT(allFinished(), 240000);
+
+    QMap<QString, int> outcomes;
+    for (int i = 0; i < senders; ++i) {
+        const StreamingSender &s = *all.at(i);
+        const bool hasSession = i % 2 == 0;
+        const int status = s.answered() ? s.status() : 0;
+        outcomes[QStringLiteral("%1 %2").arg(hasSession ? "session" : "none").arg(status)] += 1;
+        if (!hasSession) {
+            QCOMPARE(status, 413);
+            QVERIFY2(s.sent < bodyBytes / 2, "the body was read without a session");
+            continue;
+        }
+        QVERIFY2(status == 200 || status == 503, qPrintable(QString::number(status)));
+        const rpc::Reply reply = rpc::JsonCodec::decodeAnswer(s.body());
+        QVERIFY(reply.error);
+        if (status == 503) {
+            QCOMPARE(reply.error->code(), int(RpcError::ServerBusy));
+            QVERIFY(s.received.left(s.received.indexOf("\r\n\r\n")).contains("Retry-After: 1"));
+        } else {
+            QVERIFY2(reply.error->message().contains(QStringLiteral("longer than")),
+                qPrintable(reply.error->message()));
+        }
+    }
+    QVERIFY(outcomes.value(QStringLiteral("session 200")) > 0);
+    const qint64 peakKb = processMemoryKb(m_server->processId(), "VmHWM:");
+
+    // Still up, and serving.
+    QVERIFY(m_server->isRunning());
+    rpc::Client client(m_server->host(), m_server->port());
+    client.setBearerToken(token);
+    QVERIFY(client.call(QStringLiteral("Test.Echo.Operator"))
+        == rpc::Value(TestDatabase::operatorCode()));
+    QCOMPARE(m_server->stop(), 0);
+
+    const auto [peak, largest, held] = accountedMemory(m_server->stderrText());
+    QCOMPARE(held, 0);
+    qInfo().noquote() << "300 bodies of 16 MB:" << outcomes << "; accounted peak"
+                      << peak / (1024 * 1024) << "MB, largest request" << largest / (1024 * 1024)
+                      << "MB, resident peak" << peakKb / 1024 << "MB";
+    QVERIFY2(peak <= 1024 * 1024 * 1024, qPrintable(QString::number(peak)));
+    QVERIFY2(largest <= rpc::RequestMemory::reservationFor(bodyBytes),
+        qPrintable(QString::number(largest)));
 }
 
 void tst_HttpFront::servesTlsOfItsOwn()

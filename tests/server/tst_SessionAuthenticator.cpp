@@ -10,6 +10,7 @@
 #include <QRegularExpression>
 #include <QSqlError>
 #include <QSqlQuery>
+#include <QTcpSocket>
 #include <QTest>
 #include <memory>
 
@@ -48,14 +49,22 @@ private slots:
     void callWithoutAValidToken();
     void tokenCarriesTheOperator();
     void sessionOutlivesTheServer();
+    void logoutEndsTheSessionOnEveryServer();
     void idleSessionExpires();
     void secretsStayOutOfTheLog();
     void repeatedFailuresLockTheLogin();
     void successClearsTheFailures();
+    void burstOfWrongLoginsGetsNoMoreChecksThanThePolicy();
+    void rightLoginsAtOnceAllSucceed();
+    void lockEndsWithItsCount();
+    void knownDeviceLogsInWhileOthersGuess();
     void purgeTakesTurnsAcrossServers();
 
 private:
     bool restartServer();
+    // Ends every wait between failed logins (not the locks), as if the
+    // client had waited.
+    void endWaits();
     int sessionCount();
     rpc::Client client() const { return rpc::Client(m_server->host(), m_server->port()); }
 
@@ -91,6 +100,15 @@ bool tst_SessionAuthenticator::restartServer()
         return true;
     qWarning("%s", qPrintable(m_server->failure()));
     return false;
+}
+
+void tst_SessionAuthenticator::endWaits()
+{
+    QSqlQuery end(m_database->db());
+    QVERIFY(end.prepare(
+        QStringLiteral("UPDATE LOGINFALHA SET DTLIBERACAO = ? WHERE IDBLOQUEIO = 'N'")));
+    end.addBindValue(QDateTime::currentDateTimeUtc().addSecs(-1));
+    QVERIFY2(end.exec(), qPrintable(end.lastError().text()));
 }
 
 int tst_SessionAuthenticator::sessionCount()
@@ -196,6 +214,30 @@ void tst_SessionAuthenticator::sessionOutlivesTheServer()
     QVERIFY(c.call(QStringLiteral("Test.Echo.Operator")) == Value(TestDatabase::operatorCode()));
 }
 
+// Revocation is at once: a session ended through one server no longer
+// opens calls on another that served it a moment before.
+void tst_SessionAuthenticator::logoutEndsTheSessionOnEveryServer()
+{
+    TestServer other(m_database->url(), {}, TestServer::Modules::WithTestEcho);
+    QVERIFY2(other.start(), qPrintable(other.failure()));
+    rpc::Client c = client();
+    const QString token = c.login(TestDatabase::operatorCode(), TestDatabase::password());
+    rpc::Client elsewhere(other.host(), other.port());
+    elsewhere.setBearerToken(token);
+    QVERIFY(elsewhere.call(QStringLiteral("Test.Echo.Operator"))
+        == Value(TestDatabase::operatorCode()));
+
+    QVERIFY(c.logout());
+    QCOMPARE(sessionCount(), 0);
+    QVERIFY(!c.logout()); // nothing left to end
+    try {
+        elsewhere.call(QStringLiteral("Test.Echo.Operator"));
+        QFAIL("the ended session still opened a call");
+    } catch (const RpcError &e) {
+        QCOMPARE(e.code(), int(RpcError::InvalidSession));
+    }
+}
+
 void tst_SessionAuthenticator::idleSessionExpires()
 {
     const QString token = client().login(TestDatabase::operatorCode(), TestDatabase::password());
@@ -246,6 +288,7 @@ void tst_SessionAuthenticator::repeatedFailuresLockTheLogin()
     QVERIFY2(other.start(), qPrintable(other.failure()));
     rpc::Client throughOther(other.host(), other.port());
     for (int i = 0; i < 4; ++i) {
+        endWaits();
         try {
             throughOther.login(TestDatabase::operatorCode(), QStringLiteral("chute-%1").arg(i));
             QFAIL("a wrong password was accepted");
@@ -264,7 +307,8 @@ void tst_SessionAuthenticator::repeatedFailuresLockTheLogin()
     QCOMPARE(sessionCount(), 0);
     QCOMPARE(other.stop(), 0);
     const QString log = other.stderrText();
-    QVERIFY2(log.contains(QStringLiteral("logins locked after repeated failures from 127.0.0.1")),
+    QVERIFY2(log.contains(QStringLiteral(
+                 "logins locked after repeated failures for operator 0001 from 127.0.0.1")),
         qPrintable(log));
     QVERIFY(!log.contains(QStringLiteral("chute")));
 }
@@ -284,6 +328,152 @@ void tst_SessionAuthenticator::successClearsTheFailures()
                 RpcError, c.login(TestDatabase::operatorCode(), QStringLiteral("errada")));
         QVERIFY(!c.login(TestDatabase::operatorCode(), TestDatabase::password()).isEmpty());
     }
+}
+
+namespace {
+
+QByteArray loginRequest(int id, const QString &password, const QByteArray &deviceCookie = {})
+{
+    const QByteArray body = R"({"jsonrpc":"2.0","id":)" + QByteArray::number(id)
+        + R"(,"method":"Server.Login","params":[{"bstr":")"
+        + TestDatabase::operatorCode().toLatin1() + R"("},{"bstr":")" + password.toUtf8()
+        + R"("}]})";
+    QByteArray head = "POST /rpc HTTP/1.1\r\nHost: krd\r\nContent-Type: application/json\r\n";
+    if (!deviceCookie.isEmpty())
+        head += "X-Device-Cookie: " + deviceCookie + "\r\n";
+    return head + "Content-Length: " + QByteArray::number(body.size()) + "\r\n\r\n" + body;
+}
+
+// The password checks a server made: each wrong one is logged once.
+int passwordChecks(const QString &log)
+{
+    return int(log.count(QStringLiteral("login refused for operator 0001")));
+}
+
+// Logins for the demo operator sent all at once, alternately to `one` and
+// `other`; the answers, in order.
+QList<QByteArray> loginsAtOnce(
+    const TestServer &one, const TestServer &other, int count, const QString &password)
+{
+    std::vector<std::unique_ptr<QTcpSocket>> sockets;
+    for (int i = 0; i < count; ++i) {
+        const TestServer &server = i % 2 ? other : one;
+        sockets.push_back(std::make_unique<QTcpSocket>());
+        sockets.back()->connectToHost(server.host(), server.port());
+        if (!sockets.back()->waitForConnected(5000))
+            return {};
+    }
+    for (int i = 0; i < count; ++i) {
+        sockets.at(i)->write(loginRequest(i, password.contains(u'%') ? password.arg(i) : password));
+        sockets.at(i)->flush();
+    }
+    QList<QByteArray> answers;
+    for (auto &socket : sockets) {
+        QByteArray answer;
+        while (!answer.contains("}}") && socket->waitForReadyRead(30000))
+            answer += socket->readAll();
+        answers.append(answer);
+    }
+    return answers;
+}
+
+} // namespace
+
+// Wrong logins for one operator sent all at once to two servers, one with
+// many workers: the database counts each before its password is checked, so
+// no more are checked than lock the login.
+void tst_SessionAuthenticator::burstOfWrongLoginsGetsNoMoreChecksThanThePolicy()
+{
+    constexpr int burst = 100;
+    constexpr int lockAfter = 10;
+    TestServer wide(m_database->url(), { QStringLiteral("--workers"), QStringLiteral("32") },
+        TestServer::Modules::WithTestEcho);
+    QVERIFY2(wide.start(), qPrintable(wide.failure()));
+    const QList<QByteArray> answers
+        = loginsAtOnce(*m_server, wide, burst, QStringLiteral("chute-%1"));
+    QCOMPARE(answers.size(), burst);
+    for (const QByteArray &answer : answers)
+        QVERIFY2(
+            answer.contains(QByteArray::number(int(RpcError::LoginRefused))), answer.constData());
+    QCOMPARE(wide.stop(), 0);
+    QCOMPARE(m_server->stop(), 0);
+    const int checks = passwordChecks(m_server->stderrText()) + passwordChecks(wide.stderrText());
+    qInfo("%d simultaneous wrong logins: %d passwords checked", burst, checks);
+    QVERIFY2(checks >= 1 && checks <= lockAfter, qPrintable(QString::number(checks)));
+}
+
+// More right logins at once than the failures that lock: each counts until
+// its check ends, and those beyond the limit wait for the others instead of
+// being refused.
+void tst_SessionAuthenticator::rightLoginsAtOnceAllSucceed()
+{
+    TestServer other(m_database->url(), {}, TestServer::Modules::WithTestEcho);
+    QVERIFY2(other.start(), qPrintable(other.failure()));
+    const QList<QByteArray> answers = loginsAtOnce(*m_server, other, 24, TestDatabase::password());
+    QCOMPARE(answers.size(), 24);
+    for (const QByteArray &answer : answers)
+        QVERIFY2(
+            answer.contains(R"("result")"), QByteArray(answer).replace("\r\n", " | ").constData());
+    QCOMPARE(sessionCount(), 24);
+}
+
+// A lock that has ended starts the count anew: one more wrong password
+// after it does not lock the operator again.
+void tst_SessionAuthenticator::lockEndsWithItsCount()
+{
+    TestServer strict(m_database->url(),
+        { QStringLiteral("--login-lock-after"), QStringLiteral("3") },
+        TestServer::Modules::WithTestEcho);
+    QVERIFY2(strict.start(), qPrintable(strict.failure()));
+    rpc::Client c(strict.host(), strict.port());
+    for (int i = 0; i < 3; ++i) {
+        endWaits();
+        QVERIFY_THROWS_EXCEPTION(
+            RpcError, c.login(TestDatabase::operatorCode(), QStringLiteral("errada")));
+    }
+    QVERIFY_THROWS_EXCEPTION(
+        RpcError, c.login(TestDatabase::operatorCode(), TestDatabase::password()));
+    QSqlQuery end(m_database->db());
+    QVERIFY(end.prepare(QStringLiteral("UPDATE LOGINFALHA SET DTLIBERACAO = ?")));
+    end.addBindValue(QDateTime::currentDateTimeUtc().addSecs(-1));
+    QVERIFY2(end.exec(), qPrintable(end.lastError().text()));
+
+    QVERIFY_THROWS_EXCEPTION(
+        RpcError, c.login(TestDatabase::operatorCode(), QStringLiteral("errada")));
+    endWaits(); // the address still counts its failures: it waits
+    QVERIFY(!c.login(TestDatabase::operatorCode(), TestDatabase::password()).isEmpty());
+}
+
+// The device-cookie scheme: guesses at the operator's password and at
+// unknown operators from the operator's own address lock out every client
+// but the one that logged in as that operator before.
+void tst_SessionAuthenticator::knownDeviceLogsInWhileOthersGuess()
+{
+    rpc::Client known = client();
+    known.login(TestDatabase::operatorCode(), TestDatabase::password());
+    const QString cookie = known.deviceCookie();
+    QVERIFY(!cookie.isEmpty());
+
+    rpc::Client guesser = client();
+    for (int i = 0; i < 40; ++i) {
+        endWaits();
+        const QString operatorCode
+            = i % 2 ? TestDatabase::operatorCode() : QStringLiteral("X%1").arg(i);
+        QVERIFY_THROWS_EXCEPTION(RpcError, guesser.login(operatorCode, QStringLiteral("chute")));
+    }
+    endWaits();
+    QVERIFY_THROWS_EXCEPTION(
+        RpcError, client().login(TestDatabase::operatorCode(), TestDatabase::password()));
+    rpc::Client returning = client();
+    returning.setDeviceCookie(cookie);
+    QVERIFY(!returning.login(TestDatabase::operatorCode(), TestDatabase::password()).isEmpty());
+    QCOMPARE(returning.deviceCookie(), cookie);
+    // The table keeps its hash only.
+    QSqlQuery stored(m_database->db());
+    QVERIFY(stored.exec(QStringLiteral("SELECT CDCOOKIEHASH, CDOPERADOR FROM DISPOSITIVOSERV")));
+    QVERIFY(stored.next());
+    QCOMPARE(stored.value(0).toString(), sha256(cookie));
+    QCOMPARE(stored.value(1).toString(), TestDatabase::operatorCode());
 }
 
 void tst_SessionAuthenticator::purgeTakesTurnsAcrossServers()

@@ -1,4 +1,5 @@
 #include "platform/rpc/RpcClient.h"
+#include "platform/rpc/RpcError.h"
 #include "platform/rpc/Value.h"
 #include "tests/common/TestPaths.h"
 #include "tests/common/TestServer.h"
@@ -9,6 +10,8 @@
 #include <QTemporaryDir>
 #include <QTest>
 #include <QThread>
+#include <atomic>
+#include <memory>
 
 namespace {
 
@@ -29,6 +32,8 @@ public:
     ~OwnPostgres() { run(QStringLiteral("stop")); }
     bool start() { return run(QStringLiteral("start")) && !m_url.isEmpty(); }
     bool restart() { return run(QStringLiteral("restart")); }
+    bool down() { return run(QStringLiteral("down")); }
+    bool up() { return run(QStringLiteral("up")); }
     QString url() const { return m_url; }
 
 private:
@@ -87,21 +92,30 @@ class tst_WorkerDatabase : public QObject
     Q_OBJECT
 
 private slots:
+    void init();
     void noCallFailsAfterARestart();
+    void callWaitsForTheDatabaseWithinTheBound();
+
+private:
+    std::unique_ptr<OwnPostgres> postgres;
 };
 
-void tst_WorkerDatabase::noCallFailsAfterARestart()
+void tst_WorkerDatabase::init()
 {
     if (TestPaths::postgresUrl().isEmpty())
         QSKIP("no PostgreSQL for this run (KRD_TEST_PG_URL is empty)");
-    OwnPostgres postgres;
-    QVERIFY(postgres.start());
+    postgres = std::make_unique<OwnPostgres>();
+    QVERIFY(postgres->start());
     QProcess init;
     init.start(QDir(TestPaths::binDir()).filePath(QStringLiteral("krd-db")),
-        { QStringLiteral("init"), QStringLiteral("--db"), postgres.url(), QStringLiteral("--demo"),
+        { QStringLiteral("init"), QStringLiteral("--db"), postgres->url(), QStringLiteral("--demo"),
             QStringLiteral("small") });
     QVERIFY(init.waitForFinished(120000) && init.exitCode() == 0);
+}
 
+void tst_WorkerDatabase::noCallFailsAfterARestart()
+{
+    OwnPostgres &postgres = *this->postgres;
     TestServer server(postgres.url(), { QStringLiteral("--workers"), QStringLiteral("3") });
     QVERIFY2(server.start(), qPrintable(server.failure()));
     rpc::Client client(server.host(), server.port());
@@ -110,8 +124,48 @@ void tst_WorkerDatabase::noCallFailsAfterARestart()
 
     QVERIFY(postgres.restart());
     QCOMPARE(callFromEveryWorker(server, token), 0);
-    QVERIFY2(server.stderrText().contains(QStringLiteral("the database connection was lost")),
-        qPrintable(server.stderrText()));
+}
+
+// Calls that arrive while the database is down wait for it: one that it
+// comes back for is answered; one whose wait runs out fails with the clear
+// message of a database out of reach.
+void tst_WorkerDatabase::callWaitsForTheDatabaseWithinTheBound()
+{
+    TestServer patient(postgres->url(),
+        { QStringLiteral("--workers"), QStringLiteral("2"), QStringLiteral("--database-wait"),
+            QStringLiteral("600") });
+    TestServer hasty(postgres->url(),
+        { QStringLiteral("--workers"), QStringLiteral("2"), QStringLiteral("--database-wait"),
+            QStringLiteral("1") });
+    QVERIFY2(patient.start(), qPrintable(patient.failure()));
+    QVERIFY2(hasty.start(), qPrintable(hasty.failure()));
+    const QString token = rpc::Client(patient.host(), patient.port())
+                              .login(QStringLiteral("SUPERV"), QStringLiteral("supervisor"));
+    QCOMPARE(callFromEveryWorker(patient, token), 0);
+    QCOMPARE(callFromEveryWorker(hasty, token), 0);
+
+    QVERIFY(postgres->down());
+    rpc::Client client(hasty.host(), hasty.port());
+    client.setBearerToken(token);
+    try {
+        client.call(groupsMethod);
+        QFAIL("a call succeeded with the database down");
+    } catch (const rpc::RpcError &e) {
+        QCOMPARE(e.message(), QStringLiteral("the application server cannot reach its database"));
+    }
+
+    std::atomic<int> failed { -1 };
+    QThread *caller = QThread::create([&] { failed = callFromEveryWorker(patient, token); });
+    caller->start();
+    QTRY_VERIFY_WITH_TIMEOUT(
+        patient.stderrText().contains(QStringLiteral("waiting up to 600000 ms for the database")),
+        60000);
+    QVERIFY(postgres->up());
+    QVERIFY(caller->wait(120000));
+    delete caller;
+    QCOMPARE(failed.load(), 0);
+    QVERIFY2(patient.stderrText().contains(QStringLiteral("the database is reachable again")),
+        qPrintable(patient.stderrText()));
 }
 
 QTEST_GUILESS_MAIN(tst_WorkerDatabase)

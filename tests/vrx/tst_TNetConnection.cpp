@@ -80,6 +80,7 @@ private:
     TNetConnection *newConnection(const QString &serverName);
     std::unique_ptr<TestServer> serverAt(int port);
     void deleteSessions();
+    int sessionCount();
 
     QTemporaryDir m_dir;
     QString m_databaseUrl;
@@ -352,9 +353,24 @@ void tst_TNetConnection::deleteSessions()
         QSqlQuery query(db);
         QVERIFY2(query.exec(QStringLiteral("DELETE FROM SESSAOSERV")),
             qPrintable(query.lastError().text()));
-        QVERIFY(query.numRowsAffected() > 0);
     }
     QSqlDatabase::removeDatabase(name);
+}
+
+int tst_TNetConnection::sessionCount()
+{
+    const QString name = QStringLiteral("session count");
+    int count = -1;
+    {
+        QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), name);
+        db.setDatabaseName(m_dir.filePath(QStringLiteral("server.db")));
+        QSqlQuery query(db);
+        if (db.open() && query.exec(QStringLiteral("SELECT COUNT(*) FROM SESSAOSERV"))
+            && query.next())
+            count = query.value(0).toInt();
+    }
+    QSqlDatabase::removeDatabase(name);
+    return count;
 }
 
 void tst_TNetConnection::onlyOwnVariablesAreWrittenBack()
@@ -397,11 +413,14 @@ void tst_TNetConnection::argumentsKeepTheirWireTypes()
 
 void tst_TNetConnection::closeEndsTheSession()
 {
+    const int sessionsBefore = sessionCount();
     TNetConnection *net = newConnection(echoModule);
     net->Open();
     QVERIFY(net->Connected());
+    QCOMPARE(sessionCount(), sessionsBefore + 1);
     net->Close();
     QVERIFY(!net->Connected());
+    QCOMPARE(sessionCount(), sessionsBefore); // logged out on the server, not only forgotten
     net->Close();
     QVERIFY(!net->Connected());
     QCOMPARE(beforeConnectCalls, 1);
