@@ -9,6 +9,7 @@
 #include "server/rdmPesqConsProd/PlanDatabase.h"
 #include "server/rdmPesqConsProd/PlanPurge.h"
 #include "server/rdmPesqConsProd/PlanRequest.h"
+#include "server/rdmPesqConsProd/TestPlanPause.h"
 
 #include <optional>
 
@@ -138,7 +139,8 @@ Value proConsPlan(
         return planAnswer(refusal, QString());
     auto cancellation
         = context.cancellation ? context.cancellation : std::make_shared<rpc::CallCancellation>();
-    ConsumptionPlan::Control control { cancellation.get(), settings.testPlanDelayMs, {} };
+    ConsumptionPlan::Control control { cancellation.get(), settings.testPlanDelayMs,
+        settings.testPlanPauses, {} };
     const PlanRequestLedger::Key key
         = PlanRequestLedger::keyOf(context.bearerToken, context.requestId);
     try {
@@ -253,6 +255,9 @@ ServerModule rdmPesqConsProd::serverModule()
         ModuleSettings settings;
         settings.maxPeriodDays = options.maxPeriodDays;
         settings.testPlanDelayMs = options.testPlanDelayMs;
+        settings.testPlanPauses = options.testPlanPauses;
+        if (options.testPlanPauses)
+            TestPlanPause::enable();
         settings.shared = std::make_shared<SharedPlanRequests>(
             DatabaseUrl::parse(options.databaseUrl), serverInstanceName());
         registerPesqConsProd(dispatcher, settings);
