@@ -306,9 +306,12 @@ void tst_TfrmDadosGerRel::closeWhileRemoteCallWaitsIsRefused()
     QVERIFY(silent.listen(QHostAddress::LocalHost));
     TestReportForm *form = openForm();
     rpc::Client client(QStringLiteral("127.0.0.1"), silent.serverPort());
-    client.setTimeout(1500);
+    client.setTimeout(60000); // the call ends when the silent server goes away
     bool closedDuringCall = true;
-    QTimer::singleShot(200, form, [&] { closedDuringCall = form->MdiChild()->close(); });
+    QTimer::singleShot(0, form, [&] {
+        closedDuringCall = form->MdiChild()->close();
+        silent.close();
+    });
 
     QVERIFY_THROWS_EXCEPTION(rpc::RpcError, client.call(QStringLiteral("Test.Echo.Echo")));
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);

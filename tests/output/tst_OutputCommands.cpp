@@ -316,11 +316,11 @@ void tst_OutputCommands::outputHoldsThePlannedRows()
                                                        : QStringLiteral("saida.pdf"));
     QFile::remove(file);
     int previewPages = -1;
+    // Closed once it has laid out every page in the background.
     const auto closePreviewLater = [&](ReportPreview *preview) {
-        QTimer::singleShot(100, preview, [&, preview] {
-            previewPages = preview->pagesLaidOut();
-            preview->close();
-        });
+        QVERIFY(QTest::qWaitFor([preview] { return preview->pageCountKnown(); }, 60000));
+        previewPages = preview->pagesLaidOut();
+        preview->close();
     };
     if (command == QLatin1String("print")) {
         answerNextDialog<QFileDialog>(

@@ -111,9 +111,10 @@ void tst_ConsPlan::useEcho()
 
 bool tst_ConsPlan::closeForm()
 {
-    form->MdiChild()->close();
+    if (!form->MdiChild()->close())
+        return false; // refused
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
-    return QTest::qWaitFor([&] { return form.isNull(); }, 300);
+    return QTest::qWaitFor([&] { return form.isNull(); }, 30000);
 }
 
 void tst_ConsPlan::filtersBecomeThePlanArguments_data()
