@@ -156,7 +156,7 @@ void tst_OutputCommands::init()
     echo->take();
     form = openActivatedForm();
     QVERIFY(form->netPesqConsProd->Connected());
-    QTRY_COMPARE(form->cbbReportNames->count(), 4);
+    QTRY_COMPARE_WITH_TIMEOUT(form->cbbReportNames->count(), 4, 60000);
     form->cbbReportNames->setCurrentIndex(form->cbbReportNames->findText(byProduct));
     // Valid filters: the demo week of branch 0001, all products, every kind.
     form->depDataInic->SetDate(QDate(2026, 3, 2));

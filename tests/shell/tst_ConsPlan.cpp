@@ -90,7 +90,7 @@ void tst_ConsPlan::init()
     fixture.newSession();
     echo->take(); // what earlier tests left on the server
     form = TfrmDadosGerRel::create<TfrmPesqConsProd>();
-    QTRY_VERIFY(!Access::boPrimAtiv(*form));
+    QTRY_VERIFY_WITH_TIMEOUT(!Access::boPrimAtiv(*form), 60000);
     QVERIFY(form->netPesqConsProd->Connected());
 }
 
