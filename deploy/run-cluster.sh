@@ -125,7 +125,7 @@ for n in $(seq 1 "$servers"); do
     pid=$!
     pids+=("$pid")
     address=""
-    for _ in $(seq 1 600); do
+    for _ in $(seq 1 2400); do # at most two minutes
         address=$(sed -n 's/^krd-server listening on //p' "$out")
         [ -n "$address" ] && break
         if ! kill -0 "$pid" 2>/dev/null; then
@@ -164,7 +164,7 @@ start_haproxy() {
     haproxy -db -f "$dir/haproxy.cfg" 2>"$dir/haproxy.log" &
     haproxy_pid=$!
     pids+=("$haproxy_pid")
-    for _ in $(seq 1 600); do
+    for _ in $(seq 1 2400); do # at most two minutes
         # Its own listener: another program on the port would answer a probe.
         if ss -ltnpH "sport = :$port" 2>/dev/null | grep -q "pid=$haproxy_pid,"; then
             return 0

@@ -85,7 +85,7 @@ CONF
 # In the foreground of a background job, so that its process id is known.
 "$cupsd" -f -c "$dir/cupsd.conf" -s "$dir/cups-files.conf" </dev/null >"$dir/log/cupsd.out" 2>&1 &
 echo $! >"$dir/cupsd.pid"
-for _ in $(seq 1 100); do
+for _ in $(seq 1 600); do # at most a minute on a loaded machine
     [ -S "$dir/cups.sock" ] && break
     sleep 0.1
 done

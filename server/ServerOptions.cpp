@@ -131,6 +131,11 @@ bool ServerOptions::parse(const QStringList &arguments, ServerOptions *options, 
                            "and again before committing what it wrote, so that a test can "
                            "cancel it in either step (for tests only; default 0)."),
             QStringLiteral("MS") },
+        { QStringLiteral("test-plan-pauses"),
+            QStringLiteral("Each consumption plan stops after reading its inputs and again "
+                           "before committing what it wrote, logs \"test pause: plan stands at "
+                           "read\" or \"... at written\", and goes on when it is cancelled or "
+                           "the server receives SIGUSR1 (for tests only).") },
     });
 
     if (!parser.parse(arguments)) {
@@ -235,5 +240,6 @@ bool ServerOptions::parse(const QStringList &arguments, ServerOptions *options, 
     options->testPlanDelayMs = int(planDelay);
     options->memoryBudgetMb = memoryBudget;
     options->databaseWaitSeconds = int(databaseWait);
+    options->testPlanPauses = parser.isSet(QStringLiteral("test-plan-pauses"));
     return true;
 }

@@ -31,6 +31,7 @@ struct ServerOptions
     int sessionIdleHours = 12; // --session-idle-hours H: an unused session expires
     int maxPeriodDays = 366; // --max-period-days N: the longest period a plan may cover
     int testPlanDelayMs = 0; // --test-plan-delay-ms MS: slow plans down (tests only)
+    bool testPlanPauses = false; // --test-plan-pauses: plans stop at each stage (tests only)
 
     // Reads `arguments` (argv as a list). Prints the help and exits 0 for
     // --help. Returns false with *error set for a missing or bad option.

@@ -9,6 +9,7 @@
 #include "server/rdmPesqConsProd/PlanDatabase.h"
 #include "server/rdmPesqConsProd/PlanNameOrder.h"
 #include "server/rdmPesqConsProd/PlanReader.h"
+#include "server/rdmPesqConsProd/TestPlanPause.h"
 
 #include <QDateTime>
 #include <QElapsedTimer>
@@ -35,7 +36,7 @@ constexpr qint64 rowsWorthStatistics = 5000;
 // Rows written between two looks at the cancellation.
 constexpr int rowsBetweenChecks = 8192;
 
-// The plan's looks at its cancellation and its test delay.
+// The plan's looks at its cancellation and its test delay or pauses.
 class PlanControl
 {
 public:
@@ -52,8 +53,12 @@ public:
     {
         return m_control.cancellation && m_control.cancellation->isCancelled();
     }
-    void testDelay() const
+    void testDelay(const char *stage) const
     {
+        if (m_control.testPauses) {
+            TestPlanPause::standAt(stage, m_control.cancellation);
+            check();
+        }
         if (m_control.testDelayMs <= 0)
             return;
         if (m_control.cancellation)
@@ -136,7 +141,7 @@ public:
             writeServiceRows(outcome.planNumber);
         if (views.has(PlanViews::byServiceAlphabetical))
             writeNameOrder(outcome.planNumber, PlanViews::byServiceAlphabetical, m_servicesByName);
-        m_control.testDelay();
+        m_control.testDelay(TestPlanPause::beforeCommit);
         m_control.check();
         m_control.recordFinished(outcome.planNumber, outcome.listNumber);
         transaction.commit();
@@ -485,7 +490,7 @@ ConsumptionPlan::Outcome computeControlled(
         snapshot.commit();
     }
     const qint64 read = timer.restart();
-    control.testDelay();
+    control.testDelay(TestPlanPause::afterReading);
     const PlanAggregator::Adjustment adjustment { request.days(), request.percentage,
         request.roundUp };
     const std::vector<PlanAggregator::Row> rows = plan.rows(adjustment);

@@ -65,6 +65,8 @@ public:
         rpc::CallCancellation *cancellation = nullptr; // not owned; null: not cancellable
         // Waits this long after reading and again before committing (tests only).
         int testDelayMs = 0;
+        // Stops at each stage until cancelled or let go (TestPlanPause; tests only).
+        bool testPauses = false;
         // Called last in the write transaction with the plan and list
         // numbers; false cancels the plan (a cancel recorded elsewhere).
         std::function<bool(qint64 plan, qint64 list)> recordFinished;

@@ -10,6 +10,7 @@
 #include "server/rdmPesqConsProd/PlanDatabase.h"
 #include "server/rdmPesqConsProd/PlanPurge.h"
 #include "server/rdmPesqConsProd/PlanRequest.h"
+#include "server/rdmPesqConsProd/TestPlanPause.h"
 
 #include <QCryptographicHash>
 #include <QJsonArray>
@@ -160,7 +161,8 @@ Value proConsPlan(
         return planAnswer(refusal, QString());
     auto cancellation
         = context.cancellation ? context.cancellation : std::make_shared<rpc::CallCancellation>();
-    ConsumptionPlan::Control control { cancellation.get(), settings.testPlanDelayMs, {} };
+    ConsumptionPlan::Control control { cancellation.get(), settings.testPlanDelayMs,
+        settings.testPlanPauses, {} };
     PlanRequestLedger::Key key = PlanRequestLedger::keyOf(context.bearerToken, context.requestId);
     key.signature = callSignature(method, args);
     try {
@@ -280,6 +282,9 @@ ServerModule rdmPesqConsProd::serverModule()
         ModuleSettings settings;
         settings.maxPeriodDays = options.maxPeriodDays;
         settings.testPlanDelayMs = options.testPlanDelayMs;
+        settings.testPlanPauses = options.testPlanPauses;
+        if (options.testPlanPauses)
+            TestPlanPause::enable();
         settings.shared
             = std::make_shared<SharedPlanRequests>(options.database, serverInstanceName());
         registerPesqConsProd(dispatcher, settings);

@@ -43,6 +43,8 @@ struct ModuleSettings
     int maxPeriodDays = PlanRequest::defaultMaxPeriodDays;
     // Slows every plan down (ConsumptionPlan::Control; tests only).
     int testPlanDelayMs = 0;
+    // Stops every plan at its stages (TestPlanPause; tests only).
+    bool testPlanPauses = false;
     // The plan requests of the database; none: known to this process only.
     std::shared_ptr<SharedPlanRequests> shared;
 };

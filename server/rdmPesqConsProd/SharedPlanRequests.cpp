@@ -8,6 +8,7 @@
 #include <QDeadlineTimer>
 #include <QSqlQuery>
 #include <chrono>
+#include <utility>
 #include <vector>
 
 using PlanRequestLedger::Key;
@@ -63,6 +64,7 @@ SharedPlanRequests::Claim SharedPlanRequests::claim(QSqlDatabase db, const Key &
     const std::shared_ptr<rpc::CallCancellation> &cancellation)
 {
     bool mine = PlanRequestLedger::insertRunning(db, key, m_server, backend);
+    bool waitLogged = false;
     while (!mine) {
         const PlanRequestLedger::Entry entry = PlanRequestLedger::find(db, key);
         if (!entry.signature.isEmpty() && entry.signature != key.signature)
@@ -78,12 +80,12 @@ SharedPlanRequests::Claim SharedPlanRequests::claim(QSqlDatabase db, const Key &
         // Left running by an earlier attempt of this very server (its
         // connection was lost under it), or by a server that is gone.
         if ((entry.server == m_server && !runsHere(key)) || takeOverFrom(db, key, entry, backend)) {
-            if (entry.server != m_server)
-                qCWarning(lcServer).noquote()
-                    << "plan request" << key.requestId << "taken over from" << entry.server;
             mine = true;
             break;
         }
+        if (!std::exchange(waitLogged, true))
+            qCInfo(lcServer).noquote() << "plan request" << key.requestId << "runs on"
+                                       << entry.server << "- waiting for its answer";
         if (cancellation->waitFor(pollMs))
             return Claim { Claim::Kind::Cancelled };
     }
@@ -103,7 +105,13 @@ bool SharedPlanRequests::takeOverFrom(
     const bool gone
         = serverInstanceGone(entry.server) || PlanRequestLedger::backendGone(db, entry.backend);
     const QDateTime before = gone ? QDateTime::currentDateTimeUtc().addDays(1) : staleBefore();
-    return PlanRequestLedger::takeOver(db, key, entry.server, m_server, backend, before);
+    if (!PlanRequestLedger::takeOver(db, key, entry.server, m_server, backend, before))
+        return false;
+    if (entry.server != m_server)
+        qCWarning(lcServer).noquote()
+            << "plan request" << key.requestId << "taken over from" << entry.server
+            << (gone ? "(that server is gone)" : "(that server stopped refreshing it)");
+    return true;
 }
 
 bool SharedPlanRequests::finish(QSqlDatabase db, const Key &key, qint64 plan, qint64 list)

@@ -171,7 +171,7 @@ FormWork::FormWork(Scope scope)
         state.cancel = Cancel::None;
         state.gate = new InputGate;
         state.gate->takesInput = takesInputWhileWorking;
-        qApp->installEventFilter(state.gate);
+        QCoreApplication::instance()->installEventFilter(state.gate); // also without widgets
     }
     state.gate->takesInput = takesInputWhileWorking;
     for (const QPointer<QWidget> &window : visibleWindows()) {

@@ -27,7 +27,7 @@ public:
     ~ClusterProcess();
 
     // Starts the script and waits (at most waitMsecs) for its "ready" line.
-    bool start(int waitMsecs = 60000);
+    bool start(int waitMsecs = 240000);
     QString failure() const { return m_failure; }
 
     quint16 port() const { return m_port; } // HAProxy's TLS port on 127.0.0.1

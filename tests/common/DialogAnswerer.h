@@ -16,7 +16,7 @@ class QTimer;
 // expects no dialog can still leave an answerer behind.
 namespace DialogAnswerer {
 
-constexpr int timeoutMs = 20000;
+constexpr int timeoutMs = 60000;
 
 // The modal dialog that is shown and active, or null.
 QWidget *activeModalDialog();

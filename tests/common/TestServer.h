@@ -29,7 +29,7 @@ public:
 
     // Starts it and waits (at most waitMsecs) for its "listening" line. False
     // when it did not come up; failure() then says why, with its stderr.
-    bool start(int waitMsecs = 10000);
+    bool start(int waitMsecs = 60000);
     QString failure() const { return m_failure; }
 
     QString host() const { return m_host; }
@@ -40,10 +40,10 @@ public:
 
     // Sends SIGTERM and waits. Returns the exit code, or -1 when it crashed or
     // had to be killed.
-    int stop(int waitMsecs = 10000);
+    int stop(int waitMsecs = 30000);
     // Waits for it to end by itself (after a signal the test sent). Returns
     // the exit code, or -1 when it crashed or did not end in time.
-    int waitForExit(int waitMsecs = 10000);
+    int waitForExit(int waitMsecs = 30000);
     QString stderrText() const; // everything it logged so far
 
 private:

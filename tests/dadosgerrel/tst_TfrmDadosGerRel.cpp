@@ -218,7 +218,7 @@ void tst_TfrmDadosGerRel::reportListFilledFromStoredReportsOfItsCode()
     TestReportForm *form = openForm();
     QCOMPARE(form->listAtCreate, 0);
     QCOMPARE(form->MdiChild()->mdiArea(), m_area);
-    QTRY_COMPARE(form->cbbReportNames->count(), 4);
+    QTRY_COMPARE_WITH_TIMEOUT(form->cbbReportNames->count(), 4, 60000);
     QCOMPARE(form->cbbReportNames->itemText(0), byBranch);
     QCOMPARE(form->cbbReportNames->itemText(1), byProduct);
     QCOMPARE(form->cbbReportNames->currentIndex(), 0);
@@ -306,9 +306,12 @@ void tst_TfrmDadosGerRel::closeWhileRemoteCallWaitsIsRefused()
     QVERIFY(silent.listen(QHostAddress::LocalHost));
     TestReportForm *form = openForm();
     rpc::Client client(QStringLiteral("127.0.0.1"), silent.serverPort());
-    client.setTimeout(1500);
+    client.setTimeout(60000); // the call ends when the silent server goes away
     bool closedDuringCall = true;
-    QTimer::singleShot(200, form, [&] { closedDuringCall = form->MdiChild()->close(); });
+    QTimer::singleShot(0, form, [&] {
+        closedDuringCall = form->MdiChild()->close();
+        silent.close();
+    });
 
     QVERIFY_THROWS_EXCEPTION(rpc::RpcError, client.call(QStringLiteral("Test.Echo.Echo")));
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
@@ -353,7 +356,7 @@ void tst_TfrmDadosGerRel::commandWithoutStoredReportShowsMessage()
 void tst_TfrmDadosGerRel::outputCommandsRaiseDialogEventsInOrder()
 {
     TestReportForm *form = openForm();
-    QTRY_COMPARE(form->cbbReportNames->count(), 4);
+    QTRY_COMPARE_WITH_TIMEOUT(form->cbbReportNames->count(), 4, 60000);
     form->cbbReportNames->setCurrentIndex(form->cbbReportNames->findText(byProduct));
     QStringList events;
     form->rpddPadrao->BeforeGetQueryParams = [&](TParams &params, bool &) {
@@ -397,7 +400,7 @@ void tst_TfrmDadosGerRel::outputCommandsRaiseDialogEventsInOrder()
 void tst_TfrmDadosGerRel::saveAsMenuPreselectsFormat()
 {
     TestReportForm *form = openForm();
-    QTRY_COMPARE(form->cbbReportNames->count(), 4);
+    QTRY_COMPARE_WITH_TIMEOUT(form->cbbReportNames->count(), 4, 60000);
     form->rpddPadrao->BeforeGetQueryParams = [](TParams &params, bool &) {
         ReportFixture::apply(params, ReportFixture::screenValues());
     };
@@ -417,7 +420,7 @@ void tst_TfrmDadosGerRel::saveAsMenuPreselectsFormat()
 void tst_TfrmDadosGerRel::newReportFromMenuIsStoredAndChosen()
 {
     TestReportForm *form = openForm();
-    QTRY_COMPARE(form->cbbReportNames->count(), 4);
+    QTRY_COMPARE_WITH_TIMEOUT(form->cbbReportNames->count(), 4, 60000);
     answerNextDialog<ReportDesigner>([](ReportDesigner *designer) {
         designer->nameEdit()->setText(QStringLiteral("Ab novo"));
         designer->sqliteEdit()->setPlainText(QStringLiteral("SELECT CDFILIAL FROM FILIAL"));

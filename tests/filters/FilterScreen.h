@@ -36,7 +36,7 @@ public:
         echo->take(); // what earlier tests left on the server
         form = TfrmDadosGerRel::create<TfrmPesqConsProd>();
         const bool activated = QTest::qWaitFor(
-            [this] { return form && !PesqConsProdTestAccess::boPrimAtiv(*form); });
+            [this] { return form && !PesqConsProdTestAccess::boPrimAtiv(*form); }, 60000);
         return activated ? form.data() : nullptr;
     }
 

@@ -256,7 +256,7 @@ void tst_ExitChecks::titleBarClickRunsNoCheck()
     QMdiSubWindow *child = form->MdiChild();
 
     clickTitleBar(child, QStyle::SC_TitleBarLabel);
-    QTest::qWait(50);
+    QCoreApplication::processEvents(); // what the click posted, if anything
 
     QCOMPARE(sink->texts, QStringList());
     QVERIFY(form->medPratoIni->hasFocus());

@@ -19,7 +19,7 @@
 inline TfrmPesqConsProd *openActivatedForm()
 {
     auto *form = TfrmDadosGerRel::create<TfrmPesqConsProd>();
-    if (!QTest::qWaitFor([form] { return !PesqConsProdTestAccess::boPrimAtiv(*form); }))
+    if (!QTest::qWaitFor([form] { return !PesqConsProdTestAccess::boPrimAtiv(*form); }, 60000))
         qWarning("the form's first activation did not run");
     return form;
 }

@@ -156,7 +156,7 @@ void tst_OutputCommands::init()
     echo->take();
     form = openActivatedForm();
     QVERIFY(form->netPesqConsProd->Connected());
-    QTRY_COMPARE(form->cbbReportNames->count(), 4);
+    QTRY_COMPARE_WITH_TIMEOUT(form->cbbReportNames->count(), 4, 60000);
     form->cbbReportNames->setCurrentIndex(form->cbbReportNames->findText(byProduct));
     // Valid filters: the demo week of branch 0001, all products, every kind.
     form->depDataInic->SetDate(QDate(2026, 3, 2));
@@ -316,11 +316,11 @@ void tst_OutputCommands::outputHoldsThePlannedRows()
                                                        : QStringLiteral("saida.pdf"));
     QFile::remove(file);
     int previewPages = -1;
+    // Closed once it has laid out every page in the background.
     const auto closePreviewLater = [&](ReportPreview *preview) {
-        QTimer::singleShot(100, preview, [&, preview] {
-            previewPages = preview->pagesLaidOut();
-            preview->close();
-        });
+        QVERIFY(QTest::qWaitFor([preview] { return preview->pageCountKnown(); }, 60000));
+        previewPages = preview->pagesLaidOut();
+        preview->close();
     };
     if (command == QLatin1String("print")) {
         answerNextDialog<QFileDialog>(

@@ -67,7 +67,7 @@ void tst_Printing::printsThroughTheSystemQueue()
     RecordingSink sink;
     fixture.newSession();
     QPointer<TfrmPesqConsProd> form = openActivatedForm();
-    QTRY_VERIFY(form->cbbReportNames->count() > 0);
+    QTRY_VERIFY_WITH_TIMEOUT(form->cbbReportNames->count() > 0, 60000);
     const QString report = QStringLiteral("Consumo planejado por produto");
     form->cbbReportNames->setCurrentIndex(form->cbbReportNames->findText(report));
     form->depDataInic->SetDate(QDate(2026, 3, 2));

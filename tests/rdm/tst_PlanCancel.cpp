@@ -1,7 +1,7 @@
-// Server.Cancel against a real server whose plans are slowed down on purpose,
-// on SQLite and PostgreSQL: a cancel stops a plan while it reads and while it
-// writes, and nothing of it stays; a cancel that comes after the answer
-// removes the plan; a cancel that comes before the call makes it end at once;
+// Server.Cancel against a real server whose plans stop at each stage until a
+// test lets them go (--test-plan-pauses), on SQLite and PostgreSQL: a cancel
+// stops a plan while it reads and while it writes, and nothing of it stays; a cancel that comes
+// after the answer removes the plan; a cancel that comes before the call makes it end at once;
 // another session's cancel reaches nothing. With a second server on the same
 // database: a cancel received by the other server stops the plan, a late
 // cancel received by a server started after the plan removes it, and a plan
@@ -13,12 +13,13 @@
 #include "tests/rdm/EngineFixtures.h"
 #include "tests/rdm/PesqConsProdClient.h"
 
-#include <QElapsedTimer>
 #include <QNetworkAccessManager>
 #include <QNetworkReply>
+#include <QRegularExpression>
 #include <QSqlQuery>
 #include <QUuid>
 #include <QtTest>
+#include <map>
 #include <memory>
 #include <signal.h>
 
@@ -26,12 +27,11 @@ using rpc::Value;
 
 namespace {
 
-constexpr int planDelayMs = 1500;
 const QString cancelledText = QStringLiteral("Cálculo cancelado pelo usuário.");
 const QString operatorCode = QStringLiteral("SUPERV");
-// How long a server leaves the request of a silent one before it takes it
-// over (SharedPlanRequests::staleSeconds).
-constexpr int staleSeconds = 30;
+const QStringList pausedPlans { QStringLiteral("--test-plan-pauses") };
+const QString readStage = QStringLiteral("read");
+const QString writtenStage = QStringLiteral("written");
 
 QString newRequestId()
 {
@@ -53,6 +53,46 @@ std::optional<QString> viewsOf(bool withViews)
 {
     return withViews ? std::optional<QString>(QStringLiteral("CONSPLANSERVALFA")) : std::nullopt;
 }
+
+// The stops of one server's plans from now on: a plan stands at "read" and
+// at "written" until it is cancelled or let go.
+class Pauses
+{
+public:
+    explicit Pauses(const TestServer &server)
+        : m_server(server)
+        , m_seen { { readStage, count(readStage) }, { writtenStage, count(writtenStage) } }
+    { }
+
+    // Waits until one more plan stands at `stage` than the last time.
+    bool reached(const QString &stage)
+    {
+        const int expected = ++m_seen[stage];
+        return QTest::qWaitFor([&] { return count(stage) >= expected; }, 60000);
+    }
+    // Lets go every plan that stands now.
+    void letGo() const { ::kill(pid_t(m_server.processId()), SIGUSR1); }
+    // Lets the next plan through both stages.
+    bool letThrough()
+    {
+        if (!reached(readStage))
+            return false;
+        letGo();
+        if (!reached(writtenStage))
+            return false;
+        letGo();
+        return true;
+    }
+    int count(const QString &stage) const
+    {
+        return int(m_server.stderrText().count(
+            QStringLiteral("test pause: plan stands at %1\n").arg(stage)));
+    }
+
+private:
+    const TestServer &m_server;
+    std::map<QString, int> m_seen;
+};
 
 } // namespace
 
@@ -108,8 +148,7 @@ PlanFixture *tst_PlanCancel::fixtureOf(const QString &engine)
 {
     QString failure;
     bool skip = false;
-    PlanFixture *fixture = fixtures.fixture(engine, &failure, &skip,
-        { QStringLiteral("--test-plan-delay-ms"), QString::number(planDelayMs) });
+    PlanFixture *fixture = fixtures.fixture(engine, &failure, &skip, pausedPlans);
     if (!fixture && !skip)
         qFatal("%s", qPrintable(failure));
     return fixture;
@@ -154,8 +193,7 @@ QNetworkReply *tst_PlanCancel::postCancel(
 
 std::unique_ptr<TestServer> tst_PlanCancel::secondServer(const PlanFixture &fixture)
 {
-    auto server = std::make_unique<TestServer>(fixture.url(),
-        QStringList { QStringLiteral("--test-plan-delay-ms"), QString::number(planDelayMs) });
+    auto server = std::make_unique<TestServer>(fixture.url(), pausedPlans);
     if (!server->start())
         qFatal("%s", qPrintable(server->failure()));
     return server;
@@ -163,7 +201,7 @@ std::unique_ptr<TestServer> tst_PlanCancel::secondServer(const PlanFixture &fixt
 
 Value tst_PlanCancel::answerOf(QNetworkReply *reply)
 {
-    if (!QTest::qWaitFor([reply] { return reply->isFinished(); }, 30000))
+    if (!QTest::qWaitFor([reply] { return reply->isFinished(); }, 60000))
         return Value();
     const rpc::Reply decoded = rpc::JsonCodec::decodeAnswer(reply->readAll());
     return decoded.error ? Value(decoded.error->message()) : decoded.answer.value;
@@ -194,28 +232,29 @@ int tst_PlanCancel::planCount(const PlanFixture &fixture)
 void tst_PlanCancel::cancelStopsThePlan_data()
 {
     QTest::addColumn<QString>("engine");
-    QTest::addColumn<int>("cancelAfterMs");
+    QTest::addColumn<QString>("stage");
     QTest::addColumn<bool>("otherServer");
     QTest::addColumn<bool>("withViews");
-    // The plan waits once after reading and once inside its write transaction.
-    // Behind the proxy a call and its cancel may well reach different servers.
+    // The plan stands once after reading and once inside its write
+    // transaction. Behind the proxy a call and its cancel may well reach
+    // different servers.
     for (const char *engine : { "sqlite", "postgresql" }) {
         for (const bool other : { false, true }) {
             const char *where = other ? "other server" : "same server";
             QTest::addRow("%s, while reading, %s", engine, where)
-                << engine << planDelayMs / 3 << other << false;
+                << engine << readStage << other << false;
             QTest::addRow("%s, while writing, %s", engine, where)
-                << engine << planDelayMs + planDelayMs / 3 << other << false;
+                << engine << writtenStage << other << false;
         }
         QTest::addRow("%s, while writing, other server, views asked", engine)
-            << engine << planDelayMs + planDelayMs / 3 << true << true;
+            << engine << writtenStage << true << true;
     }
 }
 
 void tst_PlanCancel::cancelStopsThePlan()
 {
     QFETCH(QString, engine);
-    QFETCH(int, cancelAfterMs);
+    QFETCH(QString, stage);
     QFETCH(bool, otherServer);
     QFETCH(bool, withViews);
     PlanFixture *fixture = fixtureOf(engine);
@@ -228,27 +267,31 @@ void tst_PlanCancel::cancelStopsThePlan()
     const int before = planRows(*fixture);
 
     const QString id = newRequestId();
-    QElapsedTimer clock;
-    clock.start();
+    Pauses pauses(fixture->server());
     std::unique_ptr<QNetworkReply> plan(
         postPlan(fixture->server(), token, id, demoWeek(viewsOf(withViews))));
-    QTest::qWait(cancelAfterMs);
+    QVERIFY(pauses.reached(readStage));
+    if (stage == writtenStage) {
+        pauses.letGo();
+        QVERIFY(pauses.reached(writtenStage));
+    }
     std::unique_ptr<QNetworkReply> cancel(postCancel(cancelling, token, id));
+    // SQLite has one writer: while the plan writes, another server can
+    // record the cancel only once the plan has committed, and then removes
+    // the plan that was answered (the client deletes such a plan too).
+    const bool afterTheWrite = other && engine == QLatin1String("sqlite") && stage == writtenStage;
+    if (afterTheWrite)
+        pauses.letGo();
     QCOMPARE(answerOf(cancel.get()).toBool(), true);
     // Another session's cancel is refused and changes nothing.
     std::unique_ptr<QNetworkReply> refused(postCancel(cancelling, stranger, id));
     QCOMPARE(answerOf(refused.get()).toBool(), false);
     const QList<Value> answer = answerOf(plan.get()).toArray();
     QCOMPARE(answer.size(), 2);
-    // SQLite has one writer: while the plan writes, another server can
-    // record the cancel only once the plan has committed, and then removes
-    // the plan that was answered (the client deletes such a plan too).
-    const bool afterTheWrite
-        = other && engine == QLatin1String("sqlite") && cancelAfterMs > planDelayMs;
+    // Never let go otherwise, the plan could only end by its cancel.
     if (!afterTheWrite || !answer.at(0).toString().startsWith(u'_')) {
         QCOMPARE(answer.at(0).toString(), cancelledText);
         QCOMPARE(answer.at(1).toString(), QString());
-        QVERIFY2(clock.elapsed() < 2 * planDelayMs, qPrintable(QString::number(clock.elapsed())));
     }
     QCOMPARE(planRows(*fixture), before);
 }
@@ -278,8 +321,10 @@ void tst_PlanCancel::lateCancelRemovesThePlan()
 
     const QString id = newRequestId();
     std::unique_ptr<TestServer> writing = restarted ? secondServer(*fixture) : nullptr;
+    Pauses pauses(writing ? *writing : fixture->server());
     std::unique_ptr<QNetworkReply> plan(
         postPlan(writing ? *writing : fixture->server(), token, id));
+    QVERIFY(pauses.letThrough());
     const QList<Value> answer = answerOf(plan.get()).toArray();
     QCOMPARE(answer.size(), 2);
     QVERIFY2(answer.at(0).toString().startsWith(u'_'), qPrintable(answer.at(0).toString()));
@@ -308,11 +353,12 @@ void tst_PlanCancel::cancelBeforeTheCallEndsIt()
     const QString id = newRequestId();
     std::unique_ptr<QNetworkReply> cancel(postCancel(fixture->server(), token, id));
     QCOMPARE(answerOf(cancel.get()).toBool(), false);
-    QElapsedTimer clock;
-    clock.start();
+    const Pauses pauses(fixture->server());
+    const int reads = pauses.count(readStage);
     std::unique_ptr<QNetworkReply> plan(postPlan(fixture->server(), token, id));
+    // Answered although never let go: it ended before it read anything.
     QCOMPARE(answerOf(plan.get()).toArray().value(0).toString(), cancelledText);
-    QVERIFY(clock.elapsed() < planDelayMs);
+    QCOMPARE(pauses.count(readStage), reads);
     QCOMPARE(planRows(*fixture), before);
 }
 
@@ -325,10 +371,14 @@ void tst_PlanCancel::otherSessionReachesNothing()
     const int before = planRows(*fixture);
 
     const QString id = newRequestId();
+    Pauses pauses(fixture->server());
     std::unique_ptr<QNetworkReply> plan(postPlan(fixture->server(), token, id));
-    QTest::qWait(planDelayMs / 3);
+    QVERIFY(pauses.reached(readStage));
     std::unique_ptr<QNetworkReply> cancel(postCancel(fixture->server(), stranger, id));
     QCOMPARE(answerOf(cancel.get()).toBool(), false);
+    pauses.letGo();
+    QVERIFY(pauses.reached(writtenStage));
+    pauses.letGo();
     const QList<Value> answer = answerOf(plan.get()).toArray();
     QVERIFY2(answer.value(0).toString().startsWith(u'_'), qPrintable(answer.value(0).toString()));
     QVERIFY(planRows(*fixture) > before);
@@ -369,13 +419,24 @@ void tst_PlanCancel::planSentAgainIsWrittenOnce()
 
     const QString id = newRequestId();
     const PesqConsProdClient::Plan request = demoWeek(viewsOf(withViews));
+    Pauses pauses(fixture->server());
     std::unique_ptr<QNetworkReply> first(postPlan(fixture->server(), token, id, request));
     Value firstAnswer;
-    if (!whileRunning)
+    if (!whileRunning) {
+        QVERIFY(pauses.letThrough());
         firstAnswer = answerOf(first.get());
-    else
-        QTest::qWait(planDelayMs / 3);
+    } else {
+        QVERIFY(pauses.reached(readStage));
+    }
     std::unique_ptr<QNetworkReply> again(postPlan(*other, token, id, request));
+    if (whileRunning) {
+        // The other server waits for the first call's plan; then it is let go.
+        const QString waiting = QStringLiteral("plan request %1 runs on").arg(id);
+        QVERIFY(QTest::qWaitFor([&] { return other->stderrText().contains(waiting); }, 60000));
+        pauses.letGo();
+        QVERIFY(pauses.reached(writtenStage));
+        pauses.letGo();
+    }
     const Value againAnswer = answerOf(again.get());
     if (whileRunning)
         firstAnswer = answerOf(first.get());
@@ -407,18 +468,23 @@ void tst_PlanCancel::planOfAServerThatDiedIsMadeAgain()
     const QString id = newRequestId();
     const std::unique_ptr<TestServer> dying = secondServer(*fixture);
     std::unique_ptr<QNetworkReply> first(postPlan(*dying, token, id));
-    QTest::qWait(planDelayMs / 3);
+    QVERIFY(Pauses(*dying).reached(readStage));
     QCOMPARE(::kill(pid_t(dying->processId()), SIGKILL), 0);
     QCOMPARE(dying->waitForExit(), -1);
-    QTRY_VERIFY(first->isFinished()); // with no answer
+    QTRY_VERIFY_WITH_TIMEOUT(first->isFinished(), 60000); // with no answer
 
-    QElapsedTimer clock;
-    clock.start();
+    Pauses pauses(fixture->server());
     std::unique_ptr<QNetworkReply> again(postPlan(fixture->server(), token, id));
+    QVERIFY(pauses.letThrough());
     const QList<Value> answer = answerOf(again.get()).toArray();
     QVERIFY2(answer.value(0).toString().startsWith(u'_'), qPrintable(answer.value(0).toString()));
-    QVERIFY2(
-        clock.elapsed() < 1000 * staleSeconds / 2, qPrintable(QString::number(clock.elapsed())));
+    // Taken over because the dead server is known to be gone, not because
+    // its request aged (SharedPlanRequests::staleSeconds).
+    const QString log = fixture->server().stderrText();
+    QVERIFY2(log.contains(QRegularExpression(
+                 QStringLiteral("plan request %1 taken over from \\S+ \\(that server is gone\\)")
+                     .arg(id))),
+        qPrintable(log));
     QCOMPARE(planCount(*fixture), before + 1);
 }
 
@@ -437,12 +503,11 @@ void tst_PlanCancel::refusedPlanSentAgainIsCheckedAgain()
     const QString id = newRequestId();
     std::unique_ptr<QNetworkReply> first(postPlan(fixture->server(), token, id, plan));
     QCOMPARE(answerOf(first.get()).toArray().value(0).toString(), refusal);
-    QElapsedTimer clock;
-    clock.start();
     std::unique_ptr<QNetworkReply> again(postPlan(*other, token, id, plan));
     QCOMPARE(answerOf(again.get()).toArray().value(0).toString(), refusal);
-    QVERIFY2(
-        clock.elapsed() < 1000 * staleSeconds / 2, qPrintable(QString::number(clock.elapsed())));
+    // It found no request of the first call to wait for or take over.
+    QVERIFY2(!other->stderrText().contains(QStringLiteral("plan request %1").arg(id)),
+        qPrintable(other->stderrText()));
 }
 
 void tst_PlanCancel::requestIdOfAnotherCallIsRefused_data()

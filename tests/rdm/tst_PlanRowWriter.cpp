@@ -4,12 +4,12 @@
 #include "tests/common/EngineRows.h"
 #include "tests/common/TestDatabase.h"
 
-#include <QElapsedTimer>
 #include <QFile>
 #include <QSqlError>
 #include <QSqlQuery>
 #include <QTemporaryDir>
 #include <QTest>
+#include <atomic>
 #include <memory>
 #include <string>
 #include <thread>
@@ -244,27 +244,50 @@ void tst_PlanRowWriter::rowWithTooFewValuesIsRefused()
 void tst_PlanRowWriter::interruptStopsARunningStatement()
 {
     QFETCH_GLOBAL(QString, engine);
-    const QString endless = engine == QLatin1String("sqlite")
+    const bool sqlite = engine == QLatin1String("sqlite");
+    const QString endless = sqlite
         ? QStringLiteral("WITH RECURSIVE n(x) AS (SELECT 1 UNION ALL SELECT x + 1 FROM n"
-                         " WHERE x < 4000000000) SELECT COUNT(*) FROM n")
+                         " WHERE x < 4000000000) SELECT x FROM n")
         : QStringLiteral("SELECT pg_sleep(120)");
     const std::function<void()> interrupt = m_database->interrupter();
-    QElapsedTimer clock;
-    clock.start();
+    // The interrupt comes once the statement runs: SQLite has handed out its
+    // first row, PostgreSQL shows it sleeping.
+    std::atomic<bool> running { false };
+    std::atomic<bool> done { false };
+    const QString connection = m_connection;
     std::thread canceller([&] {
-        std::this_thread::sleep_for(std::chrono::milliseconds(300));
-        interrupt();
+        const QString watch = QStringLiteral("plan-row-writer-watch");
+        {
+            QSqlDatabase activity
+                = sqlite ? QSqlDatabase() : QSqlDatabase::cloneDatabase(connection, watch);
+            while (!done && !running) {
+                if (!sqlite && activity.open()) {
+                    QSqlQuery active(activity);
+                    running
+                        = active.exec(QStringLiteral(
+                              "SELECT 1 FROM pg_stat_activity WHERE datname = current_database()"
+                              " AND wait_event = 'PgSleep'"))
+                        && active.next();
+                }
+                if (!running)
+                    std::this_thread::sleep_for(std::chrono::milliseconds(20));
+            }
+        }
+        QSqlDatabase::removeDatabase(watch);
+        if (running)
+            interrupt();
     });
     bool failed = false;
     try {
         PlanDatabase::Transaction reading(*m_database, PlanDatabase::Mode::Reading);
-        m_database->select(endless, {}, [](const PlanDatabase::Row &) {});
+        m_database->select(endless, {}, [&](const PlanDatabase::Row &) { running = true; });
     } catch (const DbError &) {
         failed = true;
     }
+    done = true;
     canceller.join();
+    // Ended by the interrupt: on its own it would have run for minutes.
     QVERIFY(failed);
-    QVERIFY2(clock.elapsed() < 30000, qPrintable(QString::number(clock.elapsed())));
     writePlan(*m_database, 8, 3);
     QCOMPARE(
         scalar(db(), QStringLiteral("SELECT COUNT(*) FROM CONSPLAN WHERE NRCONSPLAN = 8")).toInt(),

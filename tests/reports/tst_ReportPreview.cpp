@@ -229,7 +229,7 @@ void tst_ReportPreview::backgroundLayoutMakesTheCountKnown()
 {
     m_preview = openPreview(true);
     QCOMPARE(m_preview->currentPage(), 1);
-    QTRY_COMPARE_WITH_TIMEOUT(countLabel()->text(), QStringLiteral("de 5"), 20000);
+    QTRY_COMPARE_WITH_TIMEOUT(countLabel()->text(), QStringLiteral("de 5"), 60000);
     QCOMPARE(m_preview->currentPage(), 1);
     QCOMPARE(ReportCursor::openCount(), 0); // all rows read: the query is closed
     QVERIFY(showsText(m_preview->shownPage(), QStringLiteral("Página 1 de 5")));

@@ -501,10 +501,10 @@ void tst_TReportDesignerDialog::previewClosedRaisesAfterPreview()
     QPointer<ReportPreview> shown;
     answerNextDialog<ReportPreview>([&](ReportPreview *dialog) {
         shown = dialog;
-        QTimer::singleShot(100, dialog, [&, dialog] {
-            previewPages = dialog->pagesLaidOut();
-            dialog->close();
-        });
+        // Closed once it has laid out every page in the background.
+        QVERIFY(QTest::qWaitFor([dialog] { return dialog->pageCountKnown(); }, 60000));
+        previewPages = dialog->pagesLaidOut();
+        dialog->close();
     });
     m_dialog->QRPAfterPreview = [&](QObject *) {
         previewOpenAtEvent = shown && shown->isVisible();

@@ -251,7 +251,7 @@ void tst_RpcClient::timersRunButCallsDoNotNest()
     QTcpServer silent;
     QVERIFY(silent.listen(QHostAddress::LocalHost));
     rpc::Client slow(QStringLiteral("127.0.0.1"), silent.serverPort());
-    slow.setTimeout(400);
+    slow.setTimeout(60000); // the call ends when the silent server goes away
     auto other = loggedInClient();
 
     int ticks = 0;
@@ -260,8 +260,13 @@ void tst_RpcClient::timersRunButCallsDoNotNest()
     timer.setInterval(20);
     connect(&timer, &QTimer::timeout, this, [&] {
         ++ticks;
-        if (!nested.isEmpty())
+        if (!nested.isEmpty()) {
+            // Seen enough while the call waited: the server drops its
+            // connections and refuses new ones, which ends the call.
+            if (ticks >= 2)
+                silent.close();
             return;
+        }
         try {
             other->hostedModules();
             nested = QStringLiteral("the nested call went through");

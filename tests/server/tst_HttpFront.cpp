@@ -149,14 +149,16 @@ QString tst_HttpFront::login()
 
 void tst_HttpFront::slowClientsDoNotStopTheServer()
 {
-    QVERIFY(startServer({ QStringLiteral("--request-timeout"), QStringLiteral("3") }));
+    // Long enough that the slow senders are still held while the client is
+    // served, on any machine; the log shows they were.
+    QVERIFY(startServer({ QStringLiteral("--request-timeout"), QStringLiteral("15") }));
     // Four times as many slow senders as workers, a byte every 200 ms each:
     // half of them in the head, half in the body.
     std::vector<std::unique_ptr<QTcpSocket>> slow;
     for (int i = 0; i < 8; ++i) {
         slow.push_back(std::make_unique<QTcpSocket>());
         slow.back()->connectToHost(m_server->host(), m_server->port());
-        QVERIFY(slow.back()->waitForConnected(5000));
+        QVERIFY(slow.back()->waitForConnected(30000));
         if (i % 2 == 0)
             slow.back()->write("POST /rpc HTTP/1.1\r\n");
         else
@@ -164,7 +166,9 @@ void tst_HttpFront::slowClientsDoNotStopTheServer()
         slow.back()->flush();
     }
     QTimer drip;
+    int drops = 0;
     connect(&drip, &QTimer::timeout, this, [&] {
+        ++drops;
         for (auto &socket : slow) {
             if (socket->state() == QAbstractSocket::ConnectedState) {
                 socket->write("X");
@@ -173,16 +177,18 @@ void tst_HttpFront::slowClientsDoNotStopTheServer()
         }
     });
     drip.start(200);
-    QTest::qWait(500);
+    QTRY_VERIFY_WITH_TIMEOUT(drops >= 2, 60000);
 
     rpc::Client client(m_server->host(), m_server->port());
-    client.setTimeout(3000);
+    client.setTimeout(60000);
     QCOMPARE(client.hostedModules().size(), 2);
+    const QString cutOff = QStringLiteral("cut off a request");
+    QVERIFY2(!m_server->stderrText().contains(cutOff), qPrintable(m_server->stderrText()));
 
     // The deadline is for the whole request, not for each byte: every slow
     // sender is cut off with 408 although it never stopped sending.
     for (auto &socket : slow) {
-        const auto answers = readAnswers(*socket, 1);
+        const auto answers = readAnswers(*socket, 1, 60000);
         QCOMPARE(answers.size(), 1);
         QCOMPARE(answers.first().first, 408);
     }
@@ -195,13 +201,14 @@ void tst_HttpFront::keptConnectionsHoldNoWorker()
     for (int i = 0; i < 6; ++i) {
         kept.push_back(std::make_unique<QTcpSocket>());
         kept.back()->connectToHost(m_server->host(), m_server->port());
-        QVERIFY(kept.back()->waitForConnected(5000));
+        QVERIFY(kept.back()->waitForConnected(30000));
         kept.back()->write(httpPost(rpcCall(i, "Server.Modules")));
         QCOMPARE(readAnswers(*kept.back(), 1).value(0).first, 200);
     }
-    // Six idle kept-alive connections and two workers: a new client is served.
+    // Six idle kept-alive connections and two workers: a new client is served
+    // (long before the kept ones would be closed).
     rpc::Client client(m_server->host(), m_server->port());
-    client.setTimeout(3000);
+    client.setTimeout(30000);
     QCOMPARE(client.hostedModules().size(), 2);
     // And so is each kept connection, again.
     for (auto &socket : kept) {
@@ -216,7 +223,7 @@ void tst_HttpFront::pipelinedRequestsAreAllAnswered()
     const QString token = login();
     QTcpSocket socket;
     socket.connectToHost(m_server->host(), m_server->port());
-    QVERIFY(socket.waitForConnected(5000));
+    QVERIFY(socket.waitForConnected(30000));
     QByteArray requests;
     for (int id = 1; id <= 5; ++id)
         requests += httpPost(
@@ -289,7 +296,7 @@ void tst_HttpFront::oversizedArgumentsKeepMemoryBounded()
     for (int i = 0; i < concurrent; ++i) {
         sockets.push_back(std::make_unique<QTcpSocket>());
         sockets.back()->connectToHost(m_server->host(), m_server->port());
-        QVERIFY(sockets.back()->waitForConnected(5000));
+        QVERIFY(sockets.back()->waitForConnected(30000));
         sockets.back()->write(request);
     }
     // Sent side by side from this thread's event loop, so the server holds

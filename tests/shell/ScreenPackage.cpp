@@ -69,7 +69,8 @@ int ScreenPackage::formCount(QMdiArea *area)
 bool ScreenPackage::close(TfrmDadosGerRel *form)
 {
     QPointer<TfrmDadosGerRel> watched(form);
-    form->MdiChild()->close();
+    if (!form->MdiChild()->close())
+        return false; // refused
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
-    return QTest::qWaitFor([&] { return watched.isNull(); }, 300);
+    return QTest::qWaitFor([&] { return watched.isNull(); }, 30000);
 }

@@ -90,7 +90,7 @@ void tst_ConsPlan::init()
     fixture.newSession();
     echo->take(); // what earlier tests left on the server
     form = TfrmDadosGerRel::create<TfrmPesqConsProd>();
-    QTRY_VERIFY(!Access::boPrimAtiv(*form));
+    QTRY_VERIFY_WITH_TIMEOUT(!Access::boPrimAtiv(*form), 60000);
     QVERIFY(form->netPesqConsProd->Connected());
 }
 
@@ -111,9 +111,10 @@ void tst_ConsPlan::useEcho()
 
 bool tst_ConsPlan::closeForm()
 {
-    form->MdiChild()->close();
+    if (!form->MdiChild()->close())
+        return false; // refused
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
-    return QTest::qWaitFor([&] { return form.isNull(); }, 300);
+    return QTest::qWaitFor([&] { return form.isNull(); }, 30000);
 }
 
 void tst_ConsPlan::filtersBecomeThePlanArguments_data()

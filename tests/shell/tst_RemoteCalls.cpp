@@ -80,7 +80,7 @@ void tst_RemoteCalls::init()
     fixture.newSession();
     echo->take(); // what earlier tests left on the server
     form = TfrmDadosGerRel::create<TfrmPesqConsProd>();
-    QTRY_VERIFY(!Access::boPrimAtiv(*form));
+    QTRY_VERIFY_WITH_TIMEOUT(!Access::boPrimAtiv(*form), 60000);
     QVERIFY(form->netPesqConsProd->Connected());
 }
 

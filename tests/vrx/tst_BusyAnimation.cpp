@@ -153,19 +153,29 @@ void tst_BusyAnimation::keepsMovingWhileALocalEventLoopWaits()
     int lateFrame = 0;
     bool visibleWhileWaiting = false;
 
-    // What a remote call does while it waits for its answer.
+    // What a remote call does while it waits for its answer; the test looks
+    // from within it: once the box shows, and again four frames later.
     QEventLoop wait;
-    QTimer::singleShot(showAviDelayMsecs + 150, &wait, [&] {
-        early = layer->grab().toImage();
-        earlyFrame = layer->property("frame").toInt();
+    QTimer look;
+    look.setInterval(10);
+    connect(&look, &QTimer::timeout, &wait, [&] {
+        if (!layer->isVisible())
+            return;
+        const int frame = layer->property("frame").toInt();
+        if (early.isNull()) {
+            early = layer->grab().toImage();
+            earlyFrame = frame;
+        } else if (frame - earlyFrame >= 4) {
+            late = layer->grab().toImage();
+            lateFrame = frame;
+            visibleWhileWaiting = true;
+            wait.quit();
+        }
     });
-    QTimer::singleShot(showAviDelayMsecs + 450, &wait, [&] {
-        late = layer->grab().toImage();
-        lateFrame = layer->property("frame").toInt();
-        visibleWhileWaiting = layer->isVisible();
-        wait.quit();
-    });
+    look.start();
+    QTimer::singleShot(60000, &wait, &QEventLoop::quit); // only if it stood still
     wait.exec(QEventLoop::ExcludeUserInputEvents);
+    look.stop();
     DeactiveShowAvi();
 
     QVERIFY(visibleWhileWaiting);

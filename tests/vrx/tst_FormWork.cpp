@@ -144,12 +144,12 @@ void tst_FormWork::whatWaitsForTheEndRunsAfterIt()
             delete gone;
         }
         QVERIFY(FormWork::Running());
-        QTest::qWait(20);
+        QCoreApplication::processEvents(); // nothing is posted while the work runs
         QCOMPARE(ran, 0);
     }
     QVERIFY(!FormWork::Running());
     QTRY_COMPARE(ran, 1);
-    QTest::qWait(20);
+    QCoreApplication::processEvents(); // posted with the first; its context is gone
     QCOMPARE(ran, 1);
 }
 

@@ -14,6 +14,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QSignalSpy>
 #include <QTableView>
 #include <QTest>
 #include <memory>
@@ -133,7 +134,9 @@ void tst_PesquisaListaMsg::emptyDataSetShowsEmptyText()
     });
     QVERIFY(!PesquisaListaMsg(dtsFilialPesq, QStringLiteral("CDFILIAL"),
         QStringLiteral("Filial|Não há filial cadastrada."), false, selection));
-    QTest::qWait(350);
+    // A dialog it opened would have been modal within the call; what it
+    // posted, if anything, runs here.
+    QCoreApplication::processEvents();
     QCOMPARE(sink->texts, QStringList { "Não há filial cadastrada." });
     QVERIFY(!dialogShown);
     QCOMPARE(selection, QStringLiteral("_0001_"));
@@ -232,8 +235,11 @@ void tst_PesquisaListaMsg::filterThenMarkAllMarksTheShownRows()
     whenModalShown([&](QWidget *dialog) {
         dialog->findChild<QLineEdit *>(QStringLiteral("edtFiltro"))->setFocus();
         typeText(QStringLiteral("ri"));
+        // A button pressed by its key clicks after a short animation.
+        QSignalSpy clicked(dialog->findChild<QPushButton *>(QStringLiteral("btnMarcarTodos")),
+            &QPushButton::clicked);
         pressKey(Qt::Key_T, Qt::AltModifier);
-        QTest::qWait(200); // a button pressed by its key clicks after a short animation
+        QTRY_COMPARE_WITH_TIMEOUT(clicked.count(), 1, 30000);
         marked = dialog->findChild<QLabel *>(QStringLiteral("lblMarcados"))->text();
         pressKey(Qt::Key_Return);
     });

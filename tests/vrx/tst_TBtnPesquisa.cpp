@@ -144,7 +144,9 @@ void tst_TBtnPesquisa::refusedByBeforePesqShowsNothing()
         pressKey(Qt::Key_Escape);
     });
     QVERIFY(!button->Execute());
-    QTest::qWait(350);
+    // A dialog it opened would have been modal within the call; what it
+    // posted, if anything, runs here.
+    QCoreApplication::processEvents();
     QCOMPARE(beforeCalls, 1);
     QVERIFY(!dialogShown);
     QVERIFY(picked.isEmpty());
@@ -167,7 +169,9 @@ void tst_TBtnPesquisa::emptyDataSetShowsEmptyError()
         pressKey(Qt::Key_Escape);
     });
     QVERIFY(!button->Execute());
-    QTest::qWait(350);
+    // A dialog it opened would have been modal within the call; what it
+    // posted, if anything, runs here.
+    QCoreApplication::processEvents();
     QCOMPARE(sink->texts, QStringList { "Não há agrupamento de filiais cadastrado." });
     QVERIFY(!dialogShown);
     QVERIFY(picked.isEmpty());

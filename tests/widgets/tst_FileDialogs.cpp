@@ -115,7 +115,7 @@ void tst_FileDialogs::listingAFolderKeepsLocksOnItsFiles()
     dialog.setDirectory(m_folder->path());
     dialog.show();
     QVERIFY(QTest::qWaitForWindowExposed(&dialog));
-    QTRY_VERIFY(modelLists(dialog, path));
+    QTRY_VERIFY_WITH_TIMEOUT(modelLists(dialog, path), 30000); // listed by a thread of its own
     dialog.repaint();
     QCoreApplication::processEvents();
 
