@@ -534,7 +534,9 @@ void tst_PlanCancel::requestIdOfAnotherCallIsRefused()
     const int before = planCount(*fixture);
     const QString id = newRequestId();
     const PesqConsProdClient::Plan first = demoWeek();
+    Pauses pauses(fixture->server());
     std::unique_ptr<QNetworkReply> reply(postPlan(fixture->server(), token, id, first));
+    QVERIFY(pauses.letThrough());
     const QString plan = answerOf(reply.get()).toArray().value(0).toString();
     QVERIFY2(plan.startsWith(u'_'), qPrintable(plan));
 
