@@ -2,6 +2,7 @@
 
 #include "platform/data/TParams.h"
 #include "platform/reports/ReportCursor.h"
+#include "platform/reports/ReportDecimal.h"
 #include "platform/reports/ReportError.h"
 #include "platform/reports/ReportExpression.h"
 #include "platform/reports/ReportRunControl.h"
@@ -22,13 +23,14 @@ constexpr double cellPadding = 0.8; // mm between a column's edge and its text
 constexpr int linesPerPiece = 64; // continuous layout: lines handed out at a time
 constexpr int totalsByValuesMax = 1000; // values of a "totalsBy" field kept at once
 
+// Sums exact in decimal (see ReportDecimal), rounded only when shown.
 struct Totals
 {
-    QList<double> sums;
+    QList<ReportDecimal> sums;
     QList<qlonglong> counts;
 
     explicit Totals(qsizetype columns = 0)
-        : sums(columns, 0.0)
+        : sums(columns)
         , counts(columns, 0)
     { }
 };
@@ -337,7 +339,8 @@ private:
                 const QVariant &value = row.at(m_columnField.at(c));
                 if (value.isNull() || m_def.columns.at(c).total == ReportTotal::None)
                     continue;
-                found->sums[c] += value.toDouble();
+                if (const std::optional<ReportDecimal> decimal = ReportDecimal::fromValue(value))
+                    found->sums[c] += *decimal;
                 found->counts[c] += 1;
             }
         };
