@@ -4,12 +4,16 @@
 #include "platform/reports/ReportPageStore.h"
 #include "platform/reports/ReportPainter.h"
 #include "platform/reports/ReportRunControl.h"
+#include "platform/reports/TrueTypeSubset.h"
 
+#include <QCryptographicHash>
 #include <QFont>
 #include <QHash>
 #include <QIODevice>
 #include <QPdfWriter>
 #include <QRawFont>
+#include <QtEndian>
+#include <algorithm>
 #include <array>
 #include <cmath>
 #include <optional>
@@ -36,27 +40,6 @@ std::optional<uchar> winAnsi(QChar c)
     return std::nullopt;
 }
 
-// The standard PDF font whose widths are those of `family` (the Liberation
-// fonts are metric-compatible with them), if any.
-QString standardFontOf(const QString &family, bool bold)
-{
-    const QString f = family.trimmed().toLower();
-    const auto is = [&](std::initializer_list<const char *> names) {
-        for (const char *name : names) {
-            if (f == QLatin1String(name))
-                return true;
-        }
-        return false;
-    };
-    if (is({ "liberation sans", "arial", "helvetica", "arimo" }))
-        return bold ? QStringLiteral("Helvetica-Bold") : QStringLiteral("Helvetica");
-    if (is({ "liberation serif", "times new roman", "times", "tinos" }))
-        return bold ? QStringLiteral("Times-Bold") : QStringLiteral("Times-Roman");
-    if (is({ "liberation mono", "courier new", "courier", "cousine" }))
-        return bold ? QStringLiteral("Courier-Bold") : QStringLiteral("Courier");
-    return QString();
-}
-
 bool fitsWinAnsi(const ReportPageStore &pages)
 {
     if (pages.latin1Only())
@@ -73,21 +56,23 @@ bool fitsWinAnsi(const ReportPageStore &pages)
     return true;
 }
 
-// Widths of the WinAnsi codes in thousandths of the font size, from the
-// report's font without hinting.
-struct FontWidths
+// One font of the report as the PDF embeds it: its glyph and width for each
+// WinAnsi code (widths in thousandths of the font size, without hinting),
+// and the codes the pages have used, whose glyphs the embedded subset keeps.
+struct EmbeddedFont
 {
-    QString name; // the standard font's name
+    QRawFont raw;
+    std::array<quint32, 256> glyphs {};
     std::array<double, 256> widths {};
+    std::array<bool, 256> used {};
     double ascent = 0; // thousandths
     double descent = 0;
 
-    FontWidths(const QString &family, bool bold, const QString &standardName)
-        : name(standardName)
+    EmbeddedFont(const QString &family, bool bold)
     {
         QFont font(family);
         font.setBold(bold);
-        QRawFont raw = QRawFont::fromFont(font);
+        raw = QRawFont::fromFont(font);
         raw.setPixelSize(1000);
         ascent = raw.ascent();
         descent = raw.descent();
@@ -96,14 +81,18 @@ struct FontWidths
                                                         : QChar(char16_t(code));
             if (c.unicode() == 0)
                 continue;
-            const QList<quint32> glyphs = raw.glyphIndexesForString(QString(c));
-            if (glyphs.isEmpty())
+            const QList<quint32> found = raw.glyphIndexesForString(QString(c));
+            if (found.isEmpty())
                 continue;
+            glyphs[code] = found.first();
             const QList<QPointF> advances
-                = raw.advancesForGlyphIndexes(glyphs, QRawFont::UseDesignMetrics);
+                = raw.advancesForGlyphIndexes(found, QRawFont::UseDesignMetrics);
             widths[code] = advances.isEmpty() ? 0 : advances.first().x();
         }
     }
+
+    // Whether the font has TrueType outlines, which the PDF embeds.
+    bool embeddable() const { return raw.isValid() && !raw.fontTable("glyf").isEmpty(); }
 
     double width(const QByteArray &codes, double size) const
     {
@@ -112,19 +101,50 @@ struct FontWidths
             sum += widths[uchar(c)];
         return sum * size / 1000.0;
     }
+
+    void markUsed(const QByteArray &codes)
+    {
+        for (const char c : codes)
+            used[uchar(c)] = true;
+    }
+
+    QList<quint32> usedGlyphs() const
+    {
+        QList<quint32> list;
+        for (int code = 0; code < 256; ++code) {
+            if (used[code] && glyphs[code] != 0)
+                list.append(glyphs[code]);
+        }
+        return list;
+    }
+
+    // The subset's name: six capitals from the glyphs it holds, "+", the
+    // font's PostScript name.
+    QByteArray subsetName() const
+    {
+        const QByteArray digest
+            = QCryptographicHash::hash(QByteArray::number(qHashRange(glyphs.begin(), glyphs.end()))
+                    + QByteArray(reinterpret_cast<const char *>(used.data()), int(used.size())),
+                QCryptographicHash::Sha1);
+        QByteArray tag;
+        for (int i = 0; i < 6; ++i)
+            tag += char('A' + uchar(digest.at(i)) % 26);
+        return tag + '+' + TrueTypeSubset::postScriptName(raw).toLatin1();
+    }
 };
 
-// A PDF written object by object as the pages come: text in the standard
-// fonts (one text operator per text, so text stays text), lines as paths,
-// each page's content compressed.
-class StandardFontPdf
+// A PDF written object by object as the pages come: text in the report's
+// font (one text operator per text, so text stays text), lines as paths,
+// each page's content compressed. The fonts are embedded at the end, cut
+// down to the characters the pages used.
+class DirectPdf
 {
 public:
-    StandardFontPdf(QIODevice &out, const ReportPageFormat &format)
+    DirectPdf(QIODevice &out, const ReportPageFormat &format)
         : m_out(out)
         , m_format(format)
-        , m_regular(format.fontFamily, false, standardFontOf(format.fontFamily, false))
-        , m_bold(format.fontFamily, true, standardFontOf(format.fontFamily, true))
+        , m_regular(format.fontFamily, false)
+        , m_bold(format.fontFamily, true)
     { }
 
     void begin()
@@ -132,12 +152,6 @@ public:
         write("%PDF-1.4\n%\xE2\xE3\xCF\xD3\n");
         m_offsets.resize(firstPageObject, 0);
         object(catalogObject, "<< /Type /Catalog /Pages 2 0 R >>");
-        object(regularObject,
-            "<< /Type /Font /Subtype /Type1 /BaseFont /" + m_regular.name.toLatin1()
-                + " /Encoding /WinAnsiEncoding >>");
-        object(boldObject,
-            "<< /Type /Font /Subtype /Type1 /BaseFont /" + m_bold.name.toLatin1()
-                + " /Encoding /WinAnsiEncoding >>");
     }
 
     void page(const ReportPage &page)
@@ -159,6 +173,8 @@ public:
 
     void finish(const QString &title)
     {
+        embed(regularObject, m_regular);
+        embed(boldObject, m_bold);
         QByteArray kids;
         for (int page : std::as_const(m_pageObjects))
             kids += QByteArray::number(page) + " 0 R ";
@@ -181,6 +197,59 @@ public:
 
 private:
     enum { catalogObject = 1, pagesObject = 2, regularObject = 3, boldObject = 4 };
+
+    int newObject()
+    {
+        m_offsets.append(0);
+        return int(m_offsets.size() - 1);
+    }
+
+    // In thousandths of the font size, from the font's design units.
+    static QByteArray scaled(double units, double unitsPerEm)
+    {
+        return QByteArray::number(std::lround(units * 1000.0 / unitsPerEm));
+    }
+
+    // The font as a TrueType font with WinAnsi codes, its subset embedded.
+    void embed(int fontObject, const EmbeddedFont &font)
+    {
+        const QByteArray name = font.subsetName();
+        const QByteArray file = TrueTypeSubset::make(font.raw, font.usedGlyphs());
+        const QByteArray packed = qCompress(file, 6).mid(4);
+        const int fileObject = newObject();
+        object(fileObject,
+            "<< /Length " + QByteArray::number(packed.size()) + " /Length1 "
+                + QByteArray::number(file.size()) + " /Filter /FlateDecode >>\nstream\n" + packed
+                + "\nendstream");
+        const QByteArray head = font.raw.fontTable("head");
+        const QByteArray os2 = font.raw.fontTable("OS/2");
+        const auto s16 = [](const QByteArray &table, int at) {
+            return at + 2 <= table.size() ? double(qFromBigEndian<qint16>(table.constData() + at))
+                                          : 0.0;
+        };
+        const double unitsPerEm = head.size() >= 20
+            ? std::max(16, int(qFromBigEndian<quint16>(head.constData() + 18)))
+            : 1000;
+        const double capHeight
+            = os2.size() >= 90 && s16(os2, 0) >= 2 ? s16(os2, 88) : font.ascent * unitsPerEm / 1000;
+        const bool bold = font.raw.weight() >= QFont::DemiBold;
+        const int descriptorObject = newObject();
+        object(descriptorObject,
+            "<< /Type /FontDescriptor /FontName /" + name + " /Flags 32 /FontBBox ["
+                + scaled(s16(head, 36), unitsPerEm) + ' ' + scaled(s16(head, 38), unitsPerEm) + ' '
+                + scaled(s16(head, 40), unitsPerEm) + ' ' + scaled(s16(head, 42), unitsPerEm)
+                + "] /ItalicAngle 0 /Ascent " + QByteArray::number(std::lround(font.ascent))
+                + " /Descent " + QByteArray::number(-std::lround(font.descent)) + " /CapHeight "
+                + scaled(capHeight, unitsPerEm) + " /StemV " + (bold ? "140" : "80")
+                + " /FontFile2 " + QByteArray::number(fileObject) + " 0 R >>");
+        QByteArray widths;
+        for (int code = 0x20; code < 0x100; ++code)
+            widths += QByteArray::number(std::lround(font.widths[code])) + ' ';
+        object(fontObject,
+            "<< /Type /Font /Subtype /TrueType /BaseFont /" + name
+                + " /FirstChar 32 /LastChar 255 /Widths [" + widths.trimmed() + "] /FontDescriptor "
+                + QByteArray::number(descriptorObject) + " 0 R /Encoding /WinAnsiEncoding >>");
+    }
     static constexpr int firstPageObject = 5;
 
     double paperWidth() const { return m_format.paperSize.width() * pointsPerMm; }
@@ -214,7 +283,7 @@ private:
         return out;
     }
 
-    QByteArray contentOf(const ReportPage &page) const
+    QByteArray contentOf(const ReportPage &page)
     {
         QByteArray out;
         out.reserve(page.ops.size() * 48);
@@ -240,9 +309,9 @@ private:
 
     // One text in its box: cut with an ellipsis when too wide, aligned
     // across, centred down on its box like the painter does.
-    void text(QByteArray &out, const ReportOp &op) const
+    void text(QByteArray &out, const ReportOp &op)
     {
-        const FontWidths &font = op.bold ? m_bold : m_regular;
+        EmbeddedFont &font = op.bold ? m_bold : m_regular;
         const double size = op.fontSize;
         const double room = op.rect.width() * pointsPerMm;
         QByteArray codes = encoded(op.text);
@@ -254,6 +323,7 @@ private:
             codes += ellipsis;
             width = font.width(codes, size);
         }
+        font.markUsed(codes);
         double x = op.rect.left() * pointsPerMm;
         if (op.align == ReportAlign::Right)
             x += room - width;
@@ -308,8 +378,8 @@ private:
 
     QIODevice &m_out;
     const ReportPageFormat m_format;
-    const FontWidths m_regular;
-    const FontWidths m_bold;
+    EmbeddedFont m_regular;
+    EmbeddedFont m_bold;
     QList<qint64> m_offsets;
     QList<int> m_pageObjects;
     qint64 m_written = 0;
@@ -317,16 +387,16 @@ private:
 
 } // namespace
 
-bool ReportPdfWriter::usesStandardFonts(
-    const ReportPageFormat &format, const ReportPageStore &pages)
+bool ReportPdfWriter::writesDirectly(const ReportPageFormat &format, const ReportPageStore &pages)
 {
-    return !standardFontOf(format.fontFamily, false).isEmpty() && fitsWinAnsi(pages);
+    return EmbeddedFont(format.fontFamily, false).embeddable()
+        && EmbeddedFont(format.fontFamily, true).embeddable() && fitsWinAnsi(pages);
 }
 
 void ReportPdfWriter::write(const ReportPageFormat &format, const ReportPageStore &pages,
     QIODevice &out, const QString &title, ReportRunControl *control)
 {
-    if (!usesStandardFonts(format, pages)) {
+    if (!writesDirectly(format, pages)) {
         QPdfWriter writer(&out);
         writer.setResolution(1200);
         writer.setTitle(title);
@@ -334,7 +404,7 @@ void ReportPdfWriter::write(const ReportPageFormat &format, const ReportPageStor
         ReportPainter::paint(format, pages, writer, control);
         return;
     }
-    StandardFontPdf pdf(out, format);
+    DirectPdf pdf(out, format);
     pdf.begin();
     const QString count = QString::number(pages.count());
     for (int i = 0; i < pages.count(); ++i) {

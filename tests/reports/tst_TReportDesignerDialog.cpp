@@ -9,6 +9,7 @@
 #include "platform/reports/ReportValueFormat.h"
 #include "platform/reports/TReportDesignerDialog.h"
 #include "tests/common/DialogAnswerer.h"
+#include "tests/common/PdfText.h"
 #include "tests/common/TestDatabase.h"
 #include "tests/reports/ReportFixture.h"
 
@@ -46,6 +47,29 @@ QString run(const QString &program, const QStringList &arguments)
     if (!process.waitForFinished(30000) || process.exitCode() != 0)
         return QString();
     return QString::fromUtf8(process.readAllStandardOutput());
+}
+
+// What pdffonts and qpdf say of a PDF file: every font embedded, and no
+// fault in its structure. Empty when all is well.
+QString pdfFaults(const QString &file)
+{
+    QStringList faults;
+    // pdffonts: two heading lines, then name, type, encoding, emb, sub, uni, object, id.
+    const QStringList lines = run(QStringLiteral("pdffonts"), { file }).split(u'\n');
+    if (lines.size() < 3)
+        faults << QStringLiteral("pdffonts lists no font");
+    for (const QString &line : lines.mid(2)) {
+        const QStringList words = line.simplified().split(u' ', Qt::SkipEmptyParts);
+        if (words.size() >= 7 && words.at(words.size() - 5) != QLatin1String("yes"))
+            faults << QStringLiteral("not embedded: ") + line;
+    }
+    QProcess qpdf;
+    qpdf.start(QStringLiteral("qpdf"), { QStringLiteral("--check"), file });
+    if (!qpdf.waitForFinished(60000) || qpdf.exitStatus() != QProcess::NormalExit
+        || qpdf.exitCode() != 0)
+        faults << QStringLiteral("qpdf --check: ")
+                + QString::fromUtf8(qpdf.readAllStandardOutput() + qpdf.readAllStandardError());
+    return faults.join(u'\n');
 }
 
 // Every cell of every sheet of a spreadsheet file as a reader sees it, one
@@ -98,6 +122,8 @@ private slots:
     void refusedFileEndsCommandBeforeEvent();
     void pdfHasExpectedPageCount_data();
     void pdfHasExpectedPageCount();
+    void storedReportsEmbedEveryFont_data();
+    void storedReportsEmbedEveryFont();
     void printWithoutPrinterWritesChosenPdf();
     void printWithoutPrinterProposesNameInExistingFolder_data();
     void printWithoutPrinterProposesNameInExistingFolder();
@@ -359,13 +385,38 @@ void tst_TReportDesignerDialog::refusedFileEndsCommandBeforeEvent()
     QVERIFY(m_events.isEmpty());
 }
 
+void tst_TReportDesignerDialog::storedReportsEmbedEveryFont_data()
+{
+    QTest::addColumn<QString>("report");
+    QTest::newRow("by product") << byProduct;
+    QTest::newRow("by branch and dish") << byBranchAndDish;
+    QTest::newRow("shopping list") << shoppingList;
+    QTest::newRow("by branch and service") << byBranchAndService;
+}
+
+// Every stored report's PDF carries its fonts, in the family it names.
+void tst_TReportDesignerDialog::storedReportsEmbedEveryFont()
+{
+    QFETCH(QString, report);
+    const QString file = m_dir.filePath(QStringLiteral("fontes.pdf"));
+    runOnce(*m_dialog, report, {}, file);
+    QCOMPARE(pdfFaults(file), QString());
+    const QString fonts = run(QStringLiteral("pdffonts"), { file });
+    QVERIFY2(fonts.contains(QStringLiteral("+LiberationSans ")), qPrintable(fonts));
+    QVERIFY2(fonts.contains(QStringLiteral("+LiberationSans-Bold ")), qPrintable(fonts));
+    QVERIFY2(pdfText(file).contains(report == byBranchAndService ? QStringLiteral("Serviço")
+                                                                 : QStringLiteral("Código")),
+        qPrintable(pdfText(file)));
+}
+
 void tst_TReportDesignerDialog::pdfHasExpectedPageCount_data()
 {
     QTest::addColumn<QString>("family");
     QTest::addColumn<QString>("title");
     QTest::addColumn<QString>("font"); // a pattern of pdffonts' line: "yes" when embedded
-    QTest::newRow("standard font for Liberation Sans")
-        << "Liberation Sans" << byProduct << "Helvetica-Bold Type 1 WinAnsi no";
+    QTest::newRow("Liberation Sans written directly, a subset embedded")
+        << "Liberation Sans" << byProduct
+        << "[A-Z]{6}\\+LiberationSans-Bold TrueType WinAnsi yes yes";
     QTest::newRow("other font embedded") << "DejaVu Sans" << byProduct << "DejaVuSans.* yes";
     QTest::newRow("text outside WinAnsi: fonts embedded")
         << "Liberation Sans" << QStringLiteral("Consumo \u2192 produto") << "LiberationSans.* yes";
@@ -414,6 +465,7 @@ void tst_TReportDesignerDialog::pdfHasExpectedPageCount()
         QVERIFY(!second.contains(title)); // the title band does not
         const QString fonts = run(QStringLiteral("pdffonts"), { file }).simplified();
         QVERIFY2(QRegularExpression(font).match(fonts).hasMatch(), qPrintable(fonts));
+        QCOMPARE(pdfFaults(file), QString());
     }
     big = QSqlDatabase();
     QSqlDatabase::removeDatabase(connection);
