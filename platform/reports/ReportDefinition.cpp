@@ -325,6 +325,7 @@ void readDefinition(const Reader &in, ReportDefinition &def)
             continue;
         const QString place = QStringLiteral("bands.%1").arg(QLatin1String(entry.name));
         const bool filters = entry.value == ReportDefinition::BandKind::Filters;
+        const bool pageHeader = entry.value == ReportDefinition::BandKind::PageHeader;
         if (filters)
             def.filtersBand.shown = true;
         QJsonArray items;
@@ -334,12 +335,17 @@ void readDefinition(const Reader &in, ReportDefinition &def)
             def.filtersBand.captionWidth
                 = band.length("captionWidth", def.filtersBand.captionWidth);
             items = band.array("items");
+        } else if (pageHeader && value.isObject()) {
+            const Reader band(value.toObject(), place);
+            def.pageHeaderBand.fromPage = int(std::clamp(band.number("fromPage", 1), 1.0, 1e6));
+            items = band.array("items");
         } else if (value.isArray()) {
             items = value.toArray();
         } else {
             throw ReportError(
                 QStringLiteral("Definição de relatório inválida: %1 deve ser uma lista%2.")
-                    .arg(place, filters ? QStringLiteral(" ou um objeto") : QString()));
+                    .arg(place,
+                        filters || pageHeader ? QStringLiteral(" ou um objeto") : QString()));
         }
         for (qsizetype i = 0; i < items.size(); ++i) {
             if (!items.at(i).isObject())
@@ -554,7 +560,10 @@ QByteArray ReportDefinition::toJson() const
         QJsonArray items;
         for (const ReportItem &item : band(entry.value).items)
             items.append(writeItem(item));
-        if (entry.value != BandKind::Filters)
+        if (entry.value == BandKind::PageHeader && pageHeaderBand.fromPage > 1)
+            bandList.insert(QLatin1String(entry.name),
+                QJsonObject { { "fromPage", pageHeaderBand.fromPage }, { "items", items } });
+        else if (entry.value != BandKind::Filters)
             bandList.insert(QLatin1String(entry.name), items);
         else if (filtersBand.shown)
             bandList.insert(QLatin1String(entry.name),

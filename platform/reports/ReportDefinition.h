@@ -65,7 +65,9 @@
 // when the definition has it, where its "place" says: "firstPage" (after
 // the title), "everyPage" (after the page header) or "reportEnd" (before
 // the summary band). A band given as a plain list of items is a list of
-// that band's items (the other bands are always given so).
+// that band's items. The page header may also be an object,
+// { "fromPage": 2, "items": [...] }, to be printed from that page on: the
+// heading of the pages after the first, whose title band is on page 1 only.
 
 enum class ReportAlign { Left, Center, Right };
 enum class ReportTotal { None, Sum, Count };
@@ -160,6 +162,9 @@ struct KRDREPORTS_EXPORT ReportItem
 struct KRDREPORTS_EXPORT ReportBand
 {
     QList<ReportItem> items;
+    // The page header's first page: 2 names the pages after the first, which
+    // the title band does not name (the page header only).
+    int fromPage = 1;
 
     double height() const; // lowest item bottom; 0 for none
 };

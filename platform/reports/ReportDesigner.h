@@ -10,6 +10,7 @@
 class QCheckBox;
 class QComboBox;
 class QDoubleSpinBox;
+class QSpinBox;
 class QLabel;
 class QLineEdit;
 class QPlainTextEdit;
@@ -126,5 +127,6 @@ private:
     ReportDesignerTable *m_items = nullptr;
     QComboBox *m_filtersPlace = nullptr;
     QDoubleSpinBox *m_filtersCaptionWidth = nullptr;
+    QSpinBox *m_pageHeaderFrom = nullptr;
     QLabel *m_status = nullptr;
 };

@@ -513,7 +513,7 @@ private:
             m_y += 1;
             m_pageHasLeadIn = m_pageHasLeadIn || place == ReportFiltersPlace::FirstPage;
         }
-        if (m_def.pageHeaderBand.height() > 0)
+        if (m_def.pageHeaderBand.height() > 0 && m_page.number >= m_def.pageHeaderBand.fromPage)
             placeBand(m_def.pageHeaderBand);
         if (m_def.columnHeaders && !m_def.columns.isEmpty())
             columnCaptions();

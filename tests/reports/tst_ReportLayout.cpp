@@ -211,6 +211,7 @@ void tst_ReportLayout::reportWithoutFurnitureIsUnchanged()
 {
     ReportDefinition def = storedReport(byBranchAndDish);
     def.filtersBand = ReportFiltersBand();
+    def.pageHeaderBand = ReportBand();
     def.totalsBy.clear();
     for (ReportGroup &group : def.groups)
         group.repeatHeader = false;

@@ -124,6 +124,8 @@ private slots:
     void pdfHasExpectedPageCount();
     void storedReportsEmbedEveryFont_data();
     void storedReportsEmbedEveryFont();
+    void everyPageAfterTheFirstIsNamed_data();
+    void everyPageAfterTheFirstIsNamed();
     void printWithoutPrinterWritesChosenPdf();
     void printWithoutPrinterProposesNameInExistingFolder_data();
     void printWithoutPrinterProposesNameInExistingFolder();
@@ -409,6 +411,55 @@ void tst_TReportDesignerDialog::storedReportsEmbedEveryFont()
         qPrintable(pdfText(file)));
 }
 
+void tst_TReportDesignerDialog::everyPageAfterTheFirstIsNamed_data()
+{
+    storedReportsEmbedEveryFont_data();
+}
+
+// A loose page says what it is: every page after the first starts with the
+// report's title and its period, read back from the PDF page by page; only
+// the first page has the title band and the filters block.
+void tst_TReportDesignerDialog::everyPageAfterTheFirstIsNamed()
+{
+    QFETCH(QString, report);
+    const QString connection = QStringLiteral("named-") + QTest::currentDataTag();
+    QSqlDatabase big = ReportFixture::openSqlite(m_dir.filePath(connection + ".db"), connection);
+    ReportFixture::fill(big);
+    ReportFixture::addLargePlan(big, 9, 5, 250);
+    {
+        TReportDesignerDialog dialog;
+        dialog.SetDatabase(big);
+        dialog.LoadReport(QStringLiteral("KRD063"), report);
+        dialog.BeforeGetQueryParams = [](TParams &params, bool &) {
+            QHash<QString, QString> values = ReportFixture::screenValues();
+            values.insert(ReportFixture::planValues(QStringLiteral("9")));
+            values.insert(QStringLiteral("P_NRLISTAPROD"), QStringLiteral("5"));
+            ReportFixture::apply(params, values);
+        };
+        const QString file = m_dir.filePath(connection + ".pdf");
+        dialog.SaveAs(file);
+        const int pages = pdfPages(file);
+        QVERIFY2(pages >= 3, qPrintable(QString::number(pages)));
+        const QString title = dialog.Report().title;
+        const QRegularExpression heading(QRegularExpression::escape(title)
+            + QStringLiteral(" +Período: 01/03/2025 a 31/03/2025\n"));
+        for (int page = 1; page <= pages; ++page) {
+            const QString text = run(QStringLiteral("pdftotext"),
+                { QStringLiteral("-f"), QString::number(page), QStringLiteral("-l"),
+                    QString::number(page), QStringLiteral("-layout"), file, QStringLiteral("-") });
+            const QString firstLine = text.section(u'\n', 0, 0).trimmed() + u'\n';
+            QCOMPARE(text.contains(QStringLiteral("Impresso em:")), page == 1);
+            if (page == 1)
+                QCOMPARE(firstLine, title + u'\n');
+            else
+                QVERIFY2(heading.match(text.section(u'\n', 0, 0) + u'\n').hasMatch(),
+                    qPrintable(QStringLiteral("page %1: %2").arg(page).arg(text.left(300))));
+        }
+    }
+    big = QSqlDatabase();
+    QSqlDatabase::removeDatabase(connection);
+}
+
 void tst_TReportDesignerDialog::pdfHasExpectedPageCount_data()
 {
     QTest::addColumn<QString>("family");
@@ -462,7 +513,11 @@ void tst_TReportDesignerDialog::pdfHasExpectedPageCount()
         const QString second = pageText(QStringLiteral("2"));
         QVERIFY2(second.contains(QStringLiteral("Página 2 de 5")), qPrintable(second));
         QVERIFY(second.contains(QStringLiteral("Per Capita"))); // the column captions repeat
-        QVERIFY(!second.contains(title)); // the title band does not
+        // The page's heading names the report and its period; the filters
+        // block stays on the first page.
+        QVERIFY(second.contains(title));
+        QVERIFY(second.contains(QStringLiteral("Período: 01/03/2025 a 31/03/2025")));
+        QVERIFY(!second.contains(QStringLiteral("Impresso em:")));
         const QString fonts = run(QStringLiteral("pdffonts"), { file }).simplified();
         QVERIFY2(QRegularExpression(font).match(fonts).hasMatch(), qPrintable(fonts));
         QCOMPARE(pdfFaults(file), QString());
