@@ -6,6 +6,7 @@
 #include "platform/reports/ReportError.h"
 #include "platform/reports/ReportExpression.h"
 #include "platform/reports/ReportRunControl.h"
+#include "platform/reports/ReportTextGrid.h"
 #include "platform/reports/ReportValueFormat.h"
 
 #include <QFont>
@@ -46,6 +47,26 @@ struct TotalsByBlock
     SplitTotals totals;
 };
 
+// Breaks `text` into lines no wider than `room` as `width` measures them, at
+// blanks where it can.
+template <class Width> QStringList wrappedText(const QString &text, double room, Width width)
+{
+    QStringList lines;
+    QString line;
+    for (const QString &word : text.split(u' ', Qt::SkipEmptyParts)) {
+        const QString longer = line.isEmpty() ? word : line + u' ' + word;
+        if (line.isEmpty() || width(longer) <= room) {
+            line = longer;
+            continue;
+        }
+        lines.append(line);
+        line = word;
+    }
+    if (!line.isEmpty() || lines.isEmpty())
+        lines.append(line);
+    return lines;
+}
+
 // Widths of texts in millimetres in the report's font, measured at a
 // printer's resolution; without a GUI application (no fonts) half the font's
 // height stands for a character.
@@ -75,20 +96,8 @@ public:
     QStringList wrapped(const QString &text, double points, double room)
     {
         room *= 0.98; // a painter's hinting may differ a little
-        QStringList lines;
-        QString line;
-        for (const QString &word : text.split(u' ', Qt::SkipEmptyParts)) {
-            const QString longer = line.isEmpty() ? word : line + u' ' + word;
-            if (line.isEmpty() || width(longer, points, false) <= room) {
-                line = longer;
-                continue;
-            }
-            lines.append(line);
-            line = word;
-        }
-        if (!line.isEmpty() || lines.isEmpty())
-            lines.append(line);
-        return lines;
+        return wrappedText(
+            text, room, [&](const QString &line) { return width(line, points, false); });
     }
 
 private:
@@ -140,7 +149,13 @@ public:
 
     ReportPageFormat format() const
     {
-        return { m_def.page.paperSize(), m_def.page.marginLeft, m_def.fontFamily };
+        ReportPageFormat shared { m_def.page.paperSize(), m_def.page.marginLeft, m_def.fontFamily,
+            {} };
+        for (qsizetype c = 0; c < m_def.columns.size(); ++c)
+            shared.columns.append({ m_columnLeft.at(c), m_def.columns.at(c).width,
+                ReportValueFormat::isNumberFormat(m_def.columns.at(c).format),
+                int(m_def.columns.at(c).caption.size()) });
+        return shared;
     }
 
     bool nextPage(ReportPage &page)
@@ -572,11 +587,24 @@ private:
             if (value.isEmpty())
                 continue;
             const QString caption = declared.caption.isEmpty() ? declared.name : declared.caption;
-            m_filterLines.append({ caption + u':',
-                m_measure.wrapped(
-                    value, m_def.fontSize, width() - captionWidth - 2 * cellPadding) });
+            m_filterLines.append({ caption + u':', filterValueLines(value, captionWidth) });
         }
         return m_filterLines;
+    }
+
+    // A filter's value in lines as wide as the table: on paper in the
+    // report's font, in plain text (continuous layout) in characters of
+    // the text's grid.
+    QStringList filterValueLines(const QString &value, double captionWidth)
+    {
+        if (m_paged)
+            return m_measure.wrapped(
+                value, m_def.fontSize, width() - captionWidth - 2 * cellPadding);
+        const ReportTextGrid grid(format());
+        const int start = grid.charAt(left() + captionWidth);
+        const int end = std::max(grid.tableChars(), grid.charAt(left() + width()));
+        return wrappedText(value, std::max(10, end - start),
+            [](const QString &line) { return double(line.size()); });
     }
 
     double filtersHeight()

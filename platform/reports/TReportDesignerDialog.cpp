@@ -286,6 +286,11 @@ void TReportDesignerDialog::SaveAs(const QString &fileName)
             ReportXlsxWriter::write(run.def, run.params, *run.cursor, fileName, now(), &m_control);
         } else if (suffix == QLatin1String("csv")) {
             ReportCsvWriter::write(run.def, *run.cursor, file, &m_control, m_csvDialect);
+        } else if (suffix == QLatin1String("txt") && m_textPages) {
+            ReportPageStore pages;
+            ReportPageFormat format;
+            layOut(run, pages, format);
+            ReportTextWriter::writePages(format, pages, file, &m_control);
         } else if (suffix == QLatin1String("txt")) {
             ReportLayout layout(run.def, *run.cursor, run.params, ReportLayout::Mode::Continuous);
             layout.setNow(now());

@@ -40,7 +40,8 @@ struct ReportPageFormat;
 //                and raises QRPAfterPreview when the preview has been closed.
 //                Printing from inside the preview raises nothing more.
 //   SaveAs(file) writes the report to `file`, the format by extension (.pdf,
-//                .xlsx and .csv with the detail rows, .txt), and raises
+//                .xlsx and .csv with the detail rows, .txt continuous or in
+//                pages, see SetTextPages), and raises
 //                QRPAfterPrint.
 //                An unknown extension or a file that cannot be written ends
 //                the command before the event.
@@ -110,6 +111,9 @@ public:
 
     // The form of the CSV files SaveAs writes (default: ";" and decimal comma).
     void SetCsvDialect(const CsvRowWriter::Dialect &dialect) { m_csvDialect = dialect; }
+    // The text files SaveAs writes: one continuous page (default), or the
+    // report's pages with their headings and footers, a form feed between.
+    void SetTextPages(bool paged) { m_textPages = paged; }
 
     // What DATE and TIME show (default: the moment of each command).
     void SetNow(const QDateTime &now) { m_now = now; }
@@ -150,6 +154,7 @@ private:
     bool m_hasReport = false;
     QDateTime m_now;
     CsvRowWriter::Dialect m_csvDialect;
+    bool m_textPages = false;
     TParams m_lastParams;
     int m_lastPageCount = 0;
     QPointer<ReportDesigner> m_designer;

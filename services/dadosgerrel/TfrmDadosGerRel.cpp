@@ -53,9 +53,10 @@ const QStringList baseMessages {
 
 const QString saveFilter = QStringLiteral(
     "PDF (*.pdf);;Planilha XLSX (*.xlsx);;CSV para planilhas (*.csv);;Texto (*.txt);;"
-    "CSV com vírgula e ponto decimal (*.csv)");
-// The last file type, the other form of CSV.
+    "CSV com vírgula e ponto decimal (*.csv);;Texto em páginas, com cabeçalhos (*.txt)");
+// The last file types: the other form of CSV, the text in pages.
 constexpr int internationalCsvFilter = 5;
+constexpr int pagedTextFilter = 6;
 
 template <typename T> T *named(T *object, const char *name)
 {
@@ -605,6 +606,7 @@ void TfrmDadosGerRel::SaveReportTo(const QString &fileName)
 {
     prepareChosenReport();
     rpddPadrao->SetCsvDialect(CsvRowWriter::Dialect::brazilian());
+    rpddPadrao->SetTextPages(m_saveTextPages);
     runReport([&] { rpddPadrao->SaveAs(fileName); });
 }
 
@@ -645,6 +647,7 @@ void TfrmDadosGerRel::sbtSalvarComoClick(QObject *Sender)
     rpddPadrao->SetCsvDialect(svdSaveReport->FilterIndex() == internationalCsvFilter
             ? CsvRowWriter::Dialect::international()
             : CsvRowWriter::Dialect::brazilian());
+    rpddPadrao->SetTextPages(svdSaveReport->FilterIndex() == pagedTextFilter);
     runReport([this] { rpddPadrao->SaveAs(svdSaveReport->FileName()); });
 }
 

@@ -126,6 +126,8 @@ private slots:
     void storedReportsEmbedEveryFont();
     void everyPageAfterTheFirstIsNamed_data();
     void everyPageAfterTheFirstIsNamed();
+    void textKeepsItsColumns_data();
+    void textKeepsItsColumns();
     void printWithoutPrinterWritesChosenPdf();
     void printWithoutPrinterProposesNameInExistingFolder_data();
     void printWithoutPrinterProposesNameInExistingFolder();
@@ -455,8 +457,87 @@ void tst_TReportDesignerDialog::everyPageAfterTheFirstIsNamed()
                 QVERIFY2(heading.match(text.section(u'\n', 0, 0) + u'\n').hasMatch(),
                     qPrintable(QStringLiteral("page %1: %2").arg(page).arg(text.left(300))));
         }
+
+        // The text in pages: the same pages, a form feed between two, each
+        // after the first under the same heading.
+        const QString textFile = m_dir.filePath(connection + ".txt");
+        dialog.SetTextPages(true);
+        dialog.SaveAs(textFile);
+        const QStringList textPages = QString::fromUtf8(readAll(textFile)).split(u'\f');
+        QCOMPARE(textPages.size(), pages);
+        for (int page = 1; page <= pages; ++page) {
+            const QString &text = textPages.at(page - 1);
+            QVERIFY2(text.contains(QStringLiteral("Página %1 de %2").arg(page).arg(pages)),
+                qPrintable(text.right(200)));
+            QCOMPARE(text.contains(QStringLiteral("Impresso em:")), page == 1);
+            if (page > 1)
+                QVERIFY2(heading.match(text.section(u'\n', 0, 0) + u'\n').hasMatch(),
+                    qPrintable(text.left(300)));
+        }
     }
     big = QSqlDatabase();
+    QSqlDatabase::removeDatabase(connection);
+}
+
+void tst_TReportDesignerDialog::textKeepsItsColumns_data()
+{
+    storedReportsEmbedEveryFont_data();
+}
+
+// A product name of 50 characters and a quantity of 9 digits keep the text's
+// columns: every product line and every totals line ends in one column, the
+// name is cut within its column where it does not fit, and the filter lines
+// are no wider than the table.
+void tst_TReportDesignerDialog::textKeepsItsColumns()
+{
+    QFETCH(QString, report);
+    const QString name = QStringLiteral("Alcatra bovina em cubos de primeira, peça limpa 5k");
+    QCOMPARE(name.size(), 50);
+    const QString connection = QStringLiteral("columns-") + QTest::currentDataTag();
+    QSqlDatabase db = ReportFixture::openSqlite(m_dir.filePath(connection + ".db"), connection);
+    ReportFixture::fill(db);
+    ReportFixture::exec(db,
+        QStringLiteral("UPDATE PRODUTO SET NMPRODUTO = '%1' WHERE CDPRODUTO = 'P03'").arg(name));
+    for (const char *table : { "CONSPLAN", "CONSPLANSERV" })
+        ReportFixture::exec(db,
+            QStringLiteral("UPDATE %1 SET QTCONSUMO = 123456789.125 WHERE NRCONSPLAN = 7"
+                           " AND NRLINHA = 1")
+                .arg(QLatin1String(table)));
+    ReportFixture::exec(db, QStringLiteral("DELETE FROM CONSPLANPROD WHERE NRCONSPLAN = 7"));
+    ReportFixture::sumByProduct(db, 7);
+    {
+        TReportDesignerDialog dialog;
+        dialog.SetDatabase(db);
+        const QString file = m_dir.filePath(connection + ".txt");
+        runOnce(dialog, report, {}, file);
+        const QStringList lines = QString::fromUtf8(readAll(file)).split(u'\n');
+        const QRegularExpression productLine(QStringLiteral("^\\d\\d\\.\\d\\d\\.\\d\\d\\d "));
+        qsizetype tableWidth = 0;
+        for (const QString &line : lines) {
+            if (line.startsWith(QStringLiteral("-----")))
+                tableWidth = std::max(tableWidth, line.size());
+        }
+        QVERIFY(tableWidth > 0);
+        int products = 0;
+        bool longNameSeen = false;
+        bool bigQuantitySeen = false;
+        for (const QString &line : lines) {
+            const bool totals = line.startsWith(QStringLiteral("Total"));
+            if (!productLine.match(line).hasMatch() && !totals)
+                continue;
+            ++products;
+            // Lines end one blank before the table's edge, in the last column.
+            QVERIFY2(line.size() == tableWidth - 1, qPrintable(line));
+            longNameSeen = longNameSeen || line.contains(name.left(30));
+            bigQuantitySeen = bigQuantitySeen || line.contains(QStringLiteral("123.456.7"));
+        }
+        QVERIFY(products > 5);
+        QVERIFY(longNameSeen);
+        QVERIFY(bigQuantitySeen);
+        for (const QString &line : lines)
+            QVERIFY2(line.size() <= tableWidth, qPrintable(line));
+    }
+    db = QSqlDatabase();
     QSqlDatabase::removeDatabase(connection);
 }
 
