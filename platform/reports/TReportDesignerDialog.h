@@ -142,7 +142,8 @@ private:
         const ReportPageFormat &format, const ReportPageStore &pages, QPrinter &printer);
     void previewDefinition(const ReportDefinition &def);
     void printFromPreview(ReportPreview &preview);
-    bool choosePrintDestination(QPrinter &printer);
+    // The print dialog (the page range limited to `pageCount` pages when known).
+    bool choosePrintDestination(QPrinter &printer, int pageCount = 0);
     QDateTime now() const;
     void commit(QSaveFile &file) const;
 
