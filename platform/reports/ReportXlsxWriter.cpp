@@ -3,6 +3,7 @@
 #include "platform/data/TParams.h"
 #include "platform/reports/ReportCursor.h"
 #include "platform/reports/ReportExportColumns.h"
+#include "platform/reports/ReportExpression.h"
 #include "platform/reports/ReportRunControl.h"
 #include "platform/reports/ReportValueFormat.h"
 #include "platform/reports/XlsxWorkbook.h"
@@ -71,6 +72,51 @@ QVariant cellValue(
         value, column->format, QLocale(QLocale::Portuguese, QLocale::Brazil));
 }
 
+QString parameterCaption(const ReportParameter &declared)
+{
+    QString caption = declared.caption.isEmpty() ? declared.name : declared.caption;
+    caption.remove(QStringLiteral("Filtros: "));
+    caption[0] = caption.at(0).toUpper();
+    return caption;
+}
+
+// The filters block's own lines (its notes and the print time): each bold
+// text is a caption, the text beside it on its line the value.
+QList<QPair<QString, QString>> bandNotes(
+    const ReportDefinition &def, const TParams &params, const QDateTime &madeAt)
+{
+    const ReportExpression::Resolver resolve = [&](const QString &name) -> std::optional<QVariant> {
+        const QString key = name.toUpper();
+        if (key == QLatin1String("DATE"))
+            return QVariant(madeAt.date().toString(QStringLiteral("dd/MM/yyyy")));
+        if (key == QLatin1String("TIME"))
+            return QVariant(madeAt.time().toString(QStringLiteral("HH:mm")));
+        if (key == QLatin1String("TITLE"))
+            return QVariant(def.title);
+        if (const TParam *param = params.FindParam(key); param && def.findParameter(key))
+            return param->Value();
+        return std::nullopt;
+    };
+    const QLocale locale(QLocale::Portuguese, QLocale::Brazil);
+    QList<QPair<QString, QString>> notes;
+    const QList<ReportItem> &items = def.filtersBand.items;
+    for (const ReportItem &caption : items) {
+        if (caption.kind != ReportItem::Kind::Text || !caption.bold)
+            continue;
+        for (const ReportItem &value : items) {
+            if (value.kind == ReportItem::Kind::Text && !value.bold && value.y == caption.y
+                && value.x > caption.x) {
+                QString shown = ReportExpression::evaluate(caption.text, resolve, locale).trimmed();
+                if (shown.endsWith(u':'))
+                    shown.chop(1);
+                notes.append({ shown, ReportExpression::evaluate(value.text, resolve, locale) });
+                break;
+            }
+        }
+    }
+    return notes;
+}
+
 QList<QPair<QString, QString>> details(
     const ReportDefinition &def, const TParams &params, const QDateTime &madeAt)
 {
@@ -81,14 +127,35 @@ QList<QPair<QString, QString>> details(
         const TParam *param = params.FindParam(declared.name);
         if (!param || param->AsString().trimmed().isEmpty())
             continue;
-        QString caption = declared.caption.isEmpty() ? declared.name : declared.caption;
-        caption.remove(QStringLiteral("Filtros: "));
-        caption[0] = caption.at(0).toUpper();
-        pairs.append({ caption, param->AsString() });
+        pairs.append({ parameterCaption(declared), param->AsString() });
     }
-    pairs.append(
-        { QStringLiteral("Emitido em"), madeAt.toString(QStringLiteral("dd/MM/yyyy HH:mm")) });
+    const QString printedAt = QStringLiteral("Impresso em");
+    bool printedAtShown = false;
+    for (const QPair<QString, QString> &note : bandNotes(def, params, madeAt)) {
+        pairs.append(note);
+        printedAtShown = printedAtShown || note.first == printedAt;
+    }
+    if (!printedAtShown)
+        pairs.append({ printedAt, madeAt.toString(QStringLiteral("dd/MM/yyyy HH:mm")) });
     return pairs;
+}
+
+// The operator as the filters block names them, else the parameter's code.
+QString author(const TParams &params)
+{
+    const TParam *param = params.FindParam(QStringLiteral("P_OPERADOR"));
+    return param ? param->AsString().trimmed() : QString();
+}
+
+// What the rows are of: the report's period when it has one.
+QString subject(const ReportDefinition &def, const TParams &params)
+{
+    const TParam *period = params.FindParam(QStringLiteral("P_FILTRO_PERIODO"));
+    const QString text = period && def.findParameter(QStringLiteral("P_FILTRO_PERIODO"))
+        ? period->AsString().trimmed()
+        : QString();
+    return text.isEmpty() ? QStringLiteral("Pesquisa de Consumo de Produtos")
+                          : QStringLiteral("Pesquisa de Consumo de Produtos, ") + text;
 }
 
 } // namespace
@@ -115,5 +182,6 @@ void ReportXlsxWriter::write(const ReportDefinition &def, const TParams &params,
             ReportRunControl::step(control, ReportProgress::Stage::Writing, written);
     }
     book.setDetails(QStringLiteral("Filtros"), details(def, params, madeAt));
+    book.setProperties(def.title, subject(def, params), author(params));
     book.close();
 }

@@ -18,8 +18,11 @@ class TParams;
 // text cell, so that codes keep their zeros and their pictures. A second
 // sheet, "Filtros", holds what the report was asked for: the report's title,
 // each declared string parameter of the filters block (P_FILTRO_*,
-// P_OPERADOR, P_FILIAL_SESSAO) that has a value, by its caption, and when it
-// was made. The file appears whole or not at all.
+// P_OPERADOR, P_FILIAL_SESSAO) that has a value, by its caption, and the
+// filters band's own lines, its notes and "Impresso em" (added when the band
+// has none), as the paper prints them. The workbook's title is the report's,
+// its subject the screen and the period, its author the operator
+// (P_OPERADOR). The file appears whole or not at all.
 class KRDREPORTS_EXPORT ReportXlsxWriter
 {
 public:

@@ -166,6 +166,21 @@ void XlsxWorkbook::writeCell(int column, const QVariant &value)
     worksheet_write_string(sheet, row, col, utf8(value.toString()).constData(), m_book->text);
 }
 
+void XlsxWorkbook::setProperties(
+    const QString &title, const QString &subject, const QString &author)
+{
+    QByteArray titleText = utf8(title);
+    QByteArray subjectText = utf8(subject);
+    QByteArray authorText = utf8(author);
+    lxw_doc_properties properties {};
+    properties.title = titleText.data();
+    properties.subject = subjectText.data();
+    properties.author = authorText.data();
+    // The library keeps copies of the texts.
+    if (workbook_set_properties(m_book->workbook, &properties) != LXW_NO_ERROR)
+        fail(QStringLiteral("as propriedades da planilha não puderam ser gravadas"));
+}
+
 void XlsxWorkbook::setDetails(const QString &sheetName, const QList<QPair<QString, QString>> &pairs)
 {
     if (m_book->details)

@@ -72,14 +72,16 @@ QString pdfFaults(const QString &file)
     return faults.join(u'\n');
 }
 
-// Every cell of every sheet of a spreadsheet file as a reader sees it, one
-// per line: sheet, cell, type (s text, n number, d date), number format,
-// value. Empty when there is no reader (python3-openpyxl).
+// The workbook's title, subject and author, then every cell of every sheet
+// of a spreadsheet file as a reader sees it, one per line: sheet, cell, type
+// (s text, n number, d date), number format, value. Empty when there is no
+// reader (python3-openpyxl).
 QString spreadsheetCells(const QString &file)
 {
     static const char script[] = R"(
 import sys, openpyxl
 book = openpyxl.load_workbook(sys.argv[1])
+print("title=%s\nsubject=%s\nauthor=%s" % (book.properties.title, book.properties.subject, book.properties.creator))
 for sheet in book.worksheets:
     print("%s frozen=%s filter=%s" % (sheet.title, sheet.freeze_panes, sheet.auto_filter.ref))
     for row in sheet.iter_rows():
