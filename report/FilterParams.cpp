@@ -64,10 +64,37 @@ QString withPicture(const QString &code, int kind)
         code, QStringLiteral("picture:") + DBPictObj(kind).Picture(), QLocale::c());
 }
 
+// "0004 - Usina Norte (rescindida)": a branch whose contract was rescinded says so.
 QString branchName(const QString &code)
 {
+    const bool rescinded
+        = nameOf(QStringLiteral("SELECT IDCNTRRESC FROM FILIAL WHERE CDFILIAL = ?"), code)
+        == QLatin1String("S");
     return code + QStringLiteral(" - ")
-        + nameOf(QStringLiteral("SELECT NMFILIAL FROM FILIAL WHERE CDFILIAL = ?"), code);
+        + nameOf(QStringLiteral("SELECT NMFILIAL FROM FILIAL WHERE CDFILIAL = ?"), code)
+        + (rescinded ? QStringLiteral(" (rescindida)") : QString());
+}
+
+// "todas" selects the rescinded branches of the operator too: they are named.
+QString allBranchesText(const QString &operatorCode)
+{
+    QSqlQuery query(SessionServices::current().database());
+    query.prepare(QStringLiteral("SELECT F.CDFILIAL FROM FILIAL F"
+                                 " JOIN FILIOPER O ON O.CDFILIAL = F.CDFILIAL"
+                                 " WHERE O.CDOPERADOR = ? AND F.IDCNTRRESC = 'S'"
+                                 " ORDER BY F.CDFILIAL"));
+    query.addBindValue(operatorCode);
+    QStringList rescinded;
+    if (query.exec()) {
+        while (query.next())
+            rescinded.append(query.value(0).toString().trimmed());
+    }
+    if (rescinded.isEmpty())
+        return QStringLiteral("todas");
+    return QStringLiteral("todas, inclusive ")
+        + listText(rescinded.join(u'_'), QString(),
+            rescinded.size() == 1 ? QStringLiteral("rescindida") : QStringLiteral("rescindidas"),
+            &branchName);
 }
 
 } // namespace
@@ -90,14 +117,16 @@ QString TfrmPesqConsProd::filterText(const QString &name)
             : medCdGrupo->Text().trimmed() + QStringLiteral(" - ") + edtNmGrupo->text().trimmed();
     if (name == QLatin1String("P_FILTRO_FILIAIS"))
         return listText(
-            MontaListaFili(), QStringLiteral("todas"), QStringLiteral("filiais"), &branchName);
+            MontaListaFili(), allBranchesText(Operador()), QStringLiteral("filiais"), &branchName);
+    // "ALM - Almoço (filial 0001)": the service's own code, then its branch.
     if (name == QLatin1String("P_FILTRO_SERVICOS"))
         return listText(stListaServ, QStringLiteral("todos"), QStringLiteral("serviços"),
             [](const QString &key) {
-                return nameOf(QStringLiteral("SELECT NMSERVICO FROM SERVICO WHERE CDFILIAL || "
-                                             "CDSERVFILI = ?"),
-                           key)
-                    + QStringLiteral(" (") + key.left(4) + u')';
+                return key.mid(4) + QStringLiteral(" - ")
+                    + nameOf(QStringLiteral("SELECT NMSERVICO FROM SERVICO WHERE CDFILIAL || "
+                                            "CDSERVFILI = ?"),
+                        key)
+                    + QStringLiteral(" (filial ") + key.left(4) + u')';
             });
     if (name == QLatin1String("P_FILTRO_PRODUTOS"))
         return listText(stListaProd, QStringLiteral("todos"), QStringLiteral("produtos"),

@@ -45,3 +45,12 @@ int ReportTextGrid::tableChars() const
 {
     return m_places.isEmpty() ? 0 : m_places.last().first + m_places.last().chars;
 }
+
+bool ReportTextGrid::inOneColumn(double left, double right) const
+{
+    for (const Place &place : m_places) {
+        if (left >= place.left && right <= place.left + place.width)
+            return true;
+    }
+    return false;
+}

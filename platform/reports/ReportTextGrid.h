@@ -24,6 +24,8 @@ public:
     int charAt(double mm) const;
     // The characters of the table, its columns side by side.
     int tableChars() const;
+    // Whether a box from `left` to `right` mm lies inside one column of the table.
+    bool inOneColumn(double left, double right) const;
 
 private:
     struct Place

@@ -27,16 +27,18 @@ qint64 lineKey(double y, bool rule)
     return qint64(std::llround(y * 100.0)) * 2 + (rule ? 0 : 1);
 }
 
-// A text at its place on the grid. A left-aligned text longer than its box
-// is cut at the box's end, marked with an ellipsis, so that the columns
-// after it keep their places; a number (aligned right) is never cut.
+// A text at its place on the grid. A left-aligned text of a table column
+// longer than its box is cut at the box's end, marked with an ellipsis, so
+// that the columns after it keep their places; a number (aligned right) and
+// a text across columns (a heading, a filter) are never cut.
 Placed placeText(const ReportOp &op, const ReportTextGrid &grid)
 {
     const int first = grid.charAt(op.rect.left());
     const int last = grid.charAt(op.rect.right());
     const int room = std::max(0, last - first);
     QString text = op.text;
-    if (op.align == ReportAlign::Left && room > 1 && text.size() > room)
+    if (op.align == ReportAlign::Left && room > 1 && text.size() > room
+        && grid.inOneColumn(op.rect.left(), op.rect.right()))
         text = text.left(room - 1) + QChar(0x2026);
     const int length = int(text.size());
     int start = first;

@@ -15,8 +15,8 @@ class ReportRunControl;
 // page becomes one line, and each text starts at the character column of
 // its place (see ReportTextGrid: the table's columns have fixed places,
 // numbers room for 15 digits), right or centre aligned texts ending or
-// centred likewise; a left-aligned text too long for its box is cut there
-// with an ellipsis ("…"). A text never overwrites the one before it on its
+// centred likewise; a left-aligned text of a table column too long for its
+// box is cut there with an ellipsis ("…"). A text never overwrites the one before it on its
 // line (it moves right instead). Horizontal lines become dashes on a line
 // of their own; vertical lines are left out. Lines end with "\n" and carry
 // no trailing blanks. UTF-8.

@@ -398,7 +398,8 @@ void tst_ReportParams::filtersBlockInWords_data()
     QTest::newRow("everything") << QString() << QStringList() << QStringList() << QStringList()
         << QStringList()
         << QStringList { "P_FILTRO_PERIODO=\"02/03/2026 (segunda-feira) a 02/03/2026 (segunda-feira)\"",
-               "P_FILTRO_GRUPO=\"nenhum\"", "P_FILTRO_FILIAIS=\"todas\"",
+               "P_FILTRO_GRUPO=\"nenhum\"",
+               "P_FILTRO_FILIAIS=\"todas, inclusive 0004 - Escola Santa Rita (rescindida)\"",
                "P_FILTRO_SERVICOS=\"todos\"", "P_FILTRO_PRODUTOS=\"todos\"",
                "P_FILTRO_PRATOS=\"todos\"", "P_FILTRO_TIPOS=\"Cardápio, Per Capita, Fixo\"",
                "P_FILTRO_ORDEM=\"Código\"", operatorText, sessionBranch };
@@ -408,7 +409,7 @@ void tst_ReportParams::filtersBlockInWords_data()
         << QStringList { "P_FILTRO_PERIODO=\"02/03/2026 (segunda-feira) a 02/03/2026 (segunda-feira)\"",
                "P_FILTRO_GRUPO=\"nenhum\"",
                "P_FILTRO_FILIAIS=\"0001 - Hospital São Lucas, 0002 - Refinaria Paulínia\"",
-               "P_FILTRO_SERVICOS=\"Almoço (0001), Jantar (0002)\"",
+               "P_FILTRO_SERVICOS=\"ALM - Almoço (filial 0001), JAN - Jantar (filial 0002)\"",
                "P_FILTRO_PRODUTOS=\"Alcatra bovina em peça kg premium, Alcatra bovina em peça cx 20 kg tipo 2\"",
                "P_FILTRO_PRATOS=\"001.0001 Chocolate quente - dieta branda a 002.0003 Pão de forma com queijo\"",
                "P_FILTRO_TIPOS=\"Cardápio, Per Capita, Fixo\"", "P_FILTRO_ORDEM=\"Código\"",

@@ -39,7 +39,8 @@ Values allBranches()
 Values listOfBranches()
 {
     return { { "P_FILTRO_FILIAIS", "0001 - Hospital Central, 0002 - Refinaria Norte" },
-        { "P_FILTRO_SERVICOS", "Almoço (0001), Jantar (0001), Almoço (0002)" },
+        { "P_FILTRO_SERVICOS",
+            "ALM - Almoço (filial 0001), JAN - Jantar (filial 0001), ALM - Almoço (filial 0002)" },
         { "P_FILTRO_PRODUTOS", "Alcatra em cubos, Batata inglesa, Óleo de soja" } };
 }
 
