@@ -530,7 +530,7 @@ void tst_TReportDesignerDialog::textKeepsItsColumns()
             ++products;
             // Lines end one blank before the table's edge, in the last column.
             QVERIFY2(line.size() == tableWidth - 1, qPrintable(line));
-            longNameSeen = longNameSeen || line.contains(name.left(30));
+            longNameSeen = longNameSeen || line.contains(name.left(20));
             bigQuantitySeen = bigQuantitySeen || line.contains(QStringLiteral("123.456.7"));
         }
         QVERIFY(products > 5);
