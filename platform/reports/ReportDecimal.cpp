@@ -88,6 +88,16 @@ ReportDecimal &ReportDecimal::operator+=(const ReportDecimal &other)
     return *this;
 }
 
+ReportDecimal ReportDecimal::rounded(int decimals) const
+{
+    qint64 step = 1;
+    for (int i = std::clamp(decimals, 0, places); i < places; ++i)
+        step *= 10;
+    const qint64 half = step / 2;
+    const qint64 whole = m_units >= 0 ? (m_units + half) / step : -((-m_units + half) / step);
+    return fromUnits(whole * step);
+}
+
 QString ReportDecimal::toString(int decimals, bool grouped, const QLocale &locale) const
 {
     decimals = std::clamp(decimals, 0, places);

@@ -28,6 +28,8 @@ public:
     // Throws ReportError when the sum would not fit.
     ReportDecimal &operator+=(const ReportDecimal &other);
 
+    // Rounded half up (away from zero) to `decimals` places (0 to 4).
+    ReportDecimal rounded(int decimals) const;
     // Rounded half up (away from zero) to `decimals` places (0 to 4), with
     // the locale's signs and, when asked, its thousands grouping; never "-0".
     QString toString(int decimals, bool grouped, const QLocale &locale) const;

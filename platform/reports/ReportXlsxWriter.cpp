@@ -5,10 +5,12 @@
 #include "platform/reports/ReportExportColumns.h"
 #include "platform/reports/ReportExpression.h"
 #include "platform/reports/ReportRunControl.h"
+#include "platform/reports/ReportTotalRows.h"
 #include "platform/reports/ReportValueFormat.h"
 #include "platform/reports/XlsxWorkbook.h"
 
 #include <algorithm>
+#include <optional>
 
 namespace {
 
@@ -158,11 +160,50 @@ QString subject(const ReportDefinition &def, const TParams &params)
                           : QStringLiteral("Pesquisa de Consumo de Produtos, ") + text;
 }
 
+// The sheet of totals: what each row totals, the split (the unit), and one
+// number per totalled column in its format.
+QList<XlsxWorkbook::Column> totalColumns(const ReportTotalRows &totals)
+{
+    using Type = XlsxWorkbook::Column::Type;
+    QList<XlsxWorkbook::Column> columns { { QStringLiteral("Total"), Type::Text, QString(), 60 },
+        { totals.splitCaption(), Type::Text, QString(), 10 } };
+    for (const ReportColumn *column : totals.totalled())
+        columns.append({ column->caption, Type::Number, numberFormatOf(column->format),
+            std::max(14.0, widthOf(column->width)) });
+    return columns;
+}
+
+// Decimals of a number format ("#,##0.000" has three; four for any other).
+int decimalsOf(const QString &format)
+{
+    if (!ReportValueFormat::isNumberFormat(format))
+        return ReportDecimal::places;
+    const qsizetype point = format.indexOf(u'.');
+    return point < 0 ? 0 : int(format.size() - point - 1);
+}
+
+// The rows the totals completed, each sum rounded as the paper prints it.
+void appendTotals(QList<QVariantList> &cells, ReportTotalRows &totals)
+{
+    for (const ReportTotalRows::Row &row : totals.take()) {
+        QVariantList line { row.caption, row.split };
+        for (qsizetype c = 0; c < row.sums.size(); ++c) {
+            const ReportColumn *column = totals.totalled().at(c);
+            line.append(row.sums.at(c).rounded(decimalsOf(column->format)).toDouble());
+        }
+        cells.append(line);
+    }
+}
+
 } // namespace
 
 void ReportXlsxWriter::write(const ReportDefinition &def, const TParams &params, ReportCursor &rows,
-    const QString &fileName, const QDateTime &madeAt, ReportRunControl *control)
+    const QString &fileName, const QDateTime &madeAt, ReportRunControl *control, bool totals)
 {
+    std::optional<ReportTotalRows> totalRows;
+    QList<QVariantList> totalCells;
+    if (totals)
+        totalRows.emplace(def, rows, params);
     const QList<SheetColumn> columns = sheetColumns(def, rows);
     QList<XlsxWorkbook::Column> sheet;
     for (const SheetColumn &column : columns)
@@ -178,8 +219,17 @@ void ReportXlsxWriter::write(const ReportDefinition &def, const TParams &params,
             cells.append(cellValue(
                 row.at(columns.at(c).field), columns.at(c).report, columns.at(c).column.type));
         book.addRow(cells);
+        if (totalRows) {
+            totalRows->add(row);
+            appendTotals(totalCells, *totalRows);
+        }
         if (++written % rowsPerStep == 0)
             ReportRunControl::step(control, ReportProgress::Stage::Writing, written);
+    }
+    if (totalRows) {
+        totalRows->finish();
+        appendTotals(totalCells, *totalRows);
+        book.addTable(QStringLiteral("Totais"), totalColumns(*totalRows), totalCells);
     }
     book.setDetails(QStringLiteral("Filtros"), details(def, params, madeAt));
     book.setProperties(def.title, subject(def, params), author(params));

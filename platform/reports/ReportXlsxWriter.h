@@ -22,12 +22,16 @@ class TParams;
 // filters band's own lines, its notes and "Impresso em" (added when the band
 // has none), as the paper prints them. The workbook's title is the report's,
 // its subject the screen and the period, its author the operator
-// (P_OPERADOR). The file appears whole or not at all.
+// (P_OPERADOR). With `totals`, a sheet "Totais" before "Filtros" holds the
+// totals the paper prints (see ReportTotalRows), one row per group, kind and
+// unit and the grand total, rounded as printed. The file appears whole or
+// not at all.
 class KRDREPORTS_EXPORT ReportXlsxWriter
 {
 public:
     // Throws ReportError for a field the query does not return and when the
     // file cannot be written, and what the cursor throws.
     static void write(const ReportDefinition &def, const TParams &params, ReportCursor &rows,
-        const QString &fileName, const QDateTime &madeAt, ReportRunControl *control = nullptr);
+        const QString &fileName, const QDateTime &madeAt, ReportRunControl *control = nullptr,
+        bool totals = false);
 };

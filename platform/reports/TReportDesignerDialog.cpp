@@ -292,7 +292,8 @@ void TReportDesignerDialog::SaveAs(const QString &fileName)
         if (suffix == QLatin1String("xlsx")) {
             // The spreadsheet library writes its own file (whole or not at all).
             file.cancelWriting();
-            ReportXlsxWriter::write(run.def, run.params, *run.cursor, fileName, now(), &m_control);
+            ReportXlsxWriter::write(
+                run.def, run.params, *run.cursor, fileName, now(), &m_control, m_xlsxTotals);
         } else if (suffix == QLatin1String("csv")) {
             ReportCsvWriter::write(run.def, *run.cursor, file, &m_control, m_csvDialect);
         } else if (suffix == QLatin1String("txt") && m_textPages) {

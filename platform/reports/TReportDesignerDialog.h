@@ -114,6 +114,8 @@ public:
     // The text files SaveAs writes: one continuous page (default), or the
     // report's pages with their headings and footers, a form feed between.
     void SetTextPages(bool paged) { m_textPages = paged; }
+    // The XLSX files SaveAs writes: with a sheet of the report's totals or not (default).
+    void SetXlsxTotals(bool totals) { m_xlsxTotals = totals; }
 
     // What DATE and TIME show (default: the moment of each command).
     void SetNow(const QDateTime &now) { m_now = now; }
@@ -156,6 +158,7 @@ private:
     QDateTime m_now;
     CsvRowWriter::Dialect m_csvDialect;
     bool m_textPages = false;
+    bool m_xlsxTotals = false;
     TParams m_lastParams;
     int m_lastPageCount = 0;
     QPointer<ReportDesigner> m_designer;

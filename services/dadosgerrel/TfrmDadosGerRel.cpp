@@ -53,10 +53,12 @@ const QStringList baseMessages {
 
 const QString saveFilter = QStringLiteral(
     "PDF (*.pdf);;Planilha XLSX (*.xlsx);;CSV para planilhas (*.csv);;Texto (*.txt);;"
-    "CSV com vírgula e ponto decimal (*.csv);;Texto em páginas, com cabeçalhos (*.txt)");
-// The last file types: the other form of CSV, the text in pages.
+    "CSV com vírgula e ponto decimal (*.csv);;Texto em páginas, com cabeçalhos (*.txt);;"
+    "Planilha XLSX com os totais (*.xlsx)");
+// The last file types: the other form of CSV, the text in pages, the XLSX with totals.
 constexpr int internationalCsvFilter = 5;
 constexpr int pagedTextFilter = 6;
+constexpr int xlsxTotalsFilter = 7;
 
 template <typename T> T *named(T *object, const char *name)
 {
@@ -607,6 +609,7 @@ void TfrmDadosGerRel::SaveReportTo(const QString &fileName)
     prepareChosenReport();
     rpddPadrao->SetCsvDialect(CsvRowWriter::Dialect::brazilian());
     rpddPadrao->SetTextPages(m_saveTextPages);
+    rpddPadrao->SetXlsxTotals(false);
     runReport([&] { rpddPadrao->SaveAs(fileName); });
 }
 
@@ -648,6 +651,7 @@ void TfrmDadosGerRel::sbtSalvarComoClick(QObject *Sender)
             ? CsvRowWriter::Dialect::international()
             : CsvRowWriter::Dialect::brazilian());
     rpddPadrao->SetTextPages(svdSaveReport->FilterIndex() == pagedTextFilter);
+    rpddPadrao->SetXlsxTotals(svdSaveReport->FilterIndex() == xlsxTotalsFilter);
     runReport([this] { rpddPadrao->SaveAs(svdSaveReport->FileName()); });
 }
 

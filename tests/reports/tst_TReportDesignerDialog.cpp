@@ -116,6 +116,8 @@ private slots:
     void outputsMatchGoldenFiles();
     void spreadsheetMatchesGoldenFiles_data();
     void spreadsheetMatchesGoldenFiles();
+    void spreadsheetTotalsEqualThePaper_data();
+    void spreadsheetTotalsEqualThePaper();
     void eventReceivesDeclaredParametersWithDefaults();
     void falseValueEndsCommandQuietly();
     void exceptionFromEventStopsCommand();
@@ -255,6 +257,62 @@ void tst_TReportDesignerDialog::outputsMatchGoldenFiles()
     QCOMPARE(m_events,
         QStringList(
             { "BeforeGetQueryParams", "QRPAfterPrint", "BeforeGetQueryParams", "QRPAfterPrint" }));
+}
+
+void tst_TReportDesignerDialog::spreadsheetTotalsEqualThePaper_data()
+{
+    storedReportsEmbedEveryFont_data();
+}
+
+// The XLSX's sheet of totals, read back by a reader, holds every totals line
+// of the printed text, caption and unit, with the same numbers.
+void tst_TReportDesignerDialog::spreadsheetTotalsEqualThePaper()
+{
+    QFETCH(QString, report);
+    static const char script[] = R"(
+import sys, openpyxl
+sheet = openpyxl.load_workbook(sys.argv[1])["Totais"]
+for row in sheet.iter_rows(min_row=2, values_only=True):
+    print("\t".join("%.3f" % v if isinstance(v, (int, float)) else str(v) for v in row))
+)";
+    const QString xlsx = m_dir.filePath(QStringLiteral("totais.xlsx"));
+    m_dialog->SetXlsxTotals(true);
+    runOnce(*m_dialog, report, {}, xlsx);
+    const QString sheet = run(QStringLiteral("/usr/bin/python3"),
+        { QStringLiteral("-c"), QString::fromLatin1(script), xlsx });
+    if (sheet.isEmpty())
+        QSKIP("no spreadsheet reader here (python3-openpyxl)");
+    const QString text = m_dir.filePath(QStringLiteral("totais.txt"));
+    runOnce(*m_dialog, report, {}, text);
+
+    // The paper's totals: a caption line, then a line per further unit.
+    const QLocale brazil(QLocale::Portuguese, QLocale::Brazil);
+    QStringList paper;
+    QString caption;
+    const QRegularExpression totalsLine(
+        QStringLiteral("^(Total[^:]*:)?\\s+(\\S+)((\\s+[\\d.]+,\\d{3})+)$"));
+    for (const QString &line : QString::fromUtf8(readAll(text)).split(u'\n')) {
+        const QRegularExpressionMatch match = totalsLine.match(line);
+        if (!match.hasMatch() || (match.captured(1).isEmpty() && caption.isEmpty())) {
+            caption.clear();
+            continue;
+        }
+        if (!match.captured(1).isEmpty())
+            caption = match.captured(1);
+        QStringList numbers;
+        for (const QString &number : match.captured(3).split(u' ', Qt::SkipEmptyParts))
+            numbers << QString::number(brazil.toDouble(number), 'f', 3);
+        paper << caption + u'\t' + match.captured(2) + u'\t' + numbers.join(u'\t');
+    }
+    QStringList sheetLines;
+    for (const QString &line : sheet.split(u'\n', Qt::SkipEmptyParts)) {
+        QStringList cells = line.split(u'\t');
+        // The sheet names the group after its caption; the paper has it above.
+        cells[0] = cells.at(0).section(u':', 0, 0) + u':';
+        sheetLines << cells.join(u'\t');
+    }
+    QVERIFY(paper.size() >= 3);
+    QCOMPARE(sheetLines, paper);
 }
 
 void tst_TReportDesignerDialog::spreadsheetMatchesGoldenFiles_data()
