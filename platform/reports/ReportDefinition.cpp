@@ -463,6 +463,23 @@ bool ReportDefinition::hasTotals() const
         [](const ReportColumn &column) { return column.total != ReportTotal::None; });
 }
 
+std::optional<QVariant> ReportDefinition::commonValue(
+    const QString &name, const TParams &params, const QDateTime &now) const
+{
+    const QString key = name.toUpper();
+    if (key == QLatin1String("DATE"))
+        return QVariant(now.date().toString(QStringLiteral("dd/MM/yyyy")));
+    if (key == QLatin1String("TIME"))
+        return QVariant(now.time().toString(QStringLiteral("HH:mm")));
+    if (key == QLatin1String("TITLE"))
+        return QVariant(title);
+    if (findParameter(key)) {
+        const TParam *param = params.FindParam(key);
+        return param ? param->Value() : QVariant();
+    }
+    return std::nullopt;
+}
+
 const ReportParameter *ReportDefinition::findParameter(const QString &name) const
 {
     for (const ReportParameter &param : parameters) {

@@ -5,9 +5,11 @@
 #include "platform/reports/krdreports_export.h"
 
 #include <QByteArray>
+#include <QDateTime>
 #include <QList>
 #include <QSizeF>
 #include <QString>
+#include <optional>
 
 // A stored report as the engine runs it, kept as JSON in RELATORIO.DSDEFINICAO.
 //
@@ -215,6 +217,11 @@ public:
     double rowHeight() const;
     bool hasTotals() const;
     const ReportParameter *findParameter(const QString &name) const; // any letter case
+    // The names every text of the report knows, whatever it is printed
+    // beside: DATE ("dd/MM/yyyy") and TIME ("HH:mm") of `now`, TITLE, and a
+    // declared parameter's value in `params`; nullopt for any other name.
+    std::optional<QVariant> commonValue(
+        const QString &name, const TParams &params, const QDateTime &now) const;
 
     // The declared parameters with their defaults: strings as text, other
     // types converted (null when the default is blank or does not convert).

@@ -695,16 +695,8 @@ private:
             return QVariant(m_page.number);
         if (key == QLatin1String("PAGES"))
             return QVariant(ReportPage::pageCountMark());
-        if (key == QLatin1String("DATE"))
-            return QVariant(m_now.date().toString(QStringLiteral("dd/MM/yyyy")));
-        if (key == QLatin1String("TIME"))
-            return QVariant(m_now.time().toString(QStringLiteral("HH:mm")));
-        if (key == QLatin1String("TITLE"))
-            return QVariant(m_def.title);
-        if (m_def.findParameter(key)) {
-            const TParam *param = m_params.FindParam(key);
-            return param ? param->Value() : QVariant();
-        }
+        if (std::optional<QVariant> common = m_def.commonValue(key, m_params, m_now))
+            return common;
         const int field = m_rows.fieldIndex(key);
         if (field >= 0)
             return m_row ? m_row->at(field) : QVariant();

@@ -67,14 +67,9 @@ QString ReportTotalRows::evaluate(const QString &text, const QVariantList *row) 
     return ReportExpression::evaluate(
         text,
         [&](const QString &name) -> std::optional<QVariant> {
-            const QString key = name.toUpper();
-            if (key == QLatin1String("TITLE"))
-                return QVariant(m_def.title);
-            if (m_def.findParameter(key)) {
-                const TParam *param = m_params.FindParam(key);
-                return param ? param->Value() : QVariant();
-            }
-            const int field = m_rows.fieldIndex(key);
+            if (std::optional<QVariant> common = m_def.commonValue(name, m_params, QDateTime()))
+                return common;
+            const int field = m_rows.fieldIndex(name);
             if (field >= 0 && row)
                 return row->at(field);
             return std::nullopt;

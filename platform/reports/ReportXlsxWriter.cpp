@@ -87,18 +87,8 @@ QString parameterCaption(const ReportParameter &declared)
 QList<QPair<QString, QString>> bandNotes(
     const ReportDefinition &def, const TParams &params, const QDateTime &madeAt)
 {
-    const ReportExpression::Resolver resolve = [&](const QString &name) -> std::optional<QVariant> {
-        const QString key = name.toUpper();
-        if (key == QLatin1String("DATE"))
-            return QVariant(madeAt.date().toString(QStringLiteral("dd/MM/yyyy")));
-        if (key == QLatin1String("TIME"))
-            return QVariant(madeAt.time().toString(QStringLiteral("HH:mm")));
-        if (key == QLatin1String("TITLE"))
-            return QVariant(def.title);
-        if (const TParam *param = params.FindParam(key); param && def.findParameter(key))
-            return param->Value();
-        return std::nullopt;
-    };
+    const ReportExpression::Resolver resolve
+        = [&](const QString &name) { return def.commonValue(name, params, madeAt); };
     const QLocale locale(QLocale::Portuguese, QLocale::Brazil);
     QList<QPair<QString, QString>> notes;
     const QList<ReportItem> &items = def.filtersBand.items;

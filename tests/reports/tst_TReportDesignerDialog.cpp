@@ -145,6 +145,10 @@ private slots:
     void postgresGivesSameOutput();
 
 private:
+    // The fixture with plan 9 of 250 fixed products (several pages), and the
+    // parameters that run a report on it.
+    QSqlDatabase openLargePlan(const QString &connection);
+    static void largePlanParams(TParams &params, bool &);
     void runOnce(TReportDesignerDialog &dialog, const QString &report, const QVariantMap &overrides,
         const QString &file);
 
@@ -186,6 +190,22 @@ void tst_TReportDesignerDialog::init()
 void tst_TReportDesignerDialog::cleanup()
 {
     m_dialog.reset();
+}
+
+QSqlDatabase tst_TReportDesignerDialog::openLargePlan(const QString &connection)
+{
+    QSqlDatabase db = ReportFixture::openSqlite(m_dir.filePath(connection + ".db"), connection);
+    ReportFixture::fill(db);
+    ReportFixture::addLargePlan(db, 9, 5, 250);
+    return db;
+}
+
+void tst_TReportDesignerDialog::largePlanParams(TParams &params, bool &)
+{
+    QHash<QString, QString> values = ReportFixture::screenValues();
+    values.insert(ReportFixture::planValues(QStringLiteral("9")));
+    values.insert(QStringLiteral("P_NRLISTAPROD"), QStringLiteral("5"));
+    ReportFixture::apply(params, values);
 }
 
 void tst_TReportDesignerDialog::runOnce(TReportDesignerDialog &dialog, const QString &report,
@@ -485,19 +505,12 @@ void tst_TReportDesignerDialog::everyPageAfterTheFirstIsNamed()
 {
     QFETCH(QString, report);
     const QString connection = QStringLiteral("named-") + QTest::currentDataTag();
-    QSqlDatabase big = ReportFixture::openSqlite(m_dir.filePath(connection + ".db"), connection);
-    ReportFixture::fill(big);
-    ReportFixture::addLargePlan(big, 9, 5, 250);
+    QSqlDatabase big = openLargePlan(connection);
     {
         TReportDesignerDialog dialog;
         dialog.SetDatabase(big);
         dialog.LoadReport(QStringLiteral("KRD063"), report);
-        dialog.BeforeGetQueryParams = [](TParams &params, bool &) {
-            QHash<QString, QString> values = ReportFixture::screenValues();
-            values.insert(ReportFixture::planValues(QStringLiteral("9")));
-            values.insert(QStringLiteral("P_NRLISTAPROD"), QStringLiteral("5"));
-            ReportFixture::apply(params, values);
-        };
+        dialog.BeforeGetQueryParams = largePlanParams;
         const QString file = m_dir.filePath(connection + ".pdf");
         dialog.SaveAs(file);
         const int pages = pdfPages(file);
@@ -620,9 +633,7 @@ void tst_TReportDesignerDialog::pdfHasExpectedPageCount()
     QFETCH(QString, title);
     QFETCH(QString, font);
     const QString connection = QStringLiteral("big-") + QTest::currentDataTag();
-    QSqlDatabase big = ReportFixture::openSqlite(m_dir.filePath(connection + ".db"), connection);
-    ReportFixture::fill(big);
-    ReportFixture::addLargePlan(big, 9, 5, 250);
+    QSqlDatabase big = openLargePlan(connection);
     {
         TReportDesignerDialog dialog;
         dialog.SetDatabase(big);
@@ -631,12 +642,7 @@ void tst_TReportDesignerDialog::pdfHasExpectedPageCount()
         def.fontFamily = family;
         def.title = title;
         dialog.SetReport(QStringLiteral("KRD063"), QString(), def);
-        dialog.BeforeGetQueryParams = [](TParams &params, bool &) {
-            QHash<QString, QString> values = ReportFixture::screenValues();
-            values.insert(ReportFixture::planValues(QStringLiteral("9")));
-            values.insert(QStringLiteral("P_NRLISTAPROD"), QStringLiteral("5"));
-            ReportFixture::apply(params, values);
-        };
+        dialog.BeforeGetQueryParams = largePlanParams;
         const QString file = m_dir.filePath(connection + ".pdf");
         dialog.SaveAs(file);
 
