@@ -119,7 +119,19 @@ QList<QPair<QString, QString>> details(
         const TParam *param = params.FindParam(declared.name);
         if (!param || param->AsString().trimmed().isEmpty())
             continue;
-        pairs.append({ parameterCaption(declared), param->AsString() });
+        // A shortened list of the paper ("12 filiais: ..., ...") in full, one
+        // name a row, when the report declares its whole list (P_LISTA_*).
+        QString listName = declared.name;
+        listName.replace(QStringLiteral("P_FILTRO_"), QStringLiteral("P_LISTA_"));
+        const TParam *list = def.findParameter(listName) ? params.FindParam(listName) : nullptr;
+        const QStringList names
+            = list ? list->AsString().split(u'\n', Qt::SkipEmptyParts) : QStringList();
+        if (names.isEmpty()) {
+            pairs.append({ parameterCaption(declared), param->AsString() });
+            continue;
+        }
+        for (qsizetype i = 0; i < names.size(); ++i)
+            pairs.append({ i == 0 ? parameterCaption(declared) : QString(), names.at(i) });
     }
     const QString printedAt = QStringLiteral("Impresso em");
     bool printedAtShown = false;

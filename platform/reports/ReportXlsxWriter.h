@@ -18,7 +18,9 @@ class TParams;
 // text cell, so that codes keep their zeros and their pictures. A second
 // sheet, "Filtros", holds what the report was asked for: the report's title,
 // each declared string parameter of the filters block (P_FILTRO_*,
-// P_OPERADOR, P_FILIAL_SESSAO) that has a value, by its caption, and the
+// P_OPERADOR, P_FILIAL_SESSAO) that has a value, by its caption (a list
+// in full, one name a row, from P_LISTA_* beside P_FILTRO_* when the report
+// declares it), and the
 // filters band's own lines, its notes and "Impresso em" (added when the band
 // has none), as the paper prints them. The workbook's title is the report's,
 // its subject the screen and the period, its author the operator

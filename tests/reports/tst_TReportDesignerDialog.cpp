@@ -347,6 +347,14 @@ void tst_TReportDesignerDialog::spreadsheetMatchesGoldenFiles_data()
         << byBranchAndDish << QVariantMap() << "por-filial-e-prato.xlsx.txt";
     QTest::newRow("by branch and service")
         << byBranchAndService << QVariantMap() << "por-filial-e-servico.xlsx.txt";
+    // The paper shortens a long list; the sheet has it whole, one name a row.
+    QTest::newRow("a long list of branches in full")
+        << byBranchAndDish
+        << QVariantMap { { "P_FILTRO_FILIAIS", "6 filiais: 0001 - Hospital Central, ..." },
+               { "P_LISTA_FILIAIS",
+                   "0001 - Hospital Central\n0002 - Refinaria Norte\n0003 - Usina Leste\n"
+                   "0004 - Escola Sul (rescindida)\n0005 - Porto Oeste\n0006 - Mina Norte" } }
+        << "por-filial-e-prato-lista-completa.xlsx.txt";
 }
 
 // The spreadsheet export read back by a real reader: typed cells, codes as
@@ -392,8 +400,9 @@ void tst_TReportDesignerDialog::eventReceivesDeclaredParametersWithDefaults()
         QStringList({ "P_DTINICIAL", "P_DTFINAL", "P_CDPRATINI", "P_CDPRATFIN", "P_TAMNIV",
             "P_NRLISTAPROD", "P_CDRECINICIALSEL", "P_CDRECFINALSEL", "P_ORDENA", "P_NRCONSPLANPROD",
             "P_CARDAPIO", "P_FIXO", "P_PERCAPITA", "P_FILTRO_PERIODO", "P_FILTRO_GRUPO",
-            "P_FILTRO_FILIAIS", "P_FILTRO_SERVICOS", "P_FILTRO_PRODUTOS", "P_FILTRO_PRATOS",
-            "P_FILTRO_TIPOS", "P_FILTRO_ORDEM", "P_OPERADOR", "P_FILIAL_SESSAO" }));
+            "P_FILTRO_FILIAIS", "P_FILTRO_SERVICOS", "P_FILTRO_PRODUTOS", "P_LISTA_FILIAIS",
+            "P_LISTA_SERVICOS", "P_LISTA_PRODUTOS", "P_FILTRO_PRATOS", "P_FILTRO_TIPOS",
+            "P_FILTRO_ORDEM", "P_OPERADOR", "P_FILIAL_SESSAO" }));
     QCOMPARE(defaults.at(3), QVariant(QStringLiteral("zzzzzzzzzz")));
     QCOMPARE(defaults.at(4), QVariant(qlonglong(3)));
     QVERIFY(defaults.at(9).isNull()); // an integer without default is null
