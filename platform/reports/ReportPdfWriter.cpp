@@ -6,7 +6,9 @@
 #include "platform/reports/ReportRunControl.h"
 #include "platform/reports/TrueTypeSubset.h"
 
+#include <QColorSpace>
 #include <QCryptographicHash>
+#include <QDateTime>
 #include <QFont>
 #include <QHash>
 #include <QIODevice>
@@ -151,7 +153,6 @@ public:
     {
         write("%PDF-1.4\n%\xE2\xE3\xCF\xD3\n");
         m_offsets.resize(firstPageObject, 0);
-        object(catalogObject, "<< /Type /Catalog /Pages 2 0 R >>");
     }
 
     void page(const ReportPage &page)
@@ -181,17 +182,37 @@ public:
         object(pagesObject,
             "<< /Type /Pages /Kids [" + kids + "] /Count "
                 + QByteArray::number(m_pageObjects.size()) + " >>");
-        const int info = int(m_offsets.size());
-        m_offsets.resize(info + 1, 0);
+        const int metadata = newObject();
+        const QByteArray xmp = xmpOf(title);
+        object(metadata,
+            "<< /Type /Metadata /Subtype /XML /Length " + QByteArray::number(xmp.size())
+                + " >>\nstream\n" + xmp + "\nendstream");
+        const int profile = newObject();
+        const QByteArray icc = QColorSpace(QColorSpace::SRgb).iccProfile();
+        object(profile,
+            "<< /N 3 /Length " + QByteArray::number(icc.size()) + " >>\nstream\n" + icc
+                + "\nendstream");
+        object(catalogObject,
+            "<< /Type /Catalog /Pages 2 0 R /Metadata " + QByteArray::number(metadata)
+                + " 0 R /OutputIntents [<< /Type /OutputIntent /S /GTS_PDFA1"
+                  " /OutputConditionIdentifier (sRGB IEC61966-2.1) /DestOutputProfile "
+                + QByteArray::number(profile) + " 0 R >>] >>");
+        const int info = newObject();
         object(info, "<< /Title " + textString(title) + " /Creator (KRD) >>");
+        const QByteArray id = '<'
+            + QCryptographicHash::hash(title.toUtf8() + QByteArray::number(m_written)
+                    + QByteArray::number(QDateTime::currentMSecsSinceEpoch()),
+                QCryptographicHash::Md5)
+                  .toHex()
+            + '>';
         const qint64 xref = m_written;
         QByteArray table = "xref\n0 " + QByteArray::number(m_offsets.size()) + "\n";
         table += "0000000000 65535 f \n";
         for (qsizetype i = 1; i < m_offsets.size(); ++i)
             table += QByteArray::number(m_offsets.at(i)).rightJustified(10, '0') + " 00000 n \n";
         table += "trailer\n<< /Size " + QByteArray::number(m_offsets.size()) + " /Root 1 0 R /Info "
-            + QByteArray::number(info) + " 0 R >>\nstartxref\n" + QByteArray::number(xref)
-            + "\n%%EOF\n";
+            + QByteArray::number(info) + " 0 R /ID [" + id + ' ' + id + "] >>\nstartxref\n"
+            + QByteArray::number(xref) + "\n%%EOF\n";
         write(table);
     }
 
@@ -353,6 +374,24 @@ private:
         return codes;
     }
 
+    // The document's XMP metadata: its title and maker as in the document
+    // information, and the PDF/A-2b conformance the file is written for.
+    static QByteArray xmpOf(const QString &title)
+    {
+        return "<?xpacket begin=\"\xEF\xBB\xBF\" id=\"W5M0MpCehiHzreSzNTczkc9d\"?>\n"
+               "<x:xmpmeta xmlns:x=\"adobe:ns:meta/\"><rdf:RDF "
+               "xmlns:rdf=\"http://www.w3.org/1999/02/22-rdf-syntax-ns#\">\n"
+               "<rdf:Description rdf:about=\"\" xmlns:dc=\"http://purl.org/dc/elements/1.1/\">"
+               "<dc:title><rdf:Alt><rdf:li xml:lang=\"x-default\">"
+            + title.toHtmlEscaped().toUtf8()
+            + "</rdf:li></rdf:Alt></dc:title></rdf:Description>\n"
+              "<rdf:Description rdf:about=\"\" xmlns:xmp=\"http://ns.adobe.com/xap/1.0/\">"
+              "<xmp:CreatorTool>KRD</xmp:CreatorTool></rdf:Description>\n"
+              "<rdf:Description rdf:about=\"\" xmlns:pdfaid=\"http://www.aiim.org/pdfa/ns/id/\">"
+              "<pdfaid:part>2</pdfaid:part><pdfaid:conformance>B</pdfaid:conformance>"
+              "</rdf:Description>\n</rdf:RDF></x:xmpmeta>\n<?xpacket end=\"w\"?>";
+    }
+
     // A document string: UTF-16 with its byte order mark, in hexadecimal.
     static QByteArray textString(const QString &text)
     {
@@ -401,6 +440,7 @@ void ReportPdfWriter::write(const ReportPageFormat &format, const ReportPageStor
         writer.setResolution(1200);
         writer.setTitle(title);
         writer.setCreator(QStringLiteral("KRD"));
+        writer.setPdfVersion(QPagedPaintDevice::PdfVersion_A1b);
         ReportPainter::paint(format, pages, writer, control);
         return;
     }

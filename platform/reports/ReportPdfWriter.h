@@ -15,9 +15,11 @@ class ReportRunControl;
 // the report's font, regular and bold, each embedded as a subset of the
 // characters the pages use (so the file shows the same wherever it is
 // opened, and can be archived); cuts and alignment use the font's own
-// widths, so the page looks as printed. Any other report goes through
+// widths, so the page looks as printed. The file is written for PDF/A-2b
+// (XMP metadata, an sRGB output intent, a file identifier; no validator is
+// at hand to certify it). Any other report goes through
 // QPdfWriter at 1200 dpi, which embeds its fonts too but costs several times
-// more per text (QPdfWriter places every glyph on its own).
+// more per text (QPdfWriter places every glyph on its own), as PDF/A-1b.
 class KRDREPORTS_EXPORT ReportPdfWriter
 {
 public:

@@ -487,7 +487,8 @@ void tst_TReportDesignerDialog::storedReportsEmbedEveryFont_data()
     QTest::newRow("by branch and service") << byBranchAndService;
 }
 
-// Every stored report's PDF carries its fonts, in the family it names.
+// Every stored report's PDF carries its fonts, in the family it names, and
+// the metadata and colour profile of PDF/A-2b.
 void tst_TReportDesignerDialog::storedReportsEmbedEveryFont()
 {
     QFETCH(QString, report);
@@ -497,6 +498,10 @@ void tst_TReportDesignerDialog::storedReportsEmbedEveryFont()
     const QString fonts = run(QStringLiteral("pdffonts"), { file });
     QVERIFY2(fonts.contains(QStringLiteral("+LiberationSans ")), qPrintable(fonts));
     QVERIFY2(fonts.contains(QStringLiteral("+LiberationSans-Bold ")), qPrintable(fonts));
+    // Written for PDF/A-2b: its metadata says so (no validator here checks the rest).
+    const QString metadata = run(QStringLiteral("pdfinfo"), { QStringLiteral("-meta"), file });
+    QVERIFY2(
+        metadata.contains(QStringLiteral("<pdfaid:part>2</pdfaid:part>")), qPrintable(metadata));
     QVERIFY2(pdfText(file).contains(report == byBranchAndService ? QStringLiteral("Serviço")
                                                                  : QStringLiteral("Código")),
         qPrintable(pdfText(file)));
