@@ -2,7 +2,8 @@
 // fixed consumption of one day is two products of one unit, 1,4 and 0,0025.
 // The rows print 1,400 and 0,003 and every total over them (the kind, the
 // branch, the unit, the report) prints 1,403, which a sum in binary floating
-// point gives as 1,402 (1,4025 is a hair under in binary).
+// point gives as 1,402 (1,4025 is a hair under in binary): in the preview,
+// the print, the PDF, the text and the XLSX's sheet of totals.
 
 #include "platform/data/DatabaseUrl.h"
 #include "platform/reports/ReportPageStore.h"
@@ -17,6 +18,7 @@
 
 #include <QFile>
 #include <QPrinterInfo>
+#include <QProcess>
 #include <QRegularExpression>
 #include <QTemporaryDir>
 #include <QtTest>
@@ -89,7 +91,7 @@ void tst_ReportTotals::totalsRoundOnceInEveryOutput_data()
     QTest::addColumn<QString>("engine");
     QTest::addColumn<QString>("kind");
     for (const char *engine : { "sqlite", "postgresql" }) {
-        for (const char *kind : { "pdf", "txt", "preview", "print" })
+        for (const char *kind : { "pdf", "txt", "preview", "print", "xlsx" })
             QTest::addRow("%s, %s", engine, kind) << QString::fromLatin1(engine) << kind;
     }
 }
@@ -109,6 +111,23 @@ QString tst_ReportTotals::output(TReportDesignerDialog &dialog, const QString &k
         });
         dialog.Preview();
         return text;
+    }
+    if (kind == QLatin1String("xlsx")) {
+        // The sheet of totals, its numbers as the paper writes them.
+        static const char script[] = R"(
+import sys, openpyxl
+sheet = openpyxl.load_workbook(sys.argv[1])["Totais"]
+for row in sheet.iter_rows(min_row=2, values_only=True):
+    print(" ".join(("%.3f" % v).replace(".", ",") for v in row if isinstance(v, (int, float))))
+)";
+        const QString xlsx = m_dir.filePath(QStringLiteral("totais.xlsx"));
+        dialog.SetXlsxTotals(true);
+        dialog.SaveAs(xlsx);
+        QProcess reader;
+        reader.start(QStringLiteral("/usr/bin/python3"),
+            { QStringLiteral("-c"), QString::fromLatin1(script), xlsx });
+        reader.waitForFinished(60000);
+        return QString::fromUtf8(reader.readAllStandardOutput());
     }
     if (kind == QLatin1String("print")) {
         answerNextDialog<QFileDialog>(
@@ -149,8 +168,11 @@ void tst_ReportTotals::totalsRoundOnceInEveryOutput()
             ReportFixture::apply(params, values);
         };
         const QString text = output(dialog, kind);
-        // Two rows, then the branch's, the kind's and the report's totals.
-        QCOMPARE(quantities(text), QStringList({ "1,400", "0,003", "1,403", "1,403", "1,403" }));
+        // Two rows (not in the sheet of totals), then the branch's, the
+        // kind's and the report's totals.
+        const QStringList totals { "1,403", "1,403", "1,403" };
+        QCOMPARE(quantities(text),
+            kind == QLatin1String("xlsx") ? totals : QStringList({ "1,400", "0,003" }) + totals);
         db.close();
     }
     QSqlDatabase::removeDatabase(connection);
