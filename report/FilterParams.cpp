@@ -58,16 +58,68 @@ QString listText(const QString &selection, const QString &all, const QString &pl
         .arg(QString::number(keys.size()), plural, names.join(QStringLiteral(", ")));
 }
 
+// Every name of a list, one a line; empty for all.
+QString fullListText(const QString &selection, const std::function<QString(const QString &)> &name)
+{
+    if (selection == QLatin1String("T") || selection.isEmpty())
+        return QString();
+    QStringList names;
+    for (const QString &key : keysOf(selection))
+        names.append(name(key));
+    return names.join(u'\n');
+}
+
 QString withPicture(const QString &code, int kind)
 {
     return ReportValueFormat::format(
         code, QStringLiteral("picture:") + DBPictObj(kind).Picture(), QLocale::c());
 }
 
+// "0004 - Usina Norte (rescindida)": a branch whose contract was rescinded says so.
 QString branchName(const QString &code)
 {
+    const bool rescinded
+        = nameOf(QStringLiteral("SELECT IDCNTRRESC FROM FILIAL WHERE CDFILIAL = ?"), code)
+        == QLatin1String("S");
     return code + QStringLiteral(" - ")
-        + nameOf(QStringLiteral("SELECT NMFILIAL FROM FILIAL WHERE CDFILIAL = ?"), code);
+        + nameOf(QStringLiteral("SELECT NMFILIAL FROM FILIAL WHERE CDFILIAL = ?"), code)
+        + (rescinded ? QStringLiteral(" (rescindida)") : QString());
+}
+
+// "ALM - Almoço (filial 0001)": the service's own code, then its branch.
+QString serviceName(const QString &key)
+{
+    return key.mid(4) + QStringLiteral(" - ")
+        + nameOf(
+            QStringLiteral("SELECT NMSERVICO FROM SERVICO WHERE CDFILIAL || CDSERVFILI = ?"), key)
+        + QStringLiteral(" (filial ") + key.left(4) + u')';
+}
+
+QString productName(const QString &key)
+{
+    return nameOf(QStringLiteral("SELECT NMPRODUTO FROM PRODUTO WHERE CDPRODUTO = ?"), key);
+}
+
+// "todas" selects the rescinded branches of the operator too: they are named.
+QString allBranchesText(const QString &operatorCode)
+{
+    QSqlQuery query(SessionServices::current().database());
+    query.prepare(QStringLiteral("SELECT F.CDFILIAL FROM FILIAL F"
+                                 " JOIN FILIOPER O ON O.CDFILIAL = F.CDFILIAL"
+                                 " WHERE O.CDOPERADOR = ? AND F.IDCNTRRESC = 'S'"
+                                 " ORDER BY F.CDFILIAL"));
+    query.addBindValue(operatorCode);
+    QStringList rescinded;
+    if (query.exec()) {
+        while (query.next())
+            rescinded.append(query.value(0).toString().trimmed());
+    }
+    if (rescinded.isEmpty())
+        return QStringLiteral("todas");
+    return QStringLiteral("todas, inclusive ")
+        + listText(rescinded.join(u'_'), QString(),
+            rescinded.size() == 1 ? QStringLiteral("rescindida") : QStringLiteral("rescindidas"),
+            &branchName);
 }
 
 } // namespace
@@ -90,21 +142,20 @@ QString TfrmPesqConsProd::filterText(const QString &name)
             : medCdGrupo->Text().trimmed() + QStringLiteral(" - ") + edtNmGrupo->text().trimmed();
     if (name == QLatin1String("P_FILTRO_FILIAIS"))
         return listText(
-            MontaListaFili(), QStringLiteral("todas"), QStringLiteral("filiais"), &branchName);
+            MontaListaFili(), allBranchesText(Operador()), QStringLiteral("filiais"), &branchName);
     if (name == QLatin1String("P_FILTRO_SERVICOS"))
-        return listText(stListaServ, QStringLiteral("todos"), QStringLiteral("serviços"),
-            [](const QString &key) {
-                return nameOf(QStringLiteral("SELECT NMSERVICO FROM SERVICO WHERE CDFILIAL || "
-                                             "CDSERVFILI = ?"),
-                           key)
-                    + QStringLiteral(" (") + key.left(4) + u')';
-            });
+        return listText(
+            stListaServ, QStringLiteral("todos"), QStringLiteral("serviços"), &serviceName);
     if (name == QLatin1String("P_FILTRO_PRODUTOS"))
-        return listText(stListaProd, QStringLiteral("todos"), QStringLiteral("produtos"),
-            [](const QString &key) {
-                return nameOf(
-                    QStringLiteral("SELECT NMPRODUTO FROM PRODUTO WHERE CDPRODUTO = ?"), key);
-            });
+        return listText(
+            stListaProd, QStringLiteral("todos"), QStringLiteral("produtos"), &productName);
+    // The whole lists, one name a line, for the spreadsheet's "Filtros".
+    if (name == QLatin1String("P_LISTA_FILIAIS"))
+        return fullListText(MontaListaFili(), &branchName);
+    if (name == QLatin1String("P_LISTA_SERVICOS"))
+        return fullListText(stListaServ, &serviceName);
+    if (name == QLatin1String("P_LISTA_PRODUTOS"))
+        return fullListText(stListaProd, &productName);
     if (name == QLatin1String("P_FILTRO_PRATOS")) {
         if (EmptyString(medPratoIni->Text()) && EmptyString(medPratoFin->Text()))
             return QStringLiteral("todos");
@@ -143,7 +194,8 @@ void TfrmPesqConsProd::setFilterParams(TParams &params)
 {
     for (const char *name : { "P_FILTRO_PERIODO", "P_FILTRO_GRUPO", "P_FILTRO_FILIAIS",
              "P_FILTRO_SERVICOS", "P_FILTRO_PRODUTOS", "P_FILTRO_PRATOS", "P_FILTRO_TIPOS",
-             "P_FILTRO_ORDEM", "P_OPERADOR", "P_FILIAL_SESSAO" }) {
+             "P_FILTRO_ORDEM", "P_OPERADOR", "P_FILIAL_SESSAO", "P_LISTA_FILIAIS",
+             "P_LISTA_SERVICOS", "P_LISTA_PRODUTOS" }) {
         const QString key = QLatin1String(name);
         if (ExistParam(params, key))
             params.ParamByName(key).SetAsString(filterText(key));

@@ -9,7 +9,7 @@ packages=(
     qt6-translations-l10n
     zlib1g-dev libsqlite3-dev libpq-dev
     xvfb xauth x11-apps x11-utils fonts-dejavu-core fonts-liberation
-    postgresql poppler-utils imagemagick
+    postgresql poppler-utils qpdf imagemagick
     haproxy openssl iproute2
     libicu-dev libxlsxwriter-dev python3-openpyxl libreoffice-calc-nogui
     cups printer-driver-cups-pdf

@@ -1,6 +1,7 @@
 #include "platform/reports/ReportCsvWriter.h"
 
 #include "platform/reports/ReportCursor.h"
+#include "platform/reports/ReportDecimal.h"
 #include "platform/reports/ReportError.h"
 #include "platform/reports/ReportExportColumns.h"
 #include "platform/reports/ReportRunControl.h"
@@ -9,7 +10,6 @@
 #include <QBuffer>
 #include <QIODevice>
 #include <algorithm>
-#include <cmath>
 
 namespace {
 
@@ -49,24 +49,12 @@ int decimalsOf(const QString &format)
     return point < 0 ? 0 : int(format.size() - point - 1);
 }
 
-// The column's decimals, or more when the value has them (up to the plan's
-// four): the file carries the quantity itself, not its printed rounding.
-int decimalsFor(const QVariant &value, int columnDecimals)
+// One number of decimals per column: the plan's four places for a column
+// whose format shows decimals (the file carries the quantity itself, not its
+// printed rounding), none for a column of whole numbers.
+int csvDecimalsOf(const QString &format)
 {
-    constexpr int mostDecimals = 4;
-    bool isNumber = false;
-    const double number = value.toDouble(&isNumber);
-    if (!isNumber)
-        return columnDecimals;
-    int decimals = columnDecimals;
-    while (decimals < mostDecimals) {
-        const double scale = std::pow(10.0, decimals);
-        if (std::abs(std::round(number * scale) / scale - number)
-            <= 1e-9 * std::max(1.0, std::abs(number)))
-            break;
-        ++decimals;
-    }
-    return decimals;
+    return decimalsOf(format) > 0 ? ReportDecimal::places : 0;
 }
 
 void flush(QBuffer &block, QIODevice &out)
@@ -103,8 +91,7 @@ void ReportCsvWriter::write(const ReportDefinition &def, ReportCursor &rows, QIO
         for (const CsvColumn &column : columns) {
             const QVariant &value = row.at(column.field);
             if (ReportValueFormat::isNumberFormat(column.format))
-                cells.append(CsvRowWriter::Cell::number(
-                    value, decimalsFor(value, decimalsOf(column.format))));
+                cells.append(CsvRowWriter::Cell::number(value, csvDecimalsOf(column.format)));
             else
                 cells.append(CsvRowWriter::Cell::text(
                     ReportValueFormat::format(value, column.format, shown)));

@@ -325,6 +325,7 @@ void readDefinition(const Reader &in, ReportDefinition &def)
             continue;
         const QString place = QStringLiteral("bands.%1").arg(QLatin1String(entry.name));
         const bool filters = entry.value == ReportDefinition::BandKind::Filters;
+        const bool pageHeader = entry.value == ReportDefinition::BandKind::PageHeader;
         if (filters)
             def.filtersBand.shown = true;
         QJsonArray items;
@@ -336,6 +337,8 @@ void readDefinition(const Reader &in, ReportDefinition &def)
                 def.filtersBand.captionWidth
                     = band.length("captionWidth", def.filtersBand.captionWidth);
             }
+            if (pageHeader)
+                def.pageHeaderBand.fromPage = int(std::clamp(band.number("fromPage", 1), 1.0, 1e6));
             def.band(entry.value).minHeight = band.length("height", 0);
             items = band.array("items");
         } else if (value.isArray()) {
@@ -461,6 +464,23 @@ bool ReportDefinition::hasTotals() const
         [](const ReportColumn &column) { return column.total != ReportTotal::None; });
 }
 
+std::optional<QVariant> ReportDefinition::commonValue(
+    const QString &name, const TParams &params, const QDateTime &now) const
+{
+    const QString key = name.toUpper();
+    if (key == QLatin1String("DATE"))
+        return QVariant(now.date().toString(QStringLiteral("dd/MM/yyyy")));
+    if (key == QLatin1String("TIME"))
+        return QVariant(now.time().toString(QStringLiteral("HH:mm")));
+    if (key == QLatin1String("TITLE"))
+        return QVariant(title);
+    if (findParameter(key)) {
+        const TParam *param = params.FindParam(key);
+        return param ? param->Value() : QVariant();
+    }
+    return std::nullopt;
+}
+
 const ReportParameter *ReportDefinition::findParameter(const QString &name) const
 {
     for (const ReportParameter &param : parameters) {
@@ -561,7 +581,9 @@ QByteArray ReportDefinition::toJson() const
         const ReportBand &shown = band(entry.value);
         if (entry.value == BandKind::Filters && !filtersBand.shown)
             continue;
-        if (entry.value != BandKind::Filters && shown.minHeight <= 0) {
+        const bool fromLaterPage
+            = entry.value == BandKind::PageHeader && pageHeaderBand.fromPage > 1;
+        if (entry.value != BandKind::Filters && shown.minHeight <= 0 && !fromLaterPage) {
             bandList.insert(QLatin1String(entry.name), items);
             continue;
         }
@@ -570,6 +592,8 @@ QByteArray ReportDefinition::toJson() const
             object.insert("place", nameOf(placeNames, filtersBand.place));
             object.insert("captionWidth", filtersBand.captionWidth);
         }
+        if (fromLaterPage)
+            object.insert("fromPage", pageHeaderBand.fromPage);
         if (shown.minHeight > 0)
             object.insert("height", shown.minHeight);
         bandList.insert(QLatin1String(entry.name), object);

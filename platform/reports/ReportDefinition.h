@@ -5,9 +5,11 @@
 #include "platform/reports/krdreports_export.h"
 
 #include <QByteArray>
+#include <QDateTime>
 #include <QList>
 #include <QSizeF>
 #include <QString>
+#include <optional>
 
 // A stored report as the engine runs it, kept as JSON in RELATORIO.DSDEFINICAO.
 //
@@ -68,6 +70,9 @@
 // that band's items; a band given as an object holds them in "items" and may
 // give its own "height", which it keeps when its items end higher (the
 // filters band is always an object, the others are one only with a height).
+// The page header's object may also give "fromPage": 2 prints it from that
+// page on, the heading of the pages after the first, whose title band is on
+// page 1 only.
 
 enum class ReportAlign { Left, Center, Right };
 enum class ReportTotal { None, Sum, Count };
@@ -163,6 +168,9 @@ struct KRDREPORTS_EXPORT ReportBand
 {
     QList<ReportItem> items;
     double minHeight = 0; // the band's own height, kept when its items are lower
+    // The page header's first page: 2 names the pages after the first, which
+    // the title band does not name (the page header only).
+    int fromPage = 1;
 
     double height() const; // the lowest item bottom or minHeight; 0 for none
 };
@@ -213,6 +221,11 @@ public:
     double rowHeight() const;
     bool hasTotals() const;
     const ReportParameter *findParameter(const QString &name) const; // any letter case
+    // The names every text of the report knows, whatever it is printed
+    // beside: DATE ("dd/MM/yyyy") and TIME ("HH:mm") of `now`, TITLE, and a
+    // declared parameter's value in `params`; nullopt for any other name.
+    std::optional<QVariant> commonValue(
+        const QString &name, const TParams &params, const QDateTime &now) const;
 
     // The declared parameters with their defaults: strings as text, other
     // types converted (null when the default is blank or does not convert).

@@ -26,6 +26,7 @@
 #include <QScreen>
 #include <QScrollArea>
 #include <QShortcut>
+#include <QSpinBox>
 #include <QSplitter>
 #include <QTabWidget>
 #include <QTableWidget>
@@ -235,6 +236,12 @@ ReportDesigner::ReportDesigner(const QString &code, const QString &name,
     filtersRow->addWidget(m_filtersPlace);
     filtersRow->addWidget(filtersWidthLabel);
     filtersRow->addWidget(m_filtersCaptionWidth);
+    m_pageHeaderFrom = new QSpinBox(itemsPage);
+    m_pageHeaderFrom->setRange(1, 9999);
+    auto *pageHeaderLabel = new QLabel(tr("Cabeçalho de página a partir da pá&gina:"), itemsPage);
+    pageHeaderLabel->setBuddy(m_pageHeaderFrom);
+    filtersRow->addWidget(pageHeaderLabel);
+    filtersRow->addWidget(m_pageHeaderFrom);
     filtersRow->addStretch(1);
     itemsLayout->addLayout(filtersRow);
     itemsLayout->addWidget(m_items, 1);
@@ -825,6 +832,7 @@ void ReportDesigner::load(const ReportDefinition &def)
     }
     m_filtersPlace->setCurrentIndex(def.filtersBand.shown ? int(def.filtersBand.place) + 1 : 0);
     m_filtersCaptionWidth->setValue(def.filtersBand.captionWidth);
+    m_pageHeaderFrom->setValue(def.pageHeaderBand.fromPage);
     loadItems(def);
 }
 
@@ -1025,6 +1033,7 @@ bool ReportDesigner::collectItems(ReportDefinition &def)
     def.filtersBand.shown = m_filtersPlace->currentIndex() > 0;
     def.filtersBand.place = ReportFiltersPlace(std::max(0, m_filtersPlace->currentIndex() - 1));
     def.filtersBand.captionWidth = m_filtersCaptionWidth->value();
+    def.pageHeaderBand.fromPage = m_pageHeaderFrom->value();
     return true;
 }
 

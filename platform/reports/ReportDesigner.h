@@ -10,6 +10,7 @@
 class QCheckBox;
 class QComboBox;
 class QDoubleSpinBox;
+class QSpinBox;
 class QLabel;
 class QLineEdit;
 class QPlainTextEdit;
@@ -186,6 +187,7 @@ private:
     ReportDesignerTable *m_items = nullptr;
     QComboBox *m_filtersPlace = nullptr;
     QDoubleSpinBox *m_filtersCaptionWidth = nullptr;
+    QSpinBox *m_pageHeaderFrom = nullptr;
     QLabel *m_status = nullptr;
     ReportDesignerPage *m_page = nullptr;
     ReportDesignerFieldList *m_fieldList = nullptr;

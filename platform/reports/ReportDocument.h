@@ -41,10 +41,20 @@ struct KRDREPORTS_EXPORT ReportPage
     ReportPage withPageCount(const QString &count) const;
 };
 
-// What every page of a report shares: its paper, left margin and font.
+// What every page of a report shares: its paper, left margin and font, and
+// the columns of its table, which a plain text gives places of their own.
 struct KRDREPORTS_EXPORT ReportPageFormat
 {
+    struct Column
+    {
+        double left = 0; // millimetres from the paper's edge
+        double width = 0;
+        bool numeric = false; // shows numbers (a number format)
+        int captionChars = 0; // characters of its caption
+    };
+
     QSizeF paperSize; // millimetres
     double marginLeft = 0;
     QString fontFamily;
+    QList<Column> columns;
 };

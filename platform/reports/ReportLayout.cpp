@@ -2,9 +2,11 @@
 
 #include "platform/data/TParams.h"
 #include "platform/reports/ReportCursor.h"
+#include "platform/reports/ReportDecimal.h"
 #include "platform/reports/ReportError.h"
 #include "platform/reports/ReportExpression.h"
 #include "platform/reports/ReportRunControl.h"
+#include "platform/reports/ReportTextGrid.h"
 #include "platform/reports/ReportValueFormat.h"
 
 #include <QFont>
@@ -22,13 +24,14 @@ constexpr double cellPadding = 0.8; // mm between a column's edge and its text
 constexpr int linesPerPiece = 64; // continuous layout: lines handed out at a time
 constexpr int totalsByValuesMax = 1000; // values of a "totalsBy" field kept at once
 
+// Sums exact in decimal (see ReportDecimal), rounded only when shown.
 struct Totals
 {
-    QList<double> sums;
+    QList<ReportDecimal> sums;
     QList<qlonglong> counts;
 
     explicit Totals(qsizetype columns = 0)
-        : sums(columns, 0.0)
+        : sums(columns)
         , counts(columns, 0)
     { }
 };
@@ -43,6 +46,26 @@ struct TotalsByBlock
     QString caption;
     SplitTotals totals;
 };
+
+// Breaks `text` into lines no wider than `room` as `width` measures them, at
+// blanks where it can.
+template <class Width> QStringList wrappedText(const QString &text, double room, Width width)
+{
+    QStringList lines;
+    QString line;
+    for (const QString &word : text.split(u' ', Qt::SkipEmptyParts)) {
+        const QString longer = line.isEmpty() ? word : line + u' ' + word;
+        if (line.isEmpty() || width(longer) <= room) {
+            line = longer;
+            continue;
+        }
+        lines.append(line);
+        line = word;
+    }
+    if (!line.isEmpty() || lines.isEmpty())
+        lines.append(line);
+    return lines;
+}
 
 // Widths of texts in millimetres in the report's font, measured at a
 // printer's resolution; without a GUI application (no fonts) half the font's
@@ -73,20 +96,8 @@ public:
     QStringList wrapped(const QString &text, double points, double room)
     {
         room *= 0.98; // a painter's hinting may differ a little
-        QStringList lines;
-        QString line;
-        for (const QString &word : text.split(u' ', Qt::SkipEmptyParts)) {
-            const QString longer = line.isEmpty() ? word : line + u' ' + word;
-            if (line.isEmpty() || width(longer, points, false) <= room) {
-                line = longer;
-                continue;
-            }
-            lines.append(line);
-            line = word;
-        }
-        if (!line.isEmpty() || lines.isEmpty())
-            lines.append(line);
-        return lines;
+        return wrappedText(
+            text, room, [&](const QString &line) { return width(line, points, false); });
     }
 
 private:
@@ -138,7 +149,13 @@ public:
 
     ReportPageFormat format() const
     {
-        return { m_def.page.paperSize(), m_def.page.marginLeft, m_def.fontFamily };
+        ReportPageFormat shared { m_def.page.paperSize(), m_def.page.marginLeft, m_def.fontFamily,
+            {} };
+        for (qsizetype c = 0; c < m_def.columns.size(); ++c)
+            shared.columns.append({ m_columnLeft.at(c), m_def.columns.at(c).width,
+                ReportValueFormat::isNumberFormat(m_def.columns.at(c).format),
+                int(m_def.columns.at(c).caption.size()) });
+        return shared;
     }
 
     bool nextPage(ReportPage &page)
@@ -337,7 +354,8 @@ private:
                 const QVariant &value = row.at(m_columnField.at(c));
                 if (value.isNull() || m_def.columns.at(c).total == ReportTotal::None)
                     continue;
-                found->sums[c] += value.toDouble();
+                if (const std::optional<ReportDecimal> decimal = ReportDecimal::fromValue(value))
+                    found->sums[c] += *decimal;
                 found->counts[c] += 1;
             }
         };
@@ -510,7 +528,7 @@ private:
             m_y += 1;
             m_pageHasLeadIn = m_pageHasLeadIn || place == ReportFiltersPlace::FirstPage;
         }
-        if (m_def.pageHeaderBand.height() > 0)
+        if (m_def.pageHeaderBand.height() > 0 && m_page.number >= m_def.pageHeaderBand.fromPage)
             placeBand(m_def.pageHeaderBand);
         if (m_def.columnHeaders && !m_def.columns.isEmpty())
             columnCaptions();
@@ -569,11 +587,24 @@ private:
             if (value.isEmpty())
                 continue;
             const QString caption = declared.caption.isEmpty() ? declared.name : declared.caption;
-            m_filterLines.append({ caption + u':',
-                m_measure.wrapped(
-                    value, m_def.fontSize, width() - captionWidth - 2 * cellPadding) });
+            m_filterLines.append({ caption + u':', filterValueLines(value, captionWidth) });
         }
         return m_filterLines;
+    }
+
+    // A filter's value in lines as wide as the table: on paper in the
+    // report's font, in plain text (continuous layout) in characters of
+    // the text's grid.
+    QStringList filterValueLines(const QString &value, double captionWidth)
+    {
+        if (m_paged)
+            return m_measure.wrapped(
+                value, m_def.fontSize, width() - captionWidth - 2 * cellPadding);
+        const ReportTextGrid grid(format());
+        const int start = grid.charAt(left() + captionWidth);
+        const int end = std::max(grid.tableChars(), grid.charAt(left() + width()));
+        return wrappedText(value, std::max(10, end - start),
+            [](const QString &line) { return double(line.size()); });
     }
 
     double filtersHeight()
@@ -664,16 +695,8 @@ private:
             return QVariant(m_page.number);
         if (key == QLatin1String("PAGES"))
             return QVariant(ReportPage::pageCountMark());
-        if (key == QLatin1String("DATE"))
-            return QVariant(m_now.date().toString(QStringLiteral("dd/MM/yyyy")));
-        if (key == QLatin1String("TIME"))
-            return QVariant(m_now.time().toString(QStringLiteral("HH:mm")));
-        if (key == QLatin1String("TITLE"))
-            return QVariant(m_def.title);
-        if (m_def.findParameter(key)) {
-            const TParam *param = m_params.FindParam(key);
-            return param ? param->Value() : QVariant();
-        }
+        if (std::optional<QVariant> common = m_def.commonValue(key, m_params, m_now))
+            return common;
         const int field = m_rows.fieldIndex(key);
         if (field >= 0)
             return m_row ? m_row->at(field) : QVariant();

@@ -4,6 +4,7 @@
 #include "platform/reports/ReportPageStore.h"
 #include "platform/reports/ReportRunControl.h"
 
+#include <QPageRanges>
 #include <QPagedPaintDevice>
 #include <QPainter>
 #include <QPen>
@@ -22,6 +23,23 @@ Qt::Alignment qtAlignment(ReportAlign align)
         break;
     }
     return Qt::AlignLeft | Qt::AlignVCenter;
+}
+
+// The indexes of the stored pages that `ranges` (1-based page numbers, as a
+// print dialog gives them) ask for; all pages when it asks for none.
+QList<int> pagesAsked(const QPageRanges &ranges, int count)
+{
+    QList<int> shown;
+    for (int i = 0; i < count; ++i) {
+        if (ranges.isEmpty() || ranges.contains(i + 1))
+            shown.append(i);
+    }
+    if (shown.isEmpty() && count > 0)
+        throw ReportError(QObject::tr("As páginas pedidas (%1) não estão entre as %2 páginas do "
+                                      "relatório: nada foi impresso.")
+                              .arg(ranges.toString())
+                              .arg(count));
+    return shown;
 }
 
 } // namespace
@@ -51,11 +69,12 @@ void ReportPainter::paint(const ReportPageFormat &format, const ReportPageStore 
             "Não foi possível iniciar a impressão do relatório (o destino não pode ser aberto)."));
     ReportPainter drawer(format);
     const QString count = QString::number(pages.count());
-    for (int i = 0; i < pages.count(); ++i) {
-        ReportRunControl::step(control, ReportProgress::Stage::Writing, i, pages.count());
+    const QList<int> shown = pagesAsked(device.pageRanges(), pages.count());
+    for (qsizetype i = 0; i < shown.size(); ++i) {
+        ReportRunControl::step(control, ReportProgress::Stage::Writing, int(i), int(shown.size()));
         if (i > 0)
             device.newPage();
-        ReportPage page = pages.page(i);
+        ReportPage page = pages.page(shown.at(i));
         if (page.hasPageCountMark())
             page = page.withPageCount(count);
         drawer.paintPage(page, painter, device.logicalDpiX(), device.logicalDpiY());

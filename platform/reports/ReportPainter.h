@@ -28,10 +28,12 @@ public:
     // device's own (the report places everything from the paper's corner).
     static QPageLayout pageLayout(const ReportPageFormat &format);
 
-    // Sets the page layout and draws every stored page with the page count
-    // put in, starting a new device page between them; steps the "Gerando o
-    // arquivo" stage of `control` per page. Throws ReportError when the
-    // device cannot be painted on (a file that cannot be opened).
+    // Sets the page layout and draws the stored pages with the page count
+    // put in, starting a new device page between them: every page, or those
+    // of the device's page ranges (a printer's, as its print dialog set
+    // them); steps the "Gerando o arquivo" stage of `control` per page.
+    // Throws ReportError when the device cannot be painted on (a file that
+    // cannot be opened) or when its ranges hold none of the pages.
     static void paint(const ReportPageFormat &format, const ReportPageStore &pages,
         QPagedPaintDevice &device, ReportRunControl *control = nullptr);
 

@@ -4,12 +4,18 @@
 #include "platform/reports/ReportPageStore.h"
 #include "platform/reports/ReportPainter.h"
 #include "platform/reports/ReportRunControl.h"
+#include "platform/reports/TrueTypeSubset.h"
 
+#include <QColorSpace>
+#include <QCryptographicHash>
+#include <QDateTime>
 #include <QFont>
 #include <QHash>
 #include <QIODevice>
 #include <QPdfWriter>
 #include <QRawFont>
+#include <QtEndian>
+#include <algorithm>
 #include <array>
 #include <cmath>
 #include <optional>
@@ -36,27 +42,6 @@ std::optional<uchar> winAnsi(QChar c)
     return std::nullopt;
 }
 
-// The standard PDF font whose widths are those of `family` (the Liberation
-// fonts are metric-compatible with them), if any.
-QString standardFontOf(const QString &family, bool bold)
-{
-    const QString f = family.trimmed().toLower();
-    const auto is = [&](std::initializer_list<const char *> names) {
-        for (const char *name : names) {
-            if (f == QLatin1String(name))
-                return true;
-        }
-        return false;
-    };
-    if (is({ "liberation sans", "arial", "helvetica", "arimo" }))
-        return bold ? QStringLiteral("Helvetica-Bold") : QStringLiteral("Helvetica");
-    if (is({ "liberation serif", "times new roman", "times", "tinos" }))
-        return bold ? QStringLiteral("Times-Bold") : QStringLiteral("Times-Roman");
-    if (is({ "liberation mono", "courier new", "courier", "cousine" }))
-        return bold ? QStringLiteral("Courier-Bold") : QStringLiteral("Courier");
-    return QString();
-}
-
 bool fitsWinAnsi(const ReportPageStore &pages)
 {
     if (pages.latin1Only())
@@ -73,21 +58,23 @@ bool fitsWinAnsi(const ReportPageStore &pages)
     return true;
 }
 
-// Widths of the WinAnsi codes in thousandths of the font size, from the
-// report's font without hinting.
-struct FontWidths
+// One font of the report as the PDF embeds it: its glyph and width for each
+// WinAnsi code (widths in thousandths of the font size, without hinting),
+// and the codes the pages have used, whose glyphs the embedded subset keeps.
+struct EmbeddedFont
 {
-    QString name; // the standard font's name
+    QRawFont raw;
+    std::array<quint32, 256> glyphs {};
     std::array<double, 256> widths {};
+    std::array<bool, 256> used {};
     double ascent = 0; // thousandths
     double descent = 0;
 
-    FontWidths(const QString &family, bool bold, const QString &standardName)
-        : name(standardName)
+    EmbeddedFont(const QString &family, bool bold)
     {
         QFont font(family);
         font.setBold(bold);
-        QRawFont raw = QRawFont::fromFont(font);
+        raw = QRawFont::fromFont(font);
         raw.setPixelSize(1000);
         ascent = raw.ascent();
         descent = raw.descent();
@@ -96,14 +83,18 @@ struct FontWidths
                                                         : QChar(char16_t(code));
             if (c.unicode() == 0)
                 continue;
-            const QList<quint32> glyphs = raw.glyphIndexesForString(QString(c));
-            if (glyphs.isEmpty())
+            const QList<quint32> found = raw.glyphIndexesForString(QString(c));
+            if (found.isEmpty())
                 continue;
+            glyphs[code] = found.first();
             const QList<QPointF> advances
-                = raw.advancesForGlyphIndexes(glyphs, QRawFont::UseDesignMetrics);
+                = raw.advancesForGlyphIndexes(found, QRawFont::UseDesignMetrics);
             widths[code] = advances.isEmpty() ? 0 : advances.first().x();
         }
     }
+
+    // Whether the font has TrueType outlines, which the PDF embeds.
+    bool embeddable() const { return raw.isValid() && !raw.fontTable("glyf").isEmpty(); }
 
     double width(const QByteArray &codes, double size) const
     {
@@ -112,32 +103,56 @@ struct FontWidths
             sum += widths[uchar(c)];
         return sum * size / 1000.0;
     }
+
+    void markUsed(const QByteArray &codes)
+    {
+        for (const char c : codes)
+            used[uchar(c)] = true;
+    }
+
+    QList<quint32> usedGlyphs() const
+    {
+        QList<quint32> list;
+        for (int code = 0; code < 256; ++code) {
+            if (used[code] && glyphs[code] != 0)
+                list.append(glyphs[code]);
+        }
+        return list;
+    }
+
+    // The subset's name: six capitals from the glyphs it holds, "+", the
+    // font's PostScript name.
+    QByteArray subsetName() const
+    {
+        const QByteArray digest
+            = QCryptographicHash::hash(QByteArray::number(qHashRange(glyphs.begin(), glyphs.end()))
+                    + QByteArray(reinterpret_cast<const char *>(used.data()), int(used.size())),
+                QCryptographicHash::Sha1);
+        QByteArray tag;
+        for (int i = 0; i < 6; ++i)
+            tag += char('A' + uchar(digest.at(i)) % 26);
+        return tag + '+' + TrueTypeSubset::postScriptName(raw).toLatin1();
+    }
 };
 
-// A PDF written object by object as the pages come: text in the standard
-// fonts (one text operator per text, so text stays text), lines as paths,
-// each page's content compressed.
-class StandardFontPdf
+// A PDF written object by object as the pages come: text in the report's
+// font (one text operator per text, so text stays text), lines as paths,
+// each page's content compressed. The fonts are embedded at the end, cut
+// down to the characters the pages used.
+class DirectPdf
 {
 public:
-    StandardFontPdf(QIODevice &out, const ReportPageFormat &format)
+    DirectPdf(QIODevice &out, const ReportPageFormat &format)
         : m_out(out)
         , m_format(format)
-        , m_regular(format.fontFamily, false, standardFontOf(format.fontFamily, false))
-        , m_bold(format.fontFamily, true, standardFontOf(format.fontFamily, true))
+        , m_regular(format.fontFamily, false)
+        , m_bold(format.fontFamily, true)
     { }
 
     void begin()
     {
         write("%PDF-1.4\n%\xE2\xE3\xCF\xD3\n");
         m_offsets.resize(firstPageObject, 0);
-        object(catalogObject, "<< /Type /Catalog /Pages 2 0 R >>");
-        object(regularObject,
-            "<< /Type /Font /Subtype /Type1 /BaseFont /" + m_regular.name.toLatin1()
-                + " /Encoding /WinAnsiEncoding >>");
-        object(boldObject,
-            "<< /Type /Font /Subtype /Type1 /BaseFont /" + m_bold.name.toLatin1()
-                + " /Encoding /WinAnsiEncoding >>");
     }
 
     void page(const ReportPage &page)
@@ -159,28 +174,103 @@ public:
 
     void finish(const QString &title)
     {
+        embed(regularObject, m_regular);
+        embed(boldObject, m_bold);
         QByteArray kids;
         for (int page : std::as_const(m_pageObjects))
             kids += QByteArray::number(page) + " 0 R ";
         object(pagesObject,
             "<< /Type /Pages /Kids [" + kids + "] /Count "
                 + QByteArray::number(m_pageObjects.size()) + " >>");
-        const int info = int(m_offsets.size());
-        m_offsets.resize(info + 1, 0);
+        const int metadata = newObject();
+        const QByteArray xmp = xmpOf(title);
+        object(metadata,
+            "<< /Type /Metadata /Subtype /XML /Length " + QByteArray::number(xmp.size())
+                + " >>\nstream\n" + xmp + "\nendstream");
+        const int profile = newObject();
+        const QByteArray icc = QColorSpace(QColorSpace::SRgb).iccProfile();
+        object(profile,
+            "<< /N 3 /Length " + QByteArray::number(icc.size()) + " >>\nstream\n" + icc
+                + "\nendstream");
+        object(catalogObject,
+            "<< /Type /Catalog /Pages 2 0 R /Metadata " + QByteArray::number(metadata)
+                + " 0 R /OutputIntents [<< /Type /OutputIntent /S /GTS_PDFA1"
+                  " /OutputConditionIdentifier (sRGB IEC61966-2.1) /DestOutputProfile "
+                + QByteArray::number(profile) + " 0 R >>] >>");
+        const int info = newObject();
         object(info, "<< /Title " + textString(title) + " /Creator (KRD) >>");
+        const QByteArray id = '<'
+            + QCryptographicHash::hash(title.toUtf8() + QByteArray::number(m_written)
+                    + QByteArray::number(QDateTime::currentMSecsSinceEpoch()),
+                QCryptographicHash::Md5)
+                  .toHex()
+            + '>';
         const qint64 xref = m_written;
         QByteArray table = "xref\n0 " + QByteArray::number(m_offsets.size()) + "\n";
         table += "0000000000 65535 f \n";
         for (qsizetype i = 1; i < m_offsets.size(); ++i)
             table += QByteArray::number(m_offsets.at(i)).rightJustified(10, '0') + " 00000 n \n";
         table += "trailer\n<< /Size " + QByteArray::number(m_offsets.size()) + " /Root 1 0 R /Info "
-            + QByteArray::number(info) + " 0 R >>\nstartxref\n" + QByteArray::number(xref)
-            + "\n%%EOF\n";
+            + QByteArray::number(info) + " 0 R /ID [" + id + ' ' + id + "] >>\nstartxref\n"
+            + QByteArray::number(xref) + "\n%%EOF\n";
         write(table);
     }
 
 private:
     enum { catalogObject = 1, pagesObject = 2, regularObject = 3, boldObject = 4 };
+
+    int newObject()
+    {
+        m_offsets.append(0);
+        return int(m_offsets.size() - 1);
+    }
+
+    // In thousandths of the font size, from the font's design units.
+    static QByteArray scaled(double units, double unitsPerEm)
+    {
+        return QByteArray::number(std::lround(units * 1000.0 / unitsPerEm));
+    }
+
+    // The font as a TrueType font with WinAnsi codes, its subset embedded.
+    void embed(int fontObject, const EmbeddedFont &font)
+    {
+        const QByteArray name = font.subsetName();
+        const QByteArray file = TrueTypeSubset::make(font.raw, font.usedGlyphs());
+        const QByteArray packed = qCompress(file, 6).mid(4);
+        const int fileObject = newObject();
+        object(fileObject,
+            "<< /Length " + QByteArray::number(packed.size()) + " /Length1 "
+                + QByteArray::number(file.size()) + " /Filter /FlateDecode >>\nstream\n" + packed
+                + "\nendstream");
+        const QByteArray head = font.raw.fontTable("head");
+        const QByteArray os2 = font.raw.fontTable("OS/2");
+        const auto s16 = [](const QByteArray &table, int at) {
+            return at + 2 <= table.size() ? double(qFromBigEndian<qint16>(table.constData() + at))
+                                          : 0.0;
+        };
+        const double unitsPerEm = head.size() >= 20
+            ? std::max(16, int(qFromBigEndian<quint16>(head.constData() + 18)))
+            : 1000;
+        const double capHeight
+            = os2.size() >= 90 && s16(os2, 0) >= 2 ? s16(os2, 88) : font.ascent * unitsPerEm / 1000;
+        const bool bold = font.raw.weight() >= QFont::DemiBold;
+        const int descriptorObject = newObject();
+        object(descriptorObject,
+            "<< /Type /FontDescriptor /FontName /" + name + " /Flags 32 /FontBBox ["
+                + scaled(s16(head, 36), unitsPerEm) + ' ' + scaled(s16(head, 38), unitsPerEm) + ' '
+                + scaled(s16(head, 40), unitsPerEm) + ' ' + scaled(s16(head, 42), unitsPerEm)
+                + "] /ItalicAngle 0 /Ascent " + QByteArray::number(std::lround(font.ascent))
+                + " /Descent " + QByteArray::number(-std::lround(font.descent)) + " /CapHeight "
+                + scaled(capHeight, unitsPerEm) + " /StemV " + (bold ? "140" : "80")
+                + " /FontFile2 " + QByteArray::number(fileObject) + " 0 R >>");
+        QByteArray widths;
+        for (int code = 0x20; code < 0x100; ++code)
+            widths += QByteArray::number(std::lround(font.widths[code])) + ' ';
+        object(fontObject,
+            "<< /Type /Font /Subtype /TrueType /BaseFont /" + name
+                + " /FirstChar 32 /LastChar 255 /Widths [" + widths.trimmed() + "] /FontDescriptor "
+                + QByteArray::number(descriptorObject) + " 0 R /Encoding /WinAnsiEncoding >>");
+    }
     static constexpr int firstPageObject = 5;
 
     double paperWidth() const { return m_format.paperSize.width() * pointsPerMm; }
@@ -214,7 +304,7 @@ private:
         return out;
     }
 
-    QByteArray contentOf(const ReportPage &page) const
+    QByteArray contentOf(const ReportPage &page)
     {
         QByteArray out;
         out.reserve(page.ops.size() * 48);
@@ -240,9 +330,9 @@ private:
 
     // One text in its box: cut with an ellipsis when too wide, aligned
     // across, centred down on its box like the painter does.
-    void text(QByteArray &out, const ReportOp &op) const
+    void text(QByteArray &out, const ReportOp &op)
     {
-        const FontWidths &font = op.bold ? m_bold : m_regular;
+        EmbeddedFont &font = op.bold ? m_bold : m_regular;
         const double size = op.fontSize;
         const double room = op.rect.width() * pointsPerMm;
         QByteArray codes = encoded(op.text);
@@ -254,6 +344,7 @@ private:
             codes += ellipsis;
             width = font.width(codes, size);
         }
+        font.markUsed(codes);
         double x = op.rect.left() * pointsPerMm;
         if (op.align == ReportAlign::Right)
             x += room - width;
@@ -283,6 +374,24 @@ private:
         return codes;
     }
 
+    // The document's XMP metadata: its title and maker as in the document
+    // information, and the PDF/A-2b conformance the file is written for.
+    static QByteArray xmpOf(const QString &title)
+    {
+        return "<?xpacket begin=\"\xEF\xBB\xBF\" id=\"W5M0MpCehiHzreSzNTczkc9d\"?>\n"
+               "<x:xmpmeta xmlns:x=\"adobe:ns:meta/\"><rdf:RDF "
+               "xmlns:rdf=\"http://www.w3.org/1999/02/22-rdf-syntax-ns#\">\n"
+               "<rdf:Description rdf:about=\"\" xmlns:dc=\"http://purl.org/dc/elements/1.1/\">"
+               "<dc:title><rdf:Alt><rdf:li xml:lang=\"x-default\">"
+            + title.toHtmlEscaped().toUtf8()
+            + "</rdf:li></rdf:Alt></dc:title></rdf:Description>\n"
+              "<rdf:Description rdf:about=\"\" xmlns:xmp=\"http://ns.adobe.com/xap/1.0/\">"
+              "<xmp:CreatorTool>KRD</xmp:CreatorTool></rdf:Description>\n"
+              "<rdf:Description rdf:about=\"\" xmlns:pdfaid=\"http://www.aiim.org/pdfa/ns/id/\">"
+              "<pdfaid:part>2</pdfaid:part><pdfaid:conformance>B</pdfaid:conformance>"
+              "</rdf:Description>\n</rdf:RDF></x:xmpmeta>\n<?xpacket end=\"w\"?>";
+    }
+
     // A document string: UTF-16 with its byte order mark, in hexadecimal.
     static QByteArray textString(const QString &text)
     {
@@ -308,8 +417,8 @@ private:
 
     QIODevice &m_out;
     const ReportPageFormat m_format;
-    const FontWidths m_regular;
-    const FontWidths m_bold;
+    EmbeddedFont m_regular;
+    EmbeddedFont m_bold;
     QList<qint64> m_offsets;
     QList<int> m_pageObjects;
     qint64 m_written = 0;
@@ -317,24 +426,25 @@ private:
 
 } // namespace
 
-bool ReportPdfWriter::usesStandardFonts(
-    const ReportPageFormat &format, const ReportPageStore &pages)
+bool ReportPdfWriter::writesDirectly(const ReportPageFormat &format, const ReportPageStore &pages)
 {
-    return !standardFontOf(format.fontFamily, false).isEmpty() && fitsWinAnsi(pages);
+    return EmbeddedFont(format.fontFamily, false).embeddable()
+        && EmbeddedFont(format.fontFamily, true).embeddable() && fitsWinAnsi(pages);
 }
 
 void ReportPdfWriter::write(const ReportPageFormat &format, const ReportPageStore &pages,
     QIODevice &out, const QString &title, ReportRunControl *control)
 {
-    if (!usesStandardFonts(format, pages)) {
+    if (!writesDirectly(format, pages)) {
         QPdfWriter writer(&out);
         writer.setResolution(1200);
         writer.setTitle(title);
         writer.setCreator(QStringLiteral("KRD"));
+        writer.setPdfVersion(QPagedPaintDevice::PdfVersion_A1b);
         ReportPainter::paint(format, pages, writer, control);
         return;
     }
-    StandardFontPdf pdf(out, format);
+    DirectPdf pdf(out, format);
     pdf.begin();
     const QString count = QString::number(pages.count());
     for (int i = 0; i < pages.count(); ++i) {

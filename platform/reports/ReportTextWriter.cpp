@@ -2,6 +2,7 @@
 
 #include "platform/reports/ReportError.h"
 #include "platform/reports/ReportLayout.h"
+#include "platform/reports/ReportPageStore.h"
 #include "platform/reports/ReportRunControl.h"
 
 #include <QIODevice>
@@ -26,23 +27,26 @@ qint64 lineKey(double y, bool rule)
     return qint64(std::llround(y * 100.0)) * 2 + (rule ? 0 : 1);
 }
 
-int columnOf(double mm, double marginLeft, double cellWidth)
+// A text at its place on the grid. A left-aligned text of a table column
+// longer than its box is cut at the box's end, marked with an ellipsis, so
+// that the columns after it keep their places; a number (aligned right) and
+// a text across columns (a heading, a filter) are never cut.
+Placed placeText(const ReportOp &op, const ReportTextGrid &grid)
 {
-    return std::max(0, int(std::lround((mm - marginLeft) / cellWidth)));
-}
-
-Placed placeText(const ReportOp &op, double marginLeft, double cellWidth)
-{
-    const int first = columnOf(op.rect.left(), marginLeft, cellWidth);
-    const int last = columnOf(op.rect.right(), marginLeft, cellWidth);
+    const int first = grid.charAt(op.rect.left());
+    const int last = grid.charAt(op.rect.right());
     const int room = std::max(0, last - first);
-    const int length = int(op.text.size());
+    QString text = op.text;
+    if (op.align == ReportAlign::Left && room > 1 && text.size() > room
+        && grid.inOneColumn(op.rect.left(), op.rect.right()))
+        text = text.left(room - 1) + QChar(0x2026);
+    const int length = int(text.size());
     int start = first;
     if (op.align == ReportAlign::Right)
         start = first + std::max(0, room - length);
     else if (op.align == ReportAlign::Center)
         start = first + std::max(0, (room - length) / 2);
-    return { start, op.text, false };
+    return { start, text, false };
 }
 
 // One line of texts, or one line of rules: a rule never shares a line with texts.
@@ -70,25 +74,26 @@ QString lineOf(QList<Placed> pieces)
 class TextOutput
 {
 public:
-    TextOutput(QIODevice &out, const ReportPageFormat &format, double cellWidth)
+    TextOutput(QIODevice &out, const ReportPageFormat &format, double cellWidth, bool formFeeds)
         : m_out(out)
-        , m_marginLeft(format.marginLeft)
-        , m_cellWidth(cellWidth)
+        , m_grid(format, cellWidth)
+        , m_formFeeds(formFeeds)
     { }
 
     void add(const ReportPage &piece)
     {
         if (piece.number != m_pageNumber) {
             flushBelow(std::numeric_limits<qint64>::max());
+            if (m_formFeeds && m_pageNumber > 0)
+                m_text += u'\f';
             m_pageNumber = piece.number;
         }
         for (const ReportOp &op : piece.ops) {
             if (op.kind == ReportOp::Kind::Text) {
-                m_lines[lineKey(op.rect.top(), false)].append(
-                    placeText(op, m_marginLeft, m_cellWidth));
+                m_lines[lineKey(op.rect.top(), false)].append(placeText(op, m_grid));
             } else if (op.rect.height() == 0 && op.rect.width() > 0) {
-                const int start = columnOf(op.rect.left(), m_marginLeft, m_cellWidth);
-                const int end = columnOf(op.rect.right(), m_marginLeft, m_cellWidth);
+                const int start = m_grid.charAt(op.rect.left());
+                const int end = m_grid.charAt(op.rect.right());
                 m_lines[lineKey(op.rect.top(), true)].append(
                     { start, QString(std::max(1, end - start), u'-'), true });
             }
@@ -129,8 +134,8 @@ private:
     }
 
     QIODevice &m_out;
-    const double m_marginLeft;
-    const double m_cellWidth;
+    const ReportTextGrid m_grid;
+    const bool m_formFeeds;
     QMap<qint64, QList<Placed>> m_lines;
     QString m_text;
     int m_pageNumber = 0;
@@ -142,7 +147,7 @@ private:
 void ReportTextWriter::write(
     ReportLayout &layout, QIODevice &out, ReportRunControl *control, double cellWidth)
 {
-    TextOutput text(out, layout.format(), cellWidth);
+    TextOutput text(out, layout.format(), cellWidth, false);
     ReportPage piece;
     qint64 pieces = 0;
     while (layout.nextPage(piece)) {
@@ -150,4 +155,17 @@ void ReportTextWriter::write(
         ReportRunControl::step(control, ReportProgress::Stage::Writing, ++pieces);
     }
     text.finish(layout.pagesLaidOut());
+}
+
+void ReportTextWriter::writePages(const ReportPageFormat &format, const ReportPageStore &pages,
+    QIODevice &out, ReportRunControl *control)
+{
+    TextOutput text(out, format, ReportTextGrid::defaultCellWidth, true);
+    const QString count = QString::number(pages.count());
+    for (int i = 0; i < pages.count(); ++i) {
+        ReportRunControl::step(control, ReportProgress::Stage::Writing, i, pages.count());
+        const ReportPage page = pages.page(i);
+        text.add(page.hasPageCountMark() ? page.withPageCount(count) : page);
+    }
+    text.finish(pages.count());
 }

@@ -1,6 +1,7 @@
 #include "platform/reports/ReportValueFormat.h"
 
 #include "platform/reports/CodePicture.h"
+#include "platform/reports/ReportDecimal.h"
 
 #include <QDateTime>
 #include <QHash>
@@ -49,23 +50,46 @@ QString plainNumber(const QVariant &value, const QLocale &locale)
     }
 }
 
-QString formattedNumber(double number, const QString &format, const QLocale &locale)
+struct NumberFormat
+{
+    int decimals = 0;
+    bool grouped = false;
+};
+
+NumberFormat numberFormatOf(const QString &format)
 {
     const qsizetype point = format.indexOf(u'.');
-    int decimals = 0;
+    NumberFormat shape;
     if (point >= 0) {
         for (qsizetype i = point + 1;
              i < format.size() && (format.at(i) == u'0' || format.at(i) == u'#'); ++i)
-            ++decimals;
+            ++shape.decimals;
     }
+    shape.grouped = format.left(point < 0 ? format.size() : point).contains(u',');
+    return shape;
+}
+
+// Up to four decimals, in decimal (see ReportDecimal), so that a row and a
+// total round alike; more decimals than a plan has, in binary.
+QString formattedNumber(const QVariant &value, const QString &format, const QLocale &locale)
+{
+    const NumberFormat shape = numberFormatOf(format);
+    if (shape.decimals <= ReportDecimal::places) {
+        if (const std::optional<ReportDecimal> decimal = ReportDecimal::fromValue(value))
+            return decimal->toString(shape.decimals, shape.grouped, locale);
+    }
+    bool ok = false;
+    const double number = value.toDouble(&ok);
+    if (!ok)
+        return value.toString();
     QLocale shown = locale;
-    const bool grouped = format.left(point < 0 ? format.size() : point).contains(u',');
-    shown.setNumberOptions(grouped ? QLocale::DefaultNumberOptions : QLocale::OmitGroupSeparator);
-    const double scale = std::pow(10.0, decimals);
+    shown.setNumberOptions(
+        shape.grouped ? QLocale::DefaultNumberOptions : QLocale::OmitGroupSeparator);
+    const double scale = std::pow(10.0, shape.decimals);
     double rounded = std::round(number * scale) / scale;
     if (rounded == 0)
         rounded = 0; // no "-0,000" for a small negative
-    return shown.toString(rounded, 'f', decimals);
+    return shown.toString(rounded, 'f', shape.decimals);
 }
 
 QString formattedDate(const QVariant &value, const QString &format)
@@ -127,11 +151,8 @@ QString ReportValueFormat::format(
         return isNumeric(value) ? plainNumber(value, locale) : value.toString();
     if (format.startsWith(picturePrefix))
         return CodePicture::apply(value.toString(), pictureOf(format));
-    if (isNumberFormat(format)) {
-        bool ok = false;
-        const double number = value.toDouble(&ok);
-        return ok ? formattedNumber(number, format, locale) : value.toString();
-    }
+    if (isNumberFormat(format))
+        return formattedNumber(value, format, locale);
     return formattedDate(value, format);
 }
 
@@ -146,4 +167,13 @@ void ReportValueFormat::setCodePicture(const QString &name, const QString &pictu
     NamedPictures &named = namedPictures();
     const QWriteLocker write(&named.lock);
     named.pictures.insert(ownName, ownPicture);
+}
+
+QString ReportValueFormat::format(
+    const ReportDecimal &value, const QString &format, const QLocale &locale)
+{
+    if (!isNumberFormat(format))
+        return value.toString(ReportDecimal::places, false, locale);
+    const NumberFormat shape = numberFormatOf(format);
+    return value.toString(shape.decimals, shape.grouped, locale);
 }

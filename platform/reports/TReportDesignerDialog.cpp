@@ -171,7 +171,9 @@ void TReportDesignerDialog::Print()
 void TReportDesignerDialog::printPages(
     const ReportPageFormat &format, const ReportPageStore &pages, QPrinter &printer)
 {
-    if (printer.outputFormat() != QPrinter::PdfFormat) {
+    // A page range of the print dialog's "print to file" is drawn by the
+    // painter, which prints only the pages asked for.
+    if (printer.outputFormat() != QPrinter::PdfFormat || !printer.pageRanges().isEmpty()) {
         ReportPainter::paint(format, pages, printer, &m_control);
         return;
     }
@@ -185,11 +187,18 @@ void TReportDesignerDialog::printPages(
     commit(file);
 }
 
-bool TReportDesignerDialog::choosePrintDestination(QPrinter &printer)
+bool TReportDesignerDialog::choosePrintDestination(QPrinter &printer, int pageCount)
 {
     if (!QPrinterInfo::availablePrinterNames().isEmpty()) {
         QPrintDialog dialog(&printer, m_dialogParent);
         dialog.setWindowTitle(tr("Imprimir %1").arg(m_name));
+        // The pages are drawn here, so the dialog's page range reaches the
+        // printer (ReportPainter prints only those pages); copies, collation
+        // and both sides go to the printing system with the job.
+        dialog.setOption(QAbstractPrintDialog::PrintPageRange, true);
+        dialog.setOption(QAbstractPrintDialog::PrintCollateCopies, true);
+        if (pageCount > 0)
+            dialog.setMinMax(1, pageCount);
         return dialog.exec() == QDialog::Accepted;
     }
     // No printer configured: the pages go to a PDF file of the user's choice.
@@ -252,7 +261,7 @@ void TReportDesignerDialog::printFromPreview(ReportPreview &preview)
     printer.setFullPage(true);
     printer.setDocName(m_name);
     printer.setPageLayout(ReportPainter::pageLayout(preview.format()));
-    if (!choosePrintDestination(printer))
+    if (!choosePrintDestination(printer, preview.pageCountKnown() ? preview.pagesLaidOut() : 0))
         return;
     const WaitCursor wait;
     preview.layOutAll();
@@ -284,9 +293,15 @@ void TReportDesignerDialog::SaveAs(const QString &fileName)
         if (suffix == QLatin1String("xlsx")) {
             // The spreadsheet library writes its own file (whole or not at all).
             file.cancelWriting();
-            ReportXlsxWriter::write(run.def, run.params, *run.cursor, fileName, now(), &m_control);
+            ReportXlsxWriter::write(
+                run.def, run.params, *run.cursor, fileName, now(), &m_control, m_xlsxTotals);
         } else if (suffix == QLatin1String("csv")) {
             ReportCsvWriter::write(run.def, *run.cursor, file, &m_control, m_csvDialect);
+        } else if (suffix == QLatin1String("txt") && m_textPages) {
+            ReportPageStore pages;
+            ReportPageFormat format;
+            layOut(run, pages, format);
+            ReportTextWriter::writePages(format, pages, file, &m_control);
         } else if (suffix == QLatin1String("txt")) {
             ReportLayout layout(run.def, *run.cursor, run.params, ReportLayout::Mode::Continuous);
             layout.setNow(now());

@@ -40,7 +40,8 @@ struct ReportPageFormat;
 //                and raises QRPAfterPreview when the preview has been closed.
 //                Printing from inside the preview raises nothing more.
 //   SaveAs(file) writes the report to `file`, the format by extension (.pdf,
-//                .xlsx and .csv with the detail rows, .txt), and raises
+//                .xlsx and .csv with the detail rows, .txt continuous or in
+//                pages, see SetTextPages), and raises
 //                QRPAfterPrint.
 //                An unknown extension or a file that cannot be written ends
 //                the command before the event.
@@ -117,6 +118,11 @@ public:
 
     // The form of the CSV files SaveAs writes (default: ";" and decimal comma).
     void SetCsvDialect(const CsvRowWriter::Dialect &dialect) { m_csvDialect = dialect; }
+    // The text files SaveAs writes: one continuous page (default), or the
+    // report's pages with their headings and footers, a form feed between.
+    void SetTextPages(bool paged) { m_textPages = paged; }
+    // The XLSX files SaveAs writes: with a sheet of the report's totals or not (default).
+    void SetXlsxTotals(bool totals) { m_xlsxTotals = totals; }
 
     // What DATE and TIME show (default: the moment of each command).
     void SetNow(const QDateTime &now) { m_now = now; }
@@ -145,7 +151,8 @@ private:
         const ReportPageFormat &format, const ReportPageStore &pages, QPrinter &printer);
     void previewDefinition(const ReportDefinition &def);
     void printFromPreview(ReportPreview &preview);
-    bool choosePrintDestination(QPrinter &printer);
+    // The print dialog (the page range limited to `pageCount` pages when known).
+    bool choosePrintDestination(QPrinter &printer, int pageCount = 0);
     QDateTime now() const;
     void commit(QSaveFile &file) const;
 
@@ -158,6 +165,8 @@ private:
     bool m_hasReport = false;
     QDateTime m_now;
     CsvRowWriter::Dialect m_csvDialect;
+    bool m_textPages = false;
+    bool m_xlsxTotals = false;
     TParams m_lastParams;
     int m_lastPageCount = 0;
     QPointer<ReportDesigner> m_designer;

@@ -166,6 +166,55 @@ void XlsxWorkbook::writeCell(int column, const QVariant &value)
     worksheet_write_string(sheet, row, col, utf8(value.toString()).constData(), m_book->text);
 }
 
+void XlsxWorkbook::addTable(
+    const QString &sheetName, const QList<Column> &columns, const QList<QVariantList> &rows)
+{
+    lxw_worksheet *sheet = workbook_add_worksheet(m_book->workbook, utf8(sheetName).constData());
+    if (!sheet)
+        fail(QStringLiteral("nome de planilha inválido: \"%1\"").arg(sheetName));
+    QList<lxw_format *> formats;
+    for (int c = 0; c < columns.size(); ++c) {
+        lxw_format *format = m_book->text;
+        if (columns.at(c).type == Column::Type::Number) {
+            format = workbook_add_format(m_book->workbook);
+            format_set_num_format(format, utf8(columns.at(c).numberFormat).constData());
+        }
+        formats.append(format);
+        worksheet_set_column(sheet, lxw_col_t(c), lxw_col_t(c), columns.at(c).width, format);
+        worksheet_write_string(
+            sheet, 0, lxw_col_t(c), utf8(columns.at(c).caption).constData(), m_book->caption);
+    }
+    for (int r = 0; r < rows.size(); ++r) {
+        for (int c = 0; c < columns.size() && c < rows.at(r).size(); ++c) {
+            const QVariant &value = rows.at(r).at(c);
+            if (value.isNull())
+                continue;
+            if (columns.at(c).type == Column::Type::Number)
+                worksheet_write_number(
+                    sheet, lxw_row_t(r + 1), lxw_col_t(c), value.toDouble(), formats.at(c));
+            else
+                worksheet_write_string(sheet, lxw_row_t(r + 1), lxw_col_t(c),
+                    utf8(value.toString()).constData(), m_book->text);
+        }
+    }
+    worksheet_freeze_panes(sheet, 1, 0);
+}
+
+void XlsxWorkbook::setProperties(
+    const QString &title, const QString &subject, const QString &author)
+{
+    QByteArray titleText = utf8(title);
+    QByteArray subjectText = utf8(subject);
+    QByteArray authorText = utf8(author);
+    lxw_doc_properties properties {};
+    properties.title = titleText.data();
+    properties.subject = subjectText.data();
+    properties.author = authorText.data();
+    // The library keeps copies of the texts.
+    if (workbook_set_properties(m_book->workbook, &properties) != LXW_NO_ERROR)
+        fail(QStringLiteral("as propriedades da planilha não puderam ser gravadas"));
+}
+
 void XlsxWorkbook::setDetails(const QString &sheetName, const QList<QPair<QString, QString>> &pairs)
 {
     if (m_book->details)

@@ -47,6 +47,14 @@ public:
     // does not fit its column's type is written as text.
     void addRow(const QVariantList &values);
     qint64 rowCount() const { return m_rows; }
+    // The document's title, subject and author, as a spreadsheet program
+    // shows them in the file's properties.
+    void setProperties(const QString &title, const QString &subject, const QString &author);
+    // A further sheet of a few rows (not streamed: they are held until
+    // written), a caption row and typed cells by column as on the first
+    // sheet, written once after the rows.
+    void addTable(
+        const QString &sheetName, const QList<Column> &columns, const QList<QVariantList> &rows);
     // The second sheet, written once, after the rows or before them.
     void setDetails(const QString &sheetName, const QList<QPair<QString, QString>> &pairs);
     void close();

@@ -54,9 +54,12 @@ const QStringList baseMessages {
 
 const QString saveFilter = QStringLiteral(
     "PDF (*.pdf);;Planilha XLSX (*.xlsx);;CSV para planilhas (*.csv);;Texto (*.txt);;"
-    "CSV com vírgula e ponto decimal (*.csv)");
-// The last file type, the other form of CSV.
+    "CSV com vírgula e ponto decimal (*.csv);;Texto em páginas, com cabeçalhos (*.txt);;"
+    "Planilha XLSX com os totais (*.xlsx)");
+// The last file types: the other form of CSV, the text in pages, the XLSX with totals.
 constexpr int internationalCsvFilter = 5;
+constexpr int pagedTextFilter = 6;
+constexpr int xlsxTotalsFilter = 7;
 
 template <typename T> T *named(T *object, const char *name)
 {
@@ -662,6 +665,8 @@ void TfrmDadosGerRel::SaveReportTo(const QString &fileName)
 {
     prepareChosenReport();
     rpddPadrao->SetCsvDialect(CsvRowWriter::Dialect::brazilian());
+    rpddPadrao->SetTextPages(m_saveTextPages);
+    rpddPadrao->SetXlsxTotals(false);
     runReport([&] { rpddPadrao->SaveAs(fileName); });
 }
 
@@ -702,6 +707,8 @@ void TfrmDadosGerRel::sbtSalvarComoClick(QObject *Sender)
     rpddPadrao->SetCsvDialect(svdSaveReport->FilterIndex() == internationalCsvFilter
             ? CsvRowWriter::Dialect::international()
             : CsvRowWriter::Dialect::brazilian());
+    rpddPadrao->SetTextPages(svdSaveReport->FilterIndex() == pagedTextFilter);
+    rpddPadrao->SetXlsxTotals(svdSaveReport->FilterIndex() == xlsxTotalsFilter);
     runReport([this] { rpddPadrao->SaveAs(svdSaveReport->FileName()); });
 }
 

@@ -120,6 +120,9 @@ public:
     // screen): the chosen report written to `fileName`, the format by its
     // extension. A derived form puts its checks in front, as for the others.
     virtual void SaveReportTo(const QString &fileName);
+    // SaveReportTo's text files: in pages with their headings and form
+    // feeds instead of one continuous page.
+    void SetSaveTextPages(bool paged) { m_saveTextPages = paged; }
     // A preview that the report designer of sbtReportEditClick asks for: a
     // work of its own inside the edit (Esc and the box's "Cancelar" stop the
     // preview, not the edit), with the progress box over the designer. A
@@ -184,6 +187,7 @@ private:
     QSqlDatabase m_db;
     QString m_helpFile;
     int m_helpContext = 0;
+    bool m_saveTextPages = false;
     bool m_reportListFilled = false;
     bool m_isActiveChild = false;
     bool m_activating = false;

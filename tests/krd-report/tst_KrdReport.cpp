@@ -125,6 +125,9 @@ void tst_KrdReport::writesTheReport_data()
 
     QTest::newRow("text, every filter at its default") << QStringLiteral(
         "txt") << QStringList() << QStringLiteral("Consumo planejado por produto");
+    QTest::newRow("text in pages, with their footers")
+        << QStringLiteral("txt") << QStringList { QStringLiteral("--text-pages") }
+        << QStringLiteral("Página 1 de ");
     QTest::newRow("CSV of two branches, by name")
         << QStringLiteral("csv")
         << QStringList { QStringLiteral("--branches"), QStringLiteral("0001,0002"),

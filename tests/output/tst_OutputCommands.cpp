@@ -125,6 +125,8 @@ private slots:
     void filterFaultStopsTheCommand();
     void outputHoldsThePlannedRows_data();
     void outputHoldsThePlannedRows();
+    void saveDialogChoiceReachesTheFile_data();
+    void saveDialogChoiceReachesTheFile();
 
 private:
     void useEcho();
@@ -380,6 +382,48 @@ void tst_OutputCommands::outputHoldsThePlannedRows()
     QCOMPARE(rowsOf("CONSPLANPROD", "NRCONSPLAN", plan), 0);
     QCOMPARE(rowsOf("LISTAPROD", "NRLISTAPROD", list), 0);
     QVERIFY(!shownBusyAnimation());
+}
+
+void tst_OutputCommands::saveDialogChoiceReachesTheFile_data()
+{
+    QTest::addColumn<QString>("filter");
+    QTest::addColumn<QString>("suffix");
+    QTest::addColumn<QString>("expected"); // what the file holds
+
+    QTest::newRow("text in pages") << "Texto em páginas, com cabeçalhos (*.txt)"
+                                   << "txt"
+                                   << "Página 1 de ";
+    QTest::newRow("continuous text") << "Texto (*.txt)"
+                                     << "txt"
+                                     << "Impresso em:";
+    QTest::newRow("XLSX with totals") << "Planilha XLSX com os totais (*.xlsx)"
+                                      << "xlsx"
+                                      << "xl/worksheets/sheet3.xml";
+}
+
+// "Salvar como" with a file type chosen in its dialog writes that kind of file.
+void tst_OutputCommands::saveDialogChoiceReachesTheFile()
+{
+    QFETCH(QString, filter);
+    QFETCH(QString, suffix);
+    QFETCH(QString, expected);
+    const QString file = dir.filePath(QStringLiteral("escolha.") + suffix);
+    QFile::remove(file);
+    answerNextDialog<QFileDialog>([&](QFileDialog *dialog) {
+        QVERIFY(dialog->nameFilters().contains(filter));
+        dialog->selectNameFilter(filter);
+        typeFileNameAndAccept(dialog, file);
+    });
+    QTest::mouseClick(form->sbtSalvarComo, Qt::LeftButton);
+    QCOMPARE(sink->texts, QStringList());
+    QFile saved(file);
+    QVERIFY(saved.open(QIODevice::ReadOnly));
+    const QByteArray bytes = saved.readAll();
+    // An XLSX is a zip: its third sheet's name stands in its directory.
+    QVERIFY2(bytes.contains(expected.toUtf8()), qPrintable(file));
+    // The week's report has several pages: a form feed between each two.
+    if (suffix == QLatin1String("txt"))
+        QCOMPARE(bytes.contains('\f'), filter.startsWith(QStringLiteral("Texto em páginas")));
 }
 
 QTEST_MAIN(tst_OutputCommands)

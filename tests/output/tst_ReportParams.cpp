@@ -382,7 +382,8 @@ void tst_ReportParams::planHoldsTheViewsTheReportReads()
 }
 
 // The filters block's texts from the real form and a real plan, for the
-// choices of all, of a list and of a group.
+// choices of all, of a list and of a group; the whole list of products, one
+// a line, for the spreadsheet.
 void tst_ReportParams::filtersBlockInWords_data()
 {
     QTest::addColumn<QString>("group");
@@ -398,21 +399,24 @@ void tst_ReportParams::filtersBlockInWords_data()
     QTest::newRow("everything") << QString() << QStringList() << QStringList() << QStringList()
         << QStringList()
         << QStringList { "P_FILTRO_PERIODO=\"02/03/2026 (segunda-feira) a 02/03/2026 (segunda-feira)\"",
-               "P_FILTRO_GRUPO=\"nenhum\"", "P_FILTRO_FILIAIS=\"todas\"",
+               "P_FILTRO_GRUPO=\"nenhum\"",
+               "P_FILTRO_FILIAIS=\"todas, inclusive 0004 - Escola Santa Rita (rescindida)\"",
                "P_FILTRO_SERVICOS=\"todos\"", "P_FILTRO_PRODUTOS=\"todos\"",
                "P_FILTRO_PRATOS=\"todos\"", "P_FILTRO_TIPOS=\"Cardápio, Per Capita, Fixo\"",
-               "P_FILTRO_ORDEM=\"Código\"", operatorText, sessionBranch };
+               "P_FILTRO_ORDEM=\"Código\"", operatorText, sessionBranch,
+               "P_LISTA_PRODUTOS=\"\"" };
     QTest::newRow("lists of branches, services, products and a dish range")
         << QString() << QStringList { "0002", "0001" } << QStringList { "0001ALM", "0002JAN" }
         << QStringList { "000003", "0101002" } << QStringList { "0010001", "0020003" }
         << QStringList { "P_FILTRO_PERIODO=\"02/03/2026 (segunda-feira) a 02/03/2026 (segunda-feira)\"",
                "P_FILTRO_GRUPO=\"nenhum\"",
                "P_FILTRO_FILIAIS=\"0001 - Hospital São Lucas, 0002 - Refinaria Paulínia\"",
-               "P_FILTRO_SERVICOS=\"Almoço (0001), Jantar (0002)\"",
+               "P_FILTRO_SERVICOS=\"ALM - Almoço (filial 0001), JAN - Jantar (filial 0002)\"",
                "P_FILTRO_PRODUTOS=\"Alcatra bovina em peça kg premium, Alcatra bovina em peça cx 20 kg tipo 2\"",
                "P_FILTRO_PRATOS=\"001.0001 Chocolate quente - dieta branda a 002.0003 Pão de forma com queijo\"",
                "P_FILTRO_TIPOS=\"Cardápio, Per Capita, Fixo\"", "P_FILTRO_ORDEM=\"Código\"",
-               operatorText, sessionBranch };
+               operatorText, sessionBranch,
+               "P_LISTA_PRODUTOS=\"Alcatra bovina em peça kg premium\nAlcatra bovina em peça cx 20 kg tipo 2\"" };
     QTest::newRow("a group: its branches, by name")
         << QStringLiteral("0000000002") << QStringList() << QStringList()
         << QStringList { "000003", "000004", "000005", "000006", "000007", "000008", "000009" }
@@ -424,7 +428,10 @@ void tst_ReportParams::filtersBlockInWords_data()
                "P_FILTRO_PRODUTOS=\"7 produtos: Alcatra bovina em peça kg premium, Alcatra bovina em peça cx 20 kg tipo 2, "
                "Alcatra bovina em peça pct 2 kg, Alcatra bovina em cubos cx 20 kg premium, Alcatra bovina em tiras kg, ...\"",
                "P_FILTRO_PRATOS=\"todos\"", "P_FILTRO_TIPOS=\"Cardápio, Per Capita, Fixo\"",
-               "P_FILTRO_ORDEM=\"Código\"", operatorText, sessionBranch };
+               "P_FILTRO_ORDEM=\"Código\"", operatorText, sessionBranch,
+               "P_LISTA_PRODUTOS=\"Alcatra bovina em peça kg premium\nAlcatra bovina em peça cx 20 kg tipo 2\n"
+               "Alcatra bovina em peça pct 2 kg\nAlcatra bovina em cubos cx 20 kg premium\nAlcatra bovina em tiras kg\n"
+               "Alcatra bovina em tiras cx 20 kg\nAlcatra bovina em tiras cx 20 kg extra\"" };
     // clang-format on
 }
 
@@ -441,7 +448,7 @@ void tst_ReportParams::filtersBlockInWords()
     ReportDefinition def = reportDeclaring({});
     for (const char *name : { "P_FILTRO_PERIODO", "P_FILTRO_GRUPO", "P_FILTRO_FILIAIS",
              "P_FILTRO_SERVICOS", "P_FILTRO_PRODUTOS", "P_FILTRO_PRATOS", "P_FILTRO_TIPOS",
-             "P_FILTRO_ORDEM", "P_OPERADOR", "P_FILIAL_SESSAO" })
+             "P_FILTRO_ORDEM", "P_OPERADOR", "P_FILIAL_SESSAO", "P_LISTA_PRODUTOS" })
         def.parameters << ReportParameter { QString::fromLatin1(name), ReportParamType::String,
             QString(), QString() };
     ReportStore(fixture.session().database()).save(reportCode, testReport, def);

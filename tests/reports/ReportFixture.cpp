@@ -189,6 +189,12 @@ void ReportFixture::addLargePlan(QSqlDatabase db, int plan, int list, int count)
                 .arg(i));
         exec(db, QStringLiteral("INSERT INTO LISTAPROD VALUES (%1, '%2')").arg(list).arg(code));
     }
+    exec(db,
+        QStringLiteral(
+            "INSERT INTO CONSPLANSERV (NRCONSPLAN, NRLINHA, CDFILIAL, CDSERVFILI,"
+            " IDTIPOCONS, CDPRODUTO, QTCONSUMO) SELECT NRCONSPLAN, NRLINHA, CDFILIAL,"
+            " 'ALM', IDTIPOCONS, CDPRODUTO, QTCONSUMO FROM CONSPLAN WHERE NRCONSPLAN = %1")
+            .arg(plan));
     sumByProduct(db, plan);
     orderByName(db, plan);
 }

@@ -24,7 +24,8 @@ public:
     static void fill(QSqlDatabase db);
 
     // Adds plan `plan` with list `list` holding `count` fixed-consumption
-    // products of branch 0001 (new products "0401001" ...), for page counts.
+    // products of branch 0001 (new products "0401001" ...), for page counts;
+    // by service, all at lunch.
     static void addLargePlan(QSqlDatabase db, int plan, int list, int count);
 
     // Writes the CONSPLANPROD rows of `plan` from its CONSPLAN rows, the

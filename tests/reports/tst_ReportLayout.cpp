@@ -17,6 +17,8 @@
 
 #include <QBuffer>
 #include <QFile>
+#include <QFontMetricsF>
+#include <QImage>
 #include <QProcess>
 #include <QTemporaryDir>
 #include <QtTest>
@@ -39,7 +41,8 @@ Values allBranches()
 Values listOfBranches()
 {
     return { { "P_FILTRO_FILIAIS", "0001 - Hospital Central, 0002 - Refinaria Norte" },
-        { "P_FILTRO_SERVICOS", "Almoço (0001), Jantar (0001), Almoço (0002)" },
+        { "P_FILTRO_SERVICOS",
+            "ALM - Almoço (filial 0001), JAN - Jantar (filial 0001), ALM - Almoço (filial 0002)" },
         { "P_FILTRO_PRODUTOS", "Alcatra em cubos, Batata inglesa, Óleo de soja" } };
 }
 
@@ -80,6 +83,8 @@ private slots:
     void headingNeverEndsAPage_data();
     void headingNeverEndsAPage();
     void reportWithoutFurnitureIsUnchanged();
+    void totalsFitTheirColumns_data();
+    void totalsFitTheirColumns();
     void filtersBandWhereItsPlaceSays_data();
     void filtersBandWhereItsPlaceSays();
     void pdfTextShowsTheFurniture();
@@ -211,6 +216,7 @@ void tst_ReportLayout::reportWithoutFurnitureIsUnchanged()
 {
     ReportDefinition def = storedReport(byBranchAndDish);
     def.filtersBand = ReportFiltersBand();
+    def.pageHeaderBand = ReportBand();
     def.totalsBy.clear();
     for (ReportGroup &group : def.groups)
         group.repeatHeader = false;
@@ -222,6 +228,40 @@ void tst_ReportLayout::reportWithoutFurnitureIsUnchanged()
     QVERIFY(!text.contains(QStringLiteral("Impresso em:")));
     QCOMPARE(text.count(QStringLiteral("Total da filial:")), 2);
     QVERIFY(text.contains(QRegularExpression(QStringLiteral("Total da filial: +1.561,500\\n"))));
+}
+
+void tst_ReportLayout::totalsFitTheirColumns_data()
+{
+    QTest::addColumn<QString>("report");
+    QTest::newRow("by product") << byProduct;
+    QTest::newRow("by branch and dish") << byBranchAndDish;
+    QTest::newRow("shopping list") << shoppingList;
+    QTest::newRow("by branch and service") << QStringLiteral("Consumo por filial e serviço");
+}
+
+// A total under a thousand million with its three decimals ("28.924.215,000"
+// and bigger), bold at the report's size, fits its column with the
+// column's margins, so it is neither shrunk nor crowds the next column.
+void tst_ReportLayout::totalsFitTheirColumns()
+{
+    QFETCH(QString, report);
+    const ReportDefinition def = storedReport(report);
+    QFont font(def.fontFamily);
+    font.setPointSizeF(def.fontSize);
+    font.setBold(true);
+    QImage device(1, 1, QImage::Format_Mono);
+    device.setDotsPerMeterX(int(1200 / 0.0254));
+    device.setDotsPerMeterY(int(1200 / 0.0254));
+    const double mm
+        = QFontMetricsF(font, &device).horizontalAdvance(QStringLiteral("999.999.999,999"))
+        / (1200 / 25.4);
+    for (const ReportColumn &column : def.columns) {
+        if (column.total == ReportTotal::None)
+            continue;
+        QVERIFY2(mm <= (column.width - 1.6) * 0.98,
+            qPrintable(
+                QStringLiteral("%1: %2 mm for %3 mm").arg(column.field).arg(mm).arg(column.width)));
+    }
 }
 
 void tst_ReportLayout::filtersBandWhereItsPlaceSays_data()

@@ -64,13 +64,14 @@ private slots:
     void initTestCase();
     void opensAsThePlan_data();
     void opensAsThePlan();
+    void totalsOpenAsWritten();
 
 private:
     // Converts `file` with LibreOffice to XLSX in `locale` (with the import
     // options `inFilter`, none when blank); the result's path.
     QString convert(const QString &file, const QString &inFilter, const QString &locale);
     QJsonArray cellsOf(const QString &xlsx);
-    QString exportReport(const QString &suffix, bool international);
+    QString exportReport(const QString &suffix, bool international, bool totals = false);
     // The plan's rows by service as the export shows them, in code order.
     QList<QStringList> planRows();
 
@@ -128,11 +129,13 @@ QJsonArray tst_SpreadsheetImport::cellsOf(const QString &xlsx)
     return QJsonDocument::fromJson(reader.readAllStandardOutput()).array();
 }
 
-QString tst_SpreadsheetImport::exportReport(const QString &suffix, bool international)
+QString tst_SpreadsheetImport::exportReport(const QString &suffix, bool international, bool totals)
 {
-    const QString path = m_dir.filePath(
-        QStringLiteral("consumo-%1.%2").arg(international ? "intl" : "br", suffix));
+    const QString path
+        = m_dir.filePath(QStringLiteral("consumo-%1%2.%3")
+                             .arg(international ? "intl" : "br", totals ? "-totais" : "", suffix));
     TReportDesignerDialog dialog;
+    dialog.SetXlsxTotals(totals);
     dialog.SetDatabase(m_db);
     dialog.SetNow(QDateTime(QDate(2025, 3, 3), QTime(7, 30)));
     if (international)
@@ -215,6 +218,31 @@ void tst_SpreadsheetImport::opensAsThePlan()
         QVERIFY2(cells.at(8).isDouble(), qPrintable(cells.at(8).toVariant().toString()));
         QCOMPARE(cells.at(8).toDouble(), expected.at(8).toDouble());
     }
+}
+
+// The sheet of totals as LibreOffice opens it: the same captions, units and
+// numbers as written (which are the paper's, see tst_TReportDesignerDialog).
+void tst_SpreadsheetImport::totalsOpenAsWritten()
+{
+    static const char totalsScript[] = R"(
+import json, sys, openpyxl
+sheet = openpyxl.load_workbook(sys.argv[1])["Totais"]
+print(json.dumps([[c for c in row] for row in sheet.iter_rows(values_only=True)], default=str))
+)";
+    const auto totalsOf = [](const QString &xlsx) {
+        QProcess reader;
+        reader.start(python, { QStringLiteral("-c"), QString::fromLatin1(totalsScript), xlsx });
+        if (!reader.waitForFinished(60000) || reader.exitCode() != 0)
+            return QJsonArray();
+        return QJsonDocument::fromJson(reader.readAllStandardOutput()).array();
+    };
+    const QString exported = exportReport(QStringLiteral("xlsx"), false, true);
+    QVERIFY2(!exported.isEmpty(), "the report was not exported");
+    const QJsonArray written = totalsOf(exported);
+    QVERIFY(written.size() > 5);
+    const QString opened = convert(exported, QString(), QStringLiteral("pt_BR.UTF-8"));
+    QVERIFY2(!opened.isEmpty(), "LibreOffice did not convert the file");
+    QCOMPARE(totalsOf(opened), written);
 }
 
 QTEST_MAIN(tst_SpreadsheetImport)

@@ -10,6 +10,7 @@
 #include "platform/reports/ReportValueFormat.h"
 #include "platform/reports/TReportDesignerDialog.h"
 #include "tests/common/DialogAnswerer.h"
+#include "tests/common/PdfText.h"
 #include "tests/common/TestDatabase.h"
 #include "tests/reports/ReportFixture.h"
 
@@ -49,14 +50,39 @@ QString run(const QString &program, const QStringList &arguments)
     return QString::fromUtf8(process.readAllStandardOutput());
 }
 
-// Every cell of every sheet of a spreadsheet file as a reader sees it, one
-// per line: sheet, cell, type (s text, n number, d date), number format,
-// value. Empty when there is no reader (python3-openpyxl).
+// What pdffonts and qpdf say of a PDF file: every font embedded, and no
+// fault in its structure. Empty when all is well.
+QString pdfFaults(const QString &file)
+{
+    QStringList faults;
+    // pdffonts: two heading lines, then name, type, encoding, emb, sub, uni, object, id.
+    const QStringList lines = run(QStringLiteral("pdffonts"), { file }).split(u'\n');
+    if (lines.size() < 3)
+        faults << QStringLiteral("pdffonts lists no font");
+    for (const QString &line : lines.mid(2)) {
+        const QStringList words = line.simplified().split(u' ', Qt::SkipEmptyParts);
+        if (words.size() >= 7 && words.at(words.size() - 5) != QLatin1String("yes"))
+            faults << QStringLiteral("not embedded: ") + line;
+    }
+    QProcess qpdf;
+    qpdf.start(QStringLiteral("qpdf"), { QStringLiteral("--check"), file });
+    if (!qpdf.waitForFinished(60000) || qpdf.exitStatus() != QProcess::NormalExit
+        || qpdf.exitCode() != 0)
+        faults << QStringLiteral("qpdf --check: ")
+                + QString::fromUtf8(qpdf.readAllStandardOutput() + qpdf.readAllStandardError());
+    return faults.join(u'\n');
+}
+
+// The workbook's title, subject and author, then every cell of every sheet
+// of a spreadsheet file as a reader sees it, one per line: sheet, cell, type
+// (s text, n number, d date), number format, value. Empty when there is no
+// reader (python3-openpyxl).
 QString spreadsheetCells(const QString &file)
 {
     static const char script[] = R"(
 import sys, openpyxl
 book = openpyxl.load_workbook(sys.argv[1])
+print("title=%s\nsubject=%s\nauthor=%s" % (book.properties.title, book.properties.subject, book.properties.creator))
 for sheet in book.worksheets:
     print("%s frozen=%s filter=%s" % (sheet.title, sheet.freeze_panes, sheet.auto_filter.ref))
     for row in sheet.iter_rows():
@@ -91,6 +117,8 @@ private slots:
     void outputsMatchGoldenFiles();
     void spreadsheetMatchesGoldenFiles_data();
     void spreadsheetMatchesGoldenFiles();
+    void spreadsheetTotalsEqualThePaper_data();
+    void spreadsheetTotalsEqualThePaper();
     void eventReceivesDeclaredParametersWithDefaults();
     void falseValueEndsCommandQuietly();
     void exceptionFromEventStopsCommand();
@@ -99,6 +127,12 @@ private slots:
     void refusedFileEndsCommandBeforeEvent();
     void pdfHasExpectedPageCount_data();
     void pdfHasExpectedPageCount();
+    void storedReportsEmbedEveryFont_data();
+    void storedReportsEmbedEveryFont();
+    void everyPageAfterTheFirstIsNamed_data();
+    void everyPageAfterTheFirstIsNamed();
+    void textKeepsItsColumns_data();
+    void textKeepsItsColumns();
     void printWithoutPrinterWritesChosenPdf();
     void printWithoutPrinterProposesNameInExistingFolder_data();
     void printWithoutPrinterProposesNameInExistingFolder();
@@ -113,6 +147,10 @@ private slots:
     void postgresGivesSameOutput();
 
 private:
+    // The fixture with plan 9 of 250 fixed products (several pages), and the
+    // parameters that run a report on it.
+    QSqlDatabase openLargePlan(const QString &connection);
+    static void largePlanParams(TParams &params, bool &);
     void runOnce(TReportDesignerDialog &dialog, const QString &report, const QVariantMap &overrides,
         const QString &file);
 
@@ -154,6 +192,22 @@ void tst_TReportDesignerDialog::init()
 void tst_TReportDesignerDialog::cleanup()
 {
     m_dialog.reset();
+}
+
+QSqlDatabase tst_TReportDesignerDialog::openLargePlan(const QString &connection)
+{
+    QSqlDatabase db = ReportFixture::openSqlite(m_dir.filePath(connection + ".db"), connection);
+    ReportFixture::fill(db);
+    ReportFixture::addLargePlan(db, 9, 5, 250);
+    return db;
+}
+
+void tst_TReportDesignerDialog::largePlanParams(TParams &params, bool &)
+{
+    QHash<QString, QString> values = ReportFixture::screenValues();
+    values.insert(ReportFixture::planValues(QStringLiteral("9")));
+    values.insert(QStringLiteral("P_NRLISTAPROD"), QStringLiteral("5"));
+    ReportFixture::apply(params, values);
 }
 
 void tst_TReportDesignerDialog::runOnce(TReportDesignerDialog &dialog, const QString &report,
@@ -227,6 +281,62 @@ void tst_TReportDesignerDialog::outputsMatchGoldenFiles()
             { "BeforeGetQueryParams", "QRPAfterPrint", "BeforeGetQueryParams", "QRPAfterPrint" }));
 }
 
+void tst_TReportDesignerDialog::spreadsheetTotalsEqualThePaper_data()
+{
+    storedReportsEmbedEveryFont_data();
+}
+
+// The XLSX's sheet of totals, read back by a reader, holds every totals line
+// of the printed text, caption and unit, with the same numbers.
+void tst_TReportDesignerDialog::spreadsheetTotalsEqualThePaper()
+{
+    QFETCH(QString, report);
+    static const char script[] = R"(
+import sys, openpyxl
+sheet = openpyxl.load_workbook(sys.argv[1])["Totais"]
+for row in sheet.iter_rows(min_row=2, values_only=True):
+    print("\t".join("%.3f" % v if isinstance(v, (int, float)) else str(v) for v in row))
+)";
+    const QString xlsx = m_dir.filePath(QStringLiteral("totais.xlsx"));
+    m_dialog->SetXlsxTotals(true);
+    runOnce(*m_dialog, report, {}, xlsx);
+    const QString sheet = run(QStringLiteral("/usr/bin/python3"),
+        { QStringLiteral("-c"), QString::fromLatin1(script), xlsx });
+    if (sheet.isEmpty())
+        QSKIP("no spreadsheet reader here (python3-openpyxl)");
+    const QString text = m_dir.filePath(QStringLiteral("totais.txt"));
+    runOnce(*m_dialog, report, {}, text);
+
+    // The paper's totals: a caption line, then a line per further unit.
+    const QLocale brazil(QLocale::Portuguese, QLocale::Brazil);
+    QStringList paper;
+    QString caption;
+    const QRegularExpression totalsLine(
+        QStringLiteral("^(Total[^:]*:)?\\s+(\\S+)((\\s+[\\d.]+,\\d{3})+)$"));
+    for (const QString &line : QString::fromUtf8(readAll(text)).split(u'\n')) {
+        const QRegularExpressionMatch match = totalsLine.match(line);
+        if (!match.hasMatch() || (match.captured(1).isEmpty() && caption.isEmpty())) {
+            caption.clear();
+            continue;
+        }
+        if (!match.captured(1).isEmpty())
+            caption = match.captured(1);
+        QStringList numbers;
+        for (const QString &number : match.captured(3).split(u' ', Qt::SkipEmptyParts))
+            numbers << QString::number(brazil.toDouble(number), 'f', 3);
+        paper << caption + u'\t' + match.captured(2) + u'\t' + numbers.join(u'\t');
+    }
+    QStringList sheetLines;
+    for (const QString &line : sheet.split(u'\n', Qt::SkipEmptyParts)) {
+        QStringList cells = line.split(u'\t');
+        // The sheet names the group after its caption; the paper has it above.
+        cells[0] = cells.at(0).section(u':', 0, 0) + u':';
+        sheetLines << cells.join(u'\t');
+    }
+    QVERIFY(paper.size() >= 3);
+    QCOMPARE(sheetLines, paper);
+}
+
 void tst_TReportDesignerDialog::spreadsheetMatchesGoldenFiles_data()
 {
     QTest::addColumn<QString>("report");
@@ -239,6 +349,14 @@ void tst_TReportDesignerDialog::spreadsheetMatchesGoldenFiles_data()
         << byBranchAndDish << QVariantMap() << "por-filial-e-prato.xlsx.txt";
     QTest::newRow("by branch and service")
         << byBranchAndService << QVariantMap() << "por-filial-e-servico.xlsx.txt";
+    // The paper shortens a long list; the sheet has it whole, one name a row.
+    QTest::newRow("a long list of branches in full")
+        << byBranchAndDish
+        << QVariantMap { { "P_FILTRO_FILIAIS", "6 filiais: 0001 - Hospital Central, ..." },
+               { "P_LISTA_FILIAIS",
+                   "0001 - Hospital Central\n0002 - Refinaria Norte\n0003 - Usina Leste\n"
+                   "0004 - Escola Sul (rescindida)\n0005 - Porto Oeste\n0006 - Mina Norte" } }
+        << "por-filial-e-prato-lista-completa.xlsx.txt";
 }
 
 // The spreadsheet export read back by a real reader: typed cells, codes as
@@ -284,8 +402,9 @@ void tst_TReportDesignerDialog::eventReceivesDeclaredParametersWithDefaults()
         QStringList({ "P_DTINICIAL", "P_DTFINAL", "P_CDPRATINI", "P_CDPRATFIN", "P_TAMNIV",
             "P_NRLISTAPROD", "P_CDRECINICIALSEL", "P_CDRECFINALSEL", "P_ORDENA", "P_NRCONSPLANPROD",
             "P_CARDAPIO", "P_FIXO", "P_PERCAPITA", "P_FILTRO_PERIODO", "P_FILTRO_GRUPO",
-            "P_FILTRO_FILIAIS", "P_FILTRO_SERVICOS", "P_FILTRO_PRODUTOS", "P_FILTRO_PRATOS",
-            "P_FILTRO_TIPOS", "P_FILTRO_ORDEM", "P_OPERADOR", "P_FILIAL_SESSAO" }));
+            "P_FILTRO_FILIAIS", "P_FILTRO_SERVICOS", "P_FILTRO_PRODUTOS", "P_LISTA_FILIAIS",
+            "P_LISTA_SERVICOS", "P_LISTA_PRODUTOS", "P_FILTRO_PRATOS", "P_FILTRO_TIPOS",
+            "P_FILTRO_ORDEM", "P_OPERADOR", "P_FILIAL_SESSAO" }));
     QCOMPARE(defaults.at(3), QVariant(QStringLiteral("zzzzzzzzzz")));
     QCOMPARE(defaults.at(4), QVariant(qlonglong(3)));
     QVERIFY(defaults.at(9).isNull()); // an integer without default is null
@@ -361,13 +480,164 @@ void tst_TReportDesignerDialog::refusedFileEndsCommandBeforeEvent()
     QVERIFY(m_events.isEmpty());
 }
 
+void tst_TReportDesignerDialog::storedReportsEmbedEveryFont_data()
+{
+    QTest::addColumn<QString>("report");
+    QTest::newRow("by product") << byProduct;
+    QTest::newRow("by branch and dish") << byBranchAndDish;
+    QTest::newRow("shopping list") << shoppingList;
+    QTest::newRow("by branch and service") << byBranchAndService;
+}
+
+// Every stored report's PDF carries its fonts, in the family it names, and
+// the metadata and colour profile of PDF/A-2b.
+void tst_TReportDesignerDialog::storedReportsEmbedEveryFont()
+{
+    QFETCH(QString, report);
+    const QString file = m_dir.filePath(QStringLiteral("fontes.pdf"));
+    runOnce(*m_dialog, report, {}, file);
+    QCOMPARE(pdfFaults(file), QString());
+    const QString fonts = run(QStringLiteral("pdffonts"), { file });
+    QVERIFY2(fonts.contains(QStringLiteral("+LiberationSans ")), qPrintable(fonts));
+    QVERIFY2(fonts.contains(QStringLiteral("+LiberationSans-Bold ")), qPrintable(fonts));
+    // Written for PDF/A-2b: its metadata says so (no validator here checks the rest).
+    const QString metadata = run(QStringLiteral("pdfinfo"), { QStringLiteral("-meta"), file });
+    QVERIFY2(
+        metadata.contains(QStringLiteral("<pdfaid:part>2</pdfaid:part>")), qPrintable(metadata));
+    QVERIFY2(pdfText(file).contains(report == byBranchAndService ? QStringLiteral("Serviço")
+                                                                 : QStringLiteral("Código")),
+        qPrintable(pdfText(file)));
+}
+
+void tst_TReportDesignerDialog::everyPageAfterTheFirstIsNamed_data()
+{
+    storedReportsEmbedEveryFont_data();
+}
+
+// A loose page says what it is: every page after the first starts with the
+// report's title and its period, read back from the PDF page by page; only
+// the first page has the title band and the filters block.
+void tst_TReportDesignerDialog::everyPageAfterTheFirstIsNamed()
+{
+    QFETCH(QString, report);
+    const QString connection = QStringLiteral("named-") + QTest::currentDataTag();
+    QSqlDatabase big = openLargePlan(connection);
+    {
+        TReportDesignerDialog dialog;
+        dialog.SetDatabase(big);
+        dialog.LoadReport(QStringLiteral("KRD063"), report);
+        dialog.BeforeGetQueryParams = largePlanParams;
+        const QString file = m_dir.filePath(connection + ".pdf");
+        dialog.SaveAs(file);
+        const int pages = pdfPages(file);
+        QVERIFY2(pages >= 3, qPrintable(QString::number(pages)));
+        const QString title = dialog.Report().title;
+        const QRegularExpression heading(QRegularExpression::escape(title)
+            + QStringLiteral(" +Período: 01/03/2025 a 31/03/2025\n"));
+        for (int page = 1; page <= pages; ++page) {
+            const QString text = run(QStringLiteral("pdftotext"),
+                { QStringLiteral("-f"), QString::number(page), QStringLiteral("-l"),
+                    QString::number(page), QStringLiteral("-layout"), file, QStringLiteral("-") });
+            const QString firstLine = text.section(u'\n', 0, 0).trimmed() + u'\n';
+            QCOMPARE(text.contains(QStringLiteral("Impresso em:")), page == 1);
+            if (page == 1)
+                QCOMPARE(firstLine, title + u'\n');
+            else
+                QVERIFY2(heading.match(text.section(u'\n', 0, 0) + u'\n').hasMatch(),
+                    qPrintable(QStringLiteral("page %1: %2").arg(page).arg(text.left(300))));
+        }
+
+        // The text in pages: the same pages, a form feed between two, each
+        // after the first under the same heading.
+        const QString textFile = m_dir.filePath(connection + ".txt");
+        dialog.SetTextPages(true);
+        dialog.SaveAs(textFile);
+        const QStringList textPages = QString::fromUtf8(readAll(textFile)).split(u'\f');
+        QCOMPARE(textPages.size(), pages);
+        for (int page = 1; page <= pages; ++page) {
+            const QString &text = textPages.at(page - 1);
+            QVERIFY2(text.contains(QStringLiteral("Página %1 de %2").arg(page).arg(pages)),
+                qPrintable(text.right(200)));
+            QCOMPARE(text.contains(QStringLiteral("Impresso em:")), page == 1);
+            if (page > 1)
+                QVERIFY2(heading.match(text.section(u'\n', 0, 0) + u'\n').hasMatch(),
+                    qPrintable(text.left(300)));
+        }
+    }
+    big = QSqlDatabase();
+    QSqlDatabase::removeDatabase(connection);
+}
+
+void tst_TReportDesignerDialog::textKeepsItsColumns_data()
+{
+    storedReportsEmbedEveryFont_data();
+}
+
+// A product name of 50 characters and a quantity of 9 digits keep the text's
+// columns: every product line and every totals line ends in one column, the
+// name is cut within its column where it does not fit, and the filter lines
+// are no wider than the table.
+void tst_TReportDesignerDialog::textKeepsItsColumns()
+{
+    QFETCH(QString, report);
+    const QString name = QStringLiteral("Alcatra bovina em cubos de primeira, peça limpa 5k");
+    QCOMPARE(name.size(), 50);
+    const QString connection = QStringLiteral("columns-") + QTest::currentDataTag();
+    QSqlDatabase db = ReportFixture::openSqlite(m_dir.filePath(connection + ".db"), connection);
+    ReportFixture::fill(db);
+    ReportFixture::exec(db,
+        QStringLiteral("UPDATE PRODUTO SET NMPRODUTO = '%1' WHERE CDPRODUTO = 'P03'").arg(name));
+    for (const char *table : { "CONSPLAN", "CONSPLANSERV" })
+        ReportFixture::exec(db,
+            QStringLiteral("UPDATE %1 SET QTCONSUMO = 123456789.125 WHERE NRCONSPLAN = 7"
+                           " AND NRLINHA = 1")
+                .arg(QLatin1String(table)));
+    ReportFixture::exec(db, QStringLiteral("DELETE FROM CONSPLANPROD WHERE NRCONSPLAN = 7"));
+    ReportFixture::sumByProduct(db, 7);
+    {
+        TReportDesignerDialog dialog;
+        dialog.SetDatabase(db);
+        const QString file = m_dir.filePath(connection + ".txt");
+        runOnce(dialog, report, {}, file);
+        const QStringList lines = QString::fromUtf8(readAll(file)).split(u'\n');
+        const QRegularExpression productLine(QStringLiteral("^\\d\\d\\.\\d\\d\\.\\d\\d\\d "));
+        qsizetype tableWidth = 0;
+        for (const QString &line : lines) {
+            if (line.startsWith(QStringLiteral("-----")))
+                tableWidth = std::max(tableWidth, line.size());
+        }
+        QVERIFY(tableWidth > 0);
+        int products = 0;
+        bool longNameSeen = false;
+        bool bigQuantitySeen = false;
+        for (const QString &line : lines) {
+            const bool totals = line.startsWith(QStringLiteral("Total"));
+            if (!productLine.match(line).hasMatch() && !totals)
+                continue;
+            ++products;
+            // Lines end one blank before the table's edge, in the last column.
+            QVERIFY2(line.size() == tableWidth - 1, qPrintable(line));
+            longNameSeen = longNameSeen || line.contains(name.left(20));
+            bigQuantitySeen = bigQuantitySeen || line.contains(QStringLiteral("123.456.7"));
+        }
+        QVERIFY(products > 5);
+        QVERIFY(longNameSeen);
+        QVERIFY(bigQuantitySeen);
+        for (const QString &line : lines)
+            QVERIFY2(line.size() <= tableWidth, qPrintable(line));
+    }
+    db = QSqlDatabase();
+    QSqlDatabase::removeDatabase(connection);
+}
+
 void tst_TReportDesignerDialog::pdfHasExpectedPageCount_data()
 {
     QTest::addColumn<QString>("family");
     QTest::addColumn<QString>("title");
     QTest::addColumn<QString>("font"); // a pattern of pdffonts' line: "yes" when embedded
-    QTest::newRow("standard font for Liberation Sans")
-        << "Liberation Sans" << byProduct << "Helvetica-Bold Type 1 WinAnsi no";
+    QTest::newRow("Liberation Sans written directly, a subset embedded")
+        << "Liberation Sans" << byProduct
+        << "[A-Z]{6}\\+LiberationSans-Bold TrueType WinAnsi yes yes";
     QTest::newRow("other font embedded") << "DejaVu Sans" << byProduct << "DejaVuSans.* yes";
     QTest::newRow("text outside WinAnsi: fonts embedded")
         << "Liberation Sans" << QStringLiteral("Consumo \u2192 produto") << "LiberationSans.* yes";
@@ -379,9 +649,7 @@ void tst_TReportDesignerDialog::pdfHasExpectedPageCount()
     QFETCH(QString, title);
     QFETCH(QString, font);
     const QString connection = QStringLiteral("big-") + QTest::currentDataTag();
-    QSqlDatabase big = ReportFixture::openSqlite(m_dir.filePath(connection + ".db"), connection);
-    ReportFixture::fill(big);
-    ReportFixture::addLargePlan(big, 9, 5, 250);
+    QSqlDatabase big = openLargePlan(connection);
     {
         TReportDesignerDialog dialog;
         dialog.SetDatabase(big);
@@ -390,12 +658,7 @@ void tst_TReportDesignerDialog::pdfHasExpectedPageCount()
         def.fontFamily = family;
         def.title = title;
         dialog.SetReport(QStringLiteral("KRD063"), QString(), def);
-        dialog.BeforeGetQueryParams = [](TParams &params, bool &) {
-            QHash<QString, QString> values = ReportFixture::screenValues();
-            values.insert(ReportFixture::planValues(QStringLiteral("9")));
-            values.insert(QStringLiteral("P_NRLISTAPROD"), QStringLiteral("5"));
-            ReportFixture::apply(params, values);
-        };
+        dialog.BeforeGetQueryParams = largePlanParams;
         const QString file = m_dir.filePath(connection + ".pdf");
         dialog.SaveAs(file);
 
@@ -413,9 +676,14 @@ void tst_TReportDesignerDialog::pdfHasExpectedPageCount()
         const QString second = pageText(QStringLiteral("2"));
         QVERIFY2(second.contains(QStringLiteral("Página 2 de 5")), qPrintable(second));
         QVERIFY(second.contains(QStringLiteral("Per Capita"))); // the column captions repeat
-        QVERIFY(!second.contains(title)); // the title band does not
+        // The page's heading names the report and its period; the filters
+        // block stays on the first page.
+        QVERIFY(second.contains(title));
+        QVERIFY(second.contains(QStringLiteral("Período: 01/03/2025 a 31/03/2025")));
+        QVERIFY(!second.contains(QStringLiteral("Impresso em:")));
         const QString fonts = run(QStringLiteral("pdffonts"), { file }).simplified();
         QVERIFY2(QRegularExpression(font).match(fonts).hasMatch(), qPrintable(fonts));
+        QCOMPARE(pdfFaults(file), QString());
     }
     big = QSqlDatabase();
     QSqlDatabase::removeDatabase(connection);

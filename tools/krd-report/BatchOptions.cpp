@@ -79,6 +79,10 @@ bool BatchOptions::parse(
     const QCommandLineOption out = valued("out", "Arquivo a gravar.", "FILE");
     parser.addOptions({ db, server, serverCa, oper, branch, passwordFile, report, from, to, group,
         branches, services, products, allProducts, dishFrom, dishTo, kinds, order, out });
+    const QCommandLineOption textPages(QStringLiteral("text-pages"),
+        QStringLiteral("Texto (.txt) em páginas, com cabeçalhos e quebras de página, em vez de "
+                       "uma página contínua."));
+    parser.addOption(textPages);
 
     if (!parser.parse(arguments))
         return fail(error, parser.errorText());
@@ -148,6 +152,7 @@ bool BatchOptions::parse(
             error, QStringLiteral("--order aceita code ou name: \"%1\".").arg(parser.value(order)));
     result.orderByName = orderText == QLatin1String("name");
     result.outFile = parser.value(out).trimmed();
+    result.textPages = parser.isSet(textPages);
     const QString suffix = QFileInfo(result.outFile).suffix().toLower();
     if (!TReportDesignerDialog::SaveFormats().contains(suffix))
         return fail(error,

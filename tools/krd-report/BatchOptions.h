@@ -28,6 +28,7 @@ struct BatchOptions
     QString kinds = QStringLiteral("CPF"); // letters of the kinds: C Cardápio, P Per Capita, F Fixo
     bool orderByName = false;
     QString outFile;
+    bool textPages = false; // a .txt in pages with headings and form feeds
 
     // Reads `arguments` (arguments.first() is the program). Returns false with
     // a usage message in `error` when an option is missing, unknown or

@@ -163,6 +163,7 @@ int BatchRun::runLoggedIn(const QString &password)
         setFilters(*form, m_options);
         form->Vd_GrupFili();
         form->pickBatchLists(m_options.branches, m_options.services, m_options.products);
+        form->SetSaveTextPages(m_options.textPages);
         form->SaveReportTo(m_options.outFile);
         status = Saved;
     } catch (const EAbort &) {
