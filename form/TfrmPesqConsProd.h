@@ -1,10 +1,13 @@
 #pragma once
 
+#include "request/ConsumptionRequest.h"
+#include "request/RequestRules.h"
 #include "services/dadosgerrel/TfrmDadosGerRel.h"
 
 #include <QString>
 #include <QStringList>
 #include <functional>
+#include <optional>
 
 class QCheckBox;
 class QFrame;
@@ -176,10 +179,16 @@ public:
     void medPratoFinExit(QObject *Sender);
     void Vd_Prato(TMaskEdit *edit);
 
+    // The request as the controls hold it, and the session it is read
+    // against (form/RequestOfForm.cpp).
+    ConsumptionRequest requestOfForm() const;
+    RequestContext requestContext() const;
+
     // Whole-form validation of the output commands (form/Validation.cpp):
-    // returns when every filter is valid, else raises at the first fault,
-    // its message shown and its control focused.
+    // the request's rules; returns when every filter is valid, else raises
+    // at the first fault, its message shown and its control focused.
     void Vd_Campos();
+    QWidget *controlOf(RequestRules::Field field) const; // null for None
     // A period longer than the server's limit, learned at the first
     // activation: the server's text, the focus on depDataFina. Passes while
     // the limit is not known.
@@ -204,10 +213,10 @@ public:
     // first names.
     void showSelections();
 
-    // Consumption plan on the application server, with the plan views
-    // (db/PlanViews.h) that the report about to run reads: their table names
-    // separated by ",", blank for none.
-    void MontaConsPlan(QString &plan, const QString &views = QString());
+    // Consumption plan on the application server: ProConsPlan, or with plan
+    // views (contract/PlanViews.h, table names separated by ",", blank for
+    // none) the extension ProConsPlanVisoes, which writes only those.
+    void MontaConsPlan(QString &plan, const std::optional<QString> &views = std::nullopt);
     void DelConsPlan(QString plan);
     void rpddPadraoQRPAfterPrint(QObject *Sender);
     void rpddPadraoQRPAfterPreview(QObject *Sender);
@@ -244,11 +253,16 @@ public:
     // animation first, where it shows one).
     void RemoteGetGrupFili(); // into cdsGrupFili
     void RemoteGetLimPeriodo(); // the server's longest plan period and its refusal text
+    // Whether the server is known to offer only the module's six methods,
+    // without its extension (contract/RemoteMethods.h): learned from
+    // GetLimPeriodo once per connection, asked again while not known (a
+    // server that could not be asked is taken to offer it).
+    bool serverLacksExtension();
     void RemoteGetFiliGrup(); // group of medCdGrupo into cdsFiliGrup
     void RemoteGetServico(const QString &branchSelection); // into cdsServico, under busy kind 6
-    // ProConsPlanVisoes: the 15 arguments of ProConsPlan and the plan views;
-    // the answer's two texts.
-    QStringList RemoteProConsPlan(const QString &views = QString());
+    // ProConsPlan with its 15 arguments, or with `views` ProConsPlanVisoes
+    // (the 15 and the plan views); the answer's two texts.
+    QStringList RemoteProConsPlan(const std::optional<QString> &views = std::nullopt);
     QString RemoteDelConsPlan(const QString &plan); // its text answer
     void RemoteDelLista(); // stNrListaProd by reference; checked
 
@@ -285,10 +299,12 @@ private:
     // The filters block (report/FilterParams.cpp): each P_FILTRO_* parameter,
     // P_OPERADOR and P_FILIAL_SESSAO that the report declares, as words.
     void setFilterParams(TParams &params);
-    // The order the report prints in: "0" by code, "1" alphabetical, as
-    // chosen on the form, else the report's own P_ORDENA (report/ReportParams.cpp).
-    QString reportOrder(const TParams &params) const;
-    QString filterText(const QString &name);
+    // The views to ask of the extension for a report that reads `views`, or
+    // nothing for ProConsPlan; refuses a report the server cannot plan
+    // (report/ReportParams.cpp).
+    std::optional<QStringList> planViewsToAsk(const QStringList &views);
+    QString filterText(
+        const QString &name, const ConsumptionRequest &request, const TParams &params);
     void runOutputCommand(const std::function<void()> &baseCommand);
     void removeOutstandingPlan();
 
@@ -300,6 +316,8 @@ private:
     QString stNrConsPlan;
 
     bool m_placed = false; // the first show has placed the window
+    enum class Extension { Unknown, Offered, Absent };
+    Extension m_extension = Extension::Unknown; // of the server of netPesqConsProd
     int m_maxPeriodDays = 0; // the server's longest plan period; 0 while not known
     QString m_periodTooLong; // the server's text refusing a longer one
     bool m_planOutstanding = false; // an accepted plan that no DelConsPlan has removed yet

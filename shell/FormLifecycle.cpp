@@ -2,6 +2,7 @@
 
 #include "form/TfrmPesqConsProd.h"
 #include "platform/data/TField.h"
+#include "platform/rpc/RpcError.h"
 #include "platform/widgets/TMaskEdit.h"
 #include "services/vrx/BusyAnimation.h"
 #include "services/vrx/SessionFunctions.h"
@@ -77,23 +78,39 @@ void TfrmPesqConsProd::FormClose(QObject *Sender, TCloseAction &Action)
 }
 
 // The server's limit is only an early warning: without it the server still
-// refuses a longer period when the plan is asked for.
+// refuses a longer period when the plan is asked for. It is an extension
+// method: a server that does not know it offers only the six methods.
 void TfrmPesqConsProd::learnPeriodLimit()
 {
     if (!netPesqConsProd->Connected())
         return;
     try {
         RemoteGetLimPeriodo();
+        m_extension = Extension::Offered;
+    } catch (const rpc::RpcError &e) {
+        if (e.code() == rpc::RpcError::MethodNotFound)
+            m_extension = Extension::Absent;
+        qCWarning(lcFormLifecycle).noquote()
+            << "the longest period of a plan is not known:" << QString::fromUtf8(e.what());
     } catch (const std::exception &e) {
         qCWarning(lcFormLifecycle).noquote()
             << "the longest period of a plan is not known:" << QString::fromUtf8(e.what());
     }
 }
 
-// Host and port are read at every attempt, never kept from the form's creation.
+bool TfrmPesqConsProd::serverLacksExtension()
+{
+    if (m_extension == Extension::Unknown)
+        learnPeriodLimit();
+    return m_extension == Extension::Absent;
+}
+
+// Host and port are read at every attempt, never kept from the form's
+// creation; what the server offers is learned anew for each connection.
 void TfrmPesqConsProd::netPesqConsProdBeforeConnect(QObject *Sender)
 {
     Q_UNUSED(Sender);
+    m_extension = Extension::Unknown;
     netPesqConsProd->SetHost(WebURL());
     netPesqConsProd->SetPort(WebPort());
 }

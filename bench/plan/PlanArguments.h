@@ -1,6 +1,6 @@
 #pragma once
 
-#include "db/PlanViews.h"
+#include "contract/PlanViews.h"
 #include "platform/data/TParams.h"
 #include "platform/rpc/RpcClient.h"
 

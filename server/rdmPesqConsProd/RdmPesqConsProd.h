@@ -22,12 +22,12 @@
 //        of the selected branches ("T" all, "_k_..._" a list, "" none)
 //   ProConsPlan(15 arguments, see PlanRequest)  ["_" + plan number, list number],
 //        or [refusal text, ""]; a plan cancelled through Server.Cancel writes
-//        nothing (or removes what it wrote) and answers [cancelledPlanText(), ""];
+//        nothing (or removes what it wrote) and answers [PlanTexts::cancelled(), ""];
 //        one cancelled after it answered is removed then. With `shared`, a
 //        request sent again with the same request id answers the plan of the
 //        first, and a cancel received by any server of the database reaches
-//        the plan (see SharedPlanRequests). The plan has CONSPLAN, CONSPLANPROD
-//        and every view of PlanViews::all
+//        the plan (see SharedPlanRequests). The plan has CONSPLAN (the plan
+//        by branch and dish), CONSPLANPROD and the product list, nothing more
 //   ProConsPlanVisoes(16 arguments)             as ProConsPlan, the plan with only
 //        the views named in the 16th (PlanViewSet::parse); an unknown name
 //        is refused like the other arguments
@@ -47,9 +47,6 @@ struct ModuleSettings
     std::shared_ptr<SharedPlanRequests> shared;
 };
 void registerPesqConsProd(rpc::Dispatcher &dispatcher, const ModuleSettings &settings = {});
-
-// The answer to a plan request that was cancelled.
-QString cancelledPlanText();
 
 namespace rdmPesqConsProd {
 

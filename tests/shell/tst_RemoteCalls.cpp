@@ -298,10 +298,10 @@ void tst_RemoteCalls::failureEndsTheCallWithoutBusyAnimation()
     } else {
         useModule(echoModule);
         const QString remote = method == QLatin1String("MontaConsPlan")
-            ? QStringLiteral("ProConsPlanVisoes")
+            ? QStringLiteral("ProConsPlan")
             : method == QLatin1String("form DelConsPlan") ? QStringLiteral("DelConsPlan")
                                                           : method;
-        const rpc::Value answer = remote == QLatin1String("ProConsPlanVisoes")
+        const rpc::Value answer = remote.startsWith(QLatin1String("ProConsPlan"))
             ? rpc::Value(QList<rpc::Value> { rpc::Value(serverFailure), rpc::Value(QString()) })
             : remote == QLatin1String("DelConsPlan") ? rpc::Value(serverFailure)
                                                      : rpc::ServerResult::error(serverFailure);
