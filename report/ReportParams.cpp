@@ -26,20 +26,26 @@ bool needsServiceView(const QStringList &views)
 
 // ProConsPlan when the report reads no view beyond the plan by branch and
 // dish; the extension with exactly the views the report reads when the
-// server offers it. A server without the extension gets ProConsPlan: the
-// alphabetical places are then not in the plan, and the report sorts by
-// name itself; a report by service cannot do without them and is refused
-// before any plan is requested.
+// server offers it. A server without the extension gets ProConsPlan; a
+// report that reads a view ProConsPlan does not write (the plan by service,
+// the alphabetical places) is refused before any plan is requested, rather
+// than printed without its rows.
 std::optional<QStringList> TfrmPesqConsProd::planViewsToAsk(const QStringList &views)
 {
     if (views == viewsOfProConsPlan)
         return std::nullopt;
     if (!serverLacksExtension())
         return views;
+    const QString report = cbbReportNames->currentText();
     if (needsServiceView(views))
         MensErro(QStringLiteral("O relatório \"%1\" lê o plano por serviço, que este servidor de "
                                 "aplicação não calcula.")
-                     .arg(cbbReportNames->currentText()),
+                     .arg(report),
+            true);
+    if (views.contains(QLatin1String(PlanViews::alphabetical.table)))
+        MensErro(QStringLiteral("O relatório \"%1\" em ordem alfabética lê a ordem que este "
+                                "servidor de aplicação não calcula; use a ordem por código.")
+                     .arg(report),
             true);
     return std::nullopt;
 }

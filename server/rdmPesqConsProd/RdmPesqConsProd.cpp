@@ -218,14 +218,17 @@ void registerPesqConsProd(rpc::Dispatcher &dispatcher, const ModuleSettings &set
     add(Contract::proConsPlan(), [settings](CallContext &context, QList<Value> &args) {
         return proConsPlan(context, args, settings, "ProConsPlan");
     });
-    add(Contract::proConsPlanVisoes(), [settings](CallContext &context, QList<Value> &args) {
-        return proConsPlan(context, args, settings, "ProConsPlanVisoes");
-    });
     add(Contract::delConsPlan(), delConsPlan);
     add(Contract::delLista(), delLista);
-    const int maxPeriodDays = settings.maxPeriodDays;
-    add(Contract::getLimPeriodo(),
-        [maxPeriodDays](CallContext &, QList<Value> &) { return getLimPeriodo(maxPeriodDays); });
+    if (settings.extension) {
+        add(Contract::proConsPlanVisoes(), [settings](CallContext &context, QList<Value> &args) {
+            return proConsPlan(context, args, settings, "ProConsPlanVisoes");
+        });
+        const int maxPeriodDays = settings.maxPeriodDays;
+        add(Contract::getLimPeriodo(), [maxPeriodDays](CallContext &, QList<Value> &) {
+            return getLimPeriodo(maxPeriodDays);
+        });
+    }
     dispatcher.registerModule(module);
     if (const std::shared_ptr<SharedPlanRequests> shared = settings.shared) {
         dispatcher.addCancelHandler([shared](CallContext &context, const QString &requestId) {
@@ -236,16 +239,32 @@ void registerPesqConsProd(rpc::Dispatcher &dispatcher, const ModuleSettings &set
     }
 }
 
-ServerModule rdmPesqConsProd::serverModule()
+namespace {
+
+ServerModule serverModuleWith(bool extension)
 {
-    const auto registerMethods = [](rpc::Dispatcher &dispatcher, const ServerOptions &options) {
-        ModuleSettings settings;
-        settings.maxPeriodDays = options.maxPeriodDays;
-        settings.testPlanDelayMs = options.testPlanDelayMs;
-        settings.shared = std::make_shared<SharedPlanRequests>(
-            DatabaseUrl::parse(options.databaseUrl), serverInstanceName());
-        registerPesqConsProd(dispatcher, settings);
-    };
+    const auto registerMethods
+        = [extension](rpc::Dispatcher &dispatcher, const ServerOptions &options) {
+              ModuleSettings settings;
+              settings.extension = extension;
+              settings.maxPeriodDays = options.maxPeriodDays;
+              settings.testPlanDelayMs = options.testPlanDelayMs;
+              settings.shared = std::make_shared<SharedPlanRequests>(
+                  DatabaseUrl::parse(options.databaseUrl), serverInstanceName());
+              registerPesqConsProd(dispatcher, settings);
+          };
     return ServerModule { registerMethods,
         { PurgeJob { QStringLiteral("abandoned plans"), purgeAbandonedPlans } } };
+}
+
+} // namespace
+
+ServerModule rdmPesqConsProd::serverModule()
+{
+    return serverModuleWith(true);
+}
+
+ServerModule rdmPesqConsProd::baseServerModule()
+{
+    return serverModuleWith(false);
 }

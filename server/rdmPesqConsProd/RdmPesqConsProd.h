@@ -45,6 +45,9 @@ struct ModuleSettings
     int testPlanDelayMs = 0;
     // The plan requests of the database; none: known to this process only.
     std::shared_ptr<SharedPlanRequests> shared;
+    // Our methods beside the six (ProConsPlanVisoes, GetLimPeriodo); without
+    // them the module is what a server of the six methods alone offers.
+    bool extension = true;
 };
 void registerPesqConsProd(rpc::Dispatcher &dispatcher, const ModuleSettings &settings = {});
 
@@ -54,5 +57,8 @@ namespace rdmPesqConsProd {
 // methods above and the purge of abandoned plans and product lists
 // (purgeAbandonedPlans).
 ServerModule serverModule();
+// The same with the six methods only, as a server without our extension
+// offers it (krd-test-server --base-methods-only).
+ServerModule baseServerModule();
 
 } // namespace rdmPesqConsProd
