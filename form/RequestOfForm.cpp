@@ -52,6 +52,34 @@ ConsumptionRequest TfrmPesqConsProd::requestOfForm() const
     return request;
 }
 
+// As a person would set the controls: each radio button's handler runs when
+// it becomes checked, so the branch choice comes before the services'.
+void TfrmPesqConsProd::applyRequest(const ConsumptionRequest &request)
+{
+    medCdGrupo->SetText(request.groupCode);
+    depDataInic->SetText(request.dateFromText);
+    depDataFina->SetText(request.dateToText);
+    const auto choose = [](const ConsumptionRequest::ListChoice &choice, QRadioButton *all,
+                            QRadioButton *list, QString &selection) {
+        (choice.all ? all : list)->setChecked(true);
+        if (!choice.selection.isEmpty())
+            selection = choice.selection;
+    };
+    choose(request.branches, rbtTodosFili, rbtListaFili, stListaFili);
+    choose(request.services, rbtTodosServ, rbtListaServ, stListaServ);
+    choose(request.products, rbtTodosProd, rbtListaProd, stListaProd);
+    medPratoIni->SetText(request.dishFrom);
+    medPratoFin->SetText(request.dishTo);
+    chkCardapio->setChecked(request.menu);
+    chkPercapita->setChecked(request.perCapita);
+    chkFixo->setChecked(request.fixed);
+    const int order = request.order == ConsumptionRequest::Order::Code ? 0
+        : request.order == ConsumptionRequest::Order::Alphabetical     ? 1
+                                                                       : -1;
+    rdgOrdena->SetItemIndex(order);
+    showSelections();
+}
+
 RequestContext TfrmPesqConsProd::requestContext() const
 {
     return RequestContext { Operador(), FiliProc(), ModuFili(), DBPictObj(0), DBPictObj(1) };

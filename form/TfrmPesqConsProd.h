@@ -183,6 +183,9 @@ public:
     // against (form/RequestOfForm.cpp).
     ConsumptionRequest requestOfForm() const;
     RequestContext requestContext() const;
+    // Sets the controls to `request` (a run without a screen); a list's
+    // selection only when the request holds one.
+    void applyRequest(const ConsumptionRequest &request);
 
     // Whole-form validation of the output commands (form/Validation.cpp):
     // the request's rules; returns when every filter is valid, else raises

@@ -87,12 +87,13 @@ void TfrmPesqConsProd::learnPeriodLimit()
     try {
         RemoteGetLimPeriodo();
         m_extension = Extension::Offered;
-    } catch (const rpc::RpcError &e) {
-        if (e.code() == rpc::RpcError::MethodNotFound)
-            m_extension = Extension::Absent;
-        qCWarning(lcFormLifecycle).noquote()
-            << "the longest period of a plan is not known:" << QString::fromUtf8(e.what());
     } catch (const std::exception &e) {
+        const auto *rpcError = dynamic_cast<const rpc::RpcError *>(&e);
+        if (rpcError && rpcError->code() == rpc::RpcError::MethodNotFound) {
+            m_extension = Extension::Absent;
+            qCInfo(lcFormLifecycle) << "the server offers the six methods only";
+            return;
+        }
         qCWarning(lcFormLifecycle).noquote()
             << "the longest period of a plan is not known:" << QString::fromUtf8(e.what());
     }

@@ -40,6 +40,7 @@ private slots:
     void rejectsMalformedCommandLines_data();
     void rejectsMalformedCommandLines();
     void serverDownIsAnError();
+    void helpIsInPortuguese();
 
 private:
     Outcome run(
@@ -102,6 +103,10 @@ Outcome tst_KrdReport::run(const QStringList &arguments, const QString &password
     QProcess process;
     QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
     environment.insert(QStringLiteral("KRD_PASSWORD"), password);
+    // As a scheduler runs it: no display, no platform chosen for it.
+    environment.remove(QStringLiteral("DISPLAY"));
+    environment.remove(QStringLiteral("QT_QPA_PLATFORM"));
+    environment.remove(QStringLiteral("XDG_RUNTIME_DIR"));
     process.setProcessEnvironment(environment);
     process.setStandardInputFile(QProcess::nullDevice());
     process.start(TestPaths::binDir() + QStringLiteral("/krd-report"), arguments);
@@ -139,6 +144,10 @@ void tst_KrdReport::writesTheReport_data()
     QTest::newRow("PDF of the menus only")
         << QStringLiteral("pdf") << QStringList { QStringLiteral("--kinds"), QStringLiteral("C") }
         << QStringLiteral("%PDF");
+    QTest::newRow("the week of the processing date instead of the dates")
+        << QStringLiteral("csv")
+        << QStringList { QStringLiteral("--period"), QStringLiteral("semana") }
+        << QStringLiteral("Produto");
 }
 
 void tst_KrdReport::writesTheReport()
@@ -148,8 +157,14 @@ void tst_KrdReport::writesTheReport()
     QFETCH(QString, expected);
     const QString out = m_dir.filePath(QStringLiteral("out.") + suffix);
     QFile::remove(out);
-    const Outcome outcome = run(baseArguments(out) + extra);
+    QStringList arguments = baseArguments(out);
+    if (extra.contains(QStringLiteral("--period"))) {
+        for (const QString &dateOption : { QStringLiteral("--from"), QStringLiteral("--to") })
+            arguments.remove(arguments.indexOf(dateOption), 2);
+    }
+    const Outcome outcome = run(arguments + extra);
     QVERIFY2(outcome.exitCode == 0, qPrintable(outcome.stderrText));
+    QCOMPARE(outcome.stderrText, QString()); // nothing for a scheduler to mail
     QFile file(out);
     QVERIFY(file.open(QIODevice::ReadOnly));
     QVERIFY2(QString::fromUtf8(file.readAll()).contains(expected), qPrintable(out));
@@ -167,21 +182,27 @@ void tst_KrdReport::refusesAsTheScreen_data()
                                     << QStringLiteral("Operador ou senha inválidos.");
     QTest::newRow("final date before the initial")
         << QStringList { QStringLiteral("--to"), QStringLiteral("01/01/2001") } << good
-        << QStringLiteral("Data inicial deve ser menor ou igual a data final.");
+        << QStringLiteral("--from, --to: Data inicial deve ser menor ou igual a data final.");
+    QTest::newRow("a date that is none names its option")
+        << QStringList { QStringLiteral("--to"), QStringLiteral("31/02/2026") } << good
+        << QStringLiteral("krd-report: --to: Data inválida.");
     QTest::newRow("dates checked before the kinds") << QStringList {
         QStringLiteral("--to"), QStringLiteral("01/01/2001"), QStringLiteral("--kinds"), QString()
     } << good << QStringLiteral("Data inicial deve ser menor ou igual a data final.");
     QTest::newRow("no kind of consumption") << QStringList { QStringLiteral("--kinds"),
-        QString() } << good << QStringLiteral("Tipo de Consumo deve ser informado.");
-    QTest::newRow("first dish without the last") << QStringList { QStringLiteral("--dish-from"),
-        QStringLiteral("0010001") } << good << QStringLiteral("Prato final deve ser informado.");
+        QString() } << good << QStringLiteral("--kinds: Tipo de Consumo deve ser informado.");
+    QTest::newRow("first dish without the last")
+        << QStringList { QStringLiteral("--dish-from"), QStringLiteral("0010001") } << good
+        << QStringLiteral("--dish-to: Prato final deve ser informado.");
     QTest::newRow("unknown group")
         << QStringList { QStringLiteral("--group"), QStringLiteral("999") } << good
-        << QStringLiteral("Grupo de filiais não cadastrado.");
-    QTest::newRow("unknown branch in the list") << QStringList { QStringLiteral("--branches"),
-        QStringLiteral("0001,9999") } << good << QStringLiteral("Filial não cadastrada. (9999)");
-    QTest::newRow("unknown product in the list") << QStringList { QStringLiteral("--products"),
-        QStringLiteral("XYZ") } << good << QStringLiteral("Produto não cadastrado. (XYZ)");
+        << QStringLiteral("--group: Grupo de filiais não cadastrado.");
+    QTest::newRow("unknown branch in the list")
+        << QStringList { QStringLiteral("--branches"), QStringLiteral("0001,9999") } << good
+        << QStringLiteral("--branches: Filial não cadastrada. (9999)");
+    QTest::newRow("unknown product in the list")
+        << QStringList { QStringLiteral("--products"), QStringLiteral("XYZ") } << good
+        << QStringLiteral("--products: Produto não cadastrado. (XYZ)");
     QTest::newRow("unknown report")
         << QStringList { QStringLiteral("--report"), QStringLiteral("Não existe") } << good
         << QStringLiteral("Relatório \"Não existe\" não encontrado.");
@@ -198,6 +219,7 @@ void tst_KrdReport::refusesAsTheScreen()
     const Outcome outcome = run(baseArguments(out) + extra, password);
     QCOMPARE(outcome.exitCode, 1);
     QVERIFY2(outcome.stderrText.contains(message), qPrintable(outcome.stderrText));
+    QCOMPARE(outcome.stderrText.count(u'\n'), 1); // one line per error
     QVERIFY(!QFile::exists(out));
     QCOMPARE(planRows(), 0);
 }
@@ -209,8 +231,14 @@ void tst_KrdReport::rejectsMalformedCommandLines_data()
 
     QTest::newRow("no output file")
         << QStringList { QStringLiteral("--db"), m_url } << QStringLiteral("Falta a opção");
-    QTest::newRow("unknown option")
-        << QStringList { QStringLiteral("--colour") } << QStringLiteral("colour");
+    QTest::newRow("unknown option") << QStringList { QStringLiteral("--colour") }
+                                    << QStringLiteral("Opção desconhecida: --colour.");
+    QTest::newRow("unknown period") << (baseArguments(QStringLiteral("x.txt"))
+        << QStringLiteral("--period") << QStringLiteral("ontem"))
+                                    << QStringLiteral("--period: use hoje, amanha");
+    QTest::newRow("a period and dates") << (baseArguments(QStringLiteral("x.txt"))
+        << QStringLiteral("--period") << QStringLiteral("hoje"))
+                                        << QStringLiteral("--period: não use junto");
     QTest::newRow("unknown order") << (baseArguments(QStringLiteral("x.txt"))
         << QStringLiteral("--order") << QStringLiteral("size"))
                                    << QStringLiteral("--order");
@@ -228,6 +256,7 @@ void tst_KrdReport::rejectsMalformedCommandLines()
     const Outcome outcome = run(arguments);
     QCOMPARE(outcome.exitCode, 2);
     QVERIFY2(outcome.stderrText.contains(message), qPrintable(outcome.stderrText));
+    QCOMPARE(outcome.stderrText.count(u'\n'), 1);
 }
 
 void tst_KrdReport::serverDownIsAnError()
@@ -238,6 +267,20 @@ void tst_KrdReport::serverDownIsAnError()
     QCOMPARE(outcome.exitCode, 1);
     QVERIFY(!outcome.stderrText.trimmed().isEmpty());
     QVERIFY(!QFile::exists(m_dir.filePath(QStringLiteral("down.txt"))));
+}
+
+void tst_KrdReport::helpIsInPortuguese()
+{
+    QProcess process;
+    process.start(
+        TestPaths::binDir() + QStringLiteral("/krd-report"), { QStringLiteral("--help") });
+    QVERIFY(process.waitForFinished(60000));
+    QCOMPARE(process.exitCode(), 0);
+    const QString help = QString::fromUtf8(process.readAllStandardOutput());
+    for (const QString &text : { QStringLiteral("Uso:"), QStringLiteral("Opções:"),
+             QStringLiteral("Mostra esta ajuda."), QStringLiteral("--period <NOME>") })
+        QVERIFY2(help.contains(text), qPrintable(help));
+    QVERIFY2(!help.contains(QStringLiteral("Displays")), qPrintable(help));
 }
 
 QTEST_GUILESS_MAIN(tst_KrdReport)

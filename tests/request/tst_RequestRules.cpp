@@ -1,6 +1,7 @@
 // The whole-request rules on plain values: the first fault in the screen's
 // order with its catalog text and field, and the lookups at their place.
 
+#include "request/RequestPeriod.h"
 #include "request/RequestRules.h"
 
 #include <QtTest>
@@ -30,6 +31,8 @@ private slots:
     void firstFaultInTheScreensOrder();
     void lookupsRunAtTheirPlace();
     void groupLookupMayResetTheLists();
+    void namedPeriods_data();
+    void namedPeriods();
 };
 
 void tst_RequestRules::firstFaultInTheScreensOrder_data()
@@ -154,6 +157,45 @@ void tst_RequestRules::groupLookupMayResetTheLists()
     RequestRules::Lookups lookups;
     lookups.group = [](ConsumptionRequest &checked) { checked.branches = { true, QString() }; };
     QVERIFY(!RequestRules::firstFault(request, lookups));
+}
+
+void tst_RequestRules::namedPeriods_data()
+{
+    QTest::addColumn<QString>("name");
+    QTest::addColumn<QDate>("day");
+    QTest::addColumn<QDate>("first");
+    QTest::addColumn<QDate>("last");
+    const QDate sunday(2026, 3, 8);
+    QTest::newRow("hoje") << "hoje" << sunday << sunday << sunday;
+    QTest::newRow("amanha at the end of a month")
+        << "amanha" << QDate(2026, 2, 28) << QDate(2026, 3, 1) << QDate(2026, 3, 1);
+    QTest::newRow("semana of a Sunday ends that day")
+        << "semana" << sunday << QDate(2026, 3, 2) << sunday;
+    QTest::newRow("semana of a Monday starts that day")
+        << "semana" << QDate(2026, 3, 2) << QDate(2026, 3, 2) << sunday;
+    QTest::newRow("proxima-semana across a month")
+        << "proxima-semana" << QDate(2026, 3, 26) << QDate(2026, 3, 30) << QDate(2026, 4, 5);
+    QTest::newRow("mes of a leap February")
+        << "mes" << QDate(2028, 2, 10) << QDate(2028, 2, 1) << QDate(2028, 2, 29);
+    QTest::newRow("proximo-mes of the 31st")
+        << "proximo-mes" << QDate(2026, 1, 31) << QDate(2026, 2, 1) << QDate(2026, 2, 28);
+    QTest::newRow("proximo-mes of December")
+        << "proximo-mes" << QDate(2026, 12, 5) << QDate(2027, 1, 1) << QDate(2027, 1, 31);
+    QTest::newRow("unknown name") << "ontem" << sunday << QDate() << QDate();
+}
+
+void tst_RequestRules::namedPeriods()
+{
+    QFETCH(QString, name);
+    QFETCH(QDate, day);
+    QFETCH(QDate, first);
+    QFETCH(QDate, last);
+    const std::optional<RequestPeriod::Days> days = RequestPeriod::of(name, day);
+    QCOMPARE(days.has_value(), first.isValid());
+    if (!days)
+        return;
+    QCOMPARE(days->first, first);
+    QCOMPARE(days->last, last);
 }
 
 QTEST_GUILESS_MAIN(tst_RequestRules)

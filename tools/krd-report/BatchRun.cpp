@@ -6,19 +6,17 @@
 #include "host/OperatorLogin.h"
 #include "host/TdtmDBGeral.h"
 #include "platform/widgets/TMaskEdit.h"
-#include "platform/widgets/TRadioGroup.h"
+#include "request/RequestRules.h"
 #include "services/vrx/MensErro.h"
-#include "services/vrx/TDateEditPlus.h"
+#include "services/vrx/SessionFunctions.h"
 #include "tools/krd-report/StderrSink.h"
 
-#include <QCheckBox>
 #include <QComboBox>
 #include <QCoreApplication>
 #include <QDeadlineTimer>
 #include <QLineEdit>
 #include <QMdiSubWindow>
 #include <QPointer>
-#include <QRadioButton>
 #include <QScopeGuard>
 #include <QWidget>
 #include <cstdio>
@@ -79,21 +77,43 @@ void chooseReport(TfrmPesqConsProd &form, const QString &name)
     form.cbbReportNames->setCurrentIndex(index);
 }
 
-void setFilters(TfrmPesqConsProd &form, const BatchOptions &options)
+// The keys of each list, picked as the pickers would, in the form's order
+// (a change of the branches empties the services).
+void pickLists(TfrmPesqConsProd &form, const BatchOptions &options, StderrSink &sink)
 {
-    form.medCdGrupo->SetText(options.groupCode);
-    form.depDataInic->SetText(options.dateFrom);
-    form.depDataFina->SetText(options.dateTo);
-    // An empty list stands for all, as "Todos" on the screen.
-    (options.branches.isEmpty() ? form.rbtTodosFili : form.rbtListaFili)->setChecked(true);
-    (options.services.isEmpty() ? form.rbtTodosServ : form.rbtListaServ)->setChecked(true);
-    (options.products.isEmpty() ? form.rbtTodosProd : form.rbtListaProd)->setChecked(true);
-    form.medPratoIni->SetText(options.dishFrom);
-    form.medPratoFin->SetText(options.dishTo);
-    form.chkCardapio->setChecked(options.kinds.contains(u'C'));
-    form.chkPercapita->setChecked(options.kinds.contains(u'P'));
-    form.chkFixo->setChecked(options.kinds.contains(u'F'));
-    form.rdgOrdena->SetItemIndex(options.orderByName ? 1 : 0);
+    {
+        const auto named = sink.naming(QStringLiteral("--branches"));
+        form.pickBatchLists(options.branches, {}, {});
+    }
+    {
+        const auto named = sink.naming(QStringLiteral("--services"));
+        form.pickBatchLists({}, options.services, {});
+    }
+    const auto named = sink.naming(QStringLiteral("--products"));
+    form.pickBatchLists({}, {}, options.products);
+}
+
+// The screen's checks in its order, the first fault named by its option.
+void checkRequest(TfrmPesqConsProd &form, const BatchOptions &options, StderrSink &sink)
+{
+    RequestRules::Lookups lookups;
+    lookups.group = [&form, &sink](ConsumptionRequest &request) {
+        const auto named = sink.naming(QStringLiteral("--group"));
+        form.Vd_GrupFili();
+        request = form.requestOfForm();
+    };
+    lookups.dish = [&form, &sink](RequestRules::Field dish) {
+        const bool first = dish == RequestRules::Field::DishFrom;
+        const auto named
+            = sink.naming(first ? QStringLiteral("--dish-from") : QStringLiteral("--dish-to"));
+        form.Vd_Prato(first ? form.medPratoIni : form.medPratoFin);
+    };
+    const std::optional<RequestRules::Fault> fault
+        = RequestRules::firstFault(form.requestOfForm(), lookups);
+    if (!fault)
+        return;
+    const auto named = sink.naming(options.optionOf(*fault));
+    MensErro(fault->text, true);
 }
 
 // Closing removes what the form still has on the server; it ends the form's life.
@@ -159,10 +179,17 @@ int BatchRun::runLoggedIn(const QString &password)
         QPointer<TfrmPesqConsProd> form = TfrmDadosGerRel::create<TfrmPesqConsProd>();
         const auto closeForm = qScopeGuard([&form] { close(form); });
         activate(*form);
-        chooseReport(*form, m_options.reportName);
-        setFilters(*form, m_options);
-        form->Vd_GrupFili();
-        form->pickBatchLists(m_options.branches, m_options.services, m_options.products);
+        {
+            const auto named = sink.naming(QStringLiteral("--report"));
+            chooseReport(*form, m_options.reportName);
+        }
+        form->applyRequest(m_options.request(DataProc(FiliProc())));
+        {
+            const auto named = sink.naming(QStringLiteral("--group"));
+            form->Vd_GrupFili();
+        }
+        pickLists(*form, m_options, sink);
+        checkRequest(*form, m_options, sink);
         form->SaveReportTo(m_options.outFile);
         status = Saved;
     } catch (const EAbort &) {
