@@ -244,8 +244,11 @@ public:
     // A run without a screen (report/BatchLists.cpp): the branch, service and
     // product lists picked by their keys, as the pickers leave them. Each key
     // must be one that its picker offers (the branches of the group when a
-    // group is typed; services by CDFILIAL + CDSERVFILI; products by code or
-    // tree code); else the catalog's text for an unknown one, with the key.
+    // group is typed; services by CDFILIAL + CDSERVFILI, or CDSERVFILI alone
+    // for that service at every branch; products by code, by tree code with
+    // or without the picture's literals, or by the tree code of a group or
+    // subgroup for every product under it); else the catalog's text for an
+    // unknown one, with the key.
     // An empty list leaves its filter as it is.
     void pickBatchLists(
         const QStringList &branches, const QStringList &services, const QStringList &products);

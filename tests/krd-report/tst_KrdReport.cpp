@@ -144,6 +144,12 @@ void tst_KrdReport::writesTheReport_data()
     QTest::newRow("PDF of the menus only")
         << QStringLiteral("pdf") << QStringList { QStringLiteral("--kinds"), QStringLiteral("C") }
         << QStringLiteral("%PDF");
+    QTest::newRow("a subgroup of products as the screen shows it, a service at two branches")
+        << QStringLiteral("csv")
+        << QStringList { QStringLiteral("--products"), QStringLiteral("01.01,01.02.003"),
+               QStringLiteral("--branches"), QStringLiteral("0001,0002"),
+               QStringLiteral("--services"), QStringLiteral("ALM") }
+        << QStringLiteral("Produto");
     QTest::newRow("the week of the processing date instead of the dates")
         << QStringLiteral("csv")
         << QStringList { QStringLiteral("--period"), QStringLiteral("semana") }
@@ -203,6 +209,12 @@ void tst_KrdReport::refusesAsTheScreen_data()
     QTest::newRow("unknown product in the list")
         << QStringList { QStringLiteral("--products"), QStringLiteral("XYZ") } << good
         << QStringLiteral("--products: Produto não cadastrado. (XYZ)");
+    QTest::newRow("a product code that is no level of the picture")
+        << QStringList { QStringLiteral("--products"), QStringLiteral("01.0") } << good
+        << QStringLiteral("--products: Produto não cadastrado. (01.0)");
+    QTest::newRow("a service no chosen branch offers")
+        << QStringList { QStringLiteral("--services"), QStringLiteral("ZZZ") } << good
+        << QStringLiteral("--services: Serviço não cadastrado nas filiais escolhidas. (ZZZ)");
     QTest::newRow("unknown report")
         << QStringList { QStringLiteral("--report"), QStringLiteral("Não existe") } << good
         << QStringLiteral("Relatório \"Não existe\" não encontrado.");

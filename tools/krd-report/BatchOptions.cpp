@@ -101,10 +101,15 @@ bool BatchOptions::parse(
     const QCommandLineOption group = valued("group", "Grupo de filiais.", "CODE");
     const QCommandLineOption branches
         = valued("branches", "Lista de filiais (padrão: todas).", "CODE,...");
-    const QCommandLineOption services = valued(
-        "services", "Lista de serviços, filial e serviço (0001ALM) (padrão: todos).", "KEY,...");
-    const QCommandLineOption products = valued(
-        "products", "Lista de produtos, código ou código da árvore (padrão: todos).", "CODE,...");
+    const QCommandLineOption services = valued("services",
+        "Lista de serviços: filial e serviço (0001ALM), ou o serviço só (ALM) em todas as filiais "
+        "escolhidas (padrão: todos).",
+        "KEY,...");
+    const QCommandLineOption products = valued("products",
+        "Lista de produtos: o código como a tela o mostra (15.01.003) ou sem pontos, o código "
+        "interno, ou o código de um grupo ou subgrupo (15, 15.01) para todos os produtos dele "
+        "(padrão: todos).",
+        "CODE,...");
     const QCommandLineOption allProducts
         = QCommandLineOption(QStringLiteral("all-products"), QStringLiteral("Todos os produtos."));
     const QCommandLineOption dishFrom = valued("dish-from", "Prato inicial.", "CODE");
