@@ -3,7 +3,10 @@
 // screen's order), exit code 2 for a malformed command line, and no plan left
 // on the server after any run.
 
+#include "contract/ProConsPlanArguments.h"
+#include "contract/RemoteMethods.h"
 #include "db/DemoLoader.h"
+#include "platform/rpc/RpcClient.h"
 #include "tests/common/TestDatabase.h"
 #include "tests/common/TestPaths.h"
 #include "tests/common/TestServer.h"
@@ -41,6 +44,8 @@ private slots:
     void rejectsMalformedCommandLines();
     void serverDownIsAnError();
     void helpIsInPortuguese();
+    void scopeCountsWhatThePlanWrites_data();
+    void scopeCountsWhatThePlanWrites();
 
 private:
     Outcome run(
@@ -293,6 +298,91 @@ void tst_KrdReport::helpIsInPortuguese()
              QStringLiteral("Mostra esta ajuda."), QStringLiteral("--period <NOME>") })
         QVERIFY2(help.contains(text), qPrintable(help));
     QVERIFY2(!help.contains(QStringLiteral("Displays")), qPrintable(help));
+}
+
+void tst_KrdReport::scopeCountsWhatThePlanWrites_data()
+{
+    QTest::addColumn<QStringList>("extra");
+    QTest::addColumn<QString>("kinds");
+    QTest::addColumn<QString>("branches"); // of the plan request
+    QTest::addColumn<QString>("products");
+    QTest::addColumn<QString>("counts"); // "branches": N, "services": N, "products": N
+
+    QTest::newRow("one branch, every kind")
+        << QStringList { QStringLiteral("--branches"), QStringLiteral("0001") }
+        << QStringLiteral("CFP") << QStringLiteral("_0001_") << QStringLiteral("T")
+        << QStringLiteral("\"branches\": 1, \"services\": 3, \"products\": 1946");
+    QTest::newRow("every branch, menus only, a group of products")
+        << QStringList { QStringLiteral("--kinds"), QStringLiteral("C"),
+               QStringLiteral("--products"), QStringLiteral("01") }
+        << QStringLiteral("CXX") << QStringLiteral("T") << QString()
+        << QStringLiteral("\"branches\": 5, \"services\": 15, \"products\": 266");
+}
+
+// The estimate is the plan's own row count: a real plan of the same request
+// (made through the contract, then removed) has as many rows.
+void tst_KrdReport::scopeCountsWhatThePlanWrites()
+{
+    QFETCH(QStringList, extra);
+    QFETCH(QString, kinds);
+    QFETCH(QString, branches);
+    QFETCH(QString, products);
+    QFETCH(QString, counts);
+    QStringList arguments = baseArguments(QString());
+    arguments.remove(arguments.indexOf(QStringLiteral("--out")), 2);
+    arguments.remove(arguments.indexOf(QStringLiteral("--report")), 2);
+    QProcess process;
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    environment.insert(QStringLiteral("KRD_PASSWORD"), QStringLiteral("supervisor"));
+    process.setProcessEnvironment(environment);
+    process.start(TestPaths::binDir() + QStringLiteral("/krd-report"),
+        arguments + extra + QStringList { QStringLiteral("--scope") });
+    QVERIFY(process.waitForFinished(120000));
+    QCOMPARE(process.exitCode(), 0);
+    QCOMPARE(QString::fromUtf8(process.readAllStandardError()), QString());
+    const QString scope = QString::fromUtf8(process.readAllStandardOutput()).trimmed();
+    QVERIFY2(scope.contains(counts), qPrintable(scope));
+    QCOMPARE(planRows(), 0);
+
+    rpc::Client client(m_server->host(), m_server->port());
+    client.login(QString::fromLatin1(DemoLoader::operatorAll), QStringLiteral("supervisor"));
+    const QDate day = QDate::fromString(m_day, QStringLiteral("dd/MM/yyyy"));
+    ProConsPlanArguments plan;
+    plan.setPeriod(day, day);
+    plan.kindCode = kinds;
+    plan.operatorCode = QString::fromLatin1(DemoLoader::operatorAll);
+    plan.allBranches = branches == QLatin1String("T");
+    plan.branches = branches;
+    plan.allServices = true;
+    if (products.isEmpty()) {
+        QSqlQuery query(QSqlDatabase::database(QStringLiteral("check")));
+        QVERIFY(query.exec(QStringLiteral(
+            "SELECT CDPRODUTO FROM PRODUTO WHERE CDARVPROD LIKE '01%' AND CDNVPRODUTO = 3")));
+        products = QStringLiteral("_");
+        while (query.next())
+            products += query.value(0).toString() + u'_';
+    }
+    plan.products = products;
+    QList<rpc::Argument> args;
+    for (const rpc::Value &value : plan.values(false))
+        args.append({ value, value.type() == rpc::Value::Type::BStr });
+    const QList<rpc::Value> answer
+        = client.call(PesqConsProdContract::proConsPlan().qualifiedName(), args).toArray();
+    const QString planText = answer.value(0).toString();
+    QVERIFY2(planText.startsWith(u'_'), qPrintable(planText));
+    QSqlQuery rows(QSqlDatabase::database(QStringLiteral("check")));
+    QVERIFY(rows.exec(QStringLiteral("SELECT COUNT(*) FROM CONSPLAN WHERE NRCONSPLAN = %1")
+                          .arg(planText.mid(1))));
+    QVERIFY(rows.next());
+    QVERIFY2(
+        scope.contains(QStringLiteral("\"estimatedRows\": %1}").arg(rows.value(0).toLongLong())),
+        qPrintable(scope));
+    rows.finish(); // the check connection must not keep its snapshot
+    QList<rpc::Argument> plans { { rpc::Value(planText), true } };
+    client.call(PesqConsProdContract::delConsPlan().qualifiedName(), plans);
+    QList<rpc::Argument> lists { { answer.value(1), true } };
+    client.call(PesqConsProdContract::delLista().qualifiedName(), lists);
+    QCOMPARE(planRows(), 0);
 }
 
 QTEST_GUILESS_MAIN(tst_KrdReport)

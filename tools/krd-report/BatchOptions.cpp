@@ -119,9 +119,13 @@ bool BatchOptions::parse(
     const QCommandLineOption order
         = valued("order", "Ordenação: code (código, padrão) ou name (alfabética).", "code|name");
     const QCommandLineOption out = valued("out", "Arquivo a gravar.", "FILE");
+    const QCommandLineOption scope(QStringLiteral("scope"),
+        QStringLiteral("Em vez do relatório, imprime o alcance do pedido num objeto JSON "
+                       "(filiais, serviços, produtos, pratos, dias e linhas estimadas do "
+                       "plano), sem pedir plano; --report e --out não são necessários."));
     parser.addOptions({ helpOption, versionOption, db, server, serverCa, oper, branch, passwordFile,
         report, from, to, period, group, branches, services, products, allProducts, dishFrom,
-        dishTo, kinds, order, out });
+        dishTo, kinds, order, out, scope });
 
     if (!parser.parse(arguments))
         return fail(error, parseError(parser));
@@ -145,7 +149,10 @@ bool BatchOptions::parse(
                 .arg(RequestPeriod::names().join(QStringLiteral(", ")), parser.value(period)));
     if (named && (parser.isSet(from) || parser.isSet(to)))
         return fail(error, QStringLiteral("--period: não use junto com --from e --to."));
-    QList<const QCommandLineOption *> required { &db, &oper, &report, &out };
+    const bool scoped = parser.isSet(scope);
+    QList<const QCommandLineOption *> required { &db, &oper };
+    if (!scoped)
+        required << &report << &out;
     if (!named)
         required << &from << &to;
     for (const QCommandLineOption *option : required) {
@@ -202,8 +209,9 @@ bool BatchOptions::parse(
             error, QStringLiteral("--order aceita code ou name: \"%1\".").arg(parser.value(order)));
     result.orderByName = orderText == QLatin1String("name");
     result.outFile = parser.value(out).trimmed();
+    result.scope = scoped;
     const QString suffix = QFileInfo(result.outFile).suffix().toLower();
-    if (!TReportDesignerDialog::SaveFormats().contains(suffix))
+    if (!scoped && !TReportDesignerDialog::SaveFormats().contains(suffix))
         return fail(error,
             QStringLiteral("O arquivo de saída deve terminar em .%1: \"%2\".")
                 .arg(TReportDesignerDialog::SaveFormats().join(QStringLiteral(", .")),

@@ -32,6 +32,7 @@ struct BatchOptions
     QString kinds = QStringLiteral("CPF"); // letters of the kinds: C Cardápio, P Per Capita, F Fixo
     bool orderByName = false;
     QString outFile;
+    bool scope = false; // print the request's scope (RequestScope) instead of a report
 
     // Reads `arguments` (arguments.first() is the program). Returns false with
     // a usage message in `error` when an option is missing, unknown or

@@ -1,5 +1,6 @@
 #include "tools/krd-report/BatchRun.h"
 
+#include "contract/SelectionString.h"
 #include "form/TfrmPesqConsProd.h"
 #include "host/HostApplication.h"
 #include "host/HostSession.h"
@@ -7,6 +8,7 @@
 #include "host/TdtmDBGeral.h"
 #include "platform/widgets/TMaskEdit.h"
 #include "request/RequestRules.h"
+#include "request/RequestScope.h"
 #include "services/vrx/MensErro.h"
 #include "services/vrx/SessionFunctions.h"
 #include "tools/krd-report/StderrSink.h"
@@ -18,6 +20,7 @@
 #include <QMdiSubWindow>
 #include <QPointer>
 #include <QScopeGuard>
+#include <QSqlQuery>
 #include <QWidget>
 #include <cstdio>
 #include <stdexcept>
@@ -116,6 +119,23 @@ void checkRequest(TfrmPesqConsProd &form, const BatchOptions &options, StderrSin
     MensErro(fault->text, true);
 }
 
+// The branches of the request: the list, the group's, or all of the operator's.
+QStringList branchKeys(TfrmPesqConsProd &form, const QSqlDatabase &db)
+{
+    const SelectionString selection = SelectionString::parse(form.MontaListaFili());
+    if (!selection.isAll())
+        return selection.keys();
+    QSqlQuery query(db);
+    query.prepare(QStringLiteral("SELECT CDFILIAL FROM FILIOPER WHERE CDOPERADOR = ?"));
+    query.addBindValue(Operador());
+    QStringList keys;
+    if (query.exec()) {
+        while (query.next())
+            keys << query.value(0).toString();
+    }
+    return keys;
+}
+
 // Closing removes what the form still has on the server; it ends the form's life.
 void close(QPointer<TfrmPesqConsProd> &form)
 {
@@ -179,7 +199,7 @@ int BatchRun::runLoggedIn(const QString &password)
         QPointer<TfrmPesqConsProd> form = TfrmDadosGerRel::create<TfrmPesqConsProd>();
         const auto closeForm = qScopeGuard([&form] { close(form); });
         activate(*form);
-        {
+        if (!m_options.reportName.isEmpty() || !m_options.scope) {
             const auto named = sink.naming(QStringLiteral("--report"));
             chooseReport(*form, m_options.reportName);
         }
@@ -190,7 +210,14 @@ int BatchRun::runLoggedIn(const QString &password)
         }
         pickLists(*form, m_options, sink);
         checkRequest(*form, m_options, sink);
-        form->SaveReportTo(m_options.outFile);
+        if (m_options.scope) {
+            const RequestScope scope
+                = RequestScope::of(dataModule.database(), form->requestOfForm(),
+                    form->requestContext(), branchKeys(*form, dataModule.database()));
+            std::fprintf(stdout, "%s\n", qPrintable(scope.toJson()));
+        } else {
+            form->SaveReportTo(m_options.outFile);
+        }
         status = Saved;
     } catch (const EAbort &) {
         status = Refused; // the message is on stderr already
