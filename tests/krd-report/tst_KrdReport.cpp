@@ -44,6 +44,7 @@ private slots:
     void rejectsMalformedCommandLines();
     void serverDownIsAnError();
     void helpIsInPortuguese();
+    void onePlanAndFilePerBranch();
     void scopeCountsWhatThePlanWrites_data();
     void scopeCountsWhatThePlanWrites();
 
@@ -298,6 +299,29 @@ void tst_KrdReport::helpIsInPortuguese()
              QStringLiteral("Mostra esta ajuda."), QStringLiteral("--period <NOME>") })
         QVERIFY2(help.contains(text), qPrintable(help));
     QVERIFY2(!help.contains(QStringLiteral("Displays")), qPrintable(help));
+}
+
+// Each file holds the rows of its own branch only, from a plan of its own.
+void tst_KrdReport::onePlanAndFilePerBranch()
+{
+    QStringList arguments = baseArguments(m_dir.filePath(QStringLiteral("filial-{filial}.csv")));
+    arguments << QStringLiteral("--report")
+              << QStringLiteral("Consumo planejado por filial e prato")
+              << QStringLiteral("--branches") << QStringLiteral("0001,0002")
+              << QStringLiteral("--per-branch");
+    const Outcome outcome = run(arguments);
+    QVERIFY2(outcome.exitCode == 0, qPrintable(outcome.stderrText));
+    QCOMPARE(outcome.stderrText, QString());
+    for (const QString &branch : { QStringLiteral("0001"), QStringLiteral("0002") }) {
+        QFile file(m_dir.filePath(QStringLiteral("filial-%1.csv").arg(branch)));
+        QVERIFY2(file.open(QIODevice::ReadOnly), qPrintable(file.fileName()));
+        const QStringList lines
+            = QString::fromUtf8(file.readAll()).split(u'\n', Qt::SkipEmptyParts);
+        QVERIFY(lines.size() > 2);
+        for (const QString &line : lines.mid(1))
+            QVERIFY2(line.startsWith(u'"' + branch + u'"'), qPrintable(line));
+    }
+    QCOMPARE(planRows(), 0);
 }
 
 void tst_KrdReport::scopeCountsWhatThePlanWrites_data()

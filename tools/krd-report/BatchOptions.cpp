@@ -119,13 +119,16 @@ bool BatchOptions::parse(
     const QCommandLineOption order
         = valued("order", "Ordenação: code (código, padrão) ou name (alfabética).", "code|name");
     const QCommandLineOption out = valued("out", "Arquivo a gravar.", "FILE");
+    const QCommandLineOption perBranch(QStringLiteral("per-branch"),
+        QStringLiteral("Um arquivo por filial escolhida, cada um do plano da sua filial; o nome "
+                       "em --out leva {filial}, que é trocado pelo código da filial."));
     const QCommandLineOption scope(QStringLiteral("scope"),
         QStringLiteral("Em vez do relatório, imprime o alcance do pedido num objeto JSON "
                        "(filiais, serviços, produtos, pratos, dias e linhas estimadas do "
                        "plano), sem pedir plano; --report e --out não são necessários."));
     parser.addOptions({ helpOption, versionOption, db, server, serverCa, oper, branch, passwordFile,
         report, from, to, period, group, branches, services, products, allProducts, dishFrom,
-        dishTo, kinds, order, out, scope });
+        dishTo, kinds, order, out, perBranch, scope });
 
     if (!parser.parse(arguments))
         return fail(error, parseError(parser));
@@ -210,6 +213,11 @@ bool BatchOptions::parse(
     result.orderByName = orderText == QLatin1String("name");
     result.outFile = parser.value(out).trimmed();
     result.scope = scoped;
+    result.perBranch = parser.isSet(perBranch);
+    if (result.perBranch && !result.outFile.contains(QLatin1String(branchField)))
+        return fail(error,
+            QStringLiteral("--out: com --per-branch o nome leva %1: \"%2\".")
+                .arg(QLatin1String(branchField), result.outFile));
     const QString suffix = QFileInfo(result.outFile).suffix().toLower();
     if (!scoped && !TReportDesignerDialog::SaveFormats().contains(suffix))
         return fail(error,

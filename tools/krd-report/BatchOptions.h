@@ -33,6 +33,8 @@ struct BatchOptions
     bool orderByName = false;
     QString outFile;
     bool scope = false; // print the request's scope (RequestScope) instead of a report
+    bool perBranch = false; // one file per branch, outFile naming it by branchField
+    static constexpr char branchField[] = "{filial}";
 
     // Reads `arguments` (arguments.first() is the program). Returns false with
     // a usage message in `error` when an option is missing, unknown or

@@ -19,9 +19,11 @@
 #include <QLineEdit>
 #include <QMdiSubWindow>
 #include <QPointer>
+#include <QRadioButton>
 #include <QScopeGuard>
 #include <QSqlQuery>
 #include <QWidget>
+#include <algorithm>
 #include <cstdio>
 #include <stdexcept>
 #include <termios.h>
@@ -136,6 +138,49 @@ QStringList branchKeys(TfrmPesqConsProd &form, const QSqlDatabase &db)
     return keys;
 }
 
+// Whether `key` is a service key of `branch` (the branch's code, then the
+// service's).
+bool isKeyOf(const QString &key, const QString &branch)
+{
+    return key.size() > branch.size() && key.startsWith(branch);
+}
+
+// The services given that are for `branch`: its own keys, and the service
+// codes given alone (a key of none of the branches).
+QStringList servicesOf(
+    const QStringList &services, const QString &branch, const QStringList &branches)
+{
+    QStringList own;
+    for (const QString &key : services) {
+        const bool ofAnother = std::any_of(branches.cbegin(), branches.cend(),
+            [&key](const QString &other) { return isKeyOf(key, other); });
+        if (isKeyOf(key, branch) || !ofAnother)
+            own << key;
+    }
+    return own;
+}
+
+// One file per branch of the selection, each from its own plan: the branch
+// alone in the branch list (its filters block names it), the services
+// given for it. A branch that offers none of the services given has no file.
+void savePerBranch(TfrmPesqConsProd &form, const BatchOptions &options, StderrSink &sink,
+    const QStringList &branches)
+{
+    for (const QString &branch : branches) {
+        const QStringList services = servicesOf(options.services, branch, branches);
+        if (!options.services.isEmpty() && services.isEmpty())
+            continue;
+        form.rbtListaFili->setChecked(true);
+        BatchOptions one = options;
+        one.branches = { branch };
+        one.services = services;
+        pickLists(form, one, sink);
+        checkRequest(form, one, sink);
+        QString file = options.outFile;
+        form.SaveReportTo(file.replace(QLatin1String(BatchOptions::branchField), branch));
+    }
+}
+
 // Closing removes what the form still has on the server; it ends the form's life.
 void close(QPointer<TfrmPesqConsProd> &form)
 {
@@ -215,6 +260,8 @@ int BatchRun::runLoggedIn(const QString &password)
                 = RequestScope::of(dataModule.database(), form->requestOfForm(),
                     form->requestContext(), branchKeys(*form, dataModule.database()));
             std::fprintf(stdout, "%s\n", qPrintable(scope.toJson()));
+        } else if (m_options.perBranch) {
+            savePerBranch(*form, m_options, sink, branchKeys(*form, dataModule.database()));
         } else {
             form->SaveReportTo(m_options.outFile);
         }
