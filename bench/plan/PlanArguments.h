@@ -44,7 +44,7 @@ inline QList<rpc::Argument> allOfPeriodPlanArguments(
     return args;
 }
 
-// Every view of a plan: what ProConsPlan writes.
+// Every view of a plan.
 inline QStringList everyPlanView()
 {
     QStringList views;
