@@ -10,6 +10,7 @@
 // loop for S seconds. --pg defaults to KRD_TEST_PG_URL; a database of the
 // benchmark's own is made on that server and dropped afterwards.
 #include "bench/common/BenchOutput.h"
+#include "contract/RemoteMethods.h"
 #include "db/DemoLoader.h"
 #include "db/DemoScale.h"
 #include "db/Migrations.h"
@@ -32,7 +33,7 @@
 
 namespace {
 
-const QString method = QStringLiteral("KRD06300.rdmPesqConsProd.GetGrupFili");
+const QString method = PesqConsProdContract::getGrupFili().qualifiedName();
 const QString demoOperator = QStringLiteral("SUPERV");
 const QString demoPassword = QStringLiteral("supervisor");
 

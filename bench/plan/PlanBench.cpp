@@ -326,9 +326,9 @@ void PlanBench::staleStatistics(rpc::Client &client)
 void PlanBench::deletePlan(rpc::Client &client, const Plan &plan)
 {
     QList<Argument> planArg { { Value(QStringLiteral("_%1").arg(plan.number)), true } };
-    client.call(QStringLiteral("KRD06300.rdmPesqConsProd.DelConsPlan"), planArg);
+    client.call(PesqConsProdContract::delConsPlan().qualifiedName(), planArg);
     QList<Argument> listArg { { Value(QString::number(plan.list)), true } };
-    client.call(QStringLiteral("KRD06300.rdmPesqConsProd.DelLista"), listArg);
+    client.call(PesqConsProdContract::delLista().qualifiedName(), listArg);
 }
 
 // Every row a plan wrote, views included.
