@@ -16,9 +16,9 @@
 #include <QLoggingCategory>
 #include <QScopeGuard>
 
-Q_LOGGING_CATEGORY(lcConsPlan, "krd.krd06300.consplan")
-
 namespace {
+
+Q_LOGGING_CATEGORY(lcConsPlan, "krd.krd06300.consplan")
 
 void showBusy(const QString &caption)
 {

@@ -19,7 +19,9 @@
 #include <QRadioButton>
 #include <QScopeGuard>
 
+namespace {
 Q_LOGGING_CATEGORY(lcFormLifecycle, "krd.krd06300.lifecycle")
+} // namespace
 
 void TfrmPesqConsProd::FormCreate(QObject *Sender)
 {

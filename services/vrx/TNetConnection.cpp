@@ -9,7 +9,9 @@
 #include <QLoggingCategory>
 #include <QPointer>
 
+namespace {
 Q_LOGGING_CATEGORY(lcVrx, "krd.vrx")
+} // namespace
 
 TNetConnection::TNetConnection(QObject *owner)
     : QObject(owner)
