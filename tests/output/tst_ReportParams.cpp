@@ -161,6 +161,8 @@ private slots:
     void eventRaisedTwiceKeepsTheSecondPlan();
     void filtersBlockInWords_data();
     void filtersBlockInWords();
+    void filtersBlockNamesTheOrderPrinted_data();
+    void filtersBlockNamesTheOrderPrinted();
 
 private:
     void openForm();
@@ -482,6 +484,48 @@ void tst_ReportParams::filtersBlockInWords()
 
     QCOMPARE(sink->texts, QStringList());
     QCOMPARE(described(form->rpddPadrao->LastParams()), expected);
+}
+
+void tst_ReportParams::filtersBlockNamesTheOrderPrinted_data()
+{
+    QTest::addColumn<int>("order"); // the form's; -1 none
+    QTest::addColumn<QString>("own"); // the report's P_ORDENA
+    QTest::addColumn<QString>("shown");
+    QTest::newRow("alphabetical chosen") << 1 << "0"
+                                         << "Alfabética";
+    QTest::newRow("code chosen over an alphabetical report") << 0 << "1"
+                                                             << "Código";
+    QTest::newRow("none chosen: the report's alphabetical") << -1 << "1"
+                                                            << "Alfabética";
+    QTest::newRow("none chosen: the report's code") << -1 << "0"
+                                                    << "Código";
+}
+
+// The order the filters block names is the one the report prints in.
+void tst_ReportParams::filtersBlockNamesTheOrderPrinted()
+{
+    QFETCH(int, order);
+    QFETCH(QString, own);
+    QFETCH(QString, shown);
+    openForm();
+    ReportDefinition def = reportDeclaring({});
+    def.parameters << ReportParameter { QStringLiteral("P_ORDENA"), ReportParamType::String, own,
+        QString() }
+                   << ReportParameter { QStringLiteral("P_FILTRO_ORDEM"), ReportParamType::String,
+                          QString(), QString() };
+    ReportStore(fixture.session().database()).save(reportCode, testReport, def);
+    form->rpddPadrao->SetDatabase(form->Database());
+    form->rpddPadrao->LoadReport(reportCode, testReport);
+    form->rdgOrdena->SetItemIndex(order);
+    form->rbtTodosProd->setChecked(true);
+
+    form->rpddPadrao->SaveAs(dir.filePath(QStringLiteral("ordem.txt")));
+
+    QCOMPARE(sink->texts, QStringList());
+    const TParam *printed
+        = form->rpddPadrao->LastParams().FindParam(QStringLiteral("P_FILTRO_ORDEM"));
+    QVERIFY(printed);
+    QCOMPARE(printed->AsString(), shown);
 }
 
 void tst_ReportParams::failedPlanRequestSetsNoParameter_data()
