@@ -20,7 +20,8 @@ QSqlQuery run(const QSqlDatabase &db, const QString &sql, const QVariantList &va
         query.addBindValue(value);
     ok = ok && query.exec();
     if (!ok)
-        throw std::runtime_error(("scope: " + query.lastError().text()).toStdString());
+        throw std::runtime_error(
+            (QStringLiteral("scope: ") + query.lastError().text()).toStdString());
     return query;
 }
 
