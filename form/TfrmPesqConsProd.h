@@ -296,9 +296,6 @@ private:
     void connectReportHandlers(); // report/ReportWiring.cpp
     void setWeekday(TDateEditPlus *editor, QLineEdit *weekdayBox);
     QString storedGroupCode(const QString &typed) const; // form/GroupLookup.cpp
-    // The consumption-kind code of the plan request (report/ConsPlan.cpp),
-    // read from the three check boxes at the moment of the call.
-    QString MontaTipoCons() const;
     // The pickers' data, opened as for the user (form/SelectionLists.cpp).
     void openBranchPicker();
     void openProductPicker();

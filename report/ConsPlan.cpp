@@ -4,7 +4,6 @@
 #include "contract/PlanTexts.h"
 #include "form/TfrmPesqConsProd.h"
 #include "platform/rpc/RpcError.h"
-#include "request/PlanArguments.h"
 #include "services/vrx/BusyAnimation.h"
 #include "services/vrx/EmptyString.h"
 #include "services/vrx/FormWork.h"
@@ -39,13 +38,6 @@ bool isCallFailure(const std::exception &e)
 }
 
 } // namespace
-
-// The consumption-kind code: Cardápio, Fixo, Per Capita, in that order (not
-// the order of the boxes on screen), each its letter when ticked, else "X".
-QString TfrmPesqConsProd::MontaTipoCons() const
-{
-    return PlanArguments::kindCode(requestOfForm());
-}
 
 // Both numbers are stored before the answer is examined, so a refused
 // request leaves the server's error text in `plan`. A blank plan string is
