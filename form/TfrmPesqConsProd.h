@@ -319,6 +319,7 @@ private:
     QString stNrConsPlan;
 
     bool m_placed = false; // the first show has placed the window
+    bool m_activating = false; // the first activation is running
     enum class Extension { Unknown, Offered, Absent };
     Extension m_extension = Extension::Unknown; // of the server of netPesqConsProd
     int m_maxPeriodDays = 0; // the server's longest plan period; 0 while not known

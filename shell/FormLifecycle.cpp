@@ -38,12 +38,16 @@ void TfrmPesqConsProd::FormCreate(QObject *Sender)
 }
 
 // Later activations only repaint. A failure before boPrimAtiv is cleared
-// leaves it true, so the next activation runs the whole sequence again.
+// leaves it true, so the next activation runs the whole sequence again. An
+// activation that arrives while the first one waits for the server (the
+// connection's wait delivers window events) only repaints too.
 void TfrmPesqConsProd::FormActivate(QObject *Sender)
 {
     repaint();
-    if (!boPrimAtiv)
+    if (!boPrimAtiv || m_activating)
         return;
+    m_activating = true;
+    const auto activated = qScopeGuard([this] { m_activating = false; });
 
     {
         ActiveShowAvi(SessionServices::current().mainForm(), 0, QString());

@@ -15,7 +15,6 @@
 
 #include <QComboBox>
 #include <QCoreApplication>
-#include <QDeadlineTimer>
 #include <QLineEdit>
 #include <QMdiSubWindow>
 #include <QPointer>
@@ -58,13 +57,10 @@ bool askPassword(QString *password)
 }
 
 // The form's first activation connects to the server and sets the dates and
-// code masks. It comes with the window's activation; a form that was never
-// activated (no window system to do it) is activated here.
+// code masks: run here at once, as nobody activates a window nobody sees
+// (the window's own activation, when it comes, only repaints).
 void activate(TfrmPesqConsProd &form)
 {
-    const QDeadlineTimer deadline(5000);
-    while (form.edtDataInic->text().isEmpty() && !deadline.hasExpired())
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 50);
     form.FormActivate(&form);
 }
 
