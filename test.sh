@@ -10,6 +10,7 @@ root=$PWD
 
 scripts/install-deps.sh
 scripts/check-format.sh
+scripts/check-includes.py
 scripts/build.sh
 
 export QT_QPA_PLATFORM=offscreen

@@ -13,7 +13,7 @@ file(RELATIVE_PATH krd_modules_from_bin /usr/bin /usr/${KRD_INSTALL_MODULESDIR})
 target_compile_definitions(krdhost PRIVATE KRD_INSTALLED_MODULES_DIR="${krd_modules_from_bin}")
 
 set(krd_common_libs krddata krdrpc)
-set(krd_client_libs krdwidgets krdreports krdhelp vrx dadosgerrel)
+set(krd_client_libs krdwidgets krdreports krdhelp vrxcore vrx dadosgerrel)
 set_target_properties(krd-server krd-host krd-db krd-report PROPERTIES
     INSTALL_RPATH "$ORIGIN/../${KRD_INSTALL_LIBDIR}")
 set_target_properties(${krd_common_libs} ${krd_client_libs} PROPERTIES INSTALL_RPATH "$ORIGIN")

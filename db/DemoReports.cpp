@@ -161,7 +161,8 @@ DemoReportsInstalled installDemoReports(QSqlDatabase db)
                 store(db, report);
                 installed.added.append(label);
             } else if (stored != report.definition
-                && shipped.contains(report.file + QLatin1Char(' ') + sha256Hex(stored))) {
+                && shipped.contains(
+                    report.file + QLatin1Char(' ') + QString::fromLatin1(sha256Hex(stored)))) {
                 // A new version, as the designer saves one: the old stays in the history.
                 store(db, report);
                 installed.updated.append(label);

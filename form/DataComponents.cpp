@@ -1,6 +1,7 @@
 // The form's queries, client datasets, data sources and their persistent
 // fields, and its connection to the remote data module.
 
+#include "contract/RemoteMethods.h"
 #include "form/TfrmPesqConsProd.h"
 #include "platform/data/TADOIBQuery.h"
 #include "platform/data/TClientDataSet.h"
@@ -289,6 +290,6 @@ void TfrmPesqConsProd::buildDataComponents()
 
     netPesqConsProd = new TNetConnection(this);
     netPesqConsProd->setObjectName(QStringLiteral("netPesqConsProd"));
-    netPesqConsProd->SetServerName(QStringLiteral("KRD06300.rdmPesqConsProd"));
+    netPesqConsProd->SetServerName(QLatin1String(PesqConsProdContract::moduleName));
     netPesqConsProd->SetThrowException(false);
 }

@@ -1,10 +1,13 @@
 #pragma once
 
+#include "request/ConsumptionRequest.h"
+#include "request/RequestRules.h"
 #include "services/dadosgerrel/TfrmDadosGerRel.h"
 
 #include <QString>
 #include <QStringList>
 #include <functional>
+#include <optional>
 
 class QCheckBox;
 class QFrame;
@@ -180,10 +183,19 @@ public:
     void medPratoFinExit(QObject *Sender);
     void Vd_Prato(TMaskEdit *edit);
 
+    // The request as the controls hold it, and the session it is read
+    // against (form/RequestOfForm.cpp).
+    ConsumptionRequest requestOfForm() const;
+    RequestContext requestContext() const;
+    // Sets the controls to `request` (a run without a screen); a list's
+    // selection only when the request holds one.
+    void applyRequest(const ConsumptionRequest &request);
+
     // Whole-form validation of the output commands (form/Validation.cpp):
-    // returns when every filter is valid, else raises at the first fault,
-    // its message shown and its control focused.
+    // the request's rules; returns when every filter is valid, else raises
+    // at the first fault, its message shown and its control focused.
     void Vd_Campos();
+    QWidget *controlOf(RequestRules::Field field) const; // null for None
     // A period longer than the server's limit, learned at the first
     // activation: the server's text, the focus on depDataFina. Passes while
     // the limit is not known.
@@ -208,10 +220,10 @@ public:
     // first names in the tooltips of "Lista" and of the picker button.
     void showSelections();
 
-    // Consumption plan on the application server, with the plan views
-    // (db/PlanViews.h) that the report about to run reads: their table names
-    // separated by ",", blank for none.
-    void MontaConsPlan(QString &plan, const QString &views = QString());
+    // Consumption plan on the application server: ProConsPlan, or with plan
+    // views (contract/PlanViews.h, table names separated by ",", blank for
+    // none) the extension ProConsPlanVisoes, which writes only those.
+    void MontaConsPlan(QString &plan, const std::optional<QString> &views = std::nullopt);
     void DelConsPlan(QString plan);
     void rpddPadraoQRPAfterPrint(QObject *Sender);
     void rpddPadraoQRPAfterPreview(QObject *Sender);
@@ -236,8 +248,11 @@ public:
     // A run without a screen (report/BatchLists.cpp): the branch, service and
     // product lists picked by their keys, as the pickers leave them. Each key
     // must be one that its picker offers (the branches of the group when a
-    // group is typed; services by CDFILIAL + CDSERVFILI; products by code or
-    // tree code); else the catalog's text for an unknown one, with the key.
+    // group is typed; services by CDFILIAL + CDSERVFILI, or CDSERVFILI alone
+    // for that service at every branch; products by code, by tree code with
+    // or without the picture's literals, or by the tree code of a group or
+    // subgroup for every product under it); else the catalog's text for an
+    // unknown one, with the key.
     // An empty list leaves its filter as it is.
     void pickBatchLists(
         const QStringList &branches, const QStringList &services, const QStringList &products);
@@ -248,11 +263,16 @@ public:
     // animation first, where it shows one).
     void RemoteGetGrupFili(); // into cdsGrupFili
     void RemoteGetLimPeriodo(); // the server's longest plan period and its refusal text
+    // Whether the server is known to offer only the module's six methods,
+    // without its extension (contract/RemoteMethods.h): learned from
+    // GetLimPeriodo once per connection, asked again while not known (a
+    // server that could not be asked is taken to offer it).
+    bool serverLacksExtension();
     void RemoteGetFiliGrup(); // group of medCdGrupo into cdsFiliGrup
     void RemoteGetServico(const QString &branchSelection); // into cdsServico, under busy kind 6
-    // ProConsPlanVisoes: the 15 arguments of ProConsPlan and the plan views;
-    // the answer's two texts.
-    QStringList RemoteProConsPlan(const QString &views = QString());
+    // ProConsPlan with its 15 arguments, or with `views` ProConsPlanVisoes
+    // (the 15 and the plan views); the answer's two texts.
+    QStringList RemoteProConsPlan(const std::optional<QString> &views = std::nullopt);
     QString RemoteDelConsPlan(const QString &plan); // its text answer
     void RemoteDelLista(); // stNrListaProd by reference; checked
 
@@ -280,19 +300,18 @@ private:
     void connectReportHandlers(); // report/ReportWiring.cpp
     void setWeekday(TDateEditPlus *editor, QLineEdit *weekdayBox);
     QString storedGroupCode(const QString &typed) const; // form/GroupLookup.cpp
-    // The consumption-kind code of the plan request (report/ConsPlan.cpp),
-    // read from the three check boxes at the moment of the call.
-    QString MontaTipoCons() const;
     // The pickers' data, opened as for the user (form/SelectionLists.cpp).
     void openBranchPicker();
     void openProductPicker();
     // The filters block (report/FilterParams.cpp): each P_FILTRO_* parameter,
     // P_OPERADOR and P_FILIAL_SESSAO that the report declares, as words.
     void setFilterParams(TParams &params);
-    // The order the report prints in: "0" by code, "1" alphabetical, as
-    // chosen on the form, else the report's own P_ORDENA (report/ReportParams.cpp).
-    QString reportOrder(const TParams &params) const;
-    QString filterText(const QString &name);
+    // The views to ask of the extension for a report that reads `views`, or
+    // nothing for ProConsPlan; refuses a report the server cannot plan
+    // (report/ReportParams.cpp).
+    std::optional<QStringList> planViewsToAsk(const QStringList &views);
+    QString filterText(
+        const QString &name, const ConsumptionRequest &request, const TParams &params);
     void runOutputCommand(const std::function<void()> &baseCommand);
     void removeOutstandingPlan();
 
@@ -304,6 +323,9 @@ private:
     QString stNrConsPlan;
 
     bool m_placed = false; // the first show has placed the window
+    bool m_activating = false; // the first activation is running
+    enum class Extension { Unknown, Offered, Absent };
+    Extension m_extension = Extension::Unknown; // of the server of netPesqConsProd
     int m_maxPeriodDays = 0; // the server's longest plan period; 0 while not known
     QString m_periodTooLong; // the server's text refusing a longer one
     bool m_planOutstanding = false; // an accepted plan that no DelConsPlan has removed yet

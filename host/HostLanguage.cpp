@@ -4,7 +4,9 @@
 #include <QLibraryInfo>
 #include <QLoggingCategory>
 
+namespace {
 Q_LOGGING_CATEGORY(lcHostLanguage, "krd.host.language")
+} // namespace
 
 HostLanguage::HostLanguage(const QString &name)
     : m_locale(name)

@@ -4,7 +4,9 @@
 #include <QLoggingCategory>
 #include <QMessageBox>
 
+namespace {
 Q_LOGGING_CATEGORY(lcMessages, "krd.host.messages")
+} // namespace
 
 void MessageBoxSink::show(Kind kind, const QString &text)
 {

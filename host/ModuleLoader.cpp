@@ -10,7 +10,9 @@
 #include <QRegularExpression>
 #include <stdexcept>
 
+namespace {
 Q_LOGGING_CATEGORY(lcModules, "krd.host.modules")
+} // namespace
 
 using EntryPoint = void (*)();
 

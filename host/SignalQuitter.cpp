@@ -13,7 +13,9 @@
 #include <thread>
 #include <unistd.h>
 
+namespace {
 Q_LOGGING_CATEGORY(lcSignals, "krd.host.signals")
+} // namespace
 
 // The process's end after the grace time, unless called off before.
 struct LastResortExit

@@ -3,7 +3,9 @@
 #include <QLoggingCategory>
 #include <stdexcept>
 
+namespace {
 Q_LOGGING_CATEGORY(lcDataModule, "krd.host.db")
+} // namespace
 
 QString TdtmDBGeral::connectionName()
 {

@@ -7,16 +7,22 @@
 #include "platform/data/TDataSource.h"
 #include "platform/data/TField.h"
 #include "services/vrx/MensErro.h"
+#include "services/vrx/SessionFunctions.h"
 #include "services/vrx/TMessages.h"
+
+#include <functional>
 
 namespace {
 
-// The rows' keys in the picker's order, "_k1_k2_", when every wanted key is
-// among them (matched on `keyField` or on `otherField`, trimmed); else
-// `unknownText` followed by the first key missing. An empty picker gives its
-// empty text.
-QString pickedKeys(TDataSource *source, const QString &keyField, const QString &otherField,
-    const QStringList &wanted, const QString &unknownText, const QString &emptyText)
+// Whether the row `row` of `rows` is one that the key `wanted` stands for.
+using Matches = std::function<bool(const QString &wanted, TDataSet *rows, int row)>;
+
+// The rows' keys in the picker's order, "_k1_k2_", of the rows that some
+// wanted key stands for, when every wanted key stands for at least one; else
+// `unknownText` followed by the first key that stands for none. An empty
+// picker gives its empty text.
+QString pickedKeys(TDataSource *source, const QString &keyField, const QStringList &wanted,
+    const Matches &matches, const QString &unknownText, const QString &emptyText)
 {
     TDataSet *rows = source->DataSet();
     if (!rows->Active())
@@ -24,22 +30,61 @@ QString pickedKeys(TDataSource *source, const QString &keyField, const QString &
     if (rows->IsEmpty())
         MensErro(emptyText, true);
     const int key = rows->FieldByName(keyField)->Index();
-    const int other = otherField.isEmpty() ? -1 : rows->FieldByName(otherField)->Index();
-    QStringList remaining = wanted;
+    QStringList unused = wanted;
     QString selection = QStringLiteral("_");
     for (int row = 0; row < rows->RecordCount(); ++row) {
-        const QString code = rows->value(row, key).toString().trimmed();
-        const QString alias = other < 0 ? QString() : rows->value(row, other).toString().trimmed();
-        const qsizetype before = remaining.size();
-        remaining.removeAll(code);
-        if (!alias.isEmpty())
-            remaining.removeAll(alias);
-        if (remaining.size() < before)
-            selection += code + QLatin1Char('_');
+        bool taken = false;
+        for (const QString &code : wanted) {
+            if (matches(code, rows, row)) {
+                taken = true;
+                unused.removeAll(code);
+            }
+        }
+        if (taken)
+            selection += rows->value(row, key).toString().trimmed() + QLatin1Char('_');
     }
-    if (!remaining.isEmpty())
-        MensErro(QStringLiteral("%1 (%2)").arg(unknownText, remaining.first()), true);
+    if (!unused.isEmpty())
+        MensErro(QStringLiteral("%1 (%2)").arg(unknownText, unused.first()), true);
     return selection;
+}
+
+QString trimmedValue(TDataSet *rows, int row, const QString &field)
+{
+    return rows->value(row, rows->FieldByName(field)->Index()).toString().trimmed();
+}
+
+// A product by its internal code, its tree code with or without the
+// picture's literals ("15.01.003"), or a group or subgroup of it by the tree
+// code of an upper level ("15", "15.01"): every product under it.
+Matches productMatches(const TDBPicture &picture)
+{
+    return [picture](const QString &wanted, TDataSet *rows, int row) {
+        const QString tree = trimmedValue(rows, row, QStringLiteral("CDARVPROD"));
+        if (wanted == trimmedValue(rows, row, QStringLiteral("CDPRODUTO")) || wanted == tree)
+            return true;
+        const QString plain = picture.Plain(wanted);
+        if (plain.isEmpty())
+            return false;
+        if (plain == tree)
+            return true;
+        const int level = picture.Nivel(plain).toInt();
+        const bool upperLevel = level < picture.GetTtNiveis()
+            && picture.TamAcNivel(QString::number(level)) == plain.size();
+        return upperLevel && tree.startsWith(plain);
+    };
+}
+
+// A service by its key (branch and service, "0001ALM"), or by its service
+// code alone ("ALM") at every branch that offers it.
+bool serviceMatches(const QString &wanted, TDataSet *rows, int row)
+{
+    return wanted == trimmedValue(rows, row, QStringLiteral("CDCHAVE"))
+        || wanted == trimmedValue(rows, row, QStringLiteral("CDSERVFILI"));
+}
+
+bool branchMatches(const QString &wanted, TDataSet *rows, int row)
+{
+    return wanted == trimmedValue(rows, row, QStringLiteral("CDFILIAL"));
 }
 
 } // namespace
@@ -50,19 +95,19 @@ void TfrmPesqConsProd::pickBatchLists(
     const auto text = [this](const char *key) { return msgPadrao->Msg(QLatin1String(key)); };
     if (!branches.isEmpty()) {
         openBranchPicker();
-        stListaFili = pickedKeys(dtsFilialPesq__, QStringLiteral("CDFILIAL"), QString(), branches,
-            text("FILI_NAO_CAD"), text("FILI_N_CAD"));
+        stListaFili = pickedKeys(dtsFilialPesq__, QStringLiteral("CDFILIAL"), branches,
+            &branchMatches, text("FILI_NAO_CAD"), text("FILI_N_CAD"));
         stListaServ.clear();
     }
     if (!services.isEmpty()) {
         RemoteGetServico(MontaListaFili());
-        stListaServ = pickedKeys(dtsServico__, QStringLiteral("CDCHAVE"), QString(), services,
+        stListaServ = pickedKeys(dtsServico__, QStringLiteral("CDCHAVE"), services, &serviceMatches,
             QStringLiteral("Serviço não cadastrado nas filiais escolhidas."), text("Serv_inf"));
     }
     if (!products.isEmpty()) {
         openProductPicker();
-        stListaProd = pickedKeys(dtsPesqProduto__, QStringLiteral("CDPRODUTO"),
-            QStringLiteral("CDARVPROD"), products, text("PROD_N_CAD"), text("Prod_NCad"));
+        stListaProd = pickedKeys(dtsPesqProduto__, QStringLiteral("CDPRODUTO"), products,
+            productMatches(DBPictObj(0)), text("PROD_N_CAD"), text("Prod_NCad"));
     }
     showSelections();
 }

@@ -1,6 +1,7 @@
 // The consumption plan that the application server computes for the report,
 // and its removal after printing, after previewing and when the form closes.
 
+#include "contract/PlanTexts.h"
 #include "form/TfrmPesqConsProd.h"
 #include "platform/rpc/RpcError.h"
 #include "services/vrx/BusyAnimation.h"
@@ -11,23 +12,16 @@
 #include "services/vrx/TMessages.h"
 #include "services/vrx/TNetConnection.h"
 
-#include <QCheckBox>
 #include <QLoggingCategory>
 #include <QScopeGuard>
 
-Q_LOGGING_CATEGORY(lcConsPlan, "krd.krd06300.consplan")
-
 namespace {
+
+Q_LOGGING_CATEGORY(lcConsPlan, "krd.krd06300.consplan")
 
 void showBusy(const QString &caption)
 {
     ActiveShowAvi(SessionServices::current().mainForm(), 1, caption);
-}
-
-// What the user reads when a plan request was stopped, as the server says it.
-QString cancelledText()
-{
-    return QStringLiteral("Cálculo cancelado pelo usuário.");
 }
 
 bool isCancelledCall(const std::exception &e)
@@ -45,17 +39,6 @@ bool isCallFailure(const std::exception &e)
 
 } // namespace
 
-// The consumption-kind code: Cardápio, Fixo, Per Capita, in that order (not
-// the order of the boxes on screen), each its letter when ticked, else "X".
-QString TfrmPesqConsProd::MontaTipoCons() const
-{
-    QString code;
-    code += chkCardapio->isChecked() ? u'C' : u'X';
-    code += chkFixo->isChecked() ? u'F' : u'X';
-    code += chkPercapita->isChecked() ? u'P' : u'X';
-    return code;
-}
-
 // Both numbers are stored before the answer is examined, so a refused
 // request leaves the server's error text in `plan`. A blank plan string is
 // accepted.
@@ -66,7 +49,7 @@ QString TfrmPesqConsProd::MontaTipoCons() const
 // server's answer, or the end of the client's wait for it. A plan that the
 // server finished before it heard of it is removed at once, with the same
 // text. Messages show with the busy box out of sight (MessageSink::tell).
-void TfrmPesqConsProd::MontaConsPlan(QString &plan, const QString &views)
+void TfrmPesqConsProd::MontaConsPlan(QString &plan, const std::optional<QString> &views)
 {
     FormWork::CheckCancel();
     showBusy(msgPadrao->Msg(QStringLiteral("PREP_DADOS")));
@@ -78,14 +61,14 @@ void TfrmPesqConsProd::MontaConsPlan(QString &plan, const QString &views)
     } catch (const std::exception &e) {
         if (!isCancelledCall(e))
             throw;
-        MensErro(cancelledText(), true);
+        MensErro(PlanTexts::cancelled(), true);
     }
     plan = answer.at(0);
     stNrListaProd = answer.at(1);
     m_planOutstanding = plan.startsWith(u'_');
     if (FormWork::Cancelled() && m_planOutstanding) {
         removeOutstandingPlan();
-        MensErro(cancelledText(), true);
+        MensErro(PlanTexts::cancelled(), true);
     }
     if (!EmptyString(plan) && !plan.startsWith(u'_'))
         MensErro(plan, true);

@@ -7,17 +7,12 @@
 #include "platform/data/TParams.h"
 #include "platform/reports/ExistParam.h"
 #include "platform/reports/ReportValueFormat.h"
-#include "platform/widgets/TMaskEdit.h"
-#include "platform/widgets/TRadioGroup.h"
+#include "request/ReportParameters.h"
 #include "services/vrx/EmptyString.h"
 #include "services/vrx/SessionFunctions.h"
 #include "services/vrx/SessionServices.h"
-#include "services/vrx/TDateEditPlus.h"
 
-#include <QCheckBox>
-#include <QLineEdit>
 #include <QLocale>
-#include <QRadioButton>
 #include <QSqlQuery>
 #include <functional>
 
@@ -122,65 +117,70 @@ QString allBranchesText(const QString &operatorCode)
             &branchName);
 }
 
+// The weekday in the report's language, whatever the screen's is.
+QString dated(const QString &text, const QDate &day)
+{
+    if (!day.isValid())
+        return text;
+    return QStringLiteral("%1 (%2)").arg(
+        text, QLocale(QLocale::Portuguese, QLocale::Brazil).dayName(day.dayOfWeek()));
+}
+
+QString dishText(const QString &code, const QString &name)
+{
+    const QString shown = withPicture(code.trimmed(), 1);
+    return name.trimmed().isEmpty() ? shown : shown + QStringLiteral(" ") + name.trimmed();
+}
+
 } // namespace
 
-QString TfrmPesqConsProd::filterText(const QString &name)
+// The order is the one the report prints in: the form's, else the report's own.
+QString TfrmPesqConsProd::filterText(
+    const QString &name, const ConsumptionRequest &request, const TParams &params)
 {
-    // The weekday in the report's language, whatever the screen's is.
-    const auto dated = [](TDateEditPlus *date) {
-        const QDate day = date->Date();
-        if (!day.isValid())
-            return date->Text();
-        return QStringLiteral("%1 (%2)").arg(
-            date->Text(), QLocale(QLocale::Portuguese, QLocale::Brazil).dayName(day.dayOfWeek()));
-    };
     if (name == QLatin1String("P_FILTRO_PERIODO"))
-        return dated(depDataInic) + QStringLiteral(" a ") + dated(depDataFina);
+        return dated(request.dateFromText, request.dateFrom) + QStringLiteral(" a ")
+            + dated(request.dateToText, request.dateTo);
     if (name == QLatin1String("P_FILTRO_GRUPO"))
-        return EmptyString(medCdGrupo->Text())
+        return EmptyString(request.groupCode)
             ? QStringLiteral("nenhum")
-            : medCdGrupo->Text().trimmed() + QStringLiteral(" - ") + edtNmGrupo->text().trimmed();
+            : request.groupCode.trimmed() + QStringLiteral(" - ") + request.groupName.trimmed();
     if (name == QLatin1String("P_FILTRO_FILIAIS"))
         return listText(
             MontaListaFili(), allBranchesText(Operador()), QStringLiteral("filiais"), &branchName);
     if (name == QLatin1String("P_FILTRO_SERVICOS"))
-        return listText(
-            stListaServ, QStringLiteral("todos"), QStringLiteral("serviços"), &serviceName);
+        return listText(request.services.selection, QStringLiteral("todos"),
+            QStringLiteral("serviços"), &serviceName);
     if (name == QLatin1String("P_FILTRO_PRODUTOS"))
-        return listText(
-            stListaProd, QStringLiteral("todos"), QStringLiteral("produtos"), &productName);
+        return listText(request.products.selection, QStringLiteral("todos"),
+            QStringLiteral("produtos"), &productName);
     // The whole lists, one name a line, for the spreadsheet's "Filtros".
     if (name == QLatin1String("P_LISTA_FILIAIS"))
         return fullListText(MontaListaFili(), &branchName);
     if (name == QLatin1String("P_LISTA_SERVICOS"))
-        return fullListText(stListaServ, &serviceName);
+        return fullListText(request.services.selection, &serviceName);
     if (name == QLatin1String("P_LISTA_PRODUTOS"))
-        return fullListText(stListaProd, &productName);
+        return fullListText(request.products.selection, &productName);
     if (name == QLatin1String("P_FILTRO_PRATOS")) {
-        if (EmptyString(medPratoIni->Text()) && EmptyString(medPratoFin->Text()))
+        if (EmptyString(request.dishFrom) && EmptyString(request.dishTo))
             return QStringLiteral("todos");
-        const auto dish = [](TMaskEdit *code, QLineEdit *dishName) {
-            const QString shown = withPicture(code->Text().trimmed(), 1);
-            return dishName->text().trimmed().isEmpty()
-                ? shown
-                : shown + QStringLiteral(" ") + dishName->text().trimmed();
-        };
-        return dish(medPratoIni, edtNmPratoIni) + QStringLiteral(" a ")
-            + dish(medPratoFin, edtNmPratoFin);
+        return dishText(request.dishFrom, request.dishFromName) + QStringLiteral(" a ")
+            + dishText(request.dishTo, request.dishToName);
     }
     if (name == QLatin1String("P_FILTRO_TIPOS")) {
         QStringList kinds;
-        if (chkCardapio->isChecked())
+        if (request.menu)
             kinds.append(QStringLiteral("Cardápio"));
-        if (chkPercapita->isChecked())
+        if (request.perCapita)
             kinds.append(QStringLiteral("Per Capita"));
-        if (chkFixo->isChecked())
+        if (request.fixed)
             kinds.append(QStringLiteral("Fixo"));
         return kinds.join(QStringLiteral(", "));
     }
     if (name == QLatin1String("P_FILTRO_ORDEM"))
-        return rdgOrdena->ItemIndex() == 1 ? QStringLiteral("Alfabética")
-                                           : QStringLiteral("Código");
+        return ReportParameters::order(request, params) == QLatin1String("1")
+            ? QStringLiteral("Alfabética")
+            : QStringLiteral("Código");
     if (name == QLatin1String("P_OPERADOR"))
         return Operador() + QStringLiteral(" - ")
             + nameOf(
@@ -192,12 +192,13 @@ QString TfrmPesqConsProd::filterText(const QString &name)
 
 void TfrmPesqConsProd::setFilterParams(TParams &params)
 {
+    const ConsumptionRequest request = requestOfForm();
     for (const char *name : { "P_FILTRO_PERIODO", "P_FILTRO_GRUPO", "P_FILTRO_FILIAIS",
              "P_FILTRO_SERVICOS", "P_FILTRO_PRODUTOS", "P_FILTRO_PRATOS", "P_FILTRO_TIPOS",
              "P_FILTRO_ORDEM", "P_OPERADOR", "P_FILIAL_SESSAO", "P_LISTA_FILIAIS",
              "P_LISTA_SERVICOS", "P_LISTA_PRODUTOS" }) {
         const QString key = QLatin1String(name);
         if (ExistParam(params, key))
-            params.ParamByName(key).SetAsString(filterText(key));
+            params.ParamByName(key).SetAsString(filterText(key, request, params));
     }
 }

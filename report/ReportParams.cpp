@@ -1,102 +1,68 @@
 // The report's query parameters: before the chosen report's queries run, the
 // consumption plan is requested and each parameter that the report declares
-// is filled from the filters and from the plan's two numbers.
+// is filled from the request (ReportParameters) and from the plan's two
+// numbers.
 
-#include "db/PlanViews.h"
+#include "contract/PlanViews.h"
 #include "form/TfrmPesqConsProd.h"
 #include "platform/data/TParams.h"
-#include "platform/reports/ExistParam.h"
-#include "platform/widgets/TMaskEdit.h"
-#include "platform/widgets/TRadioGroup.h"
-#include "services/vrx/Ajusta.h"
-#include "services/vrx/EmptyString.h"
-#include "services/vrx/Replicate.h"
-#include "services/vrx/SessionFunctions.h"
-#include "services/vrx/TDBPicture.h"
-#include "services/vrx/TDateEditPlus.h"
+#include "request/ReportParameters.h"
+#include "services/vrx/MensErro.h"
 
-#include <QCheckBox>
+#include <QComboBox>
 
 namespace {
 
-struct DishRange
-{
-    QString first;
-    QString last;
-};
+// What ProConsPlan writes of the views: the plan by branch and dish.
+const QStringList viewsOfProConsPlan { QLatin1String(PlanViews::rows.table) };
 
-// The bounds of the menu rows' dish range, by the dish code picture. A final
-// dish of an upper level stands for every dish below it, so it is extended
-// with "z" to the full code length; a blank bound becomes the lowest code of
-// the first level or the highest code of full length.
-DishRange dishRange(const QString &firstText, const QString &lastText)
+bool needsServiceView(const QStringList &views)
 {
-    const TDBPicture picture = DBPictObj(1);
-    const int reached = picture.TamAcNivel(picture.Nivel(lastText));
-    const int full = picture.TamAcNivel(QString::number(picture.GetTtNiveis()));
-    DishRange range { firstText.trimmed(),
-        lastText.trimmed() + Replicate(QStringLiteral("z"), full - reached) };
-    if (EmptyString(range.first))
-        range.first = Ajusta(QStringLiteral("0"), picture.TamAcNivel(QStringLiteral("1")));
-    if (EmptyString(range.last))
-        range.last = Ajusta(QStringLiteral("z"), full);
-    return range;
-}
-
-// A parameter that the report does not declare is passed over.
-void setString(TParams &params, const QString &name, const QString &value)
-{
-    if (ExistParam(params, name))
-        params.ParamByName(name).SetAsString(value);
-}
-
-QString kindLetter(const QCheckBox *box, const QString &letter)
-{
-    return box->isChecked() ? letter : QStringLiteral("X");
+    return views.contains(QLatin1String(PlanViews::byService.table))
+        || views.contains(QLatin1String(PlanViews::byServiceAlphabetical.table));
 }
 
 } // namespace
 
-QString TfrmPesqConsProd::reportOrder(const TParams &params) const
+// ProConsPlan when the report reads no view beyond the plan by branch and
+// dish; the extension with exactly the views the report reads when the
+// server offers it. A server without the extension gets ProConsPlan; a
+// report that reads a view ProConsPlan does not write (the plan by service,
+// the alphabetical places) is refused before any plan is requested, rather
+// than printed without its rows.
+std::optional<QStringList> TfrmPesqConsProd::planViewsToAsk(const QStringList &views)
 {
-    if (rdgOrdena->ItemIndex() == 0)
-        return QStringLiteral("0");
-    if (rdgOrdena->ItemIndex() == 1)
-        return QStringLiteral("1");
-    return ExistParam(params, QStringLiteral("P_ORDENA"))
-        ? params.ParamByName(QStringLiteral("P_ORDENA")).AsString()
-        : QString();
+    if (views == viewsOfProConsPlan)
+        return std::nullopt;
+    if (!serverLacksExtension())
+        return views;
+    const QString report = cbbReportNames->currentText();
+    if (needsServiceView(views))
+        MensErro(QStringLiteral("O relatório \"%1\" lê o plano por serviço, que este servidor de "
+                                "aplicação não calcula.")
+                     .arg(report),
+            true);
+    if (views.contains(QLatin1String(PlanViews::alphabetical.table)))
+        MensErro(QStringLiteral("O relatório \"%1\" em ordem alfabética lê a ordem que este "
+                                "servidor de aplicação não calcula; use a ordem por código.")
+                     .arg(report),
+            true);
+    return std::nullopt;
 }
 
 // A plan is requested at every raising, without deleting an earlier one: the
 // triggers after printing, after previewing and at closing remove the last.
-// It holds the plan views that the report reads. When the request fails
-// nothing is set.
+// When the request fails nothing is set.
 void TfrmPesqConsProd::rpddPadraoBeforeGetQueryParams(TParams &params, bool &value)
 {
     Q_UNUSED(value);
-    const QString order = reportOrder(params);
-    const QStringList views = PlanViews::viewsRead(params, order == QLatin1String("1"));
-    MontaConsPlan(stNrConsPlan, views.join(QLatin1Char(PlanViews::separator)));
-
-    setString(params, QStringLiteral("P_DTINICIAL"), depDataInic->Text());
-    setString(params, QStringLiteral("P_DTFINAL"), depDataFina->Text());
-
-    const DishRange dishes = dishRange(medPratoIni->Text(), medPratoFin->Text());
-    setString(params, QStringLiteral("P_CDPRATINI"), dishes.first);
-    setString(params, QStringLiteral("P_CDPRATFIN"), dishes.last);
-
-    if (ExistParam(params, QStringLiteral("P_TAMNIV")))
-        params.ParamByName(QStringLiteral("P_TAMNIV")).SetAsInteger(DBPictObj(0).GetTtNiveis());
-    setString(params, QStringLiteral("P_NRLISTAPROD"), stNrListaProd);
-    setString(params, QStringLiteral("P_CDRECINICIALSEL"), medPratoIni->Text());
-    setString(params, QStringLiteral("P_CDRECFINALSEL"), medPratoFin->Text());
-    // With no ordering chosen the report keeps its own value.
-    setString(params, QStringLiteral("P_ORDENA"), order);
-    setString(params, QLatin1String(PlanViews::productSummaryParameter), stNrConsPlan.mid(1));
-    PlanViews::setViewParameters(params, views, stNrConsPlan.mid(1));
-    setString(params, QStringLiteral("P_CARDAPIO"), kindLetter(chkCardapio, QStringLiteral("C")));
-    setString(params, QStringLiteral("P_FIXO"), kindLetter(chkFixo, QStringLiteral("F")));
-    setString(params, QStringLiteral("P_PERCAPITA"), kindLetter(chkPercapita, QStringLiteral("P")));
+    const QStringList read = ReportParameters::viewsRead(requestOfForm(), params);
+    const std::optional<QStringList> asked = planViewsToAsk(read);
+    MontaConsPlan(stNrConsPlan,
+        asked ? std::optional<QString>(asked->join(QLatin1Char(PlanViews::separator)))
+              : std::nullopt);
+    const ReportParameters::Plan plan { stNrConsPlan, stNrListaProd,
+        asked ? *asked : viewsOfProConsPlan };
+    ReportParameters::fill(params, requestOfForm(), requestContext(), plan);
     setFilterParams(params);
 }

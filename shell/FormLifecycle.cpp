@@ -2,6 +2,7 @@
 
 #include "form/TfrmPesqConsProd.h"
 #include "platform/data/TField.h"
+#include "platform/rpc/RpcError.h"
 #include "platform/widgets/TMaskEdit.h"
 #include "services/vrx/BusyAnimation.h"
 #include "services/vrx/SessionFunctions.h"
@@ -18,7 +19,9 @@
 #include <QRadioButton>
 #include <QScopeGuard>
 
+namespace {
 Q_LOGGING_CATEGORY(lcFormLifecycle, "krd.krd06300.lifecycle")
+} // namespace
 
 void TfrmPesqConsProd::FormCreate(QObject *Sender)
 {
@@ -35,12 +38,16 @@ void TfrmPesqConsProd::FormCreate(QObject *Sender)
 }
 
 // Later activations only repaint. A failure before boPrimAtiv is cleared
-// leaves it true, so the next activation runs the whole sequence again.
+// leaves it true, so the next activation runs the whole sequence again. An
+// activation that arrives while the first one waits for the server (the
+// connection's wait delivers window events) only repaints too.
 void TfrmPesqConsProd::FormActivate(QObject *Sender)
 {
     repaint();
-    if (!boPrimAtiv)
+    if (!boPrimAtiv || m_activating)
         return;
+    m_activating = true;
+    const auto activated = qScopeGuard([this] { m_activating = false; });
 
     {
         ActiveShowAvi(SessionServices::current().mainForm(), 0, QString());
@@ -77,23 +84,40 @@ void TfrmPesqConsProd::FormClose(QObject *Sender, TCloseAction &Action)
 }
 
 // The server's limit is only an early warning: without it the server still
-// refuses a longer period when the plan is asked for.
+// refuses a longer period when the plan is asked for. It is an extension
+// method: a server that does not know it offers only the six methods.
 void TfrmPesqConsProd::learnPeriodLimit()
 {
     if (!netPesqConsProd->Connected())
         return;
     try {
         RemoteGetLimPeriodo();
+        m_extension = Extension::Offered;
     } catch (const std::exception &e) {
+        const auto *rpcError = dynamic_cast<const rpc::RpcError *>(&e);
+        if (rpcError && rpcError->code() == rpc::RpcError::MethodNotFound) {
+            m_extension = Extension::Absent;
+            qCInfo(lcFormLifecycle) << "the server offers the six methods only";
+            return;
+        }
         qCWarning(lcFormLifecycle).noquote()
             << "the longest period of a plan is not known:" << QString::fromUtf8(e.what());
     }
 }
 
-// Host and port are read at every attempt, never kept from the form's creation.
+bool TfrmPesqConsProd::serverLacksExtension()
+{
+    if (m_extension == Extension::Unknown)
+        learnPeriodLimit();
+    return m_extension == Extension::Absent;
+}
+
+// Host and port are read at every attempt, never kept from the form's
+// creation; what the server offers is learned anew for each connection.
 void TfrmPesqConsProd::netPesqConsProdBeforeConnect(QObject *Sender)
 {
     Q_UNUSED(Sender);
+    m_extension = Extension::Unknown;
     netPesqConsProd->SetHost(WebURL());
     netPesqConsProd->SetPort(WebPort());
 }

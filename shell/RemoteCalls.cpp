@@ -1,12 +1,16 @@
 // The form's calls on the remote data module of netPesqConsProd: each takes
 // the server object afresh, passes its arguments in the contract's order and
 // wire types, and raises on any failure. The module name is the connection's
-// ServerName, so the same calls can be pointed at another module.
+// ServerName, so the same calls can be pointed at another module. Names,
+// argument order and passing are the contract's (contract/RemoteMethods.h).
 
+#include "contract/PlanViews.h"
+#include "contract/RemoteMethods.h"
 #include "form/TfrmPesqConsProd.h"
 #include "platform/data/TClientDataSet.h"
 #include "platform/rpc/RpcError.h"
 #include "platform/widgets/TMaskEdit.h"
+#include "request/PlanArguments.h"
 #include "services/vrx/BusyAnimation.h"
 #include "services/vrx/CheckResultServ.h"
 #include "services/vrx/SessionFunctions.h"
@@ -14,6 +18,7 @@
 #include "services/vrx/TDateEditPlus.h"
 #include "services/vrx/TMessages.h"
 #include "services/vrx/TNetConnection.h"
+#include "shell/ContractCall.h"
 
 #include <QRadioButton>
 #include <QScopeGuard>
@@ -26,23 +31,25 @@ DataPacket packetOf(const rpc::Value &result)
     return CheckResultServ(result, true, 0).toPacket();
 }
 
-QString yyyymmdd(const QDate &date)
+namespace Contract = PesqConsProdContract;
+
+QString nameOf(const Contract::Method &method)
 {
-    return date.toString(QStringLiteral("yyyyMMdd"));
+    return QLatin1String(method.name);
 }
 
 } // namespace
 
 void TfrmPesqConsProd::RemoteGetGrupFili()
 {
-    const rpc::Value result = netPesqConsProd->AppServer().Call(QStringLiteral("GetGrupFili"));
+    const rpc::Value result = netPesqConsProd->AppServer().Call(nameOf(Contract::getGrupFili()));
     cdsGrupFili->SetData(packetOf(result));
 }
 
 // The answer is the longest period and the server's own text for a longer one.
 void TfrmPesqConsProd::RemoteGetLimPeriodo()
 {
-    const rpc::Value result = netPesqConsProd->AppServer().Call(QStringLiteral("GetLimPeriodo"));
+    const rpc::Value result = netPesqConsProd->AppServer().Call(nameOf(Contract::getLimPeriodo()));
     const QList<rpc::Value> &limit = CheckResultServ(result, true, 0).toArray();
     if (limit.size() != 2 || limit.at(0).toInt() <= 0)
         throw rpc::TypeError(QStringLiteral("GetLimPeriodo: expected [days > 0, text]"));
@@ -52,8 +59,9 @@ void TfrmPesqConsProd::RemoteGetLimPeriodo()
 
 void TfrmPesqConsProd::RemoteGetFiliGrup()
 {
-    const rpc::Value result = netPesqConsProd->AppServer().Call(
-        QStringLiteral("GetFiliGrup"), { medCdGrupo->Text(), QString(), "T", Operador() });
+    const Contract::Method &method = Contract::getFiliGrup();
+    const rpc::Value result = netPesqConsProd->AppServer().Call(nameOf(method),
+        contractArgs(method, { medCdGrupo->Text(), QString(), QStringLiteral("T"), Operador() }));
     cdsFiliGrup->SetData(packetOf(result));
 }
 
@@ -62,49 +70,49 @@ void TfrmPesqConsProd::RemoteGetServico(const QString &branchSelection)
     ActiveShowAvi(
         SessionServices::current().mainForm(), 6, msgPadrao->Msg(QStringLiteral("get_cdsServico")));
     const auto busy = qScopeGuard(&DeactiveShowAvi);
+    const Contract::Method &method = Contract::getServico();
     const rpc::Value result = netPesqConsProd->AppServer().Call(
-        QStringLiteral("GetServico"), { TArg::RefCopy(branchSelection), Operador() });
+        nameOf(method), contractArgs(method, { branchSelection, Operador() }));
     cdsServico->SetData(packetOf(result));
 }
 
 // Arguments 7 and 13 go as temporary copies; argument 15 is stListaServ
-// itself, so a selection that the server writes back replaces it. The plan
-// views go last: a plan holds only the views that its report reads.
-QStringList TfrmPesqConsProd::RemoteProConsPlan(const QString &views)
+// itself, so a selection that the server writes back replaces it. With
+// `views` (table names, PlanViews::separator between them) the plan is asked
+// of ProConsPlanVisoes, which writes only those views; without, of
+// ProConsPlan.
+QStringList TfrmPesqConsProd::RemoteProConsPlan(const std::optional<QString> &views)
 {
-    const QDate dataInic = depDataInic->Date();
-    const QDate dataFina = depDataFina->Date();
-    const bool singleBranch = ModuFili();
-    const QString products = rbtTodosProd->isChecked() ? QStringLiteral("T") : stListaProd;
-    const QString branches = singleBranch && rbtTodosFili->isChecked()
-        ? QStringLiteral("_") + FiliProc() + QStringLiteral("_")
-        : stListaFili;
-
-    const rpc::Value result = netPesqConsProd->AppServer().Call(QStringLiteral("ProConsPlanVisoes"),
-        { dataInic, dataFina, MontaTipoCons(), "P", qint32(0), "N", TArg::RefCopy(products),
-            Operador(), yyyymmdd(dataInic), yyyymmdd(dataFina),
-            rbtTodosFili->isChecked() && !singleBranch, medCdGrupo->Text(), TArg::RefCopy(branches),
-            rbtTodosServ->isChecked(), TArg::Ref(&stListaServ), views });
+    ProConsPlanArguments arguments = PlanArguments::of(requestOfForm(), requestContext());
+    const bool withViews = views.has_value();
+    arguments.views = views.value_or(QString());
+    const Contract::Method &method
+        = withViews ? Contract::proConsPlanVisoes() : Contract::proConsPlan();
+    constexpr int services = 14;
+    const rpc::Value result = netPesqConsProd->AppServer().Call(nameOf(method),
+        contractArgs(method, arguments.values(withViews), { { services, &stListaServ } }));
 
     const QList<rpc::Value> &pair = result.toArray();
     if (pair.size() < 2)
-        throw rpc::TypeError(
-            QStringLiteral("ProConsPlanVisoes respondeu com %1 elementos em vez de 2.")
-                .arg(pair.size()));
+        throw rpc::TypeError(QStringLiteral("%1 respondeu com %2 elementos em vez de 2.")
+                                 .arg(nameOf(method))
+                                 .arg(pair.size()));
     return { pair.at(0).toString(), pair.at(1).toString() };
 }
 
 QString TfrmPesqConsProd::RemoteDelConsPlan(const QString &plan)
 {
+    const Contract::Method &method = Contract::delConsPlan();
     return netPesqConsProd->AppServer()
-        .Call(QStringLiteral("DelConsPlan"), { TArg::RefCopy(plan) })
+        .Call(nameOf(method), contractArgs(method, { plan }))
         .toString();
 }
 
 // stNrListaProd itself: a number that the server writes back replaces it.
 void TfrmPesqConsProd::RemoteDelLista()
 {
+    const Contract::Method &method = Contract::delLista();
     const rpc::Value result = netPesqConsProd->AppServer().Call(
-        QStringLiteral("DelLista"), { TArg::Ref(&stNrListaProd) });
+        nameOf(method), contractArgs(method, { stNrListaProd }, { { 0, &stNrListaProd } }));
     CheckResultServ(result, true, 0);
 }

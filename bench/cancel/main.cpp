@@ -27,6 +27,7 @@
 #include "bench/common/BenchOutput.h"
 #include "bench/common/BenchServer.h"
 #include "bench/plan/PlanArguments.h"
+#include "contract/RemoteMethods.h"
 #include "db/DemoLoader.h"
 #include "db/DemoScale.h"
 #include "db/PgDatabaseAdmin.h"
@@ -56,7 +57,7 @@ namespace {
 
 const QString operatorCode = QStringLiteral("SUPERV");
 constexpr int periodDays = 31;
-const QString planMethod = QStringLiteral("KRD06300.rdmPesqConsProd.ProConsPlan");
+const QString planMethod = PesqConsProdContract::proConsPlan().qualifiedName();
 const QString reportCode = QStringLiteral("KRD063");
 const QString reportName = QStringLiteral("Consumo planejado por filial e prato");
 
@@ -176,9 +177,9 @@ double CancelBench::removePlan(const Plan &plan)
     QElapsedTimer clock;
     clock.start();
     QList<Argument> planArgument { { Value(plan.text), true } };
-    m_client.call(QStringLiteral("KRD06300.rdmPesqConsProd.DelConsPlan"), planArgument);
+    m_client.call(PesqConsProdContract::delConsPlan().qualifiedName(), planArgument);
     QList<Argument> listArgument { { Value(plan.list), true } };
-    m_client.call(QStringLiteral("KRD06300.rdmPesqConsProd.DelLista"), listArgument);
+    m_client.call(PesqConsProdContract::delLista().qualifiedName(), listArgument);
     return clock.nsecsElapsed() / 1e6;
 }
 

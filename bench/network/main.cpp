@@ -16,6 +16,7 @@
 // while each client makes 10 calls a second, straight to one server and
 // through HAProxy to two; it prints the calls and the calls that failed.
 #include "bench/common/BenchOutput.h"
+#include "contract/RemoteMethods.h"
 #include "db/DemoLoader.h"
 #include "db/DemoScale.h"
 #include "db/Migrations.h"
@@ -42,7 +43,7 @@
 
 namespace {
 
-const QString method = QStringLiteral("KRD06300.rdmPesqConsProd.GetGrupFili");
+const QString method = PesqConsProdContract::getGrupFili().qualifiedName();
 const QString demoOperator = QStringLiteral("SUPERV");
 const QString demoPassword = QStringLiteral("supervisor");
 

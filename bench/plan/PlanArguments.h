@@ -1,6 +1,6 @@
 #pragma once
 
-#include "db/PlanViews.h"
+#include "contract/PlanViews.h"
 #include "platform/data/TParams.h"
 #include "platform/rpc/RpcClient.h"
 
@@ -44,7 +44,7 @@ inline QList<rpc::Argument> allOfPeriodPlanArguments(
     return args;
 }
 
-// Every view of a plan: what ProConsPlan writes.
+// Every view of a plan.
 inline QStringList everyPlanView()
 {
     QStringList views;

@@ -3,6 +3,7 @@
 #include "bench/common/BenchServer.h"
 #include "bench/plan/PlanArguments.h"
 #include "bench/plan/ReferenceReports.h"
+#include "contract/RemoteMethods.h"
 #include "db/BulkInserter.h"
 #include "db/DbError.h"
 #include "db/DemoLoader.h"
@@ -224,8 +225,8 @@ PlanBench::Figures PlanBench::run()
         if (isPostgres(m_db))
             staleStatistics(client);
         describeReports(figures);
-        // The plan with every view, as ProConsPlan writes it: the reports'
-        // queries and the references are measured on it.
+        // The plan with every view (ProConsPlanVisoes with all of them): the
+        // reports' queries and the references are measured on it.
         Plan plan;
         figures.plans.append(measurePlan(client, std::nullopt, plan));
         figures.planSeconds = figures.plans.first().planSeconds;
@@ -288,10 +289,9 @@ PlanBench::PlanFigures PlanBench::measurePlan(
 
 double PlanBench::timePlan(rpc::Client &client, const std::optional<QStringList> &views, Plan &plan)
 {
-    QList<Argument> args = views ? allOfPeriodPlanArguments(m_first, m_last, operatorCode, *views)
-                                 : allOfPeriodPlanArguments(m_first, m_last, operatorCode);
-    const QString method = views ? QStringLiteral("KRD06300.rdmPesqConsProd.ProConsPlanVisoes")
-                                 : QStringLiteral("KRD06300.rdmPesqConsProd.ProConsPlan");
+    QList<Argument> args
+        = allOfPeriodPlanArguments(m_first, m_last, operatorCode, views ? *views : everyPlanView());
+    const QString method = PesqConsProdContract::proConsPlanVisoes().qualifiedName();
     QElapsedTimer timer;
     timer.start();
     const Value answer = client.call(method, args);
@@ -326,9 +326,9 @@ void PlanBench::staleStatistics(rpc::Client &client)
 void PlanBench::deletePlan(rpc::Client &client, const Plan &plan)
 {
     QList<Argument> planArg { { Value(QStringLiteral("_%1").arg(plan.number)), true } };
-    client.call(QStringLiteral("KRD06300.rdmPesqConsProd.DelConsPlan"), planArg);
+    client.call(PesqConsProdContract::delConsPlan().qualifiedName(), planArg);
     QList<Argument> listArg { { Value(QString::number(plan.list)), true } };
-    client.call(QStringLiteral("KRD06300.rdmPesqConsProd.DelLista"), listArg);
+    client.call(PesqConsProdContract::delLista().qualifiedName(), listArg);
 }
 
 // Every row a plan wrote, views included.

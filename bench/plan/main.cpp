@@ -48,7 +48,7 @@ void printHeader()
 QString viewsText(const QStringList &views, bool everyView)
 {
     if (everyView)
-        return QStringLiteral("every view (ProConsPlan)");
+        return QStringLiteral("every view");
     return views.isEmpty() ? QStringLiteral("no view") : views.join(QStringLiteral(", "));
 }
 

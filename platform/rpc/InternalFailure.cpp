@@ -3,7 +3,9 @@
 #include <QLoggingCategory>
 #include <QRandomGenerator>
 
+namespace {
 Q_LOGGING_CATEGORY(lcFailure, "krd.rpc.failure", QtInfoMsg)
+} // namespace
 
 namespace rpc {
 

@@ -1,7 +1,7 @@
 #pragma once
 
+#include "contract/SelectionString.h"
 #include "platform/data/DataPacket.h"
-#include "server/rdmPesqConsProd/SelectionString.h"
 
 #include <QSqlDatabase>
 #include <QString>

@@ -1,43 +1,18 @@
 #include "server/rdmPesqConsProd/PlanRequest.h"
 
-#include "platform/rpc/RpcError.h"
+#include "contract/PlanTexts.h"
+#include "contract/ProConsPlanArguments.h"
 
 namespace {
 
-using rpc::Value;
-
-enum Argument {
-    InitialDate,
-    FinalDate,
-    KindCode,
-    Basis,
-    Percentage,
-    Rounding,
-    Products,
-    Operator,
-    InitialText,
-    FinalText,
-    AllBranches,
-    Group,
-    Branches,
-    AllServices,
-    Services,
-    Views
-};
-
 // Reads one date argument and checks it against its "yyyymmdd" text.
 std::optional<QDate> checkedDate(
-    const Value &value, const Value &text, const QString &which, QString *refusal)
+    const QDate &date, const QString &written, const QString &which, QString *refusal)
 {
-    QDate date;
-    try {
-        date = value.toDate();
-    } catch (const rpc::RpcError &) { }
     if (!date.isValid()) {
         *refusal = QStringLiteral("Data %1 inválida.").arg(which);
         return std::nullopt;
     }
-    const QString written = text.toString();
     const QDate fromText = QDate::fromString(written, QStringLiteral("yyyyMMdd"));
     if (written.size() != 8 || !fromText.isValid()) {
         *refusal = QStringLiteral("Texto da data %1 inválido: \"%2\" (esperado aaaammdd).")
@@ -74,16 +49,16 @@ bool readKinds(const QString &code, PlanRequest &request, QString *refusal)
     return true;
 }
 
-bool readFixedArguments(const QList<Value> &args, PlanRequest &request, QString *refusal)
+bool readFixedArguments(const ProConsPlanArguments &args, PlanRequest &request, QString *refusal)
 {
-    const QString basis = args.at(Basis).toString();
+    const QString &basis = args.basis;
     if (basis != QLatin1String("P")) {
         *refusal = QStringLiteral(
             "Base de cálculo inválida: \"%1\" (use \"P\", quantidades planejadas).")
                        .arg(basis.left(20));
         return false;
     }
-    request.percentage = args.at(Percentage).toInt();
+    request.percentage = args.percentage;
     if (request.percentage < 0) {
         *refusal = QStringLiteral("Percentual de acréscimo deve ser maior ou igual a zero.");
         return false;
@@ -93,7 +68,7 @@ bool readFixedArguments(const QList<Value> &args, PlanRequest &request, QString 
                        .arg(PlanRequest::maxPercentage);
         return false;
     }
-    const QString rounding = args.at(Rounding).toString();
+    const QString &rounding = args.rounding;
     if (rounding != QLatin1String("N") && rounding != QLatin1String("S")) {
         *refusal = QStringLiteral("Arredondamento inválido: \"%1\" (use \"N\" ou \"S\").")
                        .arg(rounding.left(20));
@@ -103,14 +78,15 @@ bool readFixedArguments(const QList<Value> &args, PlanRequest &request, QString 
     return true;
 }
 
-bool readPeriod(const QList<Value> &args, int maxPeriodDays, PlanRequest &request, QString *refusal)
+bool readPeriod(
+    const ProConsPlanArguments &args, int maxPeriodDays, PlanRequest &request, QString *refusal)
 {
-    const std::optional<QDate> initial = checkedDate(
-        args.at(InitialDate), args.at(InitialText), QStringLiteral("inicial"), refusal);
+    const std::optional<QDate> initial
+        = checkedDate(args.initialDate, args.initialText, QStringLiteral("inicial"), refusal);
     if (!initial)
         return false;
     const std::optional<QDate> final
-        = checkedDate(args.at(FinalDate), args.at(FinalText), QStringLiteral("final"), refusal);
+        = checkedDate(args.finalDate, args.finalText, QStringLiteral("final"), refusal);
     if (!final)
         return false;
     request.initialDate = *initial;
@@ -120,20 +96,20 @@ bool readPeriod(const QList<Value> &args, int maxPeriodDays, PlanRequest &reques
         return false;
     }
     if (request.days() > maxPeriodDays) {
-        *refusal = PlanRequest::periodTooLong(maxPeriodDays);
+        *refusal = PlanTexts::periodTooLong(maxPeriodDays);
         return false;
     }
     return true;
 }
 
-bool readSelections(const QList<Value> &args, PlanRequest &request, QString *refusal)
+bool readSelections(const ProConsPlanArguments &args, PlanRequest &request, QString *refusal)
 {
-    request.products = SelectionString::parse(args.at(Products).toString());
-    request.allBranches = args.at(AllBranches).toBool();
-    request.group = args.at(Group).toString().trimmed();
-    request.branches = SelectionString::parse(args.at(Branches).toString());
-    request.allServices = args.at(AllServices).toBool();
-    request.services = SelectionString::parse(args.at(Services).toString());
+    request.products = SelectionString::parse(args.products);
+    request.allBranches = args.allBranches;
+    request.group = args.group.trimmed();
+    request.branches = SelectionString::parse(args.branches);
+    request.allServices = args.allServices;
+    request.services = SelectionString::parse(args.services);
     if (!request.allBranches && request.branches.isEmpty()) {
         *refusal = QStringLiteral("Filial deve ser informada.");
         return false;
@@ -149,12 +125,13 @@ bool readSelections(const QList<Value> &args, PlanRequest &request, QString *ref
     return true;
 }
 
-// Without the sixteenth argument the plan has every view.
-bool readViews(const QList<Value> &args, PlanRequest &request, QString *refusal)
+// Without the sixteenth argument the plan has what ProConsPlan writes.
+bool readViews(const QList<rpc::Value> &values, const ProConsPlanArguments &args,
+    PlanRequest &request, QString *refusal)
 {
-    if (args.size() <= Views)
+    if (values.size() <= PlanRequest::argumentCount)
         return true;
-    const std::optional<PlanViewSet> views = PlanViewSet::parse(args.at(Views).toString(), refusal);
+    const std::optional<PlanViewSet> views = PlanViewSet::parse(args.views, refusal);
     if (!views)
         return false;
     request.views = *views;
@@ -172,24 +149,20 @@ QString PlanRequest::kindCode() const
     return code;
 }
 
-QString PlanRequest::periodTooLong(int maxPeriodDays)
+std::optional<PlanRequest> PlanRequest::fromArguments(const QList<rpc::Value> &values,
+    const QString &sessionOperator, int maxPeriodDays, QString *refusal)
 {
-    return QStringLiteral("Período deve ter no máximo %1 dias.").arg(maxPeriodDays);
-}
-
-std::optional<PlanRequest> PlanRequest::fromArguments(
-    const QList<Value> &args, const QString &sessionOperator, int maxPeriodDays, QString *refusal)
-{
+    const ProConsPlanArguments args = ProConsPlanArguments::fromValues(values);
     PlanRequest request;
-    request.operatorCode = args.at(Operator).toString();
+    request.operatorCode = args.operatorCode;
     if (sessionOperator.isEmpty() || request.operatorCode != sessionOperator) {
-        *refusal = QStringLiteral("Operador não corresponde à sessão.");
+        *refusal = PlanTexts::wrongOperator();
         return std::nullopt;
     }
     if (!readPeriod(args, maxPeriodDays, request, refusal)
-        || !readKinds(args.at(KindCode).toString(), request, refusal)
+        || !readKinds(args.kindCode, request, refusal)
         || !readFixedArguments(args, request, refusal) || !readSelections(args, request, refusal)
-        || !readViews(args, request, refusal))
+        || !readViews(values, args, request, refusal))
         return std::nullopt;
     return request;
 }

@@ -1,8 +1,8 @@
 #pragma once
 
+#include "contract/PlanViewSet.h"
+#include "contract/SelectionString.h"
 #include "platform/rpc/Value.h"
-#include "server/rdmPesqConsProd/PlanViewSet.h"
-#include "server/rdmPesqConsProd/SelectionString.h"
 
 #include <QDate>
 #include <QList>
@@ -33,7 +33,7 @@
 //               means all);
 //   16     bstr  ProConsPlanVisoes only: the views to write besides
 //               CONSPLANPROD and the product list (PlanViewSet::parse);
-//               ProConsPlan writes every view.
+//               ProConsPlan writes CONSPLAN, the plan by branch and dish.
 // The period runs from the initial to the final date, both included, at most
 // the server's limit of days (--max-period-days, defaultMaxPeriodDays).
 struct PlanRequest
@@ -52,7 +52,7 @@ struct PlanRequest
     SelectionString branches;
     bool allServices = false;
     SelectionString services;
-    PlanViewSet views = PlanViewSet::all();
+    PlanViewSet views = PlanViewSet::ofProConsPlan();
 
     static constexpr int argumentCount = 15;
     static constexpr int defaultMaxPeriodDays = 366;
@@ -66,7 +66,4 @@ struct PlanRequest
     // *refusal to the text for the user when the request cannot be planned.
     static std::optional<PlanRequest> fromArguments(const QList<rpc::Value> &args,
         const QString &sessionOperator, int maxPeriodDays, QString *refusal);
-
-    // The refusal of a period longer than `maxPeriodDays` days.
-    static QString periodTooLong(int maxPeriodDays);
 };

@@ -1,5 +1,7 @@
 #include "server/rdmPesqConsProd/RdmPesqConsProd.h"
 
+#include "contract/PlanTexts.h"
+#include "contract/RemoteMethods.h"
 #include "platform/rpc/InternalFailure.h"
 #include "platform/rpc/JsonCodec.h"
 #include "platform/rpc/ServerResult.h"
@@ -24,12 +26,7 @@ using Type = rpc::Value::Type;
 
 namespace {
 
-const QString moduleName = QStringLiteral("KRD06300.rdmPesqConsProd");
-
-QString wrongOperator()
-{
-    return QStringLiteral("Operador não corresponde à sessão.");
-}
+namespace Contract = PesqConsProdContract;
 
 bool isSessionOperator(const CallContext &context, const Value &operatorArgument)
 {
@@ -40,8 +37,8 @@ bool isSessionOperator(const CallContext &context, const Value &operatorArgument
 // correlation id of the log line that holds the details.
 QString failure(const CallContext &context, const char *method, const std::exception &e)
 {
-    return rpc::reportInternalFailure(moduleName + QLatin1Char('.') + QLatin1String(method)
-            + QStringLiteral(" from ") + context.peer,
+    return rpc::reportInternalFailure(QLatin1String(Contract::moduleName) + QLatin1Char('.')
+            + QLatin1String(method) + QStringLiteral(" from ") + context.peer,
         QString::fromUtf8(e.what()));
 }
 
@@ -70,7 +67,7 @@ Value getGrupFili(CallContext &context, QList<Value> &)
 Value getFiliGrup(CallContext &context, QList<Value> &args)
 {
     if (!isSessionOperator(context, args.at(3)))
-        return ServerResult::error(wrongOperator());
+        return ServerResult::error(PlanTexts::wrongOperator());
     try {
         const bool all = args.at(2).toString() == QLatin1String("T");
         return ServerResult::ok(Value(LookupPackets::groupBranches(context.database,
@@ -83,7 +80,7 @@ Value getFiliGrup(CallContext &context, QList<Value> &args)
 Value getServico(CallContext &context, QList<Value> &args)
 {
     if (!isSessionOperator(context, args.at(1)))
-        return ServerResult::error(wrongOperator());
+        return ServerResult::error(PlanTexts::wrongOperator());
     try {
         const SelectionString branches = SelectionString::parse(args.at(0).toString());
         return ServerResult::ok(
@@ -102,7 +99,7 @@ Value planAnswer(const QString &planText, const QString &listText)
 Value getLimPeriodo(int maxPeriodDays)
 {
     return ServerResult::ok(Value(QList<Value> {
-        Value(qint32(maxPeriodDays)), Value(PlanRequest::periodTooLong(maxPeriodDays)) }));
+        Value(qint32(maxPeriodDays)), Value(PlanTexts::periodTooLong(maxPeriodDays)) }));
 }
 
 // What a request id names: the method and every argument, as they travel.
@@ -135,14 +132,14 @@ Value computePlan(CallContext &context, const PlanRequest &request,
     const ConsumptionPlan::Outcome outcome
         = ConsumptionPlan::compute(context.database, request, control);
     if (outcome.cancelled)
-        return planAnswer(cancelledPlanText(), QString());
+        return planAnswer(PlanTexts::cancelled(), QString());
     if (!outcome.refusal.isEmpty())
         return planAnswer(outcome.refusal, QString());
     if (!cancellation.finish()) {
         // Cancelled after it was written, before it was answered.
         PlanPurge::deletePlan(context.database, outcome.planNumber, context.operatorCode);
         PlanPurge::deleteProductList(context.database, outcome.listNumber, context.operatorCode);
-        return planAnswer(cancelledPlanText(), QString());
+        return planAnswer(PlanTexts::cancelled(), QString());
     }
     qCDebug(lcServer) << "plan" << outcome.planNumber << "with" << outcome.rows << "rows, list"
                       << outcome.listNumber;
@@ -176,7 +173,7 @@ Value proConsPlan(
             return answerOfPlan(claim.plan, claim.list);
         }
         if (claim.kind == SharedPlanRequests::Claim::Kind::Cancelled)
-            return planAnswer(cancelledPlanText(), QString());
+            return planAnswer(PlanTexts::cancelled(), QString());
         if (claim.kind == SharedPlanRequests::Claim::Kind::OtherCall) {
             qCInfo(lcServer).noquote()
                 << "plan request" << key.requestId << "sent again with other arguments: refused";
@@ -238,34 +235,29 @@ Value delLista(CallContext &context, QList<Value> &args)
 
 } // namespace
 
-QString cancelledPlanText()
-{
-    return QStringLiteral("Cálculo cancelado pelo usuário.");
-}
-
 void registerPesqConsProd(rpc::Dispatcher &dispatcher, const ModuleSettings &settings)
 {
-    auto module = std::make_shared<rpc::RemoteDataModule>(moduleName);
-    module->addMethod(QStringLiteral("GetGrupFili"), {}, getGrupFili);
-    module->addMethod(QStringLiteral("GetFiliGrup"),
-        { Type::BStr, Type::BStr, Type::BStr, Type::BStr }, getFiliGrup);
-    module->addMethod(QStringLiteral("GetServico"), { Type::BStr, Type::BStr }, getServico);
-    const QList<Type> planTypes { Type::Date, Type::Date, Type::BStr, Type::BStr, Type::I4,
-        Type::BStr, Type::BStr, Type::BStr, Type::BStr, Type::BStr, Type::Bool, Type::BStr,
-        Type::BStr, Type::Bool, Type::BStr };
-    module->addMethod(QStringLiteral("ProConsPlan"), planTypes,
-        [settings](CallContext &context, QList<Value> &args) {
-            return proConsPlan(context, args, settings, "ProConsPlan");
-        });
-    module->addMethod(QStringLiteral("ProConsPlanVisoes"), planTypes + QList<Type> { Type::BStr },
-        [settings](CallContext &context, QList<Value> &args) {
+    auto module = std::make_shared<rpc::RemoteDataModule>(QLatin1String(Contract::moduleName));
+    const auto add = [&module](const Contract::Method &method, rpc::Method body) {
+        module->addMethod(QLatin1String(method.name), method.types(), std::move(body));
+    };
+    add(Contract::getGrupFili(), getGrupFili);
+    add(Contract::getFiliGrup(), getFiliGrup);
+    add(Contract::getServico(), getServico);
+    add(Contract::proConsPlan(), [settings](CallContext &context, QList<Value> &args) {
+        return proConsPlan(context, args, settings, "ProConsPlan");
+    });
+    add(Contract::delConsPlan(), delConsPlan);
+    add(Contract::delLista(), delLista);
+    if (settings.extension) {
+        add(Contract::proConsPlanVisoes(), [settings](CallContext &context, QList<Value> &args) {
             return proConsPlan(context, args, settings, "ProConsPlanVisoes");
         });
-    module->addMethod(QStringLiteral("DelConsPlan"), { Type::BStr }, delConsPlan);
-    module->addMethod(QStringLiteral("DelLista"), { Type::BStr }, delLista);
-    const int maxPeriodDays = settings.maxPeriodDays;
-    module->addMethod(QStringLiteral("GetLimPeriodo"), {},
-        [maxPeriodDays](CallContext &, QList<Value> &) { return getLimPeriodo(maxPeriodDays); });
+        const int maxPeriodDays = settings.maxPeriodDays;
+        add(Contract::getLimPeriodo(), [maxPeriodDays](CallContext &, QList<Value> &) {
+            return getLimPeriodo(maxPeriodDays);
+        });
+    }
     dispatcher.registerModule(module);
     if (const std::shared_ptr<SharedPlanRequests> shared = settings.shared) {
         dispatcher.addCancelHandler([shared](CallContext &context, const QString &requestId) {
@@ -276,19 +268,35 @@ void registerPesqConsProd(rpc::Dispatcher &dispatcher, const ModuleSettings &set
     }
 }
 
-ServerModule rdmPesqConsProd::serverModule()
+namespace {
+
+ServerModule serverModuleWith(bool extension)
 {
-    const auto registerMethods = [](rpc::Dispatcher &dispatcher, const ServerOptions &options) {
-        ModuleSettings settings;
-        settings.maxPeriodDays = options.maxPeriodDays;
-        settings.testPlanDelayMs = options.testPlanDelayMs;
-        settings.testPlanPauses = options.testPlanPauses;
-        if (options.testPlanPauses)
-            TestPlanPause::enable();
-        settings.shared
-            = std::make_shared<SharedPlanRequests>(options.database, serverInstanceName());
-        registerPesqConsProd(dispatcher, settings);
-    };
+    const auto registerMethods
+        = [extension](rpc::Dispatcher &dispatcher, const ServerOptions &options) {
+              ModuleSettings settings;
+              settings.extension = extension;
+              settings.maxPeriodDays = options.maxPeriodDays;
+              settings.testPlanDelayMs = options.testPlanDelayMs;
+              settings.testPlanPauses = options.testPlanPauses;
+              if (options.testPlanPauses)
+                  TestPlanPause::enable();
+              settings.shared
+                  = std::make_shared<SharedPlanRequests>(options.database, serverInstanceName());
+              registerPesqConsProd(dispatcher, settings);
+          };
     return ServerModule { registerMethods,
         { PurgeJob { QStringLiteral("abandoned plans"), purgeAbandonedPlans } } };
+}
+
+} // namespace
+
+ServerModule rdmPesqConsProd::serverModule()
+{
+    return serverModuleWith(true);
+}
+
+ServerModule rdmPesqConsProd::baseServerModule()
+{
+    return serverModuleWith(false);
 }

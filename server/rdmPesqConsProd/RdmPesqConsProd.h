@@ -22,12 +22,12 @@
 //        of the selected branches ("T" all, "_k_..._" a list, "" none)
 //   ProConsPlan(15 arguments, see PlanRequest)  ["_" + plan number, list number],
 //        or [refusal text, ""]; a plan cancelled through Server.Cancel writes
-//        nothing (or removes what it wrote) and answers [cancelledPlanText(), ""];
+//        nothing (or removes what it wrote) and answers [PlanTexts::cancelled(), ""];
 //        one cancelled after it answered is removed then. With `shared`, a
 //        request sent again with the same request id answers the plan of the
 //        first, and a cancel received by any server of the database reaches
-//        the plan (see SharedPlanRequests). The plan has CONSPLAN, CONSPLANPROD
-//        and every view of PlanViews::all
+//        the plan (see SharedPlanRequests). The plan has CONSPLAN (the plan
+//        by branch and dish), CONSPLANPROD and the product list, nothing more
 //   ProConsPlanVisoes(16 arguments)             as ProConsPlan, the plan with only
 //        the views named in the 16th (PlanViewSet::parse); an unknown name
 //        is refused like the other arguments
@@ -47,11 +47,11 @@ struct ModuleSettings
     bool testPlanPauses = false;
     // The plan requests of the database; none: known to this process only.
     std::shared_ptr<SharedPlanRequests> shared;
+    // Our methods beside the six (ProConsPlanVisoes, GetLimPeriodo); without
+    // them the module is what a server of the six methods alone offers.
+    bool extension = true;
 };
 void registerPesqConsProd(rpc::Dispatcher &dispatcher, const ModuleSettings &settings = {});
-
-// The answer to a plan request that was cancelled.
-QString cancelledPlanText();
 
 namespace rdmPesqConsProd {
 
@@ -59,5 +59,8 @@ namespace rdmPesqConsProd {
 // methods above and the purge of abandoned plans and product lists
 // (purgeAbandonedPlans).
 ServerModule serverModule();
+// The same with the six methods only, as a server without our extension
+// offers it (krd-test-server --base-methods-only).
+ServerModule baseServerModule();
 
 } // namespace rdmPesqConsProd

@@ -38,9 +38,9 @@
 #include <QShortcut>
 #include <stdexcept>
 
-Q_LOGGING_CATEGORY(lcReportForm, "krd.dadosgerrel")
-
 namespace {
+
+Q_LOGGING_CATEGORY(lcReportForm, "krd.dadosgerrel")
 
 // The base form's own messages, kept in msgMensagens.
 const QStringList baseMessages {

@@ -5,9 +5,9 @@
 
 #include <QLoggingCategory>
 
-Q_LOGGING_CATEGORY(lcHandlers, "krd.handlers")
-
 namespace {
+
+Q_LOGGING_CATEGORY(lcHandlers, "krd.handlers")
 
 // The guard is noexcept: a sink that fails while reporting must not end the
 // program, so its failure is only logged.

@@ -5,9 +5,9 @@
 
 #include <QLoggingCategory>
 
-Q_LOGGING_CATEGORY(lcMessages, "krd.messages")
-
 namespace {
+
+Q_LOGGING_CATEGORY(lcMessages, "krd.messages")
 
 class LogSink : public MessageSink
 {

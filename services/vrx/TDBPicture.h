@@ -39,6 +39,10 @@ public:
     // length.
     int TamAcNivel(const QString &level) const;
 
+    // `code` without the picture's literals and surrounding blanks, as it is
+    // stored: "15.01.003" -> "1501003".
+    QString Plain(const QString &code) const { return withoutLiterals(code); }
+
     // Code length up to the last level.
     int FullLength() const { return m_levelEnds.isEmpty() ? 0 : m_levelEnds.last(); }
 

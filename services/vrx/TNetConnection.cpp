@@ -10,7 +10,9 @@
 #include <QPointer>
 #include <QSettings>
 
+namespace {
 Q_LOGGING_CATEGORY(lcVrx, "krd.vrx")
+} // namespace
 
 TNetConnection::TNetConnection(QObject *owner)
     : QObject(owner)

@@ -64,6 +64,12 @@ void addScreenEchoMethods(rpc::RemoteDataModule &module)
             return recordAndAnswer(method, context, args);
         });
     }
+    // The module's extension, so that the form takes the echo for a server
+    // that offers it; not recorded.
+    module.addMethod(QStringLiteral("GetLimPeriodo"), {}, [](CallContext &, QList<Value> &) {
+        return rpc::ServerResult::ok(Value(QList<Value> {
+            Value(qint32(366)), Value(QStringLiteral("Período deve ter no máximo 366 dias.")) }));
+    });
     module.addVariadicMethod(
         QStringLiteral("Answer"), [](CallContext &context, QList<Value> &args) {
             if (args.size() != 2 || args.at(0).type() != Value::Type::BStr)

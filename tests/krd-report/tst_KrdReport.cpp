@@ -3,7 +3,10 @@
 // screen's order), exit code 2 for a malformed command line, and no plan left
 // on the server after any run.
 
+#include "contract/ProConsPlanArguments.h"
+#include "contract/RemoteMethods.h"
 #include "db/DemoLoader.h"
+#include "platform/rpc/RpcClient.h"
 #include "tests/common/TestDatabase.h"
 #include "tests/common/TestPaths.h"
 #include "tests/common/TestServer.h"
@@ -40,6 +43,10 @@ private slots:
     void rejectsMalformedCommandLines_data();
     void rejectsMalformedCommandLines();
     void serverDownIsAnError();
+    void helpIsInPortuguese();
+    void onePlanAndFilePerBranch();
+    void scopeCountsWhatThePlanWrites_data();
+    void scopeCountsWhatThePlanWrites();
 
 private:
     Outcome run(
@@ -102,6 +109,10 @@ Outcome tst_KrdReport::run(const QStringList &arguments, const QString &password
     QProcess process;
     QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
     environment.insert(QStringLiteral("KRD_PASSWORD"), password);
+    // As a scheduler runs it: no display, no platform chosen for it.
+    environment.remove(QStringLiteral("DISPLAY"));
+    environment.remove(QStringLiteral("QT_QPA_PLATFORM"));
+    environment.remove(QStringLiteral("XDG_RUNTIME_DIR"));
     process.setProcessEnvironment(environment);
     process.setStandardInputFile(QProcess::nullDevice());
     process.start(TestPaths::binDir() + QStringLiteral("/krd-report"), arguments);
@@ -142,6 +153,16 @@ void tst_KrdReport::writesTheReport_data()
     QTest::newRow("PDF of the menus only")
         << QStringLiteral("pdf") << QStringList { QStringLiteral("--kinds"), QStringLiteral("C") }
         << QStringLiteral("%PDF");
+    QTest::newRow("a subgroup of products as the screen shows it, a service at two branches")
+        << QStringLiteral("csv")
+        << QStringList { QStringLiteral("--products"), QStringLiteral("01.01,01.02.003"),
+               QStringLiteral("--branches"), QStringLiteral("0001,0002"),
+               QStringLiteral("--services"), QStringLiteral("ALM") }
+        << QStringLiteral("Produto");
+    QTest::newRow("the week of the processing date instead of the dates")
+        << QStringLiteral("csv")
+        << QStringList { QStringLiteral("--period"), QStringLiteral("semana") }
+        << QStringLiteral("Produto");
 }
 
 void tst_KrdReport::writesTheReport()
@@ -151,8 +172,14 @@ void tst_KrdReport::writesTheReport()
     QFETCH(QString, expected);
     const QString out = m_dir.filePath(QStringLiteral("out.") + suffix);
     QFile::remove(out);
-    const Outcome outcome = run(baseArguments(out) + extra);
+    QStringList arguments = baseArguments(out);
+    if (extra.contains(QStringLiteral("--period"))) {
+        for (const QString &dateOption : { QStringLiteral("--from"), QStringLiteral("--to") })
+            arguments.remove(arguments.indexOf(dateOption), 2);
+    }
+    const Outcome outcome = run(arguments + extra);
     QVERIFY2(outcome.exitCode == 0, qPrintable(outcome.stderrText));
+    QCOMPARE(outcome.stderrText, QString()); // nothing for a scheduler to mail
     QFile file(out);
     QVERIFY(file.open(QIODevice::ReadOnly));
     QVERIFY2(QString::fromUtf8(file.readAll()).contains(expected), qPrintable(out));
@@ -173,21 +200,33 @@ void tst_KrdReport::refusesAsTheScreen_data()
                                     << QStringLiteral("Operador ou senha inválidos.");
     QTest::newRow("final date before the initial")
         << QStringList { QStringLiteral("--to"), QStringLiteral("01/01/2001") } << good
-        << QStringLiteral("Data inicial deve ser menor ou igual a data final.");
+        << QStringLiteral("--from, --to: Data inicial deve ser menor ou igual a data final.");
+    QTest::newRow("a date that is none names its option")
+        << QStringList { QStringLiteral("--to"), QStringLiteral("31/02/2026") } << good
+        << QStringLiteral("krd-report: --to: Data inválida.");
     QTest::newRow("dates checked before the kinds") << QStringList {
         QStringLiteral("--to"), QStringLiteral("01/01/2001"), QStringLiteral("--kinds"), QString()
     } << good << QStringLiteral("Data inicial deve ser menor ou igual a data final.");
     QTest::newRow("no kind of consumption") << QStringList { QStringLiteral("--kinds"),
-        QString() } << good << QStringLiteral("Tipo de Consumo deve ser informado.");
-    QTest::newRow("first dish without the last") << QStringList { QStringLiteral("--dish-from"),
-        QStringLiteral("0010001") } << good << QStringLiteral("Prato final deve ser informado.");
+        QString() } << good << QStringLiteral("--kinds: Tipo de Consumo deve ser informado.");
+    QTest::newRow("first dish without the last")
+        << QStringList { QStringLiteral("--dish-from"), QStringLiteral("0010001") } << good
+        << QStringLiteral("--dish-to: Prato final deve ser informado.");
     QTest::newRow("unknown group")
         << QStringList { QStringLiteral("--group"), QStringLiteral("999") } << good
-        << QStringLiteral("Grupo de filiais não cadastrado.");
-    QTest::newRow("unknown branch in the list") << QStringList { QStringLiteral("--branches"),
-        QStringLiteral("0001,9999") } << good << QStringLiteral("Filial não cadastrada. (9999)");
-    QTest::newRow("unknown product in the list") << QStringList { QStringLiteral("--products"),
-        QStringLiteral("XYZ") } << good << QStringLiteral("Produto não cadastrado. (XYZ)");
+        << QStringLiteral("--group: Grupo de filiais não cadastrado.");
+    QTest::newRow("unknown branch in the list")
+        << QStringList { QStringLiteral("--branches"), QStringLiteral("0001,9999") } << good
+        << QStringLiteral("--branches: Filial não cadastrada. (9999)");
+    QTest::newRow("unknown product in the list")
+        << QStringList { QStringLiteral("--products"), QStringLiteral("XYZ") } << good
+        << QStringLiteral("--products: Produto não cadastrado. (XYZ)");
+    QTest::newRow("a product code that is no level of the picture")
+        << QStringList { QStringLiteral("--products"), QStringLiteral("01.0") } << good
+        << QStringLiteral("--products: Produto não cadastrado. (01.0)");
+    QTest::newRow("a service no chosen branch offers")
+        << QStringList { QStringLiteral("--services"), QStringLiteral("ZZZ") } << good
+        << QStringLiteral("--services: Serviço não cadastrado nas filiais escolhidas. (ZZZ)");
     QTest::newRow("unknown report")
         << QStringList { QStringLiteral("--report"), QStringLiteral("Não existe") } << good
         << QStringLiteral("Relatório \"Não existe\" não encontrado.");
@@ -204,6 +243,7 @@ void tst_KrdReport::refusesAsTheScreen()
     const Outcome outcome = run(baseArguments(out) + extra, password);
     QCOMPARE(outcome.exitCode, 1);
     QVERIFY2(outcome.stderrText.contains(message), qPrintable(outcome.stderrText));
+    QCOMPARE(outcome.stderrText.count(u'\n'), 1); // one line per error
     QVERIFY(!QFile::exists(out));
     QCOMPARE(planRows(), 0);
 }
@@ -215,8 +255,14 @@ void tst_KrdReport::rejectsMalformedCommandLines_data()
 
     QTest::newRow("no output file")
         << QStringList { QStringLiteral("--db"), m_url } << QStringLiteral("Falta a opção");
-    QTest::newRow("unknown option")
-        << QStringList { QStringLiteral("--colour") } << QStringLiteral("colour");
+    QTest::newRow("unknown option") << QStringList { QStringLiteral("--colour") }
+                                    << QStringLiteral("Opção desconhecida: --colour.");
+    QTest::newRow("unknown period") << (baseArguments(QStringLiteral("x.txt"))
+        << QStringLiteral("--period") << QStringLiteral("ontem"))
+                                    << QStringLiteral("--period: use hoje, amanha");
+    QTest::newRow("a period and dates") << (baseArguments(QStringLiteral("x.txt"))
+        << QStringLiteral("--period") << QStringLiteral("hoje"))
+                                        << QStringLiteral("--period: não use junto");
     QTest::newRow("unknown order") << (baseArguments(QStringLiteral("x.txt"))
         << QStringLiteral("--order") << QStringLiteral("size"))
                                    << QStringLiteral("--order");
@@ -234,6 +280,7 @@ void tst_KrdReport::rejectsMalformedCommandLines()
     const Outcome outcome = run(arguments);
     QCOMPARE(outcome.exitCode, 2);
     QVERIFY2(outcome.stderrText.contains(message), qPrintable(outcome.stderrText));
+    QCOMPARE(outcome.stderrText.count(u'\n'), 1);
 }
 
 void tst_KrdReport::serverDownIsAnError()
@@ -244,6 +291,128 @@ void tst_KrdReport::serverDownIsAnError()
     QCOMPARE(outcome.exitCode, 1);
     QVERIFY(!outcome.stderrText.trimmed().isEmpty());
     QVERIFY(!QFile::exists(m_dir.filePath(QStringLiteral("down.txt"))));
+}
+
+void tst_KrdReport::helpIsInPortuguese()
+{
+    QProcess process;
+    process.start(
+        TestPaths::binDir() + QStringLiteral("/krd-report"), { QStringLiteral("--help") });
+    QVERIFY(process.waitForFinished(60000));
+    QCOMPARE(process.exitCode(), 0);
+    const QString help = QString::fromUtf8(process.readAllStandardOutput());
+    for (const QString &text : { QStringLiteral("Uso:"), QStringLiteral("Opções:"),
+             QStringLiteral("Mostra esta ajuda."), QStringLiteral("--period <NOME>") })
+        QVERIFY2(help.contains(text), qPrintable(help));
+    QVERIFY2(!help.contains(QStringLiteral("Displays")), qPrintable(help));
+}
+
+// Each file holds the rows of its own branch only, from a plan of its own.
+void tst_KrdReport::onePlanAndFilePerBranch()
+{
+    QStringList arguments = baseArguments(m_dir.filePath(QStringLiteral("filial-{filial}.csv")));
+    arguments << QStringLiteral("--report")
+              << QStringLiteral("Consumo planejado por filial e prato")
+              << QStringLiteral("--branches") << QStringLiteral("0001,0002")
+              << QStringLiteral("--per-branch");
+    const Outcome outcome = run(arguments);
+    QVERIFY2(outcome.exitCode == 0, qPrintable(outcome.stderrText));
+    QCOMPARE(outcome.stderrText, QString());
+    for (const QString &branch : { QStringLiteral("0001"), QStringLiteral("0002") }) {
+        QFile file(m_dir.filePath(QStringLiteral("filial-%1.csv").arg(branch)));
+        QVERIFY2(file.open(QIODevice::ReadOnly), qPrintable(file.fileName()));
+        const QStringList lines
+            = QString::fromUtf8(file.readAll()).split(u'\n', Qt::SkipEmptyParts);
+        QVERIFY(lines.size() > 2);
+        for (const QString &line : lines.mid(1))
+            QVERIFY2(line.startsWith(u'"' + branch + u'"'), qPrintable(line));
+    }
+    QCOMPARE(planRows(), 0);
+}
+
+void tst_KrdReport::scopeCountsWhatThePlanWrites_data()
+{
+    QTest::addColumn<QStringList>("extra");
+    QTest::addColumn<QString>("kinds");
+    QTest::addColumn<QString>("branches"); // of the plan request
+    QTest::addColumn<QString>("products");
+    QTest::addColumn<QString>("counts"); // "branches": N, "services": N, "products": N
+
+    QTest::newRow("one branch, every kind")
+        << QStringList { QStringLiteral("--branches"), QStringLiteral("0001") }
+        << QStringLiteral("CFP") << QStringLiteral("_0001_") << QStringLiteral("T")
+        << QStringLiteral("\"branches\": 1, \"services\": 3, \"products\": 1946");
+    QTest::newRow("every branch, menus only, a group of products")
+        << QStringList { QStringLiteral("--kinds"), QStringLiteral("C"),
+               QStringLiteral("--products"), QStringLiteral("01") }
+        << QStringLiteral("CXX") << QStringLiteral("T") << QString()
+        << QStringLiteral("\"branches\": 5, \"services\": 15, \"products\": 266");
+}
+
+// The estimate is the plan's own row count: a real plan of the same request
+// (made through the contract, then removed) has as many rows.
+void tst_KrdReport::scopeCountsWhatThePlanWrites()
+{
+    QFETCH(QStringList, extra);
+    QFETCH(QString, kinds);
+    QFETCH(QString, branches);
+    QFETCH(QString, products);
+    QFETCH(QString, counts);
+    QStringList arguments = baseArguments(QString());
+    arguments.remove(arguments.indexOf(QStringLiteral("--out")), 2);
+    arguments.remove(arguments.indexOf(QStringLiteral("--report")), 2);
+    QProcess process;
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    environment.insert(QStringLiteral("KRD_PASSWORD"), QStringLiteral("supervisor"));
+    process.setProcessEnvironment(environment);
+    process.start(TestPaths::binDir() + QStringLiteral("/krd-report"),
+        arguments + extra + QStringList { QStringLiteral("--scope") });
+    QVERIFY(process.waitForFinished(120000));
+    QCOMPARE(process.exitCode(), 0);
+    QCOMPARE(QString::fromUtf8(process.readAllStandardError()), QString());
+    const QString scope = QString::fromUtf8(process.readAllStandardOutput()).trimmed();
+    QVERIFY2(scope.contains(counts), qPrintable(scope));
+    QCOMPARE(planRows(), 0);
+
+    rpc::Client client(m_server->host(), m_server->port());
+    client.login(QString::fromLatin1(DemoLoader::operatorAll), QStringLiteral("supervisor"));
+    const QDate day = QDate::fromString(m_day, QStringLiteral("dd/MM/yyyy"));
+    ProConsPlanArguments plan;
+    plan.setPeriod(day, day);
+    plan.kindCode = kinds;
+    plan.operatorCode = QString::fromLatin1(DemoLoader::operatorAll);
+    plan.allBranches = branches == QLatin1String("T");
+    plan.branches = branches;
+    plan.allServices = true;
+    if (products.isEmpty()) {
+        QSqlQuery query(QSqlDatabase::database(QStringLiteral("check")));
+        QVERIFY(query.exec(QStringLiteral(
+            "SELECT CDPRODUTO FROM PRODUTO WHERE CDARVPROD LIKE '01%' AND CDNVPRODUTO = 3")));
+        products = QStringLiteral("_");
+        while (query.next())
+            products += query.value(0).toString() + u'_';
+    }
+    plan.products = products;
+    QList<rpc::Argument> args;
+    for (const rpc::Value &value : plan.values(false))
+        args.append({ value, value.type() == rpc::Value::Type::BStr });
+    const QList<rpc::Value> answer
+        = client.call(PesqConsProdContract::proConsPlan().qualifiedName(), args).toArray();
+    const QString planText = answer.value(0).toString();
+    QVERIFY2(planText.startsWith(u'_'), qPrintable(planText));
+    QSqlQuery rows(QSqlDatabase::database(QStringLiteral("check")));
+    QVERIFY(rows.exec(QStringLiteral("SELECT COUNT(*) FROM CONSPLAN WHERE NRCONSPLAN = %1")
+                          .arg(planText.mid(1))));
+    QVERIFY(rows.next());
+    QVERIFY2(
+        scope.contains(QStringLiteral("\"estimatedRows\": %1}").arg(rows.value(0).toLongLong())),
+        qPrintable(scope));
+    rows.finish(); // the check connection must not keep its snapshot
+    QList<rpc::Argument> plans { { rpc::Value(planText), true } };
+    client.call(PesqConsProdContract::delConsPlan().qualifiedName(), plans);
+    QList<rpc::Argument> lists { { answer.value(1), true } };
+    client.call(PesqConsProdContract::delLista().qualifiedName(), lists);
+    QCOMPARE(planRows(), 0);
 }
 
 QTEST_GUILESS_MAIN(tst_KrdReport)

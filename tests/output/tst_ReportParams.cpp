@@ -3,6 +3,7 @@
 // written by the real dialog, the plan's numbers come from a real server
 // ("Test.Echo" for chosen answers, the screen's own module for real plans).
 
+#include "contract/PlanViews.h"
 #include "platform/reports/ReportDefinition.h"
 #include "platform/reports/ReportStore.h"
 #include "platform/reports/TReportDesignerDialog.h"
@@ -74,6 +75,18 @@ ReportDefinition reportDeclaring(const QStringList &names)
     column.caption = QStringLiteral("Um");
     def.columns = { column };
     return def;
+}
+
+// The method the form asks a plan of, from a server that offers the
+// extension: ProConsPlan for a report that reads only the plan by branch and
+// dish, else ProConsPlanVisoes with the views it reads.
+QString planMethod(const QStringList &declared, bool alphabetical)
+{
+    const QStringList views
+        = PlanViews::viewsRead(reportDeclaring(declared).declaredParams(), alphabetical);
+    return views == QStringList { QLatin1String(PlanViews::rows.table) }
+        ? QStringLiteral("ProConsPlan")
+        : QStringLiteral("ProConsPlanVisoes");
 }
 
 // "NAME=value": texts in quotes, integers bare, null as null.
@@ -148,6 +161,8 @@ private slots:
     void eventRaisedTwiceKeepsTheSecondPlan();
     void filtersBlockInWords_data();
     void filtersBlockInWords();
+    void filtersBlockNamesTheOrderPrinted_data();
+    void filtersBlockNamesTheOrderPrinted();
 
 private:
     void openForm();
@@ -307,15 +322,15 @@ void tst_ReportParams::declaredParametersAreFilled()
     form->chkCardapio->setChecked(filters.kinds.contains(u'C'));
     form->chkFixo->setChecked(filters.kinds.contains(u'F'));
     form->chkPercapita->setChecked(filters.kinds.contains(u'P'));
-    echo->answer(QStringLiteral("ProConsPlanVisoes"), pair(filters.plan, filters.list));
+    const QString method = planMethod(declared, filters.order == 1);
+    echo->answer(method, pair(filters.plan, filters.list));
 
     const QString file = dir.filePath(QStringLiteral("parametros.csv"));
     form->rpddPadrao->SaveAs(file);
 
     QCOMPARE(raised, 1);
     QCOMPARE(described(form->rpddPadrao->LastParams()), expected);
-    QCOMPARE(
-        methodsOf(echo->take()), QStringList({ "ProConsPlanVisoes", "DelConsPlan", "DelLista" }));
+    QCOMPARE(methodsOf(echo->take()), QStringList({ method, "DelConsPlan", "DelLista" }));
     QCOMPARE(Access::stNrConsPlan(*form), filters.plan);
     QVERIFY(QFile::exists(file));
     QCOMPARE(sink->texts, QStringList());
@@ -367,16 +382,21 @@ void tst_ReportParams::planHoldsTheViewsTheReportReads()
     useEcho();
     storeTestReport(declared);
     form->rdgOrdena->SetItemIndex(order);
-    echo->answer(
-        QStringLiteral("ProConsPlanVisoes"), pair(QStringLiteral("_12"), QStringLiteral("34")));
+    const QString method = planMethod(declared, order == 1);
+    echo->answer(method, pair(QStringLiteral("_12"), QStringLiteral("34")));
 
     form->rpddPadrao->SaveAs(dir.filePath(QStringLiteral("visoes.csv")));
 
     const QList<EchoCalls::Call> calls = echo->take();
     QVERIFY(!calls.isEmpty());
-    QCOMPARE(calls.first().method, QStringLiteral("ProConsPlanVisoes"));
-    QCOMPARE(calls.first().arguments.size(), 16);
-    QCOMPARE(calls.first().arguments.last().toString(), views);
+    QCOMPARE(calls.first().method, method);
+    if (method == QLatin1String("ProConsPlan")) {
+        QCOMPARE(views, QStringLiteral("CONSPLAN"));
+        QCOMPARE(calls.first().arguments.size(), 15);
+    } else {
+        QCOMPARE(calls.first().arguments.size(), 16);
+        QCOMPARE(calls.first().arguments.last().toString(), views);
+    }
     QCOMPARE(described(form->rpddPadrao->LastParams()), expected);
     QCOMPARE(sink->texts, QStringList());
 }
@@ -473,6 +493,48 @@ void tst_ReportParams::filtersBlockInWords()
     QCOMPARE(described(form->rpddPadrao->LastParams()), expected);
 }
 
+void tst_ReportParams::filtersBlockNamesTheOrderPrinted_data()
+{
+    QTest::addColumn<int>("order"); // the form's; -1 none
+    QTest::addColumn<QString>("own"); // the report's P_ORDENA
+    QTest::addColumn<QString>("shown");
+    QTest::newRow("alphabetical chosen") << 1 << "0"
+                                         << "Alfabética";
+    QTest::newRow("code chosen over an alphabetical report") << 0 << "1"
+                                                             << "Código";
+    QTest::newRow("none chosen: the report's alphabetical") << -1 << "1"
+                                                            << "Alfabética";
+    QTest::newRow("none chosen: the report's code") << -1 << "0"
+                                                    << "Código";
+}
+
+// The order the filters block names is the one the report prints in.
+void tst_ReportParams::filtersBlockNamesTheOrderPrinted()
+{
+    QFETCH(int, order);
+    QFETCH(QString, own);
+    QFETCH(QString, shown);
+    openForm();
+    ReportDefinition def = reportDeclaring({});
+    def.parameters << ReportParameter { QStringLiteral("P_ORDENA"), ReportParamType::String, own,
+        QString() }
+                   << ReportParameter { QStringLiteral("P_FILTRO_ORDEM"), ReportParamType::String,
+                          QString(), QString() };
+    ReportStore(fixture.session().database()).save(reportCode, testReport, def);
+    form->rpddPadrao->SetDatabase(form->Database());
+    form->rpddPadrao->LoadReport(reportCode, testReport);
+    form->rdgOrdena->SetItemIndex(order);
+    form->rbtTodosProd->setChecked(true);
+
+    form->rpddPadrao->SaveAs(dir.filePath(QStringLiteral("ordem.txt")));
+
+    QCOMPARE(sink->texts, QStringList());
+    const TParam *printed
+        = form->rpddPadrao->LastParams().FindParam(QStringLiteral("P_FILTRO_ORDEM"));
+    QVERIFY(printed);
+    QCOMPARE(printed->AsString(), shown);
+}
+
 void tst_ReportParams::failedPlanRequestSetsNoParameter_data()
 {
     QTest::addColumn<QString>("failure");
@@ -490,8 +552,7 @@ void tst_ReportParams::failedPlanRequestSetsNoParameter()
     useEcho();
     storeTestReport(allNames());
     if (failure == QLatin1String("refused")) {
-        echo->answer(
-            QStringLiteral("ProConsPlanVisoes"), pair(shown.value(0), QStringLiteral("0")));
+        echo->answer(planMethod(allNames(), false), pair(shown.value(0), QStringLiteral("0")));
     } else {
         // The connection reads the session's address at every attempt.
         fixture.session().serverPort = downPort();
@@ -511,7 +572,7 @@ void tst_ReportParams::failedPlanRequestSetsNoParameter()
     QCOMPARE(raised, 1);
     QCOMPARE(described(seen), described(reportDeclaring(allNames()).declaredParams()));
     if (failure == QLatin1String("refused"))
-        QCOMPARE(methodsOf(echo->take()), QStringList { "ProConsPlanVisoes" });
+        QCOMPARE(methodsOf(echo->take()), QStringList { planMethod(allNames(), false) });
     QCOMPARE(sink->texts, shown);
     QVERIFY(!QFile::exists(file));
     QVERIFY(!shownBusyAnimation());
@@ -535,7 +596,7 @@ void tst_ReportParams::booleanLeavesAsItCame()
     form->rpddPadraoBeforeGetQueryParams(params, passed);
 
     QCOMPARE(passed, value);
-    QCOMPARE(methodsOf(echo->take()), QStringList { "ProConsPlanVisoes" });
+    QCOMPARE(methodsOf(echo->take()), QStringList { planMethod(allNames(), false) });
 }
 
 // As a report dialog that raised the event twice for one command: two real

@@ -1,5 +1,7 @@
 #include "tests/rdm/PesqConsProdClient.h"
 
+#include "contract/RemoteMethods.h"
+
 using rpc::Argument;
 using rpc::Value;
 
@@ -24,7 +26,7 @@ QString dateText(const QString &given, const QDate &date)
 
 QString PesqConsProdClient::method(const char *name)
 {
-    return QStringLiteral("KRD06300.rdmPesqConsProd.") + QLatin1String(name);
+    return QLatin1String(PesqConsProdContract::moduleName) + QLatin1Char('.') + QLatin1String(name);
 }
 
 Value PesqConsProdClient::getGrupFili()

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "contract/PlanViews.h"
 #include "platform/rpc/RpcClient.h"
 #include "platform/rpc/Value.h"
 
@@ -18,8 +19,9 @@ public:
 
     // The fifteen values of ProConsPlan; the defaults are what the screen
     // sends for "all" everywhere. Empty date texts are derived from the dates.
-    // With `views` set the plan is requested by ProConsPlanVisoes with it as
-    // the sixteenth value.
+    // With `views` set (by default every plan view) the plan is requested by
+    // ProConsPlanVisoes with it as the sixteenth value; without, by
+    // ProConsPlan, which writes only the plan by branch and dish.
     struct Plan
     {
         QDate initial;
@@ -37,7 +39,12 @@ public:
         QString branches;
         bool allServices = true;
         QString services;
-        std::optional<QString> views;
+        std::optional<QString> views = everyView();
+
+        static QString everyView()
+        {
+            return PlanViews::allTables().join(QLatin1Char(PlanViews::separator));
+        }
 
         static Plan over(const QDate &initial, const QDate &final)
         {

@@ -1,5 +1,5 @@
+#include "contract/PlanViews.h"
 #include "db/DemoLoader.h"
-#include "db/PlanViews.h"
 #include "tests/common/EngineRows.h"
 #include "tests/rdm/EngineFixtures.h"
 #include "tests/rdm/PesqConsProdClient.h"
@@ -486,7 +486,7 @@ void tst_ConsumptionPlan::viewsWrittenAsAsked_data()
     const QString byServiceAlphabetical
         = QString::fromLatin1(PlanViews::byServiceAlphabetical.table);
     const QStringList all { rows, alphabetical, byService, byServiceAlphabetical };
-    QTest::newRow("fifteen arguments: every view") << false << "" << all;
+    QTest::newRow("fifteen arguments: the plan's rows") << false << "" << QStringList { rows };
     QTest::newRow("none") << true << "" << QStringList {};
     QTest::newRow("blanks only") << true << "  " << QStringList {};
     QTest::newRow("the plan's rows") << true << rows << QStringList { rows };
@@ -514,8 +514,7 @@ void tst_ConsumptionPlan::viewsWrittenAsAsked()
     request.operatorCode = superv;
     const qint64 reference = planNumber(plan(superv, request));
     QVERIFY(reference > 0);
-    if (sixteenArguments)
-        request.views = views;
+    request.views = sixteenArguments ? std::optional<QString>(views) : std::nullopt;
     const QStringList answer = plan(superv, request);
     const qint64 number = planNumber(answer);
     QVERIFY2(number > 0, qPrintable(answer.join(QLatin1Char('|'))));

@@ -1,8 +1,8 @@
 #include "tests/reports/ReportFixture.h"
 
+#include "contract/PlanViews.h"
 #include "db/DemoReports.h"
 #include "db/Migrations.h"
-#include "db/PlanViews.h"
 #include "platform/data/DatabaseUrl.h"
 #include "platform/data/SqlCollation.h"
 #include "tests/common/TestPaths.h"

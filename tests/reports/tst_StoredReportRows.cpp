@@ -10,10 +10,11 @@
 // rewrite the digests with
 //     KRD_UPDATE_GOLDEN=1 ctest -R tst_StoredReportRows
 // (with KRD_TEST_PG_URL set, PostgreSQL then checks them in the same run).
+#include "contract/PlanViews.h"
+#include "contract/RemoteMethods.h"
 #include "db/Credentials.h"
 #include "db/DemoLoader.h"
 #include "db/DemoScale.h"
-#include "db/PlanViews.h"
 #include "platform/reports/ReportExpression.h"
 #include "platform/reports/ReportQueryRunner.h"
 #include "platform/reports/ReportStore.h"
@@ -134,9 +135,10 @@ private:
             { Value(QString()), true },
             { Value(true), false },
             { Value(QString()), true },
+            { Value(PlanViews::allTables().join(QLatin1Char(PlanViews::separator))), false },
         };
         const Value answer
-            = client.call(QStringLiteral("KRD06300.rdmPesqConsProd.ProConsPlan"), args);
+            = client.call(PesqConsProdContract::proConsPlanVisoes().qualifiedName(), args);
         const QString planText = answer.toArray().value(0).toString();
         if (!planText.startsWith(u'_'))
             throw std::runtime_error(("plan refused: " + planText).toStdString());
@@ -167,7 +169,7 @@ TParams screenParams(const ReportDefinition &def, const Plan &plan, const QVaria
         { QStringLiteral("P_FIXO"), QStringLiteral("F") },
         { QStringLiteral("P_PERCAPITA"), QStringLiteral("P") },
     };
-    // The plan of ProConsPlan holds every plan view.
+    // The plan holds every plan view.
     values.insert(QLatin1String(PlanViews::productSummaryParameter), plan.number);
     for (const PlanViews::View &view : PlanViews::all)
         values.insert(QLatin1String(view.parameter), plan.number);

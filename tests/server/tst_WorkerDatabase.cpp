@@ -1,3 +1,4 @@
+#include "contract/RemoteMethods.h"
 #include "platform/rpc/RpcClient.h"
 #include "platform/rpc/RpcError.h"
 #include "platform/rpc/Value.h"
@@ -15,7 +16,7 @@
 
 namespace {
 
-const QString groupsMethod = QStringLiteral("KRD06300.rdmPesqConsProd.GetGrupFili");
+const QString groupsMethod = PesqConsProdContract::getGrupFili().qualifiedName();
 
 // The PostgreSQL server of this test alone (scripts/pg-test-server.sh), so
 // that restarting it disturbs no other test.

@@ -2,7 +2,7 @@
 // server: the screen's own module for real plans, "Test.Echo" for the exact
 // arguments and for answers the real module does not give.
 
-#include "db/PlanViews.h"
+#include "contract/PlanViews.h"
 #include "platform/reports/TReportDesignerDialog.h"
 #include "platform/rpc/ServerResult.h"
 #include "platform/widgets/TMaskEdit.h"
@@ -209,8 +209,8 @@ void tst_ConsPlan::filtersBecomeThePlanArguments()
     const QList<EchoCalls::Call> calls = echo->take();
     QCOMPARE(calls.size(), 1);
     const QStringList arguments = calls.at(0).described();
-    QCOMPARE(arguments.size(), 16);
-    QCOMPARE(arguments.at(15), QStringLiteral("bstr="));
+    QCOMPARE(calls.at(0).method, QStringLiteral("ProConsPlan"));
+    QCOMPARE(arguments.size(), 15);
     const QStringList chosen { arguments.at(2), arguments.at(6), arguments.at(10), arguments.at(11),
         arguments.at(12), arguments.at(13), arguments.at(14) };
     QCOMPARE(chosen, sent);
@@ -237,7 +237,7 @@ void tst_ConsPlan::answerIsStoredBeforeItIsExamined()
     QFETCH(QString, list);
     QFETCH(bool, refused);
     useEcho();
-    echo->answer(QStringLiteral("ProConsPlanVisoes"), pair(plan, list));
+    echo->answer(QStringLiteral("ProConsPlan"), pair(plan, list));
 
     bool aborted = false;
     try {

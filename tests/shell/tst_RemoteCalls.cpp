@@ -2,6 +2,7 @@
 // the screen's own module for what the data implies, and the test module
 // "Test.Echo" for what travels on the wire and what comes back.
 
+#include "contract/RemoteMethods.h"
 #include "platform/data/TClientDataSet.h"
 #include "platform/data/TField.h"
 #include "platform/rpc/ServerResult.h"
@@ -24,7 +25,7 @@ using Access = PesqConsProdTestAccess;
 
 namespace {
 
-const QString screenModule = QStringLiteral("KRD06300.rdmPesqConsProd");
+const QString screenModule = QLatin1String(PesqConsProdContract::moduleName);
 const QString echoModule = QStringLiteral("Test.Echo");
 const QString serverFailure = QStringLiteral("Falha simulada no servidor.");
 
@@ -298,10 +299,10 @@ void tst_RemoteCalls::failureEndsTheCallWithoutBusyAnimation()
     } else {
         useModule(echoModule);
         const QString remote = method == QLatin1String("MontaConsPlan")
-            ? QStringLiteral("ProConsPlanVisoes")
+            ? QStringLiteral("ProConsPlan")
             : method == QLatin1String("form DelConsPlan") ? QStringLiteral("DelConsPlan")
                                                           : method;
-        const rpc::Value answer = remote == QLatin1String("ProConsPlanVisoes")
+        const rpc::Value answer = remote.startsWith(QLatin1String("ProConsPlan"))
             ? rpc::Value(QList<rpc::Value> { rpc::Value(serverFailure), rpc::Value(QString()) })
             : remote == QLatin1String("DelConsPlan") ? rpc::Value(serverFailure)
                                                      : rpc::ServerResult::error(serverFailure);

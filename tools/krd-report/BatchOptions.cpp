@@ -2,10 +2,12 @@
 
 #include "host/HostOptions.h"
 #include "platform/reports/TReportDesignerDialog.h"
+#include "request/RequestPeriod.h"
 
 #include <QCommandLineParser>
 #include <QCoreApplication>
 #include <QFileInfo>
+#include <QRegularExpression>
 #include <QWidget> // completes TReportDesignerDialog.h
 
 namespace {
@@ -20,6 +22,35 @@ bool fail(QString *error, const QString &message)
 {
     *error = message;
     return false;
+}
+
+// What the parser refused, in the program's language.
+QString parseError(const QCommandLineParser &parser)
+{
+    if (!parser.unknownOptionNames().isEmpty()) {
+        const QString name = parser.unknownOptionNames().constFirst();
+        return QStringLiteral("Opção desconhecida: %1%2.")
+            .arg(name.size() == 1 ? QStringLiteral("-") : QStringLiteral("--"), name);
+    }
+    static const QRegularExpression missing(QStringLiteral("^Missing value after '(.*)'\\.$"));
+    static const QRegularExpression unexpected(
+        QStringLiteral("^Unexpected value after '(.*)'\\.$"));
+    const QString text = parser.errorText();
+    if (const QRegularExpressionMatch match = missing.match(text); match.hasMatch())
+        return QStringLiteral("%1: falta o valor.").arg(match.captured(1));
+    if (const QRegularExpressionMatch match = unexpected.match(text); match.hasMatch())
+        return QStringLiteral("%1: esta opção não leva valor.").arg(match.captured(1));
+    return text;
+}
+
+// QCommandLineParser's help with its headings in the program's language.
+QString portugueseHelp(const QCommandLineParser &parser)
+{
+    QString help = parser.helpText();
+    help.replace(QStringLiteral("Usage:"), QStringLiteral("Uso:"));
+    help.replace(QStringLiteral("[options]"), QStringLiteral("[opções]"));
+    help.replace(QStringLiteral("Options:"), QStringLiteral("Opções:"));
+    return help;
 }
 
 } // namespace
@@ -44,8 +75,10 @@ bool BatchOptions::parse(
         "(.pdf, .xlsx, .csv ou .txt). Senha: --password-file, senão a variável KRD_PASSWORD, "
         "senão perguntada no terminal. Saída 0: gravado; 1: recusado ou falhou (mensagem na "
         "saída de erros); 2: uso incorreto."));
-    const QCommandLineOption helpOption = parser.addHelpOption();
-    const QCommandLineOption versionOption = parser.addVersionOption();
+    const QCommandLineOption helpOption(
+        { QStringLiteral("h"), QStringLiteral("help") }, QStringLiteral("Mostra esta ajuda."));
+    const QCommandLineOption versionOption(
+        { QStringLiteral("v"), QStringLiteral("version") }, QStringLiteral("Mostra a versão."));
     const QCommandLineOption db = valued(
         "db", "Banco de dados: sqlite:ARQUIVO ou postgresql://USUARIO@HOST:PORTA/BANCO.", "URL");
     const QCommandLineOption server = valued("server",
@@ -61,13 +94,22 @@ bool BatchOptions::parse(
     const QCommandLineOption report = valued("report", "Nome do relatório armazenado.", "NAME");
     const QCommandLineOption from = valued("from", "Data inicial.", "DD/MM/YYYY");
     const QCommandLineOption to = valued("to", "Data final.", "DD/MM/YYYY");
+    const QCommandLineOption period = valued("period",
+        "Período em vez de --from e --to, a partir da data de processamento da filial da sessão: "
+        "hoje, amanha, semana, proxima-semana (de segunda a domingo), mes ou proximo-mes.",
+        "NOME");
     const QCommandLineOption group = valued("group", "Grupo de filiais.", "CODE");
     const QCommandLineOption branches
         = valued("branches", "Lista de filiais (padrão: todas).", "CODE,...");
-    const QCommandLineOption services = valued(
-        "services", "Lista de serviços, filial e serviço (0001ALM) (padrão: todos).", "KEY,...");
-    const QCommandLineOption products = valued(
-        "products", "Lista de produtos, código ou código da árvore (padrão: todos).", "CODE,...");
+    const QCommandLineOption services = valued("services",
+        "Lista de serviços: filial e serviço (0001ALM), ou o serviço só (ALM) em todas as filiais "
+        "escolhidas (padrão: todos).",
+        "KEY,...");
+    const QCommandLineOption products = valued("products",
+        "Lista de produtos: o código como a tela o mostra (15.01.003) ou sem pontos, o código "
+        "interno, ou o código de um grupo ou subgrupo (15, 15.01) para todos os produtos dele "
+        "(padrão: todos).",
+        "CODE,...");
     const QCommandLineOption allProducts
         = QCommandLineOption(QStringLiteral("all-products"), QStringLiteral("Todos os produtos."));
     const QCommandLineOption dishFrom = valued("dish-from", "Prato inicial.", "CODE");
@@ -77,21 +119,28 @@ bool BatchOptions::parse(
     const QCommandLineOption order
         = valued("order", "Ordenação: code (código, padrão) ou name (alfabética).", "code|name");
     const QCommandLineOption out = valued("out", "Arquivo a gravar.", "FILE");
-    parser.addOptions({ db, server, serverCa, oper, branch, passwordFile, report, from, to, group,
-        branches, services, products, allProducts, dishFrom, dishTo, kinds, order, out });
     const QCommandLineOption textPages(QStringLiteral("text-pages"),
         QStringLiteral("Texto (.txt) em páginas, com cabeçalhos e quebras de página, em vez de "
                        "uma página contínua."));
-    parser.addOption(textPages);
+    const QCommandLineOption perBranch(QStringLiteral("per-branch"),
+        QStringLiteral("Um arquivo por filial escolhida, cada um do plano da sua filial; o nome "
+                       "em --out leva {filial}, que é trocado pelo código da filial."));
+    const QCommandLineOption scope(QStringLiteral("scope"),
+        QStringLiteral("Em vez do relatório, imprime o alcance do pedido num objeto JSON "
+                       "(filiais, serviços, produtos, pratos, dias e linhas estimadas do "
+                       "plano), sem pedir plano; --report e --out não são necessários."));
+    parser.addOptions({ helpOption, versionOption, db, server, serverCa, oper, branch, passwordFile,
+        report, from, to, period, group, branches, services, products, allProducts, dishFrom,
+        dishTo, kinds, order, out, textPages, perBranch, scope });
 
     if (!parser.parse(arguments))
-        return fail(error, parser.errorText());
+        return fail(error, parseError(parser));
     if (!parser.positionalArguments().isEmpty())
         return fail(error,
             QStringLiteral("Argumento inesperado: \"%1\".")
                 .arg(parser.positionalArguments().first()));
     if (parser.isSet(helpOption)) {
-        *helpText = parser.helpText();
+        *helpText = portugueseHelp(parser);
         return true;
     }
     if (parser.isSet(versionOption)) {
@@ -99,10 +148,23 @@ bool BatchOptions::parse(
             + QCoreApplication::applicationVersion() + QLatin1Char('\n');
         return true;
     }
-    for (const QCommandLineOption *required : { &db, &oper, &report, &from, &to, &out }) {
-        if (parser.value(*required).trimmed().isEmpty())
+    const bool named = parser.isSet(period);
+    if (named && !RequestPeriod::names().contains(parser.value(period).trimmed()))
+        return fail(error,
+            QStringLiteral("--period: use %1: \"%2\".")
+                .arg(RequestPeriod::names().join(QStringLiteral(", ")), parser.value(period)));
+    if (named && (parser.isSet(from) || parser.isSet(to)))
+        return fail(error, QStringLiteral("--period: não use junto com --from e --to."));
+    const bool scoped = parser.isSet(scope);
+    QList<const QCommandLineOption *> required { &db, &oper };
+    if (!scoped)
+        required << &report << &out;
+    if (!named)
+        required << &from << &to;
+    for (const QCommandLineOption *option : required) {
+        if (parser.value(*option).trimmed().isEmpty())
             return fail(
-                error, QStringLiteral("Falta a opção --%1.").arg(required->names().constFirst()));
+                error, QStringLiteral("Falta a opção --%1.").arg(option->names().constFirst()));
     }
 
     BatchOptions result;
@@ -122,6 +184,7 @@ bool BatchOptions::parse(
     result.reportName = parser.value(report).trimmed();
     result.dateFrom = parser.value(from).trimmed();
     result.dateTo = parser.value(to).trimmed();
+    result.period = parser.value(period).trimmed();
     result.groupCode = parser.value(group).trimmed();
     result.branches = splitList(parser.value(branches));
     result.services = splitList(parser.value(services));
@@ -153,12 +216,78 @@ bool BatchOptions::parse(
     result.orderByName = orderText == QLatin1String("name");
     result.outFile = parser.value(out).trimmed();
     result.textPages = parser.isSet(textPages);
+    result.scope = scoped;
+    result.perBranch = parser.isSet(perBranch);
+    if (result.perBranch && !result.outFile.contains(QLatin1String(branchField)))
+        return fail(error,
+            QStringLiteral("--out: com --per-branch o nome leva %1: \"%2\".")
+                .arg(QLatin1String(branchField), result.outFile));
     const QString suffix = QFileInfo(result.outFile).suffix().toLower();
-    if (!TReportDesignerDialog::SaveFormats().contains(suffix))
+    if (!scoped && !TReportDesignerDialog::SaveFormats().contains(suffix))
         return fail(error,
             QStringLiteral("O arquivo de saída deve terminar em .%1: \"%2\".")
                 .arg(TReportDesignerDialog::SaveFormats().join(QStringLiteral(", .")),
                     result.outFile));
     *options = result;
     return true;
+}
+
+ConsumptionRequest BatchOptions::request(const QDate &processingDate) const
+{
+    const QString shown = QStringLiteral("dd/MM/yyyy");
+    ConsumptionRequest request;
+    request.reportName = reportName;
+    request.dateFromText = dateFrom;
+    request.dateToText = dateTo;
+    if (const std::optional<RequestPeriod::Days> days = RequestPeriod::of(period, processingDate)) {
+        request.dateFromText = days->first.toString(shown);
+        request.dateToText = days->last.toString(shown);
+    }
+    request.dateFrom = QDate::fromString(request.dateFromText, shown);
+    request.dateTo = QDate::fromString(request.dateToText, shown);
+    request.groupCode = groupCode;
+    // Nothing is picked yet: the form's pickers take the keys.
+    request.branches = { branches.isEmpty(), QString() };
+    request.services = { services.isEmpty(), QString() };
+    request.products = { products.isEmpty(), QString() };
+    request.dishFrom = dishFrom;
+    request.dishTo = dishTo;
+    request.menu = kinds.contains(u'C');
+    request.perCapita = kinds.contains(u'P');
+    request.fixed = kinds.contains(u'F');
+    request.order
+        = orderByName ? ConsumptionRequest::Order::Alphabetical : ConsumptionRequest::Order::Code;
+    return request;
+}
+
+QString BatchOptions::optionOf(const RequestRules::Fault &fault) const
+{
+    using Field = RequestRules::Field;
+    const QString dates
+        = period.isEmpty() ? QStringLiteral("--from, --to") : QStringLiteral("--period");
+    switch (fault.field) {
+    case Field::Group:
+        return QStringLiteral("--group");
+    case Field::DateFrom:
+        return period.isEmpty() ? QStringLiteral("--from") : dates;
+    case Field::DateTo:
+        return period.isEmpty() ? QStringLiteral("--to") : dates;
+    case Field::Branches:
+        return QStringLiteral("--branches");
+    case Field::Services:
+        return QStringLiteral("--services");
+    case Field::Products:
+        return QStringLiteral("--products");
+    case Field::DishFrom:
+        return QStringLiteral("--dish-from");
+    case Field::DishTo:
+        return QStringLiteral("--dish-to");
+    case Field::None:
+        break;
+    }
+    if (fault.key == QLatin1String("data_dife"))
+        return dates;
+    if (fault.key == QLatin1String("TIPO_INF"))
+        return QStringLiteral("--kinds");
+    return QString();
 }

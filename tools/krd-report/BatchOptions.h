@@ -1,5 +1,8 @@
 #pragma once
 
+#include "request/ConsumptionRequest.h"
+#include "request/RequestRules.h"
+
 #include <QString>
 #include <QStringList>
 
@@ -19,6 +22,7 @@ struct BatchOptions
     QString reportName;
     QString dateFrom; // as typed, DD/MM/YYYY; the screen's checks apply
     QString dateTo;
+    QString period; // a name of RequestPeriod instead of the dates; empty: the dates
     QString groupCode;
     QStringList branches; // empty: all (of the group, when one is given)
     QStringList services; // keys CDFILIAL + CDSERVFILI; empty: all
@@ -29,6 +33,9 @@ struct BatchOptions
     bool orderByName = false;
     QString outFile;
     bool textPages = false; // a .txt in pages with headings and form feeds
+    bool scope = false; // print the request's scope (RequestScope) instead of a report
+    bool perBranch = false; // one file per branch, outFile naming it by branchField
+    static constexpr char branchField[] = "{filial}";
 
     // Reads `arguments` (arguments.first() is the program). Returns false with
     // a usage message in `error` when an option is missing, unknown or
@@ -38,4 +45,12 @@ struct BatchOptions
         const QStringList &arguments, BatchOptions *options, QString *error, QString *helpText);
     // "0001, 0002,,0003" -> { "0001", "0002", "0003" }
     static QStringList splitList(const QString &text);
+
+    // The request the options ask for, its period from `processingDate` (the
+    // session branch's) when a name was given; the lists "all" or "Lista"
+    // with nothing picked yet (the form's pickers take the keys).
+    ConsumptionRequest request(const QDate &processingDate) const;
+    // The option a fault of the request's rules is at, "--from"; empty for
+    // none.
+    QString optionOf(const RequestRules::Fault &fault) const;
 };

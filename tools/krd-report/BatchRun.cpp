@@ -1,26 +1,28 @@
 #include "tools/krd-report/BatchRun.h"
 
+#include "contract/SelectionString.h"
 #include "form/TfrmPesqConsProd.h"
 #include "host/HostApplication.h"
 #include "host/HostSession.h"
 #include "host/OperatorLogin.h"
 #include "host/TdtmDBGeral.h"
 #include "platform/widgets/TMaskEdit.h"
-#include "platform/widgets/TRadioGroup.h"
+#include "request/RequestRules.h"
+#include "request/RequestScope.h"
 #include "services/vrx/MensErro.h"
-#include "services/vrx/TDateEditPlus.h"
+#include "services/vrx/SessionFunctions.h"
 #include "tools/krd-report/StderrSink.h"
 
-#include <QCheckBox>
 #include <QComboBox>
 #include <QCoreApplication>
-#include <QDeadlineTimer>
 #include <QLineEdit>
 #include <QMdiSubWindow>
 #include <QPointer>
 #include <QRadioButton>
 #include <QScopeGuard>
+#include <QSqlQuery>
 #include <QWidget>
+#include <algorithm>
 #include <cstdio>
 #include <stdexcept>
 #include <termios.h>
@@ -55,13 +57,10 @@ bool askPassword(QString *password)
 }
 
 // The form's first activation connects to the server and sets the dates and
-// code masks. It comes with the window's activation; a form that was never
-// activated (no window system to do it) is activated here.
+// code masks: run here at once, as nobody activates a window nobody sees
+// (the window's own activation, when it comes, only repaints).
 void activate(TfrmPesqConsProd &form)
 {
-    const QDeadlineTimer deadline(5000);
-    while (form.edtDataInic->text().isEmpty() && !deadline.hasExpired())
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 50);
     form.FormActivate(&form);
 }
 
@@ -79,21 +78,103 @@ void chooseReport(TfrmPesqConsProd &form, const QString &name)
     form.cbbReportNames->setCurrentIndex(index);
 }
 
-void setFilters(TfrmPesqConsProd &form, const BatchOptions &options)
+// The keys of each list, picked as the pickers would, in the form's order
+// (a change of the branches empties the services).
+void pickLists(TfrmPesqConsProd &form, const BatchOptions &options, StderrSink &sink)
 {
-    form.medCdGrupo->SetText(options.groupCode);
-    form.depDataInic->SetText(options.dateFrom);
-    form.depDataFina->SetText(options.dateTo);
-    // An empty list stands for all, as "Todos" on the screen.
-    (options.branches.isEmpty() ? form.rbtTodosFili : form.rbtListaFili)->setChecked(true);
-    (options.services.isEmpty() ? form.rbtTodosServ : form.rbtListaServ)->setChecked(true);
-    (options.products.isEmpty() ? form.rbtTodosProd : form.rbtListaProd)->setChecked(true);
-    form.medPratoIni->SetText(options.dishFrom);
-    form.medPratoFin->SetText(options.dishTo);
-    form.chkCardapio->setChecked(options.kinds.contains(u'C'));
-    form.chkPercapita->setChecked(options.kinds.contains(u'P'));
-    form.chkFixo->setChecked(options.kinds.contains(u'F'));
-    form.rdgOrdena->SetItemIndex(options.orderByName ? 1 : 0);
+    {
+        const auto named = sink.naming(QStringLiteral("--branches"));
+        form.pickBatchLists(options.branches, {}, {});
+    }
+    {
+        const auto named = sink.naming(QStringLiteral("--services"));
+        form.pickBatchLists({}, options.services, {});
+    }
+    const auto named = sink.naming(QStringLiteral("--products"));
+    form.pickBatchLists({}, {}, options.products);
+}
+
+// The screen's checks in its order, the first fault named by its option.
+void checkRequest(TfrmPesqConsProd &form, const BatchOptions &options, StderrSink &sink)
+{
+    RequestRules::Lookups lookups;
+    lookups.group = [&form, &sink](ConsumptionRequest &request) {
+        const auto named = sink.naming(QStringLiteral("--group"));
+        form.Vd_GrupFili();
+        request = form.requestOfForm();
+    };
+    lookups.dish = [&form, &sink](RequestRules::Field dish) {
+        const bool first = dish == RequestRules::Field::DishFrom;
+        const auto named
+            = sink.naming(first ? QStringLiteral("--dish-from") : QStringLiteral("--dish-to"));
+        form.Vd_Prato(first ? form.medPratoIni : form.medPratoFin);
+    };
+    const std::optional<RequestRules::Fault> fault
+        = RequestRules::firstFault(form.requestOfForm(), lookups);
+    if (!fault)
+        return;
+    const auto named = sink.naming(options.optionOf(*fault));
+    MensErro(fault->text, true);
+}
+
+// The branches of the request: the list, the group's, or all of the operator's.
+QStringList branchKeys(TfrmPesqConsProd &form, const QSqlDatabase &db)
+{
+    const SelectionString selection = SelectionString::parse(form.MontaListaFili());
+    if (!selection.isAll())
+        return selection.keys();
+    QSqlQuery query(db);
+    query.prepare(QStringLiteral("SELECT CDFILIAL FROM FILIOPER WHERE CDOPERADOR = ?"));
+    query.addBindValue(Operador());
+    QStringList keys;
+    if (query.exec()) {
+        while (query.next())
+            keys << query.value(0).toString();
+    }
+    return keys;
+}
+
+// Whether `key` is a service key of `branch` (the branch's code, then the
+// service's).
+bool isKeyOf(const QString &key, const QString &branch)
+{
+    return key.size() > branch.size() && key.startsWith(branch);
+}
+
+// The services given that are for `branch`: its own keys, and the service
+// codes given alone (a key of none of the branches).
+QStringList servicesOf(
+    const QStringList &services, const QString &branch, const QStringList &branches)
+{
+    QStringList own;
+    for (const QString &key : services) {
+        const bool ofAnother = std::any_of(branches.cbegin(), branches.cend(),
+            [&key](const QString &other) { return isKeyOf(key, other); });
+        if (isKeyOf(key, branch) || !ofAnother)
+            own << key;
+    }
+    return own;
+}
+
+// One file per branch of the selection, each from its own plan: the branch
+// alone in the branch list (its filters block names it), the services
+// given for it. A branch that offers none of the services given has no file.
+void savePerBranch(TfrmPesqConsProd &form, const BatchOptions &options, StderrSink &sink,
+    const QStringList &branches)
+{
+    for (const QString &branch : branches) {
+        const QStringList services = servicesOf(options.services, branch, branches);
+        if (!options.services.isEmpty() && services.isEmpty())
+            continue;
+        form.rbtListaFili->setChecked(true);
+        BatchOptions one = options;
+        one.branches = { branch };
+        one.services = services;
+        pickLists(form, one, sink);
+        checkRequest(form, one, sink);
+        QString file = options.outFile;
+        form.SaveReportTo(file.replace(QLatin1String(BatchOptions::branchField), branch));
+    }
 }
 
 // Closing removes what the form still has on the server; it ends the form's life.
@@ -159,12 +240,28 @@ int BatchRun::runLoggedIn(const QString &password)
         QPointer<TfrmPesqConsProd> form = TfrmDadosGerRel::create<TfrmPesqConsProd>();
         const auto closeForm = qScopeGuard([&form] { close(form); });
         activate(*form);
-        chooseReport(*form, m_options.reportName);
-        setFilters(*form, m_options);
-        form->Vd_GrupFili();
-        form->pickBatchLists(m_options.branches, m_options.services, m_options.products);
+        if (!m_options.reportName.isEmpty() || !m_options.scope) {
+            const auto named = sink.naming(QStringLiteral("--report"));
+            chooseReport(*form, m_options.reportName);
+        }
+        form->applyRequest(m_options.request(DataProc(FiliProc())));
+        {
+            const auto named = sink.naming(QStringLiteral("--group"));
+            form->Vd_GrupFili();
+        }
+        pickLists(*form, m_options, sink);
+        checkRequest(*form, m_options, sink);
         form->SetSaveTextPages(m_options.textPages);
-        form->SaveReportTo(m_options.outFile);
+        if (m_options.scope) {
+            const RequestScope scope
+                = RequestScope::of(dataModule.database(), form->requestOfForm(),
+                    form->requestContext(), branchKeys(*form, dataModule.database()));
+            std::fprintf(stdout, "%s\n", qPrintable(scope.toJson()));
+        } else if (m_options.perBranch) {
+            savePerBranch(*form, m_options, sink, branchKeys(*form, dataModule.database()));
+        } else {
+            form->SaveReportTo(m_options.outFile);
+        }
         status = Saved;
     } catch (const EAbort &) {
         status = Refused; // the message is on stderr already

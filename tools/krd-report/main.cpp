@@ -12,9 +12,11 @@ int main(int argc, char *argv[])
     // The form runs without being shown to anyone: no display is needed.
     if (!qEnvironmentVariableIsSet("QT_QPA_PLATFORM"))
         qputenv("QT_QPA_PLATFORM", "offscreen");
-    // stderr is for what the planner must read: the program's notes only on request.
+    // stderr is for what the planner must read: the program's own messages,
+    // its warnings, and Qt's notes only when QT_LOGGING_RULES asks for them.
     if (!qEnvironmentVariableIsSet("QT_LOGGING_RULES"))
-        qputenv("QT_LOGGING_RULES", "*.info=false\nqt.qpa.*=false");
+        qputenv(
+            "QT_LOGGING_RULES", "*.debug=false\n*.info=false\n*.warning=false\nkrd.*.warning=true");
     QApplication app(argc, argv);
     QCoreApplication::setOrganizationName(QStringLiteral("KRD"));
     QCoreApplication::setApplicationName(QStringLiteral("krd-report"));
@@ -25,7 +27,7 @@ int main(int argc, char *argv[])
     QString error;
     QString help;
     if (!BatchOptions::parse(QCoreApplication::arguments(), &options, &error, &help)) {
-        std::fprintf(stderr, "krd-report: %s\nUse --help para ver as opções.\n", qPrintable(error));
+        std::fprintf(stderr, "krd-report: %s (--help mostra as opções)\n", qPrintable(error));
         return BatchRun::Usage;
     }
     if (!help.isEmpty()) {

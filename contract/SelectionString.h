@@ -19,6 +19,11 @@ public:
     // repeats. A text without any key ("_", "__") is empty.
     static SelectionString parse(const QString &text);
     static SelectionString listOf(const QStringList &keys);
+    static SelectionString all();
+
+    // The selection as the screen sends it: "", "T" or "_k1_k2_"; parse()
+    // gives the same selection back.
+    QString text() const;
 
     Kind kind() const { return m_kind; }
     bool isEmpty() const { return m_kind == Kind::Empty; }

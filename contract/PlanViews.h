@@ -44,6 +44,15 @@ inline constexpr char separator = ',';
 // The value of the parameter of a view that was not requested.
 inline constexpr char noPlan[] = "0";
 
+// Every view's table name, in the order of all.
+inline QStringList allTables()
+{
+    QStringList tables;
+    for (const View &view : all)
+        tables << QLatin1String(view.table);
+    return tables;
+}
+
 // The views a report reads, by the parameters it declares (`declared`): each
 // view whose parameter it declares, an alphabetical one only when it prints
 // in alphabetical order. Table names, in the order of all.

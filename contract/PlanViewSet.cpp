@@ -1,4 +1,4 @@
-#include "server/rdmPesqConsProd/PlanViewSet.h"
+#include "contract/PlanViewSet.h"
 
 #include <cstring>
 #include <iterator>
@@ -30,6 +30,13 @@ PlanViewSet PlanViewSet::all()
     PlanViewSet views;
     for (const PlanViews::View &view : PlanViews::all)
         views.add(view);
+    return views;
+}
+
+PlanViewSet PlanViewSet::ofProConsPlan()
+{
+    PlanViewSet views;
+    views.add(PlanViews::rows);
     return views;
 }
 

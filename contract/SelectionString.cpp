@@ -1,4 +1,4 @@
-#include "server/rdmPesqConsProd/SelectionString.h"
+#include "contract/SelectionString.h"
 
 #include <QJsonArray>
 #include <QJsonDocument>
@@ -7,12 +7,29 @@
 SelectionString SelectionString::parse(const QString &text)
 {
     const QString trimmed = text.trimmed();
-    if (trimmed == QLatin1String("T")) {
-        SelectionString all;
-        all.m_kind = Kind::All;
-        return all;
-    }
+    if (trimmed == QLatin1String("T"))
+        return all();
     return listOf(trimmed.split(QLatin1Char('_'), Qt::SkipEmptyParts));
+}
+
+SelectionString SelectionString::all()
+{
+    SelectionString selection;
+    selection.m_kind = Kind::All;
+    return selection;
+}
+
+QString SelectionString::text() const
+{
+    switch (m_kind) {
+    case Kind::Empty:
+        break;
+    case Kind::All:
+        return QStringLiteral("T");
+    case Kind::List:
+        return QLatin1Char('_') + m_keys.join(QLatin1Char('_')) + QLatin1Char('_');
+    }
+    return QString();
 }
 
 SelectionString SelectionString::listOf(const QStringList &keys)

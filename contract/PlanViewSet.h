@@ -1,18 +1,20 @@
 #pragma once
 
-#include "db/PlanViews.h"
+#include "contract/PlanViews.h"
 
 #include <QString>
 #include <QStringList>
 #include <optional>
 
 // The views of a plan (PlanViews::all) that a request has the server write
-// besides CONSPLANPROD and the product list. ProConsPlan writes all of them;
-// ProConsPlanVisoes names those it wants in its sixteenth argument.
+// besides CONSPLANPROD and the product list. ProConsPlan writes CONSPLAN,
+// the plan by branch and dish; ProConsPlanVisoes names those it wants in its
+// sixteenth argument.
 class PlanViewSet
 {
 public:
     static PlanViewSet all();
+    static PlanViewSet ofProConsPlan();
     static PlanViewSet none() { return PlanViewSet(); }
 
     // Reads table names separated by PlanViews::separator; blanks around a

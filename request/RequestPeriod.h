@@ -1,0 +1,22 @@
+#pragma once
+
+#include <QDate>
+#include <QStringList>
+#include <optional>
+
+// The named periods of a request without a screen, relative to a day (the
+// session branch's processing date): "hoje", "amanha", "semana" and
+// "proxima-semana" (Monday to Sunday), "mes" and "proximo-mes".
+namespace RequestPeriod {
+
+struct Days
+{
+    QDate first;
+    QDate last;
+};
+
+QStringList names();
+// Nothing for a name that is not one of names().
+std::optional<Days> of(const QString &name, const QDate &day);
+
+} // namespace RequestPeriod
