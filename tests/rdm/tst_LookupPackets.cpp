@@ -278,6 +278,7 @@ void tst_LookupPackets::unstorableTextsAreRefusedBeforeAnySql()
             plan.operatorCode = superv;
             plan.allBranches = false;
             plan.branches = text;
+            plan.views.reset(); // the contract's ProConsPlan itself
             calls.proConsPlan(plan);
         } else {
             calls.getServico(text, superv);
