@@ -267,9 +267,9 @@ QString PostgresPlanDatabase::refreshStatistics(const QString &table, const QStr
             PQexec(m_connection,
                 "SELECT set_config('lock_timeout', w || 'ms', true),"
                 "       set_config('statement_timeout', w + 5000 || 'ms', true)"
-                "  FROM (SELECT (2000 * EXTRACT(EPOCH FROM"
-                "                current_setting('deadlock_timeout')::interval))::bigint + 1000 AS "
-                "w) t"),
+                "  FROM (SELECT 1000 + (2000 * EXTRACT(EPOCH FROM"
+                "               current_setting('deadlock_timeout')::interval))::bigint"
+                "               AS w) t"),
             PGRES_TUPLES_OK, QStringLiteral("lock and statement timeouts of ANALYZE"));
         run("SET LOCAL default_statistics_target = 10");
         run(analyze.constData());
