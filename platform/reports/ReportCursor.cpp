@@ -188,13 +188,16 @@ void ReportCursor::openMain(
 
 // On a connection of the cursor's own: a read-only transaction, the cursor
 // declared with the values bound as parameters, and its first batch fetched
-// through Qt, which gives the values their usual types.
+// through Qt, which gives the values their usual types. No JIT: a report's
+// plan over a large plan costs enough for PostgreSQL to compile it, which
+// takes 150-200 ms before the first row of a query that then streams.
 void ReportCursor::declareCursor(const QSqlDatabase &db, const QString &sql, const TParams &values)
 {
     m_ownConnection = QStringLiteral("krdreports-cursor-%1").arg(++connectionSerial);
     QSqlDatabase reading = QSqlDatabase::cloneDatabase(db, m_ownConnection);
     if (!reading.open() || !reading.transaction()
-        || !QSqlQuery(reading).exec(QStringLiteral("SET TRANSACTION READ ONLY")))
+        || !QSqlQuery(reading).exec(QStringLiteral("SET TRANSACTION READ ONLY"))
+        || !QSqlQuery(reading).exec(QStringLiteral("SET LOCAL jit = off")))
         throw ReportError(QStringLiteral("A consulta \"%1\" do relatório falhou: %2")
                               .arg(m_mainName, reading.lastError().text().trimmed()));
     // A statement of its own may end in ";"; the cursor's query may not.
