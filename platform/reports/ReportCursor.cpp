@@ -181,11 +181,12 @@ void ReportCursor::waited()
     if (m_waiting.elapsed() < limit)
         return;
     m_reader->interrupt();
+    const QString seconds = QLocale(QLocale::Portuguese, QLocale::Brazil)
+                                .toString(limit / 1000.0, 'f', limit % 1000 ? 1 : 0);
     throw ReportError(QStringLiteral("A consulta \"%1\" do relatório não trouxe dados em %2 s e "
                                      "foi interrompida. Tente de novo em instantes ou com menos "
                                      "dados; se persistir, avise o suporte.")
-                          .arg(m_mainName)
-                          .arg(limit / 1000.0, 0, 'f', limit % 1000 ? 1 : 0));
+                          .arg(m_mainName, seconds));
 }
 
 // The next row of the main query, as the reader hands them over.
