@@ -30,6 +30,10 @@
 namespace {
 
 constexpr int sliceMs = 15; // background layout per turn of the event loop
+// Rows read ahead that a page of the background layout waits for (far more
+// than a page holds), and how soon it looks again while they are not there.
+constexpr qsizetype rowsAheadOfAPage = 4096;
+constexpr int rowsAwaitedMs = 20;
 constexpr int paperGap = 12; // pixels around the paper
 const std::array<double, 9> zoomSteps { 0.5, 0.75, 1.0, 1.25, 1.5, 2.0, 2.5, 3.0, 4.0 };
 
@@ -329,6 +333,12 @@ bool ReportPreview::pageCountKnown() const
     return m_finished;
 }
 
+// Whether the rows of a page or more (or the last ones) are read already.
+bool ReportPreview::rowsReady() const
+{
+    return !m_cursor || m_cursor->rowsReady(rowsAheadOfAPage);
+}
+
 // Lays out one more page; false at the end of the report.
 bool ReportPreview::layOutOne()
 {
@@ -353,7 +363,11 @@ void ReportPreview::layOutSlice()
         try {
             QElapsedTimer clock;
             clock.start();
-            while (clock.elapsed() < sliceMs && layOutOne()) { }
+            // Only pages whose rows have been read ahead: the background never
+            // waits for the database; it looks again a little later.
+            bool ready = true;
+            while (clock.elapsed() < sliceMs && (ready = rowsReady()) && layOutOne()) { }
+            m_background->setInterval(ready ? 0 : rowsAwaitedMs);
         } catch (const std::exception &error) {
             fail(error);
             return;

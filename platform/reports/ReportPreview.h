@@ -96,6 +96,7 @@ protected:
 private:
     void buildWidgets();
     void buildActions();
+    bool rowsReady() const;
     bool layOutOne();
     void layOutSlice();
     bool ensurePage(int index);

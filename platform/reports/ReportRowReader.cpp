@@ -51,7 +51,8 @@ QByteArray postgresText(const QVariant &value)
 }
 
 struct Stopped
-{ };
+{
+};
 
 } // namespace
 
@@ -258,16 +259,16 @@ void ReportRowReader::Shared::read()
     } catch (const std::exception &error) {
         QSqlDatabase::removeDatabase(name);
         const std::lock_guard lock(mutex);
-        failure = stop ? QStringLiteral("A consulta \"%1\" do relatório foi interrompida.")
-                             .arg(queryName)
-                       : QString::fromStdString(error.what());
+        failure = stop
+            ? QStringLiteral("A consulta \"%1\" do relatório foi interrompida.").arg(queryName)
+            : QString::fromStdString(error.what());
         finished = true;
         changed.notify_all();
     }
 }
 
-ReportRowReader::ReportRowReader(const QSqlDatabase &db, const QString &queryName,
-    const QString &sql, const QVariantMap &values)
+ReportRowReader::ReportRowReader(
+    const QSqlDatabase &db, const QString &queryName, const QString &sql, const QVariantMap &values)
     : m_shared(std::make_shared<Shared>())
 {
     m_shared->sourceConnection = db.connectionName();
