@@ -173,6 +173,8 @@ void ReportCursor::waited()
 {
     try {
         ReportRunControl::step(m_control, ReportProgress::Stage::Reading, m_rowsRead);
+        if (m_waitHook)
+            m_waitHook();
     } catch (...) {
         m_reader->interrupt();
         throw;

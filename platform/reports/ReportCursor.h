@@ -10,6 +10,7 @@
 #include <QVariantList>
 #include <QVariantMap>
 #include <deque>
+#include <functional>
 #include <memory>
 
 class ReportDefinition;
@@ -61,6 +62,11 @@ public:
     // Whether `rows` rows (or the end) can be read without waiting.
     bool rowsReady(qsizetype rows) const;
 
+    // Called between two slices of a wait for rows, after the run's control
+    // is stepped: a preview processes its events there. It may throw (a
+    // ReportError stops the read on the server and ends it).
+    void setWaitHook(std::function<void()> hook) { m_waitHook = std::move(hook); }
+
     // The longest a query may go without giving a row, for every cursor.
     static void setWaitLimit(int ms);
     static int waitLimit();
@@ -80,6 +86,7 @@ private:
     QStringList m_fields;
     QHash<QString, QVariantMap> m_lookups;
     ReportRunControl *m_control = nullptr;
+    std::function<void()> m_waitHook;
     qint64 m_rowsRead = 0;
     bool m_atEnd = false;
 };

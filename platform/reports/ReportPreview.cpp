@@ -5,6 +5,7 @@
 #include "platform/reports/ReportLayout.h"
 #include "platform/reports/ReportPageStore.h"
 #include "platform/reports/ReportPainter.h"
+#include "platform/reports/ReportRunControl.h"
 #include "platform/reports/WaitCursor_p.h"
 #include "platform/widgets/WidgetGuard.h"
 
@@ -18,6 +19,7 @@
 #include <QLineEdit>
 #include <QPainter>
 #include <QPushButton>
+#include <QScopedValueRollback>
 #include <QScrollArea>
 #include <QScrollBar>
 #include <QSpinBox>
@@ -136,6 +138,10 @@ ReportPreview::ReportPreview(const ReportDefinition &def, const TParams &params,
     m_layout->setRunControl(control);
     m_format = m_layout->format();
     layOutOne();
+    // From now on the user looks at the pages: a command that waits for rows
+    // keeps the preview alive and may be stopped by a close.
+    if (m_cursor)
+        m_cursor->setWaitHook([this] { waitForRows(); });
     buildWidgets();
     buildActions();
     m_background = new QTimer(this);
@@ -279,7 +285,10 @@ void ReportPreview::buildWidgets()
         [this] { krdwidgets::guard([&] { findPrevious(); }); });
     connect(
         nextMatch, &QToolButton::clicked, this, [this] { krdwidgets::guard([&] { findNext(); }); });
-    connect(print, &QPushButton::clicked, this, [this] { emit printRequested(); });
+    connect(print, &QPushButton::clicked, this, [this] {
+        if (!m_waitingForRows)
+            emit printRequested();
+    });
     connect(close, &QPushButton::clicked, this, &QDialog::reject);
     m_scroll->setFocus();
 }
@@ -311,7 +320,10 @@ void ReportPreview::buildActions()
     action({ QKeySequence(Qt::SHIFT | Qt::Key_F3) }, [this] { findPrevious(); });
     action({ QKeySequence::ZoomIn, QKeySequence(Qt::CTRL | Qt::Key_Equal) }, [this] { zoomIn(); });
     action({ QKeySequence::ZoomOut }, [this] { zoomOut(); });
-    action({ QKeySequence::Print }, [this] { emit printRequested(); });
+    action({ QKeySequence::Print }, [this] {
+        if (!m_waitingForRows)
+            emit printRequested();
+    });
 }
 
 void ReportPreview::setBackgroundLayout(bool on)
@@ -339,6 +351,19 @@ bool ReportPreview::rowsReady() const
     return !m_cursor || m_cursor->rowsReady(rowsAheadOfAPage);
 }
 
+// Between two slices of a command's wait for rows: the preview's events go
+// on (keys, paint, the page view), and a close asked meanwhile stops the
+// read.
+void ReportPreview::waitForRows()
+{
+    {
+        const QScopedValueRollback waiting(m_waitingForRows, true);
+        QCoreApplication::processEvents();
+    }
+    if (m_closeAsked)
+        throw ReportCancelled();
+}
+
 // Lays out one more page; false at the end of the report.
 bool ReportPreview::layOutOne()
 {
@@ -359,6 +384,8 @@ bool ReportPreview::layOutOne()
 
 void ReportPreview::layOutSlice()
 {
+    if (m_waitingForRows)
+        return;
     krdwidgets::guard([&] {
         try {
             QElapsedTimer clock;
@@ -396,10 +423,22 @@ bool ReportPreview::ensurePage(int index)
         return false;
     if (index < m_store->count())
         return true;
+    if (m_waitingForRows)
+        return false;
     const WaitCursor wait;
     try {
         while (m_store->count() <= index && layOutOne()) { }
     } catch (const std::exception &error) {
+        if (m_closeAsked) {
+            // Closed while it waited: the close goes on once this command has
+            // unwound; the pages are incomplete and the count stays unknown.
+            m_background->stop();
+            m_layout.reset();
+            m_cursor.reset();
+            QMetaObject::invokeMethod(
+                this, [this] { done(*m_closeAsked); }, Qt::QueuedConnection);
+            return false;
+        }
         fail(error);
     }
     updateCount();
@@ -546,7 +585,7 @@ bool ReportPreview::findPrevious()
 
 bool ReportPreview::find(bool forward)
 {
-    if (!m_store || m_findText->text().isEmpty())
+    if (!m_store || m_findText->text().isEmpty() || m_waitingForRows)
         return false;
     const bool fromMatch = m_matchPage == m_current;
     const int startOp = fromMatch ? m_matchOp : -1;
@@ -651,6 +690,10 @@ void ReportPreview::release()
 
 void ReportPreview::done(int result)
 {
+    if (m_waitingForRows) {
+        m_closeAsked = result;
+        return;
+    }
     release();
     m_current = -1;
     QDialog::done(result);

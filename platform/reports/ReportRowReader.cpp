@@ -66,6 +66,8 @@ struct ReportRowReader::Shared
 
     mutable std::mutex mutex;
     std::condition_variable changed; // columns, rows, the end, or room for rows
+    // The one who takes rows found none: the next row read goes at once.
+    std::atomic_bool hungry { false };
     bool opened = false;
     bool finished = false;
     bool stop = false;
@@ -100,8 +102,8 @@ void ReportRowReader::Shared::open(const QSqlQuery &query)
 }
 
 // Every row the query has ready now (its current batch on PostgreSQL),
-// handed over in groups, waiting while enough rows wait to be taken; the
-// number of rows.
+// handed over in groups (at once while the one who takes them has none),
+// waiting while enough rows wait to be taken; the number of rows.
 int ReportRowReader::Shared::push(QSqlQuery &query)
 {
     const int count = query.record().count();
@@ -115,6 +117,7 @@ int ReportRowReader::Shared::push(QSqlQuery &query)
         for (QVariantList &row : group)
             rows.push_back(std::move(row));
         group.clear();
+        hungry.store(false);
         changed.notify_all();
     };
     while (query.next()) {
@@ -124,7 +127,7 @@ int ReportRowReader::Shared::push(QSqlQuery &query)
             row.append(query.value(f));
         group.push_back(std::move(row));
         ++pushed;
-        if (group.size() == 256)
+        if (group.size() == 256 || hungry.load(std::memory_order_relaxed))
             handOver();
     }
     if (query.lastError().isValid())
@@ -300,6 +303,8 @@ QStringList ReportRowReader::fields() const
 bool ReportRowReader::take(std::deque<QVariantList> &rows, int ms)
 {
     std::unique_lock lock(m_shared->mutex);
+    if (m_shared->rows.empty())
+        m_shared->hungry.store(true);
     m_shared->changed.wait_for(lock, std::chrono::milliseconds(ms),
         [&] { return !m_shared->rows.empty() || m_shared->finished; });
     if (m_shared->rows.empty())
