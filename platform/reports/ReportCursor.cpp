@@ -166,13 +166,16 @@ void ReportCursor::openMain(
         m_fields.append(name.toUpper());
 }
 
-// Between two slices of a wait for rows: the run's control is stepped (a
+// Between two slices of a wait for rows: the run's control is stepped and
+// told of the wait (its callback runs in whatever stage the run is; a
 // cancelled run stops the query on the server at once), and a query that
 // gave no row for the wait limit is stopped and fails.
 void ReportCursor::waited()
 {
     try {
         ReportRunControl::step(m_control, ReportProgress::Stage::Reading, m_rowsRead);
+        if (m_control)
+            m_control->waiting();
         if (m_waitHook)
             m_waitHook();
     } catch (...) {

@@ -89,6 +89,17 @@ class tst_ReportCursor : public QObject
         return query.value(0).toInt();
     }
 
+    // Whether opening a cursor over `def` ends in ReportCancelled.
+    bool openingIsCancelled(const ReportDefinition &def, ReportRunControl &control)
+    {
+        try {
+            ReportCursor cursor(def, def.declaredParams(), m_database->db(), &control);
+        } catch (const ReportCancelled &) {
+            return true;
+        }
+        return false;
+    }
+
     static TParams params(const ReportDefinition &def, const QString &until)
     {
         TParams values = def.declaredParams();
@@ -188,16 +199,34 @@ private slots:
                 QTimer::singleShot(0, &box, [&box] { QTest::keyClick(&box, Qt::Key_Escape); });
             QCoreApplication::processEvents();
         });
-        bool cancelled = false;
-        try {
-            ReportCursor cursor(def, def.declaredParams(), m_database->db(), &control);
-        } catch (const ReportCancelled &) {
-            cancelled = true;
-        }
-        QVERIFY(cancelled);
+        QVERIFY(openingIsCancelled(def, control));
         QVERIFY(steps >= 1);
         QVERIFY(!box.isVisible());
         // The query stopped on the server before the cursor let go of it.
+        if (m_database->isPostgres())
+            QCOMPARE(waitingForLocks(), 0);
+        releaseLocker(locker);
+    }
+
+    // A wait for rows later in a run (its layout or its file reported
+    // already) keeps the progress callback going in that stage, and a cancel
+    // from it stops the query.
+    void waitInALaterStageKeepsTheCallbackGoing_data() { addEngineRows(); }
+    void waitInALaterStageKeepsTheCallbackGoing()
+    {
+        fill(10);
+        QSqlDatabase locker;
+        const ReportDefinition def = slowQuery(&locker);
+        ReportRunControl control;
+        QList<ReportProgress::Stage> stages;
+        control.setProgressCallback([&](const ReportProgress &progress) {
+            stages << progress.stage;
+            if (stages.size() == 3)
+                control.cancel();
+        });
+        control.step(ReportProgress::Stage::Writing, 0);
+        QVERIFY(openingIsCancelled(def, control));
+        QCOMPARE(stages, QList<ReportProgress::Stage>(3, ReportProgress::Stage::Writing));
         if (m_database->isPostgres())
             QCOMPARE(waitingForLocks(), 0);
         releaseLocker(locker);
