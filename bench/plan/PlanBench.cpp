@@ -254,6 +254,12 @@ PlanBench::Figures PlanBench::run()
             figures.plans.append(measurePlan(client, views, made));
             timeFirstPages(made, figures.plans.last(), figures);
             deletePlan(client, made);
+            if (isPostgres(m_db)) {
+                Plan stale;
+                planUnknownToStatistics(client, views, stale);
+                timeFirstPages(stale, figures.plans.last(), figures, true);
+                deletePlan(client, stale);
+            }
         }
     } catch (const std::exception &e) {
         throw std::runtime_error(
@@ -312,7 +318,8 @@ double PlanBench::timePlan(rpc::Client &client, const std::optional<QStringList>
 // itself, changes them.
 void PlanBench::staleStatistics(rpc::Client &client)
 {
-    for (const char *table : { "CONSPLAN", "LISTAPROD" })
+    for (const char *table : { "CONSPLAN", "CONSPLANALFA", "CONSPLANPROD", "CONSPLANSERV",
+             "CONSPLANSERVALFA", "LISTAPROD" })
         exec(m_db,
             QStringLiteral("ALTER TABLE %1 SET (autovacuum_enabled = false)")
                 .arg(QLatin1String(table)));
@@ -321,6 +328,27 @@ void PlanBench::staleStatistics(rpc::Client &client)
     exec(m_db, QStringLiteral("ANALYZE CONSPLAN"));
     exec(m_db, QStringLiteral("ANALYZE LISTAPROD"));
     deletePlan(client, plan);
+}
+
+// A plan with `views` written while a connection of the benchmark holds the
+// lock that ANALYZE takes on every plan table: the server's refresh of their
+// statistics gives up (after its wait), and the reports meet statistics that
+// know only earlier plans, as when autovacuum or another plan held the lock.
+void PlanBench::planUnknownToStatistics(rpc::Client &client, const QStringList &views, Plan &plan)
+{
+    const QString name = QStringLiteral("krd-bench-plan-lock");
+    {
+        QSqlDatabase locker = QSqlDatabase::cloneDatabase(m_db, name);
+        if (!locker.open() || !locker.transaction())
+            throw std::runtime_error(locker.lastError().text().toStdString());
+        exec(locker,
+            QStringLiteral("LOCK TABLE CONSPLAN, CONSPLANALFA, CONSPLANPROD, CONSPLANSERV,"
+                           " CONSPLANSERVALFA, LISTAPROD IN SHARE UPDATE EXCLUSIVE MODE"));
+        timePlan(client, views, plan);
+        locker.rollback();
+        locker.close();
+    }
+    QSqlDatabase::removeDatabase(name);
 }
 
 void PlanBench::deletePlan(rpc::Client &client, const Plan &plan)
@@ -503,7 +531,8 @@ double PlanBench::timeReports(const Plan &plan, int run, Figures &figures)
 
 // The first page of each report, in each order, that reads the views of
 // plan `plan` (made with `made.views`).
-void PlanBench::timeFirstPages(const Plan &plan, const PlanFigures &made, Figures &figures)
+void PlanBench::timeFirstPages(
+    const Plan &plan, const PlanFigures &made, Figures &figures, bool stale)
 {
     // The first layout in the process loads the fonts; it is not a report's cost.
     static bool fontsLoaded = false;
@@ -519,10 +548,11 @@ void PlanBench::timeFirstPages(const Plan &plan, const PlanFigures &made, Figure
                 timeFirstPage(def, params, m_db);
                 fontsLoaded = true;
             }
-            order.planSeconds = made.planSeconds;
+            if (!stale)
+                order.planSeconds = made.planSeconds;
+            double &best = stale ? order.staleFirstPageSeconds : order.firstPageSeconds;
             for (int i = 0; i < m_runs; ++i)
-                keepBest(
-                    order.firstPageSeconds, i, [&] { return timeFirstPage(def, params, m_db); });
+                keepBest(best, i, [&] { return timeFirstPage(def, params, m_db); });
         }
     }
 }

@@ -49,6 +49,9 @@ public:
         QStringList views; // what the report reads in this order
         double planSeconds = 0; // the plan with those views
         double firstPageSeconds = 0; // a cursor over the query and the first page laid out
+        // PostgreSQL: the same on a plan written while its tables' statistics
+        // could not be refreshed (the lock ANALYZE needs held by the benchmark)
+        double staleFirstPageSeconds = 0;
         double referenceFirstPageSeconds = 0; // the same over the daily-detail rows
     };
 
@@ -100,7 +103,9 @@ private:
     double timeReference(qint64 *rows);
     double timeBulkWrite(qint64 plan);
     double timeReports(const Plan &plan, int run, Figures &figures);
-    void timeFirstPages(const Plan &plan, const PlanFigures &made, Figures &figures);
+    void timeFirstPages(
+        const Plan &plan, const PlanFigures &made, Figures &figures, bool stale = false);
+    void planUnknownToStatistics(rpc::Client &client, const QStringList &views, Plan &plan);
     void timeReferenceReports(qint64 list, Figures &figures);
     double timeCopy(qint64 plan);
     qint64 rowsWritten(qint64 plan);

@@ -106,6 +106,10 @@ void printFigures(const DemoScale &scale, const QString &engine, const PlanBench
                          .arg(endToEnd, 0, 'f', 3)
                          .arg(reference, 0, 'f', 3)
                          .arg(endToEnd > 0 ? reference / endToEnd : 0, 0, 'f', 1)
+                  << (o.staleFirstPageSeconds > 0
+                             ? QStringLiteral("; first page, statistics stale: %1 s")
+                                   .arg(o.staleFirstPageSeconds, 0, 'f', 3)
+                             : QString())
                   << Qt::endl;
         }
     }

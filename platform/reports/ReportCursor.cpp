@@ -6,26 +6,25 @@
 #include "platform/data/TSqlQuery.h"
 #include "platform/reports/ReportDefinition.h"
 #include "platform/reports/ReportError.h"
+#include "platform/reports/ReportRowReader.h"
 #include "platform/reports/ReportRunControl.h"
 
 #include <QDate>
 #include <QLocale>
 #include <QSqlDriver>
 #include <QSqlError>
+#include <QSqlQuery>
 #include <QSqlRecord>
 #include <atomic>
-#include <libpq-fe.h>
-#include <vector>
 
 namespace {
 
 std::atomic_int openCursors { 0 };
-std::atomic_int connectionSerial { 0 };
 constexpr qint64 rowsPerStep = 256;
-// PostgreSQL: the first batch is about a page; later ones are larger.
-constexpr int firstBatchRows = 128;
-constexpr int batchRows = 2048;
-constexpr char cursorName[] = "krd_report";
+// The longest the reader waits for rows in one go: between two waits the
+// run's control is stepped (its progress callback may process events).
+constexpr int waitSliceMs = 20;
+std::atomic_int waitLimitMs { 5 * 60 * 1000 };
 
 QVariant convertedValue(
     const ReportParameter &declared, const TParam &param, const QString &queryName)
@@ -105,25 +104,6 @@ void execute(QSqlQuery &query, const QString &sql, const TParams &values, const 
         queryFailed(name, query);
 }
 
-// A bound value as PostgreSQL's text form; null for a null value.
-QByteArray postgresText(const QVariant &value)
-{
-    if (value.isNull())
-        return QByteArray();
-    switch (value.typeId()) {
-    case QMetaType::QDate:
-        return value.toDate().toString(Qt::ISODate).toLatin1();
-    case QMetaType::QDateTime:
-        return value.toDateTime().toString(Qt::ISODateWithMs).toLatin1();
-    case QMetaType::Bool:
-        return value.toBool() ? "true" : "false";
-    case QMetaType::Double:
-        return QByteArray::number(value.toDouble(), 'g', 17);
-    default:
-        return value.toString().toUtf8();
-    }
-}
-
 QVariantMap firstRow(QSqlQuery &query)
 {
     const QStringList names = TSqlQuery::uniqueColumnNames(query.record());
@@ -160,12 +140,7 @@ ReportCursor::ReportCursor(const ReportDefinition &def, const TParams &params,
         execute(query, sql, boundValues(sql, def, params, queryDef.name), queryDef.name);
         m_lookups.insert(queryDef.name.toUpper(), firstRow(query));
     }
-    try {
-        openMain(def, params, db);
-    } catch (...) {
-        releaseConnection();
-        throw;
-    }
+    openMain(def, params, db);
     ++openCursors;
 }
 
@@ -176,108 +151,82 @@ void ReportCursor::openMain(
     m_mainName = main.name;
     const QString sql = main.sqlFor(SqlDialect::forDatabase(db)->engine());
     const TParams values = boundValues(sql, def, params, main.name);
-    if (SqlDialect::forDatabase(db)->engine() == SqlDialect::Engine::PostgreSQL) {
-        declareCursor(db, sql, values);
-    } else {
-        m_query = QSqlQuery(db);
-        execute(m_query, sql, values, main.name);
+    QVariantMap bound;
+    for (const QString &name : TParams::placeholdersOf(sql)) {
+        const TParam *value = values.FindParam(name);
+        bound.insert(name, value ? value->Value() : QVariant());
     }
-    for (const QString &name : TSqlQuery::uniqueColumnNames(m_query.record()))
+    m_reader = std::make_unique<ReportRowReader>(db, m_mainName, sql, bound);
+    m_waiting.start();
+    while (!m_reader->waitOpened(waitSliceMs))
+        waited();
+    if (!m_reader->failure().isEmpty())
+        throw ReportError(m_reader->failure());
+    for (const QString &name : m_reader->fields())
         m_fields.append(name.toUpper());
 }
 
-// On a connection of the cursor's own: a read-only transaction, the cursor
-// declared with the values bound as parameters, and its first batch fetched
-// through Qt, which gives the values their usual types.
-void ReportCursor::declareCursor(const QSqlDatabase &db, const QString &sql, const TParams &values)
+// Between two slices of a wait for rows: the run's control is stepped and
+// told of the wait (its callback runs in whatever stage the run is; a
+// cancelled run stops the query on the server at once), and a query that
+// gave no row for the wait limit is stopped and fails.
+void ReportCursor::waited()
 {
-    m_ownConnection = QStringLiteral("krdreports-cursor-%1").arg(++connectionSerial);
-    QSqlDatabase reading = QSqlDatabase::cloneDatabase(db, m_ownConnection);
-    if (!reading.open() || !reading.transaction()
-        || !QSqlQuery(reading).exec(QStringLiteral("SET TRANSACTION READ ONLY")))
-        throw ReportError(QStringLiteral("A consulta \"%1\" do relatório falhou: %2")
-                              .arg(m_mainName, reading.lastError().text().trimmed()));
-    // A statement of its own may end in ";"; the cursor's query may not.
-    QString query = sql.trimmed();
-    while (query.endsWith(QLatin1Char(';')))
-        query = query.chopped(1).trimmed();
-    QStringList names;
-    const QByteArray declare
-        = QStringLiteral("DECLARE %1 NO SCROLL CURSOR FOR %2")
-              .arg(QLatin1String(cursorName), TParams::numberedPlaceholders(query, &names))
-              .toUtf8();
-    std::vector<QByteArray> texts;
-    std::vector<const char *> pointers;
-    texts.reserve(size_t(names.size()));
-    for (const QString &name : names) {
-        const TParam *value = values.FindParam(name);
-        texts.push_back(value ? postgresText(value->Value()) : QByteArray());
-        pointers.push_back(texts.back().isNull() ? nullptr : texts.back().constData());
+    try {
+        ReportRunControl::step(m_control, ReportProgress::Stage::Reading, m_rowsRead);
+        if (m_control)
+            m_control->waiting();
+        if (m_waitHook)
+            m_waitHook();
+    } catch (...) {
+        m_reader->interrupt();
+        throw;
     }
-    PGconn *connection = *static_cast<PGconn *const *>(reading.driver()->handle().data());
-    PGresult *result = PQexecParams(connection, declare.constData(), int(pointers.size()), nullptr,
-        pointers.data(), nullptr, nullptr, 0);
-    const bool declared = PQresultStatus(result) == PGRES_COMMAND_OK;
-    const QString error = QString::fromUtf8(PQresultErrorMessage(result)).trimmed();
-    PQclear(result);
-    if (!declared)
-        throw ReportError(
-            QStringLiteral("A consulta \"%1\" do relatório falhou: %2").arg(m_mainName, error));
-    m_query = QSqlQuery(reading);
-    m_query.setForwardOnly(true);
-    fetchBatch();
+    const int limit = waitLimitMs.load();
+    if (m_waiting.elapsed() < limit)
+        return;
+    m_reader->interrupt();
+    const QString seconds = QLocale(QLocale::Portuguese, QLocale::Brazil)
+                                .toString(limit / 1000.0, 'f', limit % 1000 ? 1 : 0);
+    throw ReportError(QStringLiteral("A consulta \"%1\" do relatório não trouxe dados em %2 s e "
+                                     "foi interrompida. Tente de novo em instantes ou com menos "
+                                     "dados; se persistir, avise o suporte.")
+                          .arg(m_mainName, seconds));
 }
 
-// The next batch of the PostgreSQL cursor into m_query.
-void ReportCursor::fetchBatch()
+// The next row of the main query, as the reader hands them over.
+bool ReportCursor::nextRow(QVariantList &row)
 {
-    const int rows = m_rowsRead == 0 ? firstBatchRows : batchRows;
-    if (!m_query.exec(QStringLiteral("FETCH %1 FROM %2").arg(rows).arg(QLatin1String(cursorName))))
-        queryFailed(m_mainName, m_query);
-    m_batchRows = 0;
-    m_batchWanted = rows;
-}
-
-// The next row of the main query into m_query, across batches on PostgreSQL.
-bool ReportCursor::nextRow()
-{
-    if (m_query.next()) {
-        ++m_batchRows;
-        return true;
+    if (m_rows.empty()) {
+        m_waiting.start();
+        while (!m_reader->take(m_rows, waitSliceMs)) {
+            if (m_reader->atEnd()) {
+                if (!m_reader->failure().isEmpty())
+                    throw ReportError(m_reader->failure());
+                return false;
+            }
+            waited();
+        }
     }
-    if (m_query.lastError().isValid())
-        queryFailed(m_mainName, m_query);
-    // A batch that came short was the cursor's last.
-    if (m_ownConnection.isEmpty() || m_batchRows < m_batchWanted)
-        return false;
-    fetchBatch();
-    if (!m_query.next()) {
-        if (m_query.lastError().isValid())
-            queryFailed(m_mainName, m_query);
-        return false;
-    }
-    ++m_batchRows;
+    row = std::move(m_rows.front());
+    m_rows.pop_front();
     return true;
+}
+
+void ReportCursor::setWaitLimit(int ms)
+{
+    waitLimitMs.store(ms);
+}
+
+int ReportCursor::waitLimit()
+{
+    return waitLimitMs.load();
 }
 
 ReportCursor::~ReportCursor()
 {
-    releaseConnection();
+    m_reader.reset();
     --openCursors;
-}
-
-void ReportCursor::releaseConnection()
-{
-    m_query = QSqlQuery();
-    if (m_ownConnection.isEmpty())
-        return;
-    {
-        QSqlDatabase reading = QSqlDatabase::database(m_ownConnection, false);
-        reading.rollback(); // ends the cursor's transaction
-        reading.close();
-    }
-    QSqlDatabase::removeDatabase(m_ownConnection);
-    m_ownConnection.clear();
 }
 
 int ReportCursor::fieldIndex(const QString &name) const
@@ -295,17 +244,19 @@ bool ReportCursor::next(QVariantList &row)
         return false;
     if (m_rowsRead % rowsPerStep == 0)
         ReportRunControl::step(m_control, ReportProgress::Stage::Reading, m_rowsRead);
-    if (!nextRow()) {
+    if (!nextRow(row)) {
         m_atEnd = true;
-        m_query.finish();
+        m_reader.reset();
         return false;
     }
-    const int count = int(m_fields.size());
-    row.resize(count);
-    for (int f = 0; f < count; ++f)
-        row[f] = m_query.value(f);
+    row.resize(m_fields.size());
     ++m_rowsRead;
     return true;
+}
+
+bool ReportCursor::rowsReady(qsizetype rows) const
+{
+    return m_atEnd || qsizetype(m_rows.size()) >= rows || m_reader->ready(rows);
 }
 
 int ReportCursor::openCount()

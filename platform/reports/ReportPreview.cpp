@@ -6,6 +6,7 @@
 #include "platform/reports/ReportLayout.h"
 #include "platform/reports/ReportPageStore.h"
 #include "platform/reports/ReportPainter.h"
+#include "platform/reports/ReportRunControl.h"
 #include "platform/reports/WaitCursor_p.h"
 #include "platform/widgets/WidgetGuard.h"
 
@@ -19,6 +20,7 @@
 #include <QLineEdit>
 #include <QPainter>
 #include <QPushButton>
+#include <QScopedValueRollback>
 #include <QScrollArea>
 #include <QScrollBar>
 #include <QSpinBox>
@@ -31,6 +33,10 @@
 namespace {
 
 constexpr int sliceMs = 15; // background layout per turn of the event loop
+// Rows read ahead that a page of the background layout waits for (far more
+// than a page holds), and how soon it looks again while they are not there.
+constexpr qsizetype rowsAheadOfAPage = 4096;
+constexpr int rowsAwaitedMs = 20;
 constexpr int paperGap = 12; // pixels around the paper
 const std::array<double, 9> zoomSteps { 0.5, 0.75, 1.0, 1.25, 1.5, 2.0, 2.5, 3.0, 4.0 };
 
@@ -133,6 +139,10 @@ ReportPreview::ReportPreview(const ReportDefinition &def, const TParams &params,
     m_layout->setRunControl(control);
     m_format = m_layout->format();
     layOutOne();
+    // From now on the user looks at the pages: a command that waits for rows
+    // keeps the preview alive and may be stopped by a close.
+    if (m_cursor)
+        m_cursor->setWaitHook([this] { waitForRows(); });
     buildWidgets();
     buildActions();
     m_background = new QTimer(this);
@@ -281,7 +291,10 @@ void ReportPreview::buildWidgets()
         [this] { krdwidgets::guard([&] { findPrevious(); }); });
     connect(
         nextMatch, &QToolButton::clicked, this, [this] { krdwidgets::guard([&] { findNext(); }); });
-    connect(print, &QPushButton::clicked, this, [this] { emit printRequested(); });
+    connect(print, &QPushButton::clicked, this, [this] {
+        if (!m_waitingForRows)
+            emit printRequested();
+    });
     connect(close, &QPushButton::clicked, this, &QDialog::reject);
     m_scroll->setFocus();
 }
@@ -313,7 +326,10 @@ void ReportPreview::buildActions()
     action({ QKeySequence(Qt::SHIFT | Qt::Key_F3) }, [this] { findPrevious(); });
     action({ QKeySequence::ZoomIn, QKeySequence(Qt::CTRL | Qt::Key_Equal) }, [this] { zoomIn(); });
     action({ QKeySequence::ZoomOut }, [this] { zoomOut(); });
-    action({ QKeySequence::Print }, [this] { emit printRequested(); });
+    action({ QKeySequence::Print }, [this] {
+        if (!m_waitingForRows)
+            emit printRequested();
+    });
 }
 
 void ReportPreview::setBackgroundLayout(bool on)
@@ -333,6 +349,25 @@ int ReportPreview::pagesLaidOut() const
 bool ReportPreview::pageCountKnown() const
 {
     return m_finished;
+}
+
+// Whether the rows of a page or more (or the last ones) are read already.
+bool ReportPreview::rowsReady() const
+{
+    return !m_cursor || m_cursor->rowsReady(rowsAheadOfAPage);
+}
+
+// Between two slices of a command's wait for rows: the preview's events go
+// on (keys, paint, the page view), and a close asked meanwhile stops the
+// read.
+void ReportPreview::waitForRows()
+{
+    {
+        const QScopedValueRollback waiting(m_waitingForRows, true);
+        QCoreApplication::processEvents();
+    }
+    if (m_closeAsked)
+        throw ReportCancelled();
 }
 
 // Lays out one more page; false at the end of the report.
@@ -355,11 +390,17 @@ bool ReportPreview::layOutOne()
 
 void ReportPreview::layOutSlice()
 {
+    if (m_waitingForRows)
+        return;
     krdwidgets::guard([&] {
         try {
             QElapsedTimer clock;
             clock.start();
-            while (clock.elapsed() < sliceMs && layOutOne()) { }
+            // Only pages whose rows have been read ahead: the background never
+            // waits for the database; it looks again a little later.
+            bool ready = true;
+            while (clock.elapsed() < sliceMs && (ready = rowsReady()) && layOutOne()) { }
+            m_background->setInterval(ready ? 0 : rowsAwaitedMs);
         } catch (const std::exception &error) {
             fail(error);
             return;
@@ -388,10 +429,22 @@ bool ReportPreview::ensurePage(int index)
         return false;
     if (index < m_store->count())
         return true;
+    if (m_waitingForRows)
+        return false;
     const WaitCursor wait;
     try {
         while (m_store->count() <= index && layOutOne()) { }
     } catch (const std::exception &error) {
+        if (m_closeAsked) {
+            // Closed while it waited: the close goes on once this command has
+            // unwound; the pages are incomplete and the count stays unknown.
+            m_background->stop();
+            m_layout.reset();
+            m_cursor.reset();
+            QMetaObject::invokeMethod(
+                this, [this] { done(*m_closeAsked); }, Qt::QueuedConnection);
+            return false;
+        }
         fail(error);
     }
     updateCount();
@@ -539,7 +592,7 @@ bool ReportPreview::findPrevious()
 
 bool ReportPreview::find(bool forward)
 {
-    if (!m_store || m_findText->text().isEmpty())
+    if (!m_store || m_findText->text().isEmpty() || m_waitingForRows)
         return false;
     const bool fromMatch = m_matchPage == m_current;
     const int startOp = fromMatch ? m_matchOp : -1;
@@ -689,6 +742,10 @@ void ReportPreview::release()
 
 void ReportPreview::done(int result)
 {
+    if (m_waitingForRows) {
+        m_closeAsked = result;
+        return;
+    }
     release();
     m_current = -1;
     QDialog::done(result);

@@ -9,6 +9,7 @@
 #include <QDialog>
 #include <climits>
 #include <memory>
+#include <optional>
 
 class QComboBox;
 class QLabel;
@@ -101,6 +102,8 @@ protected:
 private:
     void buildWidgets();
     void buildActions();
+    bool rowsReady() const;
+    void waitForRows();
     bool layOutOne();
     void layOutSlice();
     bool ensurePage(int index);
@@ -125,6 +128,10 @@ private:
     QTimer *m_background = nullptr;
     bool m_backgroundOn = true;
     bool m_finished = false;
+    // A command waits for rows and processes events meanwhile: no other
+    // layout may start, and a close waits for the wait to stop.
+    bool m_waitingForRows = false;
+    std::optional<int> m_closeAsked;
     int m_laidOut = 0;
     int m_current = 0;
     int m_matchPage = -1;

@@ -44,11 +44,26 @@ void ReportRunControl::step(ReportProgress::Stage stage, qint64 done, qint64 tot
         return;
     m_reported = true;
     m_lastStage = stage;
+    m_lastDone = done;
+    m_lastTotal = total;
     m_sinceReport.start();
     if (m_callback)
         m_callback(ReportProgress { stage, done, total });
     if (newStage)
         ReportStageProbe::reached(stage);
+    if (isCancelled())
+        throw ReportCancelled();
+}
+
+void ReportRunControl::waiting()
+{
+    if (isCancelled())
+        throw ReportCancelled();
+    if (!m_callback || !m_reported || m_lastStage == ReportProgress::Stage::Shown
+        || m_sinceReport.elapsed() < reportEveryMs)
+        return;
+    m_sinceReport.start();
+    m_callback(ReportProgress { m_lastStage, m_lastDone, m_lastTotal });
     if (isCancelled())
         throw ReportCancelled();
 }

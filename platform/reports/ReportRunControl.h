@@ -73,6 +73,12 @@ public:
     // Throws ReportCancelled when cancelled; reports progress when due.
     void step(ReportProgress::Stage stage, qint64 done, qint64 total = -1);
 
+    // While the engine waits for the database: the latest stage reported is
+    // reported again when due (at most every 50 ms; not after Shown), so that
+    // a progress callback keeps the GUI alive whatever stage waits. Throws
+    // ReportCancelled like step().
+    void waiting();
+
     // step() on a control that may be absent.
     static void step(
         ReportRunControl *control, ReportProgress::Stage stage, qint64 done, qint64 total = -1)
@@ -86,5 +92,7 @@ private:
     ProgressCallback m_callback;
     QElapsedTimer m_sinceReport;
     ReportProgress::Stage m_lastStage = ReportProgress::Stage::Reading;
+    qint64 m_lastDone = 0;
+    qint64 m_lastTotal = -1;
     bool m_reported = false;
 };

@@ -265,7 +265,8 @@ void TReportDesignerDialog::printFromPreview(ReportPreview &preview)
         return;
     const WaitCursor wait;
     preview.layOutAll();
-    if (preview.pages())
+    // A preview closed while it read the rest has no whole report to print.
+    if (preview.pages() && preview.pageCountKnown())
         printPages(preview.format(), *preview.pages(), printer);
 }
 

@@ -361,8 +361,10 @@ void refreshStatistics(PlanDatabase &database, qint64 plan, const PlanViewSet &v
             tables.emplace_back(QString::fromLatin1(view.table), columns);
     }
     for (const auto &[table, columns] : tables) {
-        if (!database.refreshStatistics(table, columns))
-            qCInfo(lcServer) << "statistics of" << table << "not refreshed after plan" << plan;
+        const QString failure = database.refreshStatistics(table, columns);
+        if (!failure.isEmpty())
+            qCWarning(lcServer).noquote() << "statistics of" << table << "not refreshed after plan"
+                                          << plan << "(the reports on it may be slow):" << failure;
     }
 }
 

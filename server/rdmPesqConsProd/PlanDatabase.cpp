@@ -42,9 +42,9 @@ QString PlanDatabase::shortened(const QString &sql)
     return oneLine.size() > 160 ? oneLine.left(157) + QStringLiteral("...") : oneLine;
 }
 
-bool PlanDatabase::refreshStatistics(const QString &, const QStringList &)
+QString PlanDatabase::refreshStatistics(const QString &, const QStringList &)
 {
-    return true;
+    return QString();
 }
 
 // What fails in a rollback (nothing to roll back, a lost connection) leaves

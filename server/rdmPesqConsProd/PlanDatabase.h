@@ -100,12 +100,12 @@ public:
 
     // Outside any transaction: refreshes the query planner's statistics of
     // `columns` of `table` from a small sample, in a transaction of its own
-    // that gives up at once rather than wait for a lock. Rows just written
-    // under a new key are otherwise unknown to the statistics, and a query
-    // on them is planned as if they were a handful. False when it gave up or
-    // failed (nothing else is affected then). The SQLite databases here keep
-    // no planner statistics: nothing to do.
-    virtual bool refreshStatistics(const QString &table, const QStringList &columns);
+    // that waits a few seconds at most for its lock. Rows just written under
+    // a new key are otherwise unknown to the statistics, and a query on them
+    // is planned as if they were a handful. Why it gave up or failed when it
+    // did (nothing else is affected then), empty otherwise. The SQLite
+    // databases here keep no planner statistics: nothing to do.
+    virtual QString refreshStatistics(const QString &table, const QStringList &columns);
 
     // The engine's server process of this connection (PostgreSQL's backend
     // pid), for the record of who runs a plan; 0 where there is none.

@@ -251,24 +251,33 @@ std::unique_ptr<PlanRowWriter> PostgresPlanDatabase::writer(
     return std::make_unique<PostgresRowWriter>(m_connection, table, columns);
 }
 
-bool PostgresPlanDatabase::refreshStatistics(const QString &table, const QStringList &columns)
+QString PostgresPlanDatabase::refreshStatistics(const QString &table, const QStringList &columns)
 {
     // A sample of 3 000 rows (10 x 300) is plenty to learn the few keys a
-    // work table holds; the lock timeout keeps a plan from queuing behind a
-    // VACUUM or another plan's ANALYZE of the same table.
+    // work table holds. The lock is waited for longer than deadlock_timeout:
+    // an autovacuum that holds it is then cancelled by the server in favour
+    // of this ANALYZE, and another plan's ANALYZE of the table (a moment's
+    // work) ends first; the timeouts only keep a plan from queuing behind a
+    // manual VACUUM for ever.
     const QByteArray analyze
         = QStringLiteral("ANALYZE %1 (%2)").arg(table, columns.join(QStringLiteral(", "))).toUtf8();
     try {
         run("BEGIN");
-        run("SET LOCAL lock_timeout = '100ms'");
-        run("SET LOCAL statement_timeout = '5s'");
+        checked(m_connection,
+            PQexec(m_connection,
+                "SELECT set_config('lock_timeout', w || 'ms', true),"
+                "       set_config('statement_timeout', w + 5000 || 'ms', true)"
+                "  FROM (SELECT 1000 + (2000 * EXTRACT(EPOCH FROM"
+                "               current_setting('deadlock_timeout')::interval))::bigint"
+                "               AS w) t"),
+            PGRES_TUPLES_OK, QStringLiteral("lock and statement timeouts of ANALYZE"));
         run("SET LOCAL default_statistics_target = 10");
         run(analyze.constData());
         run("COMMIT");
-        return true;
-    } catch (const DbError &) {
+        return QString();
+    } catch (const DbError &error) {
         rollback();
-        return false;
+        return error.message();
     }
 }
 

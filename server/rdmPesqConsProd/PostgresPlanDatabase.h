@@ -18,7 +18,7 @@ public:
         const QString &sql, const QByteArrayList &parameters, const RowHandler &each) override;
     std::unique_ptr<PlanRowWriter> writer(
         const QString &table, const QStringList &columns) override;
-    bool refreshStatistics(const QString &table, const QStringList &columns) override;
+    QString refreshStatistics(const QString &table, const QStringList &columns) override;
     std::function<void()> interrupter() override;
     qint64 backendProcess() const override;
 

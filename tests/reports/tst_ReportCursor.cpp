@@ -2,16 +2,22 @@
 #include "platform/reports/ReportCursor.h"
 #include "platform/reports/ReportDefinition.h"
 #include "platform/reports/ReportError.h"
+#include "platform/reports/ReportRunControl.h"
 #include "tests/common/EngineRows.h"
 #include "tests/common/TestDatabase.h"
 
+#include <QDialog>
+#include <QSqlError>
 #include <QSqlQuery>
 #include <QTest>
+#include <QTimer>
 
 // The cursor over a report's first query on both engines: every row once and
 // in order across PostgreSQL's fetch batches, the declared types bound as
-// parameters, other statements on the connection while it is open, and
-// clear errors.
+// parameters, other statements on the connection while it is open, clear
+// errors, and a query that gives no row: the caller's thread keeps its events
+// going while it waits, Esc stops the query on the server, and the wait limit
+// fails it with a message.
 class tst_ReportCursor : public QObject
 {
     Q_OBJECT
@@ -43,6 +49,55 @@ class tst_ReportCursor : public QObject
         };
         def.queries = { { QStringLiteral("main"), sql, QString() } };
         return def;
+    }
+
+    // A query that gives no row until stopped: on PostgreSQL it waits for the
+    // lock on PEDIDO that `locker` holds; on SQLite it counts to 10^12.
+    ReportDefinition slowQuery(QSqlDatabase *locker)
+    {
+        if (!m_database->isPostgres())
+            return definition(QStringLiteral(
+                "WITH RECURSIVE C(X) AS (SELECT 1 UNION ALL SELECT X + 1 FROM C"
+                " WHERE X < 1000000000000) SELECT X AS NRPEDIDO FROM C WHERE X < 0"));
+        *locker = QSqlDatabase::cloneDatabase(m_database->db(), QStringLiteral("locker"));
+        if (!locker->open() || !locker->transaction()
+            || !QSqlQuery(*locker).exec(
+                QStringLiteral("LOCK TABLE PEDIDO IN ACCESS EXCLUSIVE MODE")))
+            qFatal("cannot lock PEDIDO: %s", qPrintable(locker->lastError().text()));
+        return definition(QStringLiteral("SELECT NRPEDIDO FROM PEDIDO"));
+    }
+
+    static void releaseLocker(QSqlDatabase &locker)
+    {
+        if (!locker.isValid())
+            return;
+        locker.rollback();
+        locker.close();
+        locker = QSqlDatabase();
+        QSqlDatabase::removeDatabase(QStringLiteral("locker"));
+    }
+
+    // Backends of the test's database that wait for a lock.
+    int waitingForLocks()
+    {
+        QSqlQuery query(m_database->db());
+        if (!query.exec(QStringLiteral("SELECT COUNT(*) FROM pg_stat_activity"
+                                       " WHERE datname = current_database()"
+                                       "   AND wait_event_type = 'Lock'"))
+            || !query.next())
+            return -1;
+        return query.value(0).toInt();
+    }
+
+    // Whether opening a cursor over `def` ends in ReportCancelled.
+    bool openingIsCancelled(const ReportDefinition &def, ReportRunControl &control)
+    {
+        try {
+            ReportCursor cursor(def, def.declaredParams(), m_database->db(), &control);
+        } catch (const ReportCancelled &) {
+            return true;
+        }
+        return false;
     }
 
     static TParams params(const ReportDefinition &def, const QString &until)
@@ -123,7 +178,83 @@ private slots:
                 qPrintable(error.message()));
         }
     }
+
+    // A box like the report's progress box: Esc rejects it, which cancels
+    // the run. The first progress step of the wait presses Esc on it (a real
+    // key event, delivered while the caller processes events in the wait).
+    void escStopsSlowQueryOnTheServer_data() { addEngineRows(); }
+    void escStopsSlowQueryOnTheServer()
+    {
+        fill(10);
+        QSqlDatabase locker;
+        const ReportDefinition def = slowQuery(&locker);
+        QDialog box;
+        box.show();
+        ReportRunControl control;
+        connect(&box, &QDialog::rejected, &box, [&control] { control.cancel(); });
+        int steps = 0;
+        control.setProgressCallback([&](const ReportProgress &progress) {
+            QCOMPARE(progress.stage, ReportProgress::Stage::Reading);
+            if (steps++ == 0)
+                QTimer::singleShot(0, &box, [&box] { QTest::keyClick(&box, Qt::Key_Escape); });
+            QCoreApplication::processEvents();
+        });
+        QVERIFY(openingIsCancelled(def, control));
+        QVERIFY(steps >= 1);
+        QVERIFY(!box.isVisible());
+        // The query stopped on the server before the cursor let go of it.
+        if (m_database->isPostgres())
+            QCOMPARE(waitingForLocks(), 0);
+        releaseLocker(locker);
+    }
+
+    // A wait for rows later in a run (its layout or its file reported
+    // already) keeps the progress callback going in that stage, and a cancel
+    // from it stops the query.
+    void waitInALaterStageKeepsTheCallbackGoing_data() { addEngineRows(); }
+    void waitInALaterStageKeepsTheCallbackGoing()
+    {
+        fill(10);
+        QSqlDatabase locker;
+        const ReportDefinition def = slowQuery(&locker);
+        ReportRunControl control;
+        QList<ReportProgress::Stage> stages;
+        control.setProgressCallback([&](const ReportProgress &progress) {
+            stages << progress.stage;
+            if (stages.size() == 3)
+                control.cancel();
+        });
+        control.step(ReportProgress::Stage::Writing, 0);
+        QVERIFY(openingIsCancelled(def, control));
+        QCOMPARE(stages, QList<ReportProgress::Stage>(3, ReportProgress::Stage::Writing));
+        if (m_database->isPostgres())
+            QCOMPARE(waitingForLocks(), 0);
+        releaseLocker(locker);
+    }
+
+    void waitLimitFailsSlowQuery_data() { addEngineRows(); }
+    void waitLimitFailsSlowQuery()
+    {
+        fill(10);
+        QSqlDatabase locker;
+        const ReportDefinition def = slowQuery(&locker);
+        const int limit = ReportCursor::waitLimit();
+        ReportCursor::setWaitLimit(300);
+        const auto restore = qScopeGuard([limit] { ReportCursor::setWaitLimit(limit); });
+        try {
+            ReportCursor cursor(def, def.declaredParams(), m_database->db());
+            QFAIL("no error");
+        } catch (const ReportError &error) {
+            QCOMPARE(error.message(),
+                QStringLiteral("A consulta \"main\" do relatório não trouxe dados em 0,3 s e foi "
+                               "interrompida. Tente de novo em instantes ou com menos dados; se "
+                               "persistir, avise o suporte."));
+        }
+        if (m_database->isPostgres())
+            QCOMPARE(waitingForLocks(), 0);
+        releaseLocker(locker);
+    }
 };
 
-QTEST_GUILESS_MAIN(tst_ReportCursor)
+QTEST_MAIN(tst_ReportCursor)
 #include "tst_ReportCursor.moc"

@@ -55,6 +55,7 @@ private slots:
     void findGoesToPagesNotYetLaidOut();
     void zoomSteps();
     void closedPreviewReleasesItsPages();
+    void escStopsACommandThatWaitsForRows();
 
 private:
     std::unique_ptr<ReportPreview> openPreview(bool background);
@@ -337,6 +338,40 @@ void tst_ReportPreview::closedPreviewReleasesItsPages()
     QCOMPARE(ReportPageStore::pagesInMemory(), 0);
     QCOMPARE(ReportCursor::openCount(), 0);
     QCOMPARE(m_preview->pagesLaidOut(), 3);
+}
+
+// The report's rows, then a query that never gives another: End lays out
+// to the last row read and waits there, the preview's events go on, and an
+// Esc pressed meanwhile stops the query and closes the preview once End has
+// unwound, with the count never known.
+void tst_ReportPreview::escStopsACommandThatWaitsForRows()
+{
+    m_preview.reset();
+    ReportDefinition stalling = m_def;
+    stalling.queries.first().sqlite
+        = QStringLiteral("SELECT * FROM (%1) UNION ALL"
+                         " SELECT NULL, NULL, NULL, NULL, NULL, NULL, NULL, NULL, NULL FROM"
+                         " (WITH RECURSIVE C(X) AS (SELECT 1 UNION ALL SELECT X + 1 FROM C"
+                         " WHERE X < 1000000000000) SELECT X FROM C WHERE X < 0)")
+              .arg(m_def.queries.first().sqlite);
+    ReportPreview preview(stalling, m_params,
+        std::make_unique<ReportCursor>(stalling, m_params, m_db), QDateTime::currentDateTime());
+    preview.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&preview));
+    bool endRunning = false;
+    bool escDuringEnd = false;
+    QTimer::singleShot(0, &preview, [&] {
+        escDuringEnd = endRunning;
+        QTest::keyClick(&preview, Qt::Key_Escape);
+    });
+    endRunning = true;
+    QTest::keyClick(&preview, Qt::Key_End);
+    endRunning = false;
+    QVERIFY(escDuringEnd);
+    QTRY_VERIFY(!preview.isVisible());
+    QVERIFY(!preview.pageCountKnown());
+    QCOMPARE(ReportCursor::openCount(), 0);
+    QCOMPARE(ReportPageStore::pagesHeld(), 0);
 }
 
 QTEST_MAIN(tst_ReportPreview)
