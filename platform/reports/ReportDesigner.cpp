@@ -426,6 +426,10 @@ QWidget *ReportDesigner::buildSidePanel()
 
     m_preview = new ReportDesignerPreview(side);
     m_preview->setDatabase(m_db);
+    connect(m_preview, &ReportDesignerPreview::renewEnded, this, [this] {
+        if (std::exchange(m_closeAfterPreview, false))
+            QTimer::singleShot(0, this, &ReportDesigner::reject);
+    });
     side->addTab(m_preview, tr("Visualização"));
 
     auto *history = new QUndoView(m_undo, side);
@@ -1200,7 +1204,7 @@ void ReportDesigner::preview()
     if (!ok)
         return;
     setStatus(QString(), false);
-    if (!PreviewRequested || m_previewing)
+    if (!PreviewRequested || m_previewing || m_preview->renewing())
         return;
     m_previewing = true;
     const auto closeWhenDone = qScopeGuard([this] {
@@ -1211,11 +1215,12 @@ void ReportDesigner::preview()
     PreviewRequested(def);
 }
 
-// The dialog cannot go while its preview is being built: it asks the preview
-// to stop and closes after it.
+// The dialog cannot go while its preview is being built or the live preview's
+// parameters are asked for: it asks that run to stop and closes after it.
 void ReportDesigner::reject()
 {
-    if (m_previewing) {
+    m_preview->dropPendingRenew();
+    if (m_previewing || m_preview->renewing()) {
         m_closeAfterPreview = true;
         if (PreviewStopRequested)
             PreviewStopRequested();
