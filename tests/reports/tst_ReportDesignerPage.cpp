@@ -7,6 +7,7 @@
 #include "platform/reports/ReportDesignerTable.h"
 #include "platform/reports/ReportStore.h"
 #include "platform/reports/TReportDesignerDialog.h"
+#include "tests/common/PdfText.h"
 #include "tests/reports/ReportFixture.h"
 
 #include <QDoubleSpinBox>
@@ -14,7 +15,6 @@
 #include <QLineEdit>
 #include <QListWidget>
 #include <QPlainTextEdit>
-#include <QProcess>
 #include <QPushButton>
 #include <QSqlQuery>
 #include <QTabWidget>
@@ -630,7 +630,9 @@ void tst_ReportDesignerPage::groupsPageHasUniqueAltLetters()
     QVERIFY(letters.size() >= 15);
 }
 
-// Edited on the page, saved and printed: the PDF shows what the page showed.
+// Edited on the page, saved and printed: the PDF shows what the page showed
+// (a narrower second column, the branch's name as a new last column), its
+// text kept in tests/reports/golden/editado-na-pagina.pdf.txt.
 void tst_ReportDesignerPage::editedOnThePagePrintsWhatItShowed()
 {
     const QRectF cell = m_page->rectOf(column(1));
@@ -651,16 +653,14 @@ void tst_ReportDesignerPage::editedOnThePagePrintsWhatItShowed()
     TReportDesignerDialog dialog;
     dialog.SetDatabase(m_db);
     dialog.SetReport(code, QStringLiteral("Editado na página"), saved);
+    dialog.SetNow(QDateTime(QDate(2025, 3, 3), QTime(7, 30))); // the golden files' moment
     dialog.BeforeGetQueryParams = [](TParams &params, bool &) {
         ReportFixture::apply(params, ReportFixture::screenValues());
     };
     const QString pdf = m_dir.filePath(QStringLiteral("edited.pdf"));
     dialog.SaveAs(pdf);
-    QProcess reader;
-    reader.start(
-        QStringLiteral("pdftotext"), { QStringLiteral("-layout"), pdf, QStringLiteral("-") });
-    QVERIFY(reader.waitForFinished(30000));
-    const QString text = QString::fromUtf8(reader.readAllStandardOutput());
+    const QString text = pdfText(pdf);
+    ReportFixture::compareWithGolden(text.toUtf8(), QStringLiteral("editado-na-pagina.pdf.txt"));
     const QStringList lines = text.split(u'\n');
     const auto heading = std::find_if(lines.cbegin(), lines.cend(),
         [](const QString &line) { return line.contains(QStringLiteral("NMFILIAL")); });
