@@ -717,17 +717,17 @@ QWidget *ReportDesigner::buildGeneralPage()
 
     auto *form = new QFormLayout(page);
     form->addRow(tr("&Nome:"), m_name);
-    form->addRow(tr("&Título:"), m_title);
+    form->addRow(tr("Tít&ulo:"), m_title);
     form->addRow(tr("P&apel:"), m_paper);
-    form->addRow(tr("Or&ientação:"), m_orientation);
+    form->addRow(tr("Orien&tação:"), m_orientation);
     auto *marginsLabel = new QLabel(tr("&Margens (esq., sup., dir., inf.):"), page);
     marginsLabel->setBuddy(m_marginLeft);
     form->addRow(marginsLabel, margins);
-    form->addRow(tr("F&onte:"), m_fontFamily);
-    form->addRow(tr("Tama&nho da fonte:"), m_fontSize);
+    form->addRow(tr("Font&e:"), m_fontFamily);
+    form->addRow(tr("Taman&ho da fonte:"), m_fontSize);
     form->addRow(QString(), m_columnHeaders);
-    form->addRow(tr("Texto do total g&eral:"), m_totalCaption);
-    form->addRow(tr("Texto sem re&gistros:"), m_noDataText);
+    form->addRow(tr("Texto do tota&l geral:"), m_totalCaption);
+    form->addRow(tr("Texto sem reg&istros:"), m_noDataText);
     return page;
 }
 
@@ -744,10 +744,10 @@ QWidget *ReportDesigner::buildQueriesPage()
         edit->setTabChangesFocus(true);
         edit->setLineWrapMode(QPlainTextEdit::NoWrap);
     }
-    auto *sqliteLabel = new QLabel(tr("SQL para &SQLite (parâmetros como :NOME):"), page);
+    auto *sqliteLabel = new QLabel(tr("SQL para S&QLite (parâmetros como :NOME):"), page);
     sqliteLabel->setBuddy(m_sqlite);
     auto *postgresqlLabel
-        = new QLabel(tr("SQL para Post&greSQL, só se precisar de outro texto (em branco: o mesmo "
+        = new QLabel(tr("SQL para Pos&tgreSQL, só se precisar de outro texto (em branco: o mesmo "
                         "do SQLite):"),
             page);
     postgresqlLabel->setBuddy(m_postgresql);
