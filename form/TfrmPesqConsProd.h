@@ -239,6 +239,7 @@ public:
     void sbtReportEditClick(QObject *Sender) override;
     void SaveReportTo(const QString &fileName) override;
     void DesignerPreview(const std::function<void()> &preview) override;
+    void DesignerPreviewData(const std::function<void()> &request) override;
     // BeforeGetQueryParams of rpddPadrao (report/ReportParams.cpp): requests
     // the consumption plan, then fills each parameter that the report declares
     // from the filters and the plan's two numbers. Raises, setting nothing,

@@ -8,6 +8,7 @@
 #include "services/vrx/TDateEditPlus.h"
 
 #include <QScopeGuard>
+#include <utility>
 
 void TfrmPesqConsProd::Vd_Periodo()
 {
@@ -59,9 +60,31 @@ void TfrmPesqConsProd::runOutputCommand(const std::function<void()> &baseCommand
 
 // Each preview of the designer makes a plan of its own: one that was stopped
 // before its after-event is removed at once, not left to the next preview.
+// The live preview's plan is set aside meanwhile, and is the one removed
+// when the designer ends its run.
 void TfrmPesqConsProd::DesignerPreview(const std::function<void()> &preview)
 {
+    const QString livePlan = std::exchange(stNrConsPlan, QString());
+    const QString liveList = std::exchange(stNrListaProd, QString());
+    const bool liveOutstanding = std::exchange(m_planOutstanding, false);
+    const auto giveBack = qScopeGuard([&] {
+        stNrConsPlan = livePlan;
+        stNrListaProd = liveList;
+        m_planOutstanding = liveOutstanding;
+    });
     runOutputCommand([&] { TfrmDadosGerRel::DesignerPreview(preview); });
+}
+
+// The live preview's plan stays until the designer ends its run; a request
+// that failed or was stopped after the server made the plan removes it.
+void TfrmPesqConsProd::DesignerPreviewData(const std::function<void()> &request)
+{
+    try {
+        TfrmDadosGerRel::DesignerPreviewData(request);
+    } catch (...) {
+        removeOutstandingPlan();
+        throw;
+    }
 }
 
 void TfrmPesqConsProd::SaveReportTo(const QString &fileName)

@@ -1,6 +1,6 @@
 // Figures of the report designer, offscreen:
 //
-//     krd-bench-designer [--rows 30000] [--moves 200] [--shot FILE.png]
+//     krd-bench-designer [--rows 30000] [--moves 200] [--scale medium] [--shot FILE.png]
 //
 // - opening: the largest stored report (by the length of its definition)
 //   put in the designer, shown and painted once;
@@ -9,10 +9,16 @@
 // - the live preview: its first pages of "Consumo planejado por filial e
 //   prato" laid out again after an edit, from a plan of --rows rows (median
 //   and worst of ten edits);
+// - the live preview on a real plan of the demo data at --scale (a real
+//   krd-server's plan with the views the report reads; "none" leaves it
+//   out), ten edits as above (MediumPlanPreview);
 // - --shot: a picture of the designer as it stands after the drag.
 //
-// The data are the report tests' fixture with one large plan added.
+// The data of the others are the report tests' fixture with one large plan
+// added.
 
+#include "bench/designer/MediumPlanPreview.h"
+#include "db/DemoScale.h"
 #include "platform/reports/ReportDesigner.h"
 #include "platform/reports/ReportDesignerPage.h"
 #include "platform/reports/ReportDesignerPreview.h"
@@ -21,6 +27,7 @@
 
 #include <QApplication>
 #include <QCommandLineParser>
+#include <QDir>
 #include <QElapsedTimer>
 #include <QMouseEvent>
 #include <QPixmap>
@@ -140,8 +147,21 @@ int main(int argc, char **argv)
         QStringLiteral("Mouse moves of the drag."), QStringLiteral("N"), QStringLiteral("200"));
     const QCommandLineOption shotOption(QStringLiteral("shot"),
         QStringLiteral("Saves a picture of the designer."), QStringLiteral("FILE"));
-    parser.addOptions({ rowsOption, movesOption, shotOption });
+    const QCommandLineOption scaleOption(QStringLiteral("scale"),
+        QStringLiteral("Demo scale of the real plan (small, medium, large; none: left out)."),
+        QStringLiteral("NAME"), QStringLiteral("medium"));
+    const QCommandLineOption serverOption(QStringLiteral("server"),
+        QStringLiteral("The krd-server program."), QStringLiteral("PROGRAM"),
+        QDir(QCoreApplication::applicationDirPath()).filePath(QStringLiteral("krd-server")));
+    parser.addOptions({ rowsOption, movesOption, scaleOption, serverOption, shotOption });
     parser.process(app);
+    const QString scaleName = parser.value(scaleOption);
+    const std::optional<DemoScale> scale = DemoScale::byName(scaleName);
+    if (!scale && scaleName != QLatin1String("none")) {
+        QTextStream(stderr) << "unknown scale " << scaleName << " (small, medium, large or none)"
+                            << Qt::endl;
+        return 2;
+    }
 
     QTextStream out(stdout);
     QTemporaryDir dir;
@@ -189,6 +209,27 @@ int main(int argc, char **argv)
                    .arg(previewed.livePreview()->message());
     out.flush();
     designer.reset();
+    if (scale) {
+        try {
+            MediumPlanPreview real = MediumPlanPreview::measure(parser.value(serverOption), *scale);
+            Figures refresh { real.refreshMs };
+            out << QStringLiteral(
+                "%1 demo, a real plan of 31 days (%2 CONSPLAN rows, made in %3 s):\n")
+                       .arg(scaleName)
+                       .arg(real.planRows)
+                       .arg(real.planSeconds, 0, 'f', 2);
+            out << QStringLiteral(
+                "  live preview, %1 pages after an edit: median %2 ms, worst %3 ms  (goal < 200)\n")
+                       .arg(real.pages)
+                       .arg(refresh.median(), 0, 'f', 1)
+                       .arg(refresh.worst(), 0, 'f', 1);
+            if (!real.failure.isEmpty())
+                out << QStringLiteral("  live preview failed: %1\n").arg(real.failure);
+        } catch (const std::exception &error) {
+            QTextStream(stderr) << "krd-bench-designer: " << error.what() << Qt::endl;
+            return 1;
+        }
+    }
     db.close();
     return 0;
 }

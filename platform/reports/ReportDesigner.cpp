@@ -433,6 +433,10 @@ QWidget *ReportDesigner::buildSidePanel()
 
     m_preview = new ReportDesignerPreview(side);
     m_preview->setDatabase(m_db);
+    connect(m_preview, &ReportDesignerPreview::renewEnded, this, [this] {
+        if (std::exchange(m_closeAfterPreview, false))
+            QTimer::singleShot(0, this, &ReportDesigner::reject);
+    });
     side->addTab(m_preview, tr("Visualização"));
 
     auto *history = new QUndoView(m_undo, side);
@@ -720,17 +724,17 @@ QWidget *ReportDesigner::buildGeneralPage()
 
     auto *form = new QFormLayout(page);
     form->addRow(tr("&Nome:"), m_name);
-    form->addRow(tr("&Título:"), m_title);
+    form->addRow(tr("Tít&ulo:"), m_title);
     form->addRow(tr("P&apel:"), m_paper);
-    form->addRow(tr("Or&ientação:"), m_orientation);
+    form->addRow(tr("Orien&tação:"), m_orientation);
     auto *marginsLabel = new QLabel(tr("&Margens (esq., sup., dir., inf.):"), page);
     marginsLabel->setBuddy(m_marginLeft);
     form->addRow(marginsLabel, margins);
-    form->addRow(tr("F&onte:"), m_fontFamily);
-    form->addRow(tr("Tama&nho da fonte:"), m_fontSize);
+    form->addRow(tr("Font&e:"), m_fontFamily);
+    form->addRow(tr("Taman&ho da fonte:"), m_fontSize);
     form->addRow(QString(), m_columnHeaders);
-    form->addRow(tr("Texto do total g&eral:"), m_totalCaption);
-    form->addRow(tr("Texto sem re&gistros:"), m_noDataText);
+    form->addRow(tr("Texto do tota&l geral:"), m_totalCaption);
+    form->addRow(tr("Texto sem reg&istros:"), m_noDataText);
     return page;
 }
 
@@ -747,10 +751,10 @@ QWidget *ReportDesigner::buildQueriesPage()
         edit->setTabChangesFocus(true);
         edit->setLineWrapMode(QPlainTextEdit::NoWrap);
     }
-    auto *sqliteLabel = new QLabel(tr("SQL para &SQLite (parâmetros como :NOME):"), page);
+    auto *sqliteLabel = new QLabel(tr("SQL para S&QLite (parâmetros como :NOME):"), page);
     sqliteLabel->setBuddy(m_sqlite);
     auto *postgresqlLabel
-        = new QLabel(tr("SQL para Post&greSQL, só se precisar de outro texto (em branco: o mesmo "
+        = new QLabel(tr("SQL para Pos&tgreSQL, só se precisar de outro texto (em branco: o mesmo "
                         "do SQLite):"),
             page);
     postgresqlLabel->setBuddy(m_postgresql);
@@ -1209,7 +1213,7 @@ void ReportDesigner::preview()
     if (!ok)
         return;
     setStatus(QString(), false);
-    if (!PreviewRequested || m_previewing)
+    if (!PreviewRequested || m_previewing || m_preview->renewing())
         return;
     m_previewing = true;
     const auto closeWhenDone = qScopeGuard([this] {
@@ -1220,11 +1224,12 @@ void ReportDesigner::preview()
     PreviewRequested(def);
 }
 
-// The dialog cannot go while its preview is being built: it asks the preview
-// to stop and closes after it.
+// The dialog cannot go while its preview is being built or the live preview's
+// parameters are asked for: it asks that run to stop and closes after it.
 void ReportDesigner::reject()
 {
-    if (m_previewing) {
+    m_preview->dropPendingRenew();
+    if (m_previewing || m_preview->renewing()) {
         m_closeAfterPreview = true;
         if (PreviewStopRequested)
             PreviewStopRequested();

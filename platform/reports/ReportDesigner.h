@@ -43,8 +43,9 @@ class ReportDesignerTable;
 // while the other keeps an old text ("Um SQL para os dois", Ctrl+U, drops the
 // stale copy), and the first query prepared on the session's engine returns
 // every field the layout names. Close (Esc) with unsaved changes asks for a
-// second Esc first; a close while a preview is being built waits for it
-// (see PreviewStopRequested). Everything is reachable from the keyboard
+// second Esc first; a close while a preview is being built, or while the
+// live preview asks for its parameters, waits for that run (see
+// PreviewStopRequested); meanwhile no preview starts. Everything is reachable from the keyboard
 // (Alt+letter for the pages and fields).
 //
 // A field that does not hold a sound value (a blank name, a width that is
@@ -60,8 +61,9 @@ public:
     // Runs for Preview with the definition as edited; it may throw (the
     // designer stays open and the error is reported by the platform's guard).
     std::function<void(const ReportDefinition &def)> PreviewRequested;
-    // Asked when the designer is closed while PreviewRequested runs: stop
-    // that preview. The designer closes once PreviewRequested has returned.
+    // Asked when the designer is closed while PreviewRequested runs, or while
+    // the live preview asks for its parameters: stop that run. The designer
+    // closes once it has returned.
     std::function<void()> PreviewStopRequested;
 
     // The definition as the pages hold it. With `ok` given, a field in error

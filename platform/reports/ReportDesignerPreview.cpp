@@ -10,10 +10,12 @@
 #include <QLabel>
 #include <QPainter>
 #include <QPushButton>
+#include <QScopeGuard>
 #include <QScrollArea>
 #include <QTimer>
 #include <QVBoxLayout>
 #include <algorithm>
+#include <utility>
 
 namespace {
 
@@ -77,15 +79,52 @@ void ReportDesignerPreview::schedule(const ReportDefinition &def)
         m_timer->start();
 }
 
+void ReportDesignerPreview::renewSoon()
+{
+    if (m_renewPending)
+        return;
+    m_renewPending = true;
+    showMessage(tr("Lendo os dados do relatório com os filtros da tela..."));
+    QMetaObject::invokeMethod(
+        this,
+        [this] {
+            if (std::exchange(m_renewPending, false))
+                krdwidgets::guard([this] { renew(); });
+        },
+        Qt::QueuedConnection);
+}
+
+bool ReportDesignerPreview::dropPendingRenew()
+{
+    if (!std::exchange(m_renewPending, false))
+        return false;
+    showMessage(tr("Tecle \"Atualizar\" para ver aqui as primeiras páginas com os dados, a cada "
+                   "alteração."));
+    return true;
+}
+
 void ReportDesignerPreview::renew()
 {
     if (!ParamsRequested) {
         showMessage(tr("A visualização com dados não está disponível aqui: use Visualizar (F8)."));
         return;
     }
+    m_renewRunning = true;
+    const auto ended = qScopeGuard([this] {
+        m_renewRunning = false;
+        emit renewEnded();
+    });
     TParams params = m_def.declaredParams();
     QString reason;
-    if (!ParamsRequested(params, reason)) {
+    bool given = false;
+    try {
+        given = ParamsRequested(params, reason);
+    } catch (...) {
+        m_hasParams = false;
+        showMessage(tr("Sem os dados do relatório: tecle \"Atualizar\" para pedi-los de novo."));
+        throw;
+    }
+    if (!given) {
         m_hasParams = false;
         showMessage(reason.isEmpty() ? tr("Visualização cancelada.") : reason);
         return;

@@ -18,6 +18,8 @@ class QTimer;
 // out again by the engine shortly after each edit, from the parameters (and
 // so the plan) it was given once. "Atualizar" asks for new parameters (a new
 // plan) through ParamsRequested. Without parameters it says how to get them.
+// While parameters are asked for (from renewSoon() until renewEnded) the
+// designer runs no other preview and a close waits for the request.
 class KRDREPORTS_EXPORT ReportDesignerPreview : public QWidget
 {
     Q_OBJECT
@@ -25,7 +27,9 @@ public:
     explicit ReportDesignerPreview(QWidget *parent = nullptr);
 
     // Fills `params` (the report's declared ones) for a run; false when none
-    // can be had (the reason is then shown). Set by the designer's owner.
+    // can be had (the reason is then shown). It may throw: the preview then
+    // has no parameters and the exception goes on to the caller of renew().
+    // Set by the designer's owner.
     std::function<bool(TParams &params, QString &reason)> ParamsRequested;
 
     void setDatabase(const QSqlDatabase &db) { m_db = db; }
@@ -40,6 +44,12 @@ public:
     void refresh();
     // Asks for new parameters through ParamsRequested, then refreshes.
     void renew();
+    // renew() from the event loop (errors reported by the platform's guard);
+    // renewing() from now on. The designer asks so as it opens.
+    void renewSoon();
+    // Forgets a renewSoon() that has not started; false when none waits.
+    bool dropPendingRenew();
+    bool renewing() const { return m_renewPending || m_renewRunning; }
 
     const QImage &image() const { return m_image; }
     QString message() const;
@@ -48,6 +58,8 @@ public:
 
 signals:
     void refreshed();
+    // A renew() has ended, with parameters or without.
+    void renewEnded();
 
 private:
     void showMessage(const QString &message);
@@ -55,6 +67,8 @@ private:
     QSqlDatabase m_db;
     TParams m_params;
     bool m_hasParams = false;
+    bool m_renewPending = false;
+    bool m_renewRunning = false;
     ReportDefinition m_def;
     QDateTime m_now;
     int m_pagesShown = 2;

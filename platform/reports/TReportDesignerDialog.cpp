@@ -344,28 +344,32 @@ bool TReportDesignerDialog::Edit()
         m_control.cancel();
         emit designerPreviewStopRequested();
     };
-    // The live preview's run: parameters (and the plan) asked for when the
-    // user wants data, each earlier run ended as a preview is.
+    // The live preview's run: its parameters (and the plan) are asked for as
+    // the designer opens and at each "Atualizar", each earlier run ended as a
+    // preview is; the last ends with the designer.
     bool livePreviewRun = false;
     const auto endLivePreviewRun = [&] {
         if (std::exchange(livePreviewRun, false) && QRPAfterPreview)
             QRPAfterPreview(this);
     };
-    designer.livePreview()->setNow(now());
-    designer.livePreview()->ParamsRequested = [&](TParams &params, QString &reason) {
+    const auto askParams = [&](TParams &params, bool &value) {
         endLivePreviewRun();
-        bool value = true;
-        try {
-            if (BeforeGetQueryParams)
-                BeforeGetQueryParams(params, value);
-        } catch (const std::exception &error) {
-            reason = QString::fromStdString(error.what());
-            return false;
-        }
+        if (BeforeGetQueryParams)
+            BeforeGetQueryParams(params, value);
         m_lastParams = params;
         livePreviewRun = value;
+    };
+    designer.livePreview()->setNow(now());
+    designer.livePreview()->ParamsRequested = [&](TParams &params, QString &) {
+        bool value = true;
+        if (DesignerDataRun)
+            DesignerDataRun([&] { askParams(params, value); });
+        else
+            askParams(params, value);
         return value;
     };
+    if (BeforeGetQueryParams && !m_def.parameters.isEmpty())
+        designer.livePreview()->renewSoon();
     m_designer = &designer;
     designer.exec();
     m_designer = nullptr;

@@ -61,12 +61,15 @@ struct ReportPageFormat;
 //                event of its own; each of its previews is a Preview command
 //                (BeforeGetQueryParams, then QRPAfterPreview when closed), run
 //                through DesignerPreviewRun when it is set. Its live preview
-//                raises BeforeGetQueryParams when the user asks for data
-//                ("Atualizar") and QRPAfterPreview when that run ends (the
-//                next "Atualizar", or the designer closed). Closing the
-//                designer while its preview is being built stops that preview
-//                (RunControl, and designerPreviewStopRequested for what runs
-//                before the report) and closes the designer once it has ended.
+//                raises BeforeGetQueryParams (through DesignerDataRun) as the
+//                designer opens, when BeforeGetQueryParams is set and the
+//                report declares parameters, and again at each "Atualizar";
+//                QRPAfterPreview ends each such run (at the next "Atualizar",
+//                or when the designer has closed). Closing the designer while
+//                its preview is being built or its live preview's parameters
+//                are asked for stops that run (RunControl, and
+//                designerPreviewStopRequested for what runs before the
+//                report) and closes the designer once it has ended.
 //
 // Failures of the report itself (malformed definition, failing query, a file
 // that cannot be written) are ReportError.
@@ -105,6 +108,10 @@ public:
     // command. The form makes it a work of its own (input guard, progress box
     // over the designer, stop); without it the preview runs as it comes.
     std::function<void(const std::function<void()> &preview)> DesignerPreviewRun;
+    // Runs each request of the designer's live preview for its parameters
+    // (BeforeGetQueryParams): as DesignerPreviewRun, except that what the
+    // request made for the report stays until that run ends (QRPAfterPreview).
+    std::function<void(const std::function<void()> &request)> DesignerDataRun;
 
     void Print();
     void Preview();

@@ -162,6 +162,8 @@ void TfrmDadosGerRel::buildComponents()
     rpddPadrao = named(new TReportDesignerDialog(this), "rpddPadrao");
     rpddPadrao->DesignerPreviewRun
         = [this](const std::function<void()> &preview) { DesignerPreview(preview); };
+    rpddPadrao->DesignerDataRun
+        = [this](const std::function<void()> &request) { DesignerPreviewData(request); };
     connect(rpddPadrao, &TReportDesignerDialog::designerPreviewStopRequested, this,
         [] { FormWork::RequestCancel(FormWork::Cancel::User); });
     svdSaveReport = named(new TSaveDialog(this), "svdSaveReport");
@@ -659,6 +661,12 @@ void TfrmDadosGerRel::DesignerPreview(const std::function<void()> &preview)
 {
     const FormWork work(FormWork::Scope::Own);
     runReport(preview);
+}
+
+void TfrmDadosGerRel::DesignerPreviewData(const std::function<void()> &request)
+{
+    const FormWork work(FormWork::Scope::Own);
+    request();
 }
 
 void TfrmDadosGerRel::SaveReportTo(const QString &fileName)

@@ -128,6 +128,11 @@ public:
     // preview, not the edit), with the progress box over the designer. A
     // derived form puts around it the removal of what the preview left.
     virtual void DesignerPreview(const std::function<void()> &preview);
+    // The parameters of the designer's live preview (asked for as it opens
+    // and at "Atualizar"): a work of its own inside the edit, as a preview.
+    // What the request made for the report stays until the designer ends
+    // that run (QRPAfterPreview) or closes.
+    virtual void DesignerPreviewData(const std::function<void()> &request);
 
     // Components
     QLabel *lblCodTela = nullptr;

@@ -12,6 +12,7 @@
 #include "services/vrx/TButtonFlat.h"
 #include "services/vrx/TMessages.h"
 #include "services/vrx/TNetConnection.h"
+#include "tests/common/DesignerAnswerer.h"
 #include "tests/common/DialogAnswerer.h"
 #include "tests/common/RecordingSink.h"
 #include "tests/common/TestPaths.h"
@@ -387,13 +388,14 @@ void tst_TfrmDadosGerRel::outputCommandsRaiseDialogEventsInOrder()
     QVERIFY(QFile::exists(saved));
 
     QString designed;
-    answerNextDialog<ReportDesigner>([&](ReportDesigner *designer) {
+    answerNextReadyDesigner([&](ReportDesigner *designer) {
         designed = designer->reportName();
         designer->reject();
     });
     form->sbtReportEdit->click();
     QCOMPARE(designed, byProduct);
-    QCOMPARE(events.size(), 6); // the designer opened and closed without a preview
+    // The designer's live preview asked for its data as it opened; no preview ran.
+    QCOMPARE(events.mid(6), QStringList({ "BeforeGetQueryParams", "QRPAfterPreview" }));
     QVERIFY(m_sink->texts.isEmpty());
 }
 

@@ -19,6 +19,7 @@
 #include "services/vrx/TButtonFlat.h"
 #include "services/vrx/TDateEditPlus.h"
 #include "services/vrx/TNetConnection.h"
+#include "tests/common/DesignerAnswerer.h"
 #include "tests/common/DialogAnswerer.h"
 #include "tests/common/RecordingSink.h"
 #include "tests/common/WorkProbe.h"
@@ -457,7 +458,7 @@ void tst_BusyOutput::designerPreviewStops()
             designer->close();
         }
     };
-    answerNextDialog<ReportDesigner>([&](ReportDesigner *shown) {
+    answerNextReadyDesigner([&](ReportDesigner *shown) {
         designer = shown;
         // As the window system makes a new modal window the active one;
         // offscreen, nothing does.
@@ -490,7 +491,7 @@ void tst_BusyOutput::designerPreviewStops()
     QVERIFY(designerStayed); // until the preview has ended
 
     QCOMPARE(previewsShown, closes ? 0 : 1);
-    QCOMPARE(plans, closes ? 1 : 2);
+    QCOMPARE(plans, closes ? 2 : 3); // the live preview's plan as the designer opened
     QCOMPARE(sink->texts, atPlan ? QStringList { cancelledText } : QStringList());
     QVERIFY(!sink->overBusyBox.contains(true));
     QTRY_COMPARE(planRows(), 0);

@@ -13,6 +13,7 @@
 #include "services/vrx/TButtonFlat.h"
 #include "services/vrx/TDateEditPlus.h"
 #include "services/vrx/TNetConnection.h"
+#include "tests/common/DesignerAnswerer.h"
 #include "tests/common/DialogAnswerer.h"
 #include "tests/common/PdfText.h"
 #include "tests/common/RecordingSink.h"
@@ -303,10 +304,12 @@ void tst_OutputCommands::outputHoldsThePlannedRows()
     int afterEvents = 0;
     const auto readPlanBefore = [&](const std::function<void(QObject *)> &handler) {
         return [&, handler](QObject *sender) {
-            ++afterEvents;
-            plan = Access::stNrConsPlan(*form).mid(1).toLongLong();
-            list = Access::stNrListaProd(*form).toLongLong();
-            planned = plannedProducts(plan, firstDish, lastDish);
+            // The designer's live preview ends its own run after the preview's.
+            if (++afterEvents == 1) {
+                plan = Access::stNrConsPlan(*form).mid(1).toLongLong();
+                list = Access::stNrListaProd(*form).toLongLong();
+                planned = plannedProducts(plan, firstDish, lastDish);
+            }
             handler(sender);
         };
     };
@@ -332,7 +335,7 @@ void tst_OutputCommands::outputHoldsThePlannedRows()
         answerNextDialog<ReportPreview>(closePreviewLater);
         form->sbtPreview->click();
     } else if (command == QLatin1String("designer")) {
-        answerNextDialog<ReportDesigner>([&](ReportDesigner *designer) {
+        answerNextReadyDesigner([&](ReportDesigner *designer) {
             answerNextDialog<ReportPreview>(closePreviewLater);
             designer->preview();
             designer->reject();
@@ -345,7 +348,7 @@ void tst_OutputCommands::outputHoldsThePlannedRows()
     }
 
     QCOMPARE(sink->texts, QStringList());
-    QCOMPARE(afterEvents, 1);
+    QCOMPARE(afterEvents, command == QLatin1String("designer") ? 2 : 1);
     QVERIFY2(plan > 0, qPrintable(Access::stNrConsPlan(*form)));
     QVERIFY(planned.size() >= 3);
     if (command == QLatin1String("csv")) {

@@ -7,14 +7,15 @@
 #include "platform/reports/ReportDesignerTable.h"
 #include "platform/reports/ReportStore.h"
 #include "platform/reports/TReportDesignerDialog.h"
+#include "tests/common/PdfText.h"
 #include "tests/reports/ReportFixture.h"
 
+#include <QAbstractButton>
 #include <QDoubleSpinBox>
 #include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
 #include <QPlainTextEdit>
-#include <QProcess>
 #include <QPushButton>
 #include <QSqlQuery>
 #include <QTabWidget>
@@ -74,7 +75,8 @@ private slots:
     void queryEditedForOneEngineIsRefused();
     void fieldMissingFromTheQueryIsRefused();
     void versionsAreNumberedPerReport();
-    void groupsPageHasUniqueAltLetters();
+    void eachPageHasUniqueAltLetters_data();
+    void eachPageHasUniqueAltLetters();
     void editedOnThePagePrintsWhatItShowed();
     void livePreviewFollowsTheEdits();
 
@@ -603,20 +605,36 @@ void tst_ReportDesignerPage::versionsAreNumberedPerReport()
     QCOMPARE(ReportStore(m_db).load(code, name).title, m_def.title);
 }
 
-void tst_ReportDesignerPage::groupsPageHasUniqueAltLetters()
+void tst_ReportDesignerPage::eachPageHasUniqueAltLetters_data()
 {
-    QWidget *groupsPage = m_designer->groupsTable()->parentWidget();
-    m_designer->pages()->setCurrentWidget(groupsPage);
+    QTest::addColumn<int>("page");
+    const char *pages[]
+        = { "Geral", "Parâmetros", "Consultas", "Colunas", "Grupos", "Exportação", "Faixas" };
+    for (int t = 0; t < int(std::size(pages)); ++t)
+        QTest::newRow(pages[t]) << t;
+}
+
+// On each page, its labels and buttons with the page tabs and what the
+// designer shows outside the pages: no Alt+letter twice.
+void tst_ReportDesignerPage::eachPageHasUniqueAltLetters()
+{
+    QFETCH(int, page);
+    QCOMPARE(m_designer->pages()->count(), 7);
+    QWidget *shownPage = m_designer->pages()->widget(page);
+    m_designer->pages()->setCurrentWidget(shownPage);
     QStringList texts;
     for (int t = 0; t < m_designer->pages()->count(); ++t)
         texts.append(m_designer->pages()->tabText(t));
-    for (const QPushButton *button : m_designer->findChildren<QPushButton *>()) {
+    for (const QAbstractButton *button : m_designer->findChildren<QAbstractButton *>()) {
         if (button->isVisibleTo(m_designer.get()) && !button->text().isEmpty()
-            && (groupsPage->isAncestorOf(button) || !m_designer->pages()->isAncestorOf(button)))
+            && (shownPage->isAncestorOf(button) || !m_designer->pages()->isAncestorOf(button)))
             texts.append(button->text());
     }
-    for (const QLabel *label : groupsPage->findChildren<QLabel *>())
-        texts.append(label->text());
+    for (const QLabel *label : m_designer->findChildren<QLabel *>()) {
+        if (label->isVisibleTo(m_designer.get())
+            && (shownPage->isAncestorOf(label) || !m_designer->pages()->isAncestorOf(label)))
+            texts.append(label->text());
+    }
     QStringList letters;
     for (const QString &text : std::as_const(texts)) {
         const qsizetype amp = text.indexOf(u'&');
@@ -627,10 +645,12 @@ void tst_ReportDesignerPage::groupsPageHasUniqueAltLetters()
             qPrintable(QStringLiteral("Alt+%1 twice: %2").arg(letter, texts.join(u'|'))));
         letters.append(letter);
     }
-    QVERIFY(letters.size() >= 15);
+    QVERIFY(letters.size() >= 10);
 }
 
-// Edited on the page, saved and printed: the PDF shows what the page showed.
+// Edited on the page, saved and printed: the PDF shows what the page showed
+// (a narrower second column, the branch's name as a new last column), its
+// text kept in tests/reports/golden/editado-na-pagina.pdf.txt.
 void tst_ReportDesignerPage::editedOnThePagePrintsWhatItShowed()
 {
     const QRectF cell = m_page->rectOf(column(1));
@@ -651,16 +671,14 @@ void tst_ReportDesignerPage::editedOnThePagePrintsWhatItShowed()
     TReportDesignerDialog dialog;
     dialog.SetDatabase(m_db);
     dialog.SetReport(code, QStringLiteral("Editado na página"), saved);
+    dialog.SetNow(QDateTime(QDate(2025, 3, 3), QTime(7, 30))); // the golden files' moment
     dialog.BeforeGetQueryParams = [](TParams &params, bool &) {
         ReportFixture::apply(params, ReportFixture::screenValues());
     };
     const QString pdf = m_dir.filePath(QStringLiteral("edited.pdf"));
     dialog.SaveAs(pdf);
-    QProcess reader;
-    reader.start(
-        QStringLiteral("pdftotext"), { QStringLiteral("-layout"), pdf, QStringLiteral("-") });
-    QVERIFY(reader.waitForFinished(30000));
-    const QString text = QString::fromUtf8(reader.readAllStandardOutput());
+    const QString text = pdfText(pdf);
+    ReportFixture::compareWithGolden(text.toUtf8(), QStringLiteral("editado-na-pagina.pdf.txt"));
     const QStringList lines = text.split(u'\n');
     const auto heading = std::find_if(lines.cbegin(), lines.cend(),
         [](const QString &line) { return line.contains(QStringLiteral("NMFILIAL")); });

@@ -9,6 +9,7 @@
 #include "platform/reports/ReportRunControl.h"
 #include "platform/reports/ReportValueFormat.h"
 #include "platform/reports/TReportDesignerDialog.h"
+#include "tests/common/DesignerAnswerer.h"
 #include "tests/common/DialogAnswerer.h"
 #include "tests/common/PdfText.h"
 #include "tests/common/TestDatabase.h"
@@ -18,7 +19,9 @@
 #include <QFile>
 #include <QFileDialog>
 #include <QProcess>
+#include <QPushButton>
 #include <QSqlDatabase>
+#include <QTabWidget>
 #include <QTemporaryDir>
 #include <QtTest>
 #include <memory>
@@ -143,6 +146,7 @@ private slots:
     void progressGoesThroughTheStages_data();
     void progressGoesThroughTheStages();
     void designerPreviewIsPreviewCommand();
+    void livePreviewRunEndsWithTheDesigner_data();
     void livePreviewRunEndsWithTheDesigner();
     void postgresGivesSameOutput();
 
@@ -861,43 +865,83 @@ void tst_TReportDesignerDialog::designerPreviewIsPreviewCommand()
 {
     m_dialog->LoadReport(QStringLiteral("KRD063"), byBranchAndDish);
     bool previewOverDesigner = false;
-    answerNextDialog<ReportDesigner>([&](ReportDesigner *designer) {
+    const QStringList opened { "BeforeGetQueryParams" }; // the live preview's run
+    answerNextReadyDesigner([&](ReportDesigner *designer) {
         answerNextDialog<ReportPreview>([&](ReportPreview *preview) {
             previewOverDesigner = preview->parentWidget() == designer;
             preview->close();
         });
         designer->preview();
-        QCOMPARE(m_events, QStringList({ "BeforeGetQueryParams", "QRPAfterPreview" }));
+        QCOMPARE(m_events, opened + QStringList({ "BeforeGetQueryParams", "QRPAfterPreview" }));
         designer->reject();
     });
     QVERIFY(!m_dialog->Edit()); // closed without saving
     QVERIFY(previewOverDesigner);
-    QCOMPARE(m_events, QStringList({ "BeforeGetQueryParams", "QRPAfterPreview" }));
+    QCOMPARE(m_events,
+        opened + QStringList({ "BeforeGetQueryParams", "QRPAfterPreview", "QRPAfterPreview" }));
     QVERIFY(!m_dialog->ActiveDesigner());
 }
 
-// The live preview asks for the parameters (the form makes its plan) when the
-// user wants data, ends that run before asking again, and the last one when
-// the designer closes: every plan it asked for is removed.
+// The live preview asks for the parameters (the form makes its plan) as the
+// designer opens and at each "Atualizar", ends each run before asking again,
+// and the last one when the designer closes: every plan it asked for is
+// removed. A report that declares no parameters, or a dialog with nobody to
+// ask, opens without asking.
+void tst_TReportDesignerDialog::livePreviewRunEndsWithTheDesigner_data()
+{
+    QTest::addColumn<bool>("declared");
+    QTest::addColumn<bool>("handler");
+    QTest::newRow("declared parameters") << true << true;
+    QTest::newRow("no parameters") << false << true;
+    QTest::newRow("no handler") << true << false;
+}
+
 void tst_TReportDesignerDialog::livePreviewRunEndsWithTheDesigner()
 {
+    QFETCH(bool, declared);
+    QFETCH(bool, handler);
     m_dialog->LoadReport(QStringLiteral("KRD063"), byBranchAndDish);
+    if (!declared) {
+        ReportDefinition def = m_dialog->Report();
+        def.parameters.clear();
+        m_dialog->SetReport(m_dialog->ReportCode(), m_dialog->ReportName(), def);
+    }
+    if (!handler)
+        m_dialog->BeforeGetQueryParams = nullptr;
+    const bool asks = declared && handler;
+    const QStringList before = asks ? QStringList { "BeforeGetQueryParams" } : QStringList();
     int pagesShown = 0;
-    answerNextDialog<ReportDesigner>([&](ReportDesigner *designer) {
-        QVERIFY(m_events.isEmpty()); // opening asks for nothing
-        designer->livePreview()->renew();
-        QCOMPARE(m_events, QStringList({ "BeforeGetQueryParams" }));
+    answerNextReadyDesigner([&](ReportDesigner *designer) {
+        QCOMPARE(m_events, before);
         pagesShown = designer->livePreview()->pagesLaidOut();
-        designer->livePreview()->renew();
-        QCOMPARE(m_events,
-            QStringList({ "BeforeGetQueryParams", "QRPAfterPreview", "BeforeGetQueryParams" }));
+        QPushButton *renew = nullptr;
+        for (QPushButton *button : designer->livePreview()->findChildren<QPushButton *>()) {
+            if (button->text() == QLatin1String("Atualizar"))
+                renew = button;
+        }
+        QVERIFY(renew);
+        auto *side
+            = qobject_cast<QTabWidget *>(renew->parentWidget()->parentWidget()->parentWidget());
+        QVERIFY(side);
+        side->setCurrentWidget(designer->livePreview());
+        QTest::mouseClick(renew, Qt::LeftButton);
+        if (!handler) {
+            QCOMPARE(m_events, QStringList());
+        } else if (asks) {
+            QCOMPARE(m_events,
+                QStringList({ "BeforeGetQueryParams", "QRPAfterPreview", "BeforeGetQueryParams" }));
+        } else {
+            QCOMPARE(m_events, QStringList({ "BeforeGetQueryParams" }));
+        }
         designer->reject();
     });
     QVERIFY(!m_dialog->Edit());
-    QVERIFY(pagesShown >= 1);
-    QCOMPARE(m_events,
-        QStringList({ "BeforeGetQueryParams", "QRPAfterPreview", "BeforeGetQueryParams",
-            "QRPAfterPreview" }));
+    QCOMPARE(pagesShown >= 1, asks);
+    if (!handler)
+        QCOMPARE(m_events, QStringList { "QRPAfterPreview" }); // the run on the defaults
+    else
+        QCOMPARE(m_events.count(QStringLiteral("BeforeGetQueryParams")),
+            m_events.count(QStringLiteral("QRPAfterPreview")));
 }
 
 void tst_TReportDesignerDialog::postgresGivesSameOutput()
