@@ -16,7 +16,7 @@ constexpr qint64 readAhead = 64 * 1024;
 // How often a request waiting for the memory budget looks again, and how
 // long a refused client may go on sending before it is dropped.
 constexpr int memoryRetryMs = 20;
-constexpr int drainMs = 2000;
+constexpr int drainMs = 10000;
 
 } // namespace
 

@@ -238,7 +238,7 @@ ReportDesigner::ReportDesigner(const QString &code, const QString &name,
     filtersRow->addWidget(m_filtersCaptionWidth);
     m_pageHeaderFrom = new QSpinBox(itemsPage);
     m_pageHeaderFrom->setRange(1, 9999);
-    auto *pageHeaderLabel = new QLabel(tr("Cabeçalho de página a partir da pá&gina:"), itemsPage);
+    auto *pageHeaderLabel = new QLabel(tr("Cabeçalho de página a par&tir da página:"), itemsPage);
     pageHeaderLabel->setBuddy(m_pageHeaderFrom);
     filtersRow->addWidget(pageHeaderLabel);
     filtersRow->addWidget(m_pageHeaderFrom);
