@@ -68,6 +68,10 @@ struct ReportRowReader::Shared
     std::condition_variable changed; // columns, rows, the end, or room for rows
     // The one who takes rows found none: the next row read goes at once.
     std::atomic_bool hungry { false };
+    // Set with `stop`: read by SQLite's progress handler, which cannot lock.
+    std::atomic_bool stopping { false };
+    // Rows read and not yet handed over (the reading thread's own).
+    std::vector<QVariantList> group;
     bool opened = false;
     bool finished = false;
     bool stop = false;
@@ -82,6 +86,8 @@ struct ReportRowReader::Shared
     void readSqlite(QSqlDatabase &reading);
     void open(const QSqlQuery &query);
     int push(QSqlQuery &query);
+    bool handOverWithoutWaiting();
+    static int sqliteProgress(void *shared);
     [[noreturn]] void fail(const QString &cause) const;
 };
 
@@ -107,7 +113,7 @@ void ReportRowReader::Shared::open(const QSqlQuery &query)
 int ReportRowReader::Shared::push(QSqlQuery &query)
 {
     const int count = query.record().count();
-    std::vector<QVariantList> group;
+    group.clear();
     int pushed = 0;
     auto handOver = [&] {
         std::unique_lock lock(mutex);
@@ -135,6 +141,37 @@ int ReportRowReader::Shared::push(QSqlQuery &query)
     if (!group.empty())
         handOver();
     return pushed;
+}
+
+// The rows read so far go to a taker who has none, without waiting for room
+// (a hungry taker has taken every row); false once the read is to stop.
+bool ReportRowReader::Shared::handOverWithoutWaiting()
+{
+    const std::lock_guard lock(mutex);
+    if (stop)
+        return false;
+    for (QVariantList &row : group)
+        rows.push_back(std::move(row));
+    group.clear();
+    hungry.store(false);
+    changed.notify_all();
+    return true;
+}
+
+// Runs inside SQLite's statements every few thousand steps of its machine: a
+// read to be stopped ends there (also a stop asked for before the statement
+// started, which sqlite3_interrupt() alone would miss), and rows already read
+// reach a taker who waits for them while the statement looks for the next
+// one (a slow query's first rows, sooner than 256 of them).
+int ReportRowReader::Shared::sqliteProgress(void *shared)
+{
+    auto *self = static_cast<Shared *>(shared);
+    if (self->stopping.load())
+        return 1;
+    if (!self->group.empty() && self->hungry.load(std::memory_order_relaxed)
+        && !self->handOverWithoutWaiting())
+        return 1;
+    return 0;
 }
 
 void ReportRowReader::Shared::readPostgres(QSqlDatabase &reading)
@@ -228,6 +265,7 @@ void ReportRowReader::Shared::read()
                     };
                 } else if (qstrcmp(handle.typeName(), "sqlite3*") == 0) {
                     sqlite3 *connection = *static_cast<sqlite3 *const *>(handle.data());
+                    sqlite3_progress_handler(connection, 4096, &Shared::sqliteProgress, this);
                     interrupter = [connection] { sqlite3_interrupt(connection); };
                 }
                 if (stop)
@@ -281,9 +319,19 @@ ReportRowReader::ReportRowReader(
     m_shared->thread = std::thread([shared = m_shared] { shared->read(); });
 }
 
+// A cancel that reached the server between two statements is lost: it is
+// sent again until the read has ended.
 ReportRowReader::~ReportRowReader()
 {
     interrupt();
+    for (;;) {
+        std::unique_lock lock(m_shared->mutex);
+        if (m_shared->changed.wait_for(
+                lock, std::chrono::milliseconds(200), [&] { return m_shared->finished; }))
+            break;
+        lock.unlock();
+        interrupt();
+    }
     m_shared->thread.join();
 }
 
@@ -344,6 +392,7 @@ void ReportRowReader::interrupt()
     if (m_shared->finished)
         return;
     m_shared->stop = true;
+    m_shared->stopping.store(true);
     if (m_shared->interrupter)
         m_shared->interrupter();
     m_shared->changed.notify_all();
