@@ -22,6 +22,7 @@ class TButtonFlat;
 class TMessages;
 class TNetConnection;
 class TPanel;
+class ReportRunControl;
 class TReportDesignerDialog;
 class TSaveDialog;
 
@@ -179,6 +180,8 @@ private:
     void keepButtonsRight();
     void prepareChosenReport();
     void runReport(const std::function<void()> &command);
+    void runReport(ReportRunControl &control, const std::function<void()> &command);
+    void previewExport(ReportRunControl &control, const std::function<void()> &write);
     void useSessionCodePictures();
     QString message(const char *key) const;
     QWidget *frame() const;
