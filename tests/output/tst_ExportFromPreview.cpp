@@ -158,11 +158,13 @@ void tst_ExportFromPreview::escDuringTheExportLeavesNoFile()
     const QDir folder(dir.filePath(QStringLiteral("parado")));
     QVERIFY(folder.mkpath(QStringLiteral(".")));
     bool pressed = false;
+    bool boxOverPreview = false;
     bool previewStayed = false;
     bool noticeShown = true;
     preview([&](ReportPreview *preview) {
         whenReportStage(readingStage, false, [&] {
             pressed = true;
+            boxOverPreview = activeBusyAnimation()->parentWidget() == preview;
             QTest::keyClick(preview, Qt::Key_Escape);
         });
         exportFrom(preview, folder.filePath(QStringLiteral("parado.csv")));
@@ -172,6 +174,7 @@ void tst_ExportFromPreview::escDuringTheExportLeavesNoFile()
     });
 
     QVERIFY(pressed);
+    QVERIFY(boxOverPreview);
     QVERIFY(previewStayed);
     QVERIFY(!noticeShown);
     QCOMPARE(

@@ -127,8 +127,10 @@ private slots:
 private:
     // Opens the preview, runs `whileOpen` on it, then closes it.
     void preview(const std::function<void(ReportPreview *)> &whileOpen);
-    // Ctrl+S on the preview, the file dialog answered with `filter` and `file`.
-    void exportFrom(ReportPreview *preview, const QString &filter, const QString &file);
+    // Ctrl+S on the preview (or a click on "Exportar"), the file dialog
+    // answered with `filter` and `file`.
+    void exportFrom(
+        ReportPreview *preview, const QString &filter, const QString &file, bool byButton = false);
 
     QTemporaryDir m_dir;
     QSqlDatabase m_db;
@@ -184,7 +186,7 @@ void tst_PreviewExport::preview(const std::function<void(ReportPreview *)> &whil
 }
 
 void tst_PreviewExport::exportFrom(
-    ReportPreview *preview, const QString &filter, const QString &file)
+    ReportPreview *preview, const QString &filter, const QString &file, bool byButton)
 {
     bool asked = false;
     answerNextDialog<QFileDialog>([&](QFileDialog *dialog) {
@@ -193,7 +195,11 @@ void tst_PreviewExport::exportFrom(
         dialog->selectNameFilter(filter);
         typeFileNameAndAccept(dialog, file);
     });
-    QTest::keyClick(preview, Qt::Key_S, Qt::ControlModifier); // returns once written
+    // Returns once written.
+    if (byButton)
+        QTest::mouseClick(preview->findChild<QPushButton *>("export"), Qt::LeftButton);
+    else
+        QTest::keyClick(preview, Qt::Key_S, Qt::ControlModifier);
     QVERIFY(asked);
     // The window system gives the preview back its activation once the file
     // dialog has closed; offscreen, nothing does.
@@ -255,7 +261,7 @@ void tst_PreviewExport::noticeOpensTheFileAndItsFolder()
     const QString file = m_dir.filePath(QStringLiteral("aviso.pdf"));
     bool previewUsable = false;
     preview([&](ReportPreview *preview) {
-        exportFrom(preview, ReportSaveFormat::all().first().filter, file);
+        exportFrom(preview, ReportSaveFormat::all().first().filter, file, true);
         auto *notice = preview->savedNotice();
         QTest::mouseClick(notice->findChild<QPushButton *>("savedNoticeOpen"), Qt::LeftButton);
         QTest::keyClick(preview, Qt::Key_P, Qt::AltModifier); // "Mostrar na &pasta"
