@@ -7,6 +7,7 @@
 #include "platform/reports/ReportPageStore.h"
 #include "platform/reports/ReportPainter.h"
 #include "platform/reports/ReportRunControl.h"
+#include "platform/reports/ReportSavedNotice.h"
 #include "platform/reports/WaitCursor_p.h"
 #include "platform/widgets/WidgetGuard.h"
 
@@ -223,6 +224,11 @@ void ReportPreview::buildWidgets()
     m_matchCount->setObjectName(QStringLiteral("findCount"));
     bar->addWidget(m_matchCount);
     bar->addStretch();
+    auto *exportFile = new QPushButton(tr("&Exportar"), this);
+    exportFile->setObjectName(QStringLiteral("export"));
+    exportFile->setToolTip(tr("Exportar para um arquivo PDF, XLSX, CSV ou texto (Ctrl+S)"));
+    exportFile->setAutoDefault(false);
+    bar->addWidget(exportFile);
     auto *print = new QPushButton(tr("&Imprimir"), this);
     print->setObjectName(QStringLiteral("print"));
     print->setAutoDefault(false);
@@ -252,6 +258,8 @@ void ReportPreview::buildWidgets()
     auto *layout = new QVBoxLayout(this);
     layout->setContentsMargins(4, 4, 4, 4);
     layout->addLayout(bar);
+    m_savedNotice = new ReportSavedNotice(this);
+    layout->addWidget(m_savedNotice);
     layout->addWidget(m_scroll, 1);
     layout->addWidget(m_status);
 
@@ -295,6 +303,10 @@ void ReportPreview::buildWidgets()
         if (!m_waitingForRows)
             emit printRequested();
     });
+    connect(exportFile, &QPushButton::clicked, this, [this] {
+        if (!m_waitingForRows)
+            emit exportRequested();
+    });
     connect(close, &QPushButton::clicked, this, &QDialog::reject);
     m_scroll->setFocus();
 }
@@ -330,6 +342,15 @@ void ReportPreview::buildActions()
         if (!m_waitingForRows)
             emit printRequested();
     });
+    action({ QKeySequence::Save }, [this] {
+        if (!m_waitingForRows)
+            emit exportRequested();
+    });
+}
+
+void ReportPreview::showSavedFile(const QString &fileName)
+{
+    m_savedNotice->showFile(fileName);
 }
 
 void ReportPreview::setBackgroundLayout(bool on)
@@ -416,6 +437,7 @@ void ReportPreview::fail(const std::exception &error)
 {
     m_background->stop();
     m_finished = true;
+    m_failed = true;
     m_layout.reset();
     m_cursor.reset();
     const auto *reportError = dynamic_cast<const ReportError *>(&error);

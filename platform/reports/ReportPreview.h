@@ -22,6 +22,7 @@ class ReportLayout;
 class ReportPageStore;
 class ReportPageView;
 class ReportRunControl;
+class ReportSavedNotice;
 
 // The pages of a report on screen. It opens on page 1 as soon as that page
 // is laid out and lays out the rest in slices while the user looks (or at
@@ -33,7 +34,8 @@ class ReportRunControl;
 // and last; in the "Localizar" and page boxes PgDn/PgUp and Ctrl+Home/Ctrl+End
 // turn pages too while Home/End move in the text. Ctrl+G the page number box
 // (Enter goes there), Ctrl+F "Localizar", F3/Enter next match and Shift+F3/Shift+Enter previous,
-// Ctrl++/Ctrl+- and Ctrl+wheel zoom in steps, Ctrl+P print, Esc close. The
+// Ctrl++/Ctrl+- and Ctrl+wheel zoom in steps, Ctrl+P print, Ctrl+S export
+// ("Exportar": the report to a file from the run on screen), Esc close. The
 // wheel scrolls the page and, past its end, turns it. Zoom choices: fit
 // width, fit page, 50 % to 400 %.
 //
@@ -85,6 +87,13 @@ public:
     void layOutAll();
     const ReportPageStore *pages() const { return m_store.get(); }
     ReportPageFormat format() const { return m_format; }
+    // Every page of the report is laid out, none missing by a failure.
+    bool complete() const { return m_store && m_finished && !m_failed; }
+
+    // Tells, in a bar over the pages that leaves the preview usable, that
+    // `fileName` was saved, with "Abrir" and "Mostrar na pasta".
+    void showSavedFile(const QString &fileName);
+    ReportSavedNotice *savedNotice() const { return m_savedNotice; }
 
     // The page as shown (page count in place or "...") and the marked text
     // on it (-1 for none): for the page view.
@@ -93,6 +102,7 @@ public:
 
 signals:
     void printRequested();
+    void exportRequested();
 
 protected:
     void done(int result) override;
@@ -128,6 +138,7 @@ private:
     QTimer *m_background = nullptr;
     bool m_backgroundOn = true;
     bool m_finished = false;
+    bool m_failed = false;
     // A command waits for rows and processes events meanwhile: no other
     // layout may start, and a close waits for the wait to stop.
     bool m_waitingForRows = false;
@@ -146,6 +157,7 @@ private:
     QLineEdit *m_findText = nullptr;
     QLabel *m_status = nullptr;
     QLabel *m_matchCount = nullptr;
+    ReportSavedNotice *m_savedNotice = nullptr;
     QScrollArea *m_scroll = nullptr;
     ReportPageView *m_view = nullptr;
 

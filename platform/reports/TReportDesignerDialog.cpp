@@ -10,6 +10,7 @@
 #include "platform/reports/ReportPainter.h"
 #include "platform/reports/ReportPdfWriter.h"
 #include "platform/reports/ReportPreview.h"
+#include "platform/reports/ReportSaveFormat.h"
 #include "platform/reports/ReportStore.h"
 #include "platform/reports/ReportTextWriter.h"
 #include "platform/reports/ReportXlsxWriter.h"
@@ -133,11 +134,12 @@ bool TReportDesignerDialog::openRun(const ReportDefinition &def, Run &run)
 
 // The paged layout of a run, stored whole (the page count is printed on
 // every page, so it must be known before the first one is drawn).
-void TReportDesignerDialog::layOut(Run &run, ReportPageStore &pages, ReportPageFormat &format)
+void TReportDesignerDialog::layOut(Run &run, ReportPageStore &pages, ReportPageFormat &format,
+    const QDateTime &madeAt, ReportRunControl &control)
 {
     ReportLayout layout(run.def, *run.cursor, run.params);
-    layout.setNow(now());
-    layout.setRunControl(&m_control);
+    layout.setNow(madeAt);
+    layout.setRunControl(&control);
     format = layout.format();
     pages.appendAll(layout);
     run.cursor.reset();
@@ -160,7 +162,7 @@ void TReportDesignerDialog::Print()
         const WaitCursor wait;
         ReportPageStore pages;
         ReportPageFormat format;
-        layOut(run, pages, format);
+        layOut(run, pages, format, now(), m_control);
         printPages(format, pages, printer);
     }
     if (QRPAfterPrint)
@@ -236,10 +238,11 @@ void TReportDesignerDialog::previewDefinition(const ReportDefinition &def)
     QWidget *parent
         = m_designer ? static_cast<QWidget *>(m_designer.data()) : m_dialogParent.data();
     std::unique_ptr<ReportPreview> preview;
+    const QDateTime shownAt = now();
     {
         const WaitCursor wait;
         preview = std::make_unique<ReportPreview>(
-            run.def, run.params, std::move(run.cursor), now(), parent, &m_control);
+            run.def, run.params, std::move(run.cursor), shownAt, parent, &m_control);
     }
     // The user looks at the pages from now on: a progress box goes away.
     m_control.step(ReportProgress::Stage::Shown, preview->pagesLaidOut());
@@ -247,6 +250,10 @@ void TReportDesignerDialog::previewDefinition(const ReportDefinition &def)
     preview->resize(900, 700);
     connect(preview.get(), &ReportPreview::printRequested, preview.get(),
         [this, &preview] { krdwidgets::guard([&] { printFromPreview(*preview); }); });
+    connect(preview.get(), &ReportPreview::exportRequested, preview.get(),
+        [this, &preview, &run, shownAt] {
+            krdwidgets::guard([&] { exportFromPreview(*preview, run, shownAt); });
+        });
     connect(preview.get(), &QDialog::finished, preview.get(),
         [this, &preview] { m_lastPageCount = preview->pagesLaidOut(); });
     preview->exec();
@@ -270,6 +277,66 @@ void TReportDesignerDialog::printFromPreview(ReportPreview &preview)
         printPages(preview.format(), *preview.pages(), printer);
 }
 
+// The preview's report into a file of the user's choice, from the run on
+// screen: its parameters as they are (no new event, so the same plan), its
+// pages when they are all laid out, else its queries read again.
+void TReportDesignerDialog::exportFromPreview(
+    ReportPreview &preview, const Run &shown, const QDateTime &shownAt)
+{
+    QString fileName;
+    ReportSaveFormat format;
+    if (!chooseExportFile(preview, fileName, format))
+        return;
+    QSaveFile file(fileName);
+    if (!file.open(QIODevice::WriteOnly))
+        throw ReportError(
+            tr("Não foi possível gravar o arquivo \"%1\": %2")
+                .arg(fileName, writeFailureReason(QFileInfo(fileName), file.errorString())));
+    Run run { shown.def, shown.params, nullptr };
+    const auto write = [&] {
+        m_exportControl.reset();
+        const WaitCursor wait;
+        writeRun(run, file, format, shownAt, m_exportControl, &preview);
+    };
+    try {
+        if (PreviewExportRun)
+            PreviewExportRun(m_exportControl, write);
+        else
+            write();
+    } catch (const ReportCancelled &) {
+        return; // stopped by the user: no file, nothing to tell
+    }
+    preview.showSavedFile(fileName);
+}
+
+// The save dialog of the export, with the formats of "Salvar como", the one
+// last chosen offered first.
+bool TReportDesignerDialog::chooseExportFile(
+    QWidget &parent, QString &fileName, ReportSaveFormat &format)
+{
+    const QString title = m_name.isEmpty() ? m_def.title : m_name;
+    QFileDialog dialog(&parent, tr("Exportar %1").arg(title));
+    dialog.setObjectName(QStringLiteral("previewExportDialog"));
+    krdwidgets::prepareFileDialog(dialog);
+    dialog.setAcceptMode(QFileDialog::AcceptSave);
+    dialog.setFileMode(QFileDialog::AnyFile);
+    dialog.setNameFilters(ReportSaveFormat::filters().split(QStringLiteral(";;")));
+    const ReportSaveFormat last = ReportSaveFormat::ofFilter(m_exportFilter);
+    dialog.selectNameFilter(last.filter);
+    dialog.setDefaultSuffix(last.suffix);
+    // The default suffix follows the type the user picks.
+    connect(&dialog, &QFileDialog::filterSelected, &dialog, [&dialog](const QString &filter) {
+        dialog.setDefaultSuffix(ReportSaveFormat::ofFilter(filter).suffix);
+    });
+    dialog.selectFile(suggestedFileName(title, last.suffix));
+    if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty())
+        return false;
+    fileName = dialog.selectedFiles().first();
+    format = ReportSaveFormat::ofFilter(dialog.selectedNameFilter());
+    m_exportFilter = format.filter;
+    return true;
+}
+
 void TReportDesignerDialog::SaveAs(const QString &fileName)
 {
     requireReport();
@@ -291,34 +358,52 @@ void TReportDesignerDialog::SaveAs(const QString &fileName)
         return;
     {
         const WaitCursor wait;
-        if (suffix == QLatin1String("xlsx")) {
-            // The spreadsheet library writes its own file (whole or not at all).
-            file.cancelWriting();
-            ReportXlsxWriter::write(
-                run.def, run.params, *run.cursor, fileName, now(), &m_control, m_xlsxTotals);
-        } else if (suffix == QLatin1String("csv")) {
-            ReportCsvWriter::write(run.def, *run.cursor, file, &m_control, m_csvDialect);
-        } else if (suffix == QLatin1String("txt") && m_textPages) {
-            ReportPageStore pages;
-            ReportPageFormat format;
-            layOut(run, pages, format);
-            ReportTextWriter::writePages(format, pages, file, &m_control);
-        } else if (suffix == QLatin1String("txt")) {
-            ReportLayout layout(run.def, *run.cursor, run.params, ReportLayout::Mode::Continuous);
-            layout.setNow(now());
-            ReportTextWriter::write(layout, file, &m_control);
-        } else {
-            ReportPageStore pages;
-            ReportPageFormat format;
-            layOut(run, pages, format);
-            ReportPdfWriter::write(
-                format, pages, file, m_name.isEmpty() ? run.def.title : m_name, &m_control);
-        }
-        if (suffix != QLatin1String("xlsx"))
-            commit(file);
+        ReportSaveFormat format { QString(), suffix, m_csvDialect, m_textPages, m_xlsxTotals };
+        writeRun(run, file, format, now(), m_control, nullptr);
     }
     if (QRPAfterPrint)
         QRPAfterPrint(this);
+}
+
+// The file of a run in `format`, written into `file` (open) or, for a
+// spreadsheet, in its place. The pages of `laidOut` serve the paged formats
+// when it has them all; the rest reads the run's queries, opening them when
+// the run has no cursor yet.
+void TReportDesignerDialog::writeRun(Run &run, QSaveFile &file, const ReportSaveFormat &format,
+    const QDateTime &madeAt, ReportRunControl &control, const ReportPreview *laidOut)
+{
+    const bool paged = format.suffix == QLatin1String("pdf")
+        || (format.suffix == QLatin1String("txt") && format.textPages);
+    const bool reusePages = paged && laidOut && laidOut->complete();
+    if (!run.cursor && !reusePages)
+        run.cursor = std::make_unique<ReportCursor>(run.def, run.params, m_db, &control);
+    if (format.suffix == QLatin1String("xlsx")) {
+        // The spreadsheet library writes its own file (whole or not at all).
+        file.cancelWriting();
+        ReportXlsxWriter::write(
+            run.def, run.params, *run.cursor, file.fileName(), madeAt, &control, format.xlsxTotals);
+        return;
+    }
+    if (format.suffix == QLatin1String("csv")) {
+        ReportCsvWriter::write(run.def, *run.cursor, file, &control, format.csvDialect);
+    } else if (!paged) {
+        ReportLayout layout(run.def, *run.cursor, run.params, ReportLayout::Mode::Continuous);
+        layout.setNow(madeAt);
+        ReportTextWriter::write(layout, file, &control);
+    } else {
+        ReportPageStore ownPages;
+        ReportPageFormat ownFormat;
+        if (!reusePages)
+            layOut(run, ownPages, ownFormat, madeAt, control);
+        const ReportPageStore &pages = reusePages ? *laidOut->pages() : ownPages;
+        const ReportPageFormat pageFormat = reusePages ? laidOut->format() : ownFormat;
+        if (format.suffix == QLatin1String("txt"))
+            ReportTextWriter::writePages(pageFormat, pages, file, &control);
+        else
+            ReportPdfWriter::write(
+                pageFormat, pages, file, m_name.isEmpty() ? run.def.title : m_name, &control);
+    }
+    commit(file);
 }
 
 void TReportDesignerDialog::commit(QSaveFile &file) const

@@ -21,6 +21,7 @@ class ReportDesigner;
 class ReportPageStore;
 class ReportPreview;
 struct ReportPageFormat;
+struct ReportSaveFormat;
 
 // The report component of a form: runs one stored report for the output
 // commands. Owned by its form (QObject child); GUI thread only.
@@ -38,7 +39,13 @@ struct ReportPageFormat;
 //   Preview()    runs the queries, shows page 1 in a modal ReportPreview as
 //                soon as it is laid out (the rest follows while it is open),
 //                and raises QRPAfterPreview when the preview has been closed.
-//                Printing from inside the preview raises nothing more.
+//                Printing from inside the preview raises nothing more, nor
+//                does its "Exportar": it asks for a file and a format (those
+//                of SaveAs) and writes the same file SaveAs would, from the
+//                preview's parameters (no new BeforeGetQueryParams) and its
+//                pages when they are all laid out, else from its queries
+//                run again; a stopped export writes no file; a written one
+//                is told in a bar of the preview (ReportSavedNotice).
 //   SaveAs(file) writes the report to `file`, the format by extension (.pdf,
 //                .xlsx and .csv with the detail rows, .txt continuous or in
 //                pages, see SetTextPages), and raises
@@ -112,6 +119,13 @@ public:
     // (BeforeGetQueryParams): as DesignerPreviewRun, except that what the
     // request made for the report stays until that run ends (QRPAfterPreview).
     std::function<void(const std::function<void()> &request)> DesignerDataRun;
+    // Runs each export an open preview asks for ("Exportar"): `write` writes
+    // the file under `control`, a control of its own, so that stopping the
+    // export leaves the preview as it is. The form makes it a work of its own
+    // (progress box over the preview, Esc stops it); without it the export
+    // runs as it comes.
+    std::function<void(ReportRunControl &control, const std::function<void()> &write)>
+        PreviewExportRun;
 
     void Print();
     void Preview();
@@ -153,11 +167,16 @@ private:
 
     void requireReport() const;
     bool openRun(const ReportDefinition &def, Run &run);
-    void layOut(Run &run, ReportPageStore &pages, ReportPageFormat &format);
+    void layOut(Run &run, ReportPageStore &pages, ReportPageFormat &format, const QDateTime &madeAt,
+        ReportRunControl &control);
+    void writeRun(Run &run, QSaveFile &file, const ReportSaveFormat &format,
+        const QDateTime &madeAt, ReportRunControl &control, const ReportPreview *laidOut);
     void printPages(
         const ReportPageFormat &format, const ReportPageStore &pages, QPrinter &printer);
     void previewDefinition(const ReportDefinition &def);
     void printFromPreview(ReportPreview &preview);
+    void exportFromPreview(ReportPreview &preview, const Run &shown, const QDateTime &shownAt);
+    bool chooseExportFile(QWidget &parent, QString &fileName, ReportSaveFormat &format);
     // The print dialog (the page range limited to `pageCount` pages when known).
     bool choosePrintDestination(QPrinter &printer, int pageCount = 0);
     QDateTime now() const;
@@ -178,4 +197,6 @@ private:
     int m_lastPageCount = 0;
     QPointer<ReportDesigner> m_designer;
     ReportRunControl m_control;
+    ReportRunControl m_exportControl; // of an export from an open preview
+    QString m_exportFilter; // the file type last chosen for an export
 };

@@ -3,6 +3,7 @@
 #include "platform/help/HelpError.h"
 #include "platform/help/HelpViewer.h"
 #include "platform/reports/ReportDefinition.h"
+#include "platform/reports/ReportSaveFormat.h"
 #include "platform/reports/ReportStore.h"
 #include "platform/reports/ReportValueFormat.h"
 #include "platform/reports/TReportDesignerDialog.h"
@@ -51,15 +52,6 @@ const QStringList baseMessages {
     QStringLiteral("NOVO_RELATORIO|Novo relatório"),
     QStringLiteral("SALVAR_COMO|Salvar relatório como"),
 };
-
-const QString saveFilter = QStringLiteral(
-    "PDF (*.pdf);;Planilha XLSX (*.xlsx);;CSV para planilhas (*.csv);;Texto (*.txt);;"
-    "CSV com vírgula e ponto decimal (*.csv);;Texto em páginas, com cabeçalhos (*.txt);;"
-    "Planilha XLSX com os totais (*.xlsx)");
-// The last file types: the other form of CSV, the text in pages, the XLSX with totals.
-constexpr int internationalCsvFilter = 5;
-constexpr int pagedTextFilter = 6;
-constexpr int xlsxTotalsFilter = 7;
 
 template <typename T> T *named(T *object, const char *name)
 {
@@ -164,11 +156,15 @@ void TfrmDadosGerRel::buildComponents()
         = [this](const std::function<void()> &preview) { DesignerPreview(preview); };
     rpddPadrao->DesignerDataRun
         = [this](const std::function<void()> &request) { DesignerPreviewData(request); };
+    rpddPadrao->PreviewExportRun
+        = [this](ReportRunControl &control, const std::function<void()> &write) {
+              previewExport(control, write);
+          };
     connect(rpddPadrao, &TReportDesignerDialog::designerPreviewStopRequested, this,
         [] { FormWork::RequestCancel(FormWork::Cancel::User); });
     svdSaveReport = named(new TSaveDialog(this), "svdSaveReport");
     svdSaveReport->SetTitle(message("SALVAR_COMO"));
-    svdSaveReport->SetFilter(saveFilter);
+    svdSaveReport->SetFilter(ReportSaveFormat::filters());
     netQRDesign = named(new TNetConnection(this), "netQRDesign");
 
     ppmEditReport = named(new QMenu(this), "ppmEditReport");
@@ -610,7 +606,11 @@ void TfrmDadosGerRel::useSessionCodePictures()
 // whoever made data for the report removes it on the way out.
 void TfrmDadosGerRel::runReport(const std::function<void()> &command)
 {
-    ReportRunControl &control = rpddPadrao->RunControl();
+    runReport(rpddPadrao->RunControl(), command);
+}
+
+void TfrmDadosGerRel::runReport(ReportRunControl &control, const std::function<void()> &command)
+{
     bool busyShown = false;
     control.setProgressCallback([&control, &busyShown](const ReportProgress &progress) {
         // Outside a work (a batch run) nothing guards the form: no box, no events.
@@ -669,6 +669,15 @@ void TfrmDadosGerRel::DesignerPreviewData(const std::function<void()> &request)
     request();
 }
 
+// An export from the open preview of a command: a work of its own, so that
+// Esc and the box's "Cancelar" (the box covers the preview) stop the export
+// and leave the preview open; a close still reaches the command.
+void TfrmDadosGerRel::previewExport(ReportRunControl &control, const std::function<void()> &write)
+{
+    const FormWork work(FormWork::Scope::Own);
+    runReport(control, write);
+}
+
 void TfrmDadosGerRel::SaveReportTo(const QString &fileName)
 {
     prepareChosenReport();
@@ -712,11 +721,11 @@ void TfrmDadosGerRel::sbtSalvarComoClick(QObject *Sender)
     if (!svdSaveReport->Execute())
         return;
     settings.setValue(lastFormat, svdSaveReport->FilterIndex());
-    rpddPadrao->SetCsvDialect(svdSaveReport->FilterIndex() == internationalCsvFilter
-            ? CsvRowWriter::Dialect::international()
-            : CsvRowWriter::Dialect::brazilian());
-    rpddPadrao->SetTextPages(svdSaveReport->FilterIndex() == pagedTextFilter);
-    rpddPadrao->SetXlsxTotals(svdSaveReport->FilterIndex() == xlsxTotalsFilter);
+    const ReportSaveFormat chosen = ReportSaveFormat::all().value(
+        svdSaveReport->FilterIndex() - 1, ReportSaveFormat::all().first());
+    rpddPadrao->SetCsvDialect(chosen.csvDialect);
+    rpddPadrao->SetTextPages(chosen.textPages);
+    rpddPadrao->SetXlsxTotals(chosen.xlsxTotals);
     runReport([this] { rpddPadrao->SaveAs(svdSaveReport->FileName()); });
 }
 

@@ -22,6 +22,7 @@ class TButtonFlat;
 class TMessages;
 class TNetConnection;
 class TPanel;
+class ReportRunControl;
 class TReportDesignerDialog;
 class TSaveDialog;
 
@@ -58,7 +59,9 @@ enum TWindowState { wsNormal, wsMinimized, wsMaximized };
 // cannot reach the form, a second command is refused without a message, and
 // a request to close (sbtCancel, Ctrl+F4, the window's close, the host's exit)
 // asks the work to stop and closes the form once it has ended. The close
-// query and close handlers run as a FormWork too.
+// query and close handlers run as a FormWork too. An export from the open
+// preview of a command ("Exportar") is a work of its own inside it: Esc and
+// the progress box's "Cancelar" stop the export and leave the preview open.
 //
 // User errors of the base handlers are MensErro with the texts of msgMensagens.
 // Components are children of the form, named as their members.
@@ -184,6 +187,8 @@ private:
     void keepButtonsRight();
     void prepareChosenReport();
     void runReport(const std::function<void()> &command);
+    void runReport(ReportRunControl &control, const std::function<void()> &command);
+    void previewExport(ReportRunControl &control, const std::function<void()> &write);
     void useSessionCodePictures();
     QString message(const char *key) const;
     QWidget *frame() const;
