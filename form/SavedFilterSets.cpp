@@ -72,13 +72,13 @@ void TfrmPesqConsProd::sbtFiltrosClick()
         applySavedFilters(name);
 }
 
-void TfrmPesqConsProd::applySavedFilters(const QString &name)
+void TfrmPesqConsProd::applySavedFilters(const QString &name, bool recordUse)
 {
     SavedFilters store = storeOfSession();
     std::optional<FilterSet> set;
     try {
         set = store.find(name);
-        if (set)
+        if (set && recordUse)
             store.markUsed(set->name);
     } catch (const SavedFilters::Error &error) {
         MensErro(error.text(), true);
@@ -103,7 +103,8 @@ void TfrmPesqConsProd::applyOpeningFilters()
 void TfrmPesqConsProd::applyFilterSet(const FilterSet &set)
 {
     const ConsumptionRequest request = set.requestOn(DataProc(FiliProc()));
-    if (const int report = cbbReportNames->findText(request.reportName); report >= 0)
+    const int report = cbbReportNames->findText(request.reportName);
+    if (report >= 0)
         cbbReportNames->setCurrentIndex(report);
     applyRequest(request);
     if (!EmptyString(request.groupCode))
@@ -131,6 +132,8 @@ void TfrmPesqConsProd::applyFilterSet(const FilterSet &set)
     showSelections();
 
     QStringList left;
+    if (report < 0 && !request.reportName.isEmpty())
+        left << QStringLiteral("o relatório \"%1\"").arg(request.reportName);
     const auto name = [&left](const QString &what, const QStringList &keys) {
         if (!keys.isEmpty())
             left << QStringLiteral("%1 %2").arg(what, keys.join(QStringLiteral(", ")));

@@ -51,7 +51,7 @@ SavedFiltersDialog::SavedFiltersDialog(
     cbbPeriodo = new QComboBox(this);
     cbbPeriodo->setObjectName(QStringLiteral("cbbPeriodo"));
     const FilterSet now = m_current();
-    cbbPeriodo->addItem(QStringLiteral("As datas de hoje na tela (%1)").arg(periodText(now)));
+    cbbPeriodo->addItem(QStringLiteral("As datas da tela (%1)").arg(periodText(now)));
     for (const QString &name : RequestPeriod::names())
         cbbPeriodo->addItem(RequestPeriod::label(name), name);
     chkAbertura = new QCheckBox(QStringLiteral("Abrir a tela com estes &filtros"), this);

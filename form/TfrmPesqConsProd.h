@@ -197,8 +197,9 @@ public:
     // Saved filter sets (form/SavedFilterSets.cpp), of the session's operator.
     FilterSet filterSetOfForm() const; // the current filters, no name, dates as shown
     void sbtFiltrosClick(); // the "Filtros salvos" dialog
-    // Applies the set of that name as the last used; a refusal when there is none.
-    void applySavedFilters(const QString &name);
+    // Applies the set of that name, with `recordUse` as the last used; a
+    // refusal when there is none.
+    void applySavedFilters(const QString &name, bool recordUse = true);
     // The keys the pickers no longer offer are left out, with one warning naming them.
     void applyFilterSet(const FilterSet &set);
     void applyOpeningFilters(); // the set marked to open with, if any

@@ -252,6 +252,7 @@ void tst_SavedFilters::appliedWithoutWhatTheOperatorNoLongerSees()
     FilterSet set;
     set.name = QStringLiteral("Antigas");
     set.period = QStringLiteral("hoje");
+    set.request.reportName = QStringLiteral("Relatório apagado");
     set.request.branches = { false, QStringLiteral("_0001_9999_") };
     set.request.products = { false, products + QStringLiteral("NAOHA_") };
     store().save(set);
@@ -268,8 +269,8 @@ void tst_SavedFilters::appliedWithoutWhatTheOperatorNoLongerSees()
         });
     QCOMPARE(sink.texts,
         QStringList { QStringLiteral(
-            "Os filtros \"Antigas\" foram aplicados sem o que você não vê mais: filiais 9999; "
-            "produtos NAOHA.") });
+            "Os filtros \"Antigas\" foram aplicados sem o que você não vê mais: o relatório "
+            "\"Relatório apagado\"; filiais 9999; produtos NAOHA.") });
     QVERIFY(form->rbtListaFili->isChecked());
     QCOMPARE(Access::stListaFili(*form), QStringLiteral("_0001_"));
     QCOMPARE(Access::stListaProd(*form), products);

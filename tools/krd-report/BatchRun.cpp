@@ -95,12 +95,13 @@ void pickLists(TfrmPesqConsProd &form, const BatchOptions &options, StderrSink &
 }
 
 // The operator's saved set, as the screen applies it, then the options given
-// in place of its fields.
+// in place of its fields. A scheduled run leaves the order of the operator's
+// list as the screen's use made it.
 void applySavedFilters(TfrmPesqConsProd &form, const BatchOptions &options, StderrSink &sink)
 {
     {
         const auto named = sink.naming(QStringLiteral("--filters"));
-        form.applySavedFilters(options.filters);
+        form.applySavedFilters(options.filters, false);
     }
     const ConsumptionRequest request = options.over(form.requestOfForm(), DataProc(FiliProc()));
     if (options.given.contains(QLatin1String("report")) || !options.scope) {
