@@ -467,7 +467,10 @@ void tst_KrdReport::runsASavedSet()
     while (products.next())
         set.request.products.selection += products.value(0).toString() + u'_';
     products.finish();
-    SavedFilters(db, QString::fromLatin1(DemoLoader::operatorAll)).save(set);
+    SavedFilters own(db, QString::fromLatin1(DemoLoader::operatorAll));
+    own.save(set);
+    set.name = QStringLiteral("Usado na tela");
+    own.save(set);
     set.name = QStringLiteral("Só do outro");
     SavedFilters(db, QStringLiteral("OUTRO")).save(set);
 
@@ -488,6 +491,8 @@ void tst_KrdReport::runsASavedSet()
     QVERIFY2(scope.contains(counts), qPrintable(scope));
     if (exitCode == 0)
         QVERIFY2(scope.contains(QStringLiteral("\"days\": 7")), qPrintable(scope));
+    // A scheduled run leaves the order of use as the screen made it.
+    QCOMPARE(own.list().constFirst().name, QStringLiteral("Usado na tela"));
     QCOMPARE(planRows(), 0);
 }
 
