@@ -66,6 +66,8 @@ void TfrmPesqConsProd::sbtFiltrosClick()
     QPointer<SavedFiltersDialog> dialog = new SavedFiltersDialog(
         storeOfSession(), [this] { return filterSetOfForm(); }, this);
     const bool chosen = dialog->exec() == QDialog::Accepted;
+    // Without a window manager nothing gives the activation back to the form.
+    window()->activateWindow();
     const QString name = dialog ? dialog->chosenName() : QString();
     delete dialog.data();
     if (chosen && !name.isEmpty())
