@@ -147,4 +147,8 @@ void TfrmPesqConsProd::applyFilterSet(const FilterSet &set)
         MessageSink::tell(MessageSink::Kind::Warning,
             QStringLiteral("Os filtros \"%1\" foram aplicados sem o que você não vê mais: %2.")
                 .arg(set.name, left.join(QStringLiteral("; "))));
+    // The dishes' names, as leaving their fields shows them; last, as a dish
+    // no longer there stops here with its own message.
+    Vd_Prato(medPratoIni);
+    Vd_Prato(medPratoFin);
 }

@@ -253,6 +253,7 @@ void tst_SavedFilters::appliedWithoutWhatTheOperatorNoLongerSees()
     set.name = QStringLiteral("Antigas");
     set.period = QStringLiteral("hoje");
     set.request.reportName = QStringLiteral("Relatório apagado");
+    set.request.dishFrom = QStringLiteral("0010001");
     set.request.branches = { false, QStringLiteral("_0001_9999_") };
     set.request.products = { false, products + QStringLiteral("NAOHA_") };
     store().save(set);
@@ -273,6 +274,7 @@ void tst_SavedFilters::appliedWithoutWhatTheOperatorNoLongerSees()
             "\"Relatório apagado\"; filiais 9999; produtos NAOHA.") });
     QVERIFY(form->rbtListaFili->isChecked());
     QCOMPARE(Access::stListaFili(*form), QStringLiteral("_0001_"));
+    QVERIFY(!form->edtNmPratoIni->text().isEmpty()); // the dish looked up as its field's exit does
     QCOMPARE(Access::stListaProd(*form), products);
 }
 
