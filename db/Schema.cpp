@@ -328,6 +328,23 @@ QStringList deviceCookieTable()
     };
 }
 
+// FILTROSALVO: the filter sets each operator saved on the consumption
+// screen, the request as JSON (DSFILTRO); NRUSO grows with each use, so the
+// last used set has the highest; IDABERTURA 'S' marks the one the screen
+// opens with (one per operator at most).
+QStringList savedFilterTable()
+{
+    return {
+        QStringLiteral("CREATE TABLE FILTROSALVO ("
+                       " CDOPERADOR VARCHAR(10) NOT NULL,"
+                       " NMFILTRO VARCHAR(60) NOT NULL,"
+                       " DSFILTRO TEXT NOT NULL,"
+                       " IDABERTURA CHAR(1) NOT NULL,"
+                       " NRUSO INTEGER NOT NULL,"
+                       " PRIMARY KEY (CDOPERADOR, NMFILTRO))"),
+    };
+}
+
 } // namespace
 
 const std::vector<Schema::Migration> &Schema::migrations()
@@ -361,6 +378,7 @@ const std::vector<Schema::Migration> &Schema::migrations()
         // arguments), so that the id sent again with another call is refused.
         { 12, QStringLiteral("the call each plan request names"),
             { QStringLiteral("ALTER TABLE REQUISICAOSERV ADD COLUMN DSASSINATURA VARCHAR(64)") } },
+        { 13, QStringLiteral("filter sets saved by each operator"), savedFilterTable() },
     };
     return list;
 }
@@ -409,5 +427,6 @@ QStringList Schema::allTables()
         QStringLiteral("CONSPLANSERV"), QStringLiteral("CONSPLANSERVALFA"),
         QStringLiteral("LISTAPRODCAB"), QStringLiteral("LISTAPROD"), QStringLiteral("SESSAOSERV"),
         QStringLiteral("RELATORIO"), QStringLiteral("LOGINFALHA"), QStringLiteral("REQUISICAOSERV"),
-        QStringLiteral("TURNOSERV"), QStringLiteral("DISPOSITIVOSERV") };
+        QStringLiteral("TURNOSERV"), QStringLiteral("DISPOSITIVOSERV"),
+        QStringLiteral("FILTROSALVO") };
 }

@@ -11,6 +11,7 @@
 #include <QEvent>
 #include <QKeyEvent>
 #include <QRadioButton>
+#include <QToolButton>
 #include <functional>
 
 namespace {
@@ -145,4 +146,6 @@ void TfrmPesqConsProd::connectFilterHandlers()
     sbtFilial->OnClick = [this](QObject *sender) { sbtFilialClick(sender); };
     sbtServico->OnClick = [this](QObject *sender) { sbtServicoClick(sender); };
     sbtProduto->OnClick = [this](QObject *sender) { sbtProdutoClick(sender); };
+    QObject::connect(sbtFiltros, &QToolButton::clicked, this,
+        [this] { vrx::guard([this] { sbtFiltrosClick(); }); });
 }

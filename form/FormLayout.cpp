@@ -26,6 +26,7 @@
 #include <QShowEvent>
 #include <QStyle>
 #include <QStyleFactory>
+#include <QToolButton>
 #include <type_traits>
 
 namespace {
@@ -207,7 +208,13 @@ void TfrmPesqConsProd::adjustBaseComponents()
     panRelat->resize(495, panRelat->height());
     panRelat->SetCaption(QStringLiteral("panRelat"));
     lblRelat->resize(57, lblRelat->height());
-    cbbReportNames->setGeometry(66, cbbReportNames->y(), 427, cbbReportNames->height());
+    cbbReportNames->setGeometry(66, cbbReportNames->y(), 327, cbbReportNames->height());
+    sbtFiltros = place<QToolButton>(
+        panRelat, "sbtFiltros", { 397, cbbReportNames->y(), 96, cbbReportNames->height() }, font8);
+    sbtFiltros->setText(QStringLiteral("&Filtros salvos"));
+    sbtFiltros->setToolTip(QStringLiteral(
+        "Filtros salvos (Alt+F): salvar os filtros da tela com um nome, aplicar, renomear ou "
+        "excluir"));
 }
 
 // The group of branches and the branch choice, as bands across the filter area.
@@ -373,6 +380,7 @@ void TfrmPesqConsProd::buildTabOrder()
         grbDadosRel,
         panRelat,
         cbbReportNames,
+        sbtFiltros,
         panGrupo,
         medCdGrupo,
         edtNmGrupo,

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "request/ConsumptionRequest.h"
+#include "request/FilterSet.h"
 #include "request/RequestRules.h"
 #include "services/dadosgerrel/TfrmDadosGerRel.h"
 
@@ -18,6 +19,7 @@ class QListWidget;
 class QRadioButton;
 class QShowEvent;
 class QStackedWidget;
+class QToolButton;
 class QWidget;
 
 class TADOIBQuery;
@@ -48,6 +50,7 @@ public:
     ~TfrmPesqConsProd() override;
 
     // Filter area: group of branches
+    QToolButton *sbtFiltros = nullptr; // "Filtros salvos", beside the report list
     QFrame *panGrupo = nullptr;
     QLabel *lblGrupFili = nullptr;
     TMaskEdit *medCdGrupo = nullptr;
@@ -190,6 +193,16 @@ public:
     // Sets the controls to `request` (a run without a screen); a list's
     // selection only when the request holds one.
     void applyRequest(const ConsumptionRequest &request);
+
+    // Saved filter sets (form/SavedFilterSets.cpp), of the session's operator.
+    FilterSet filterSetOfForm() const; // the current filters, no name, dates as shown
+    void sbtFiltrosClick(); // the "Filtros salvos" dialog
+    // Applies the set of that name, with `recordUse` as the last used; a
+    // refusal when there is none.
+    void applySavedFilters(const QString &name, bool recordUse = true);
+    // The keys the pickers no longer offer are left out, with one warning naming them.
+    void applyFilterSet(const FilterSet &set);
+    void applyOpeningFilters(); // the set marked to open with, if any
 
     // Whole-form validation of the output commands (form/Validation.cpp):
     // the request's rules; returns when every filter is valid, else raises

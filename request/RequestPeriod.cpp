@@ -24,6 +24,15 @@ QStringList names()
         QStringLiteral("proxima-semana"), QStringLiteral("mes"), QStringLiteral("proximo-mes") };
 }
 
+QString label(const QString &name)
+{
+    static const QStringList labels { QStringLiteral("Hoje"), QStringLiteral("Amanhã"),
+        QStringLiteral("Esta semana"), QStringLiteral("Próxima semana"), QStringLiteral("Este mês"),
+        QStringLiteral("Próximo mês") };
+    const qsizetype index = names().indexOf(name);
+    return index < 0 || index >= labels.size() ? name : labels.at(index);
+}
+
 std::optional<Days> of(const QString &name, const QDate &day)
 {
     if (!day.isValid())

@@ -16,6 +16,8 @@ struct Days
 };
 
 QStringList names();
+// The name as the screen shows it ("Próxima semana"); the name itself when unknown.
+QString label(const QString &name);
 // Nothing for a name that is not one of names().
 std::optional<Days> of(const QString &name, const QDate &day);
 

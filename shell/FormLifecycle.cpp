@@ -5,6 +5,7 @@
 #include "platform/rpc/RpcError.h"
 #include "platform/widgets/TMaskEdit.h"
 #include "services/vrx/BusyAnimation.h"
+#include "services/vrx/HandlerGuard.h"
 #include "services/vrx/SessionFunctions.h"
 #include "services/vrx/SessionServices.h"
 #include "services/vrx/SetChildEnabled.h"
@@ -73,6 +74,11 @@ void TfrmPesqConsProd::FormActivate(QObject *Sender)
     boPrimAtiv = false;
     AtualizaLocalCache({ QStringLiteral("FILIAL"), QStringLiteral("SERVICO") });
     TfrmDadosGerRel::FormActivate(Sender);
+    // The operator's set to open with replaces the defaults on the screen (a
+    // run without a screen states its own filters); a failure to apply it
+    // leaves the defaults and the form open.
+    if (isVisible())
+        vrx::guard([this] { applyOpeningFilters(); });
 }
 
 void TfrmPesqConsProd::FormClose(QObject *Sender, TCloseAction &Action)

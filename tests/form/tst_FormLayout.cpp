@@ -22,6 +22,7 @@
 #include <QStyleOptionButton>
 #include <QStyleOptionGroupBox>
 #include <QTest>
+#include <QToolButton>
 #include <functional>
 #include <memory>
 
@@ -60,7 +61,8 @@ const ControlRow controls[] = {
     { "bvlSeparator", "TBevel", "grbDadosRel", { 2, 37, 495, 4 }, noTab, nullptr, 11, false, "enabled nofocus" },
     { "panRelat", "TPanel", "grbDadosRel", { 2, 15, 495, 22 }, 0, "panRelat", 11, false, "enabled nofocus" },
     { "lblRelat", "QLabel", "panRelat", { 6, 4, 57, 13 }, noTab, "Relatório", 11, false, "enabled nofocus" },
-    { "cbbReportNames", "QComboBox", "panRelat", { 66, 0, 427, 21 }, 0, nullptr, 11, false, "enabled" },
+    { "cbbReportNames", "QComboBox", "panRelat", { 66, 0, 327, 21 }, 0, nullptr, 11, false, "enabled" },
+    { "sbtFiltros", "QToolButton", "panRelat", { 397, 0, 96, 21 }, 1, "&Filtros salvos", 11, false, "enabled" },
     // The hidden list boxes of the command bar
     { "lsbCdPossiveis", "QListWidget", "panMenu", { 12, 140, 26, 13 }, 2, nullptr, 11, false, "enabled hidden" },
     { "lsbCdEscolhidos", "QListWidget", "panMenu", { 13, 156, 28, 21 }, 3, nullptr, 11, false, "enabled hidden" },
@@ -209,6 +211,10 @@ QString captionClipping(const QWidget *widget)
         const QRect label = box->style()->subControlRect(
             QStyle::CC_GroupBox, &option, QStyle::SC_GroupBoxLabel, box);
         room = QRect(label.topLeft(), QPoint(box->width() - 1, label.bottom()));
+    } else if (qobject_cast<const QToolButton *>(widget)) {
+        // A tool button draws its text centred inside its frame.
+        const int frame = widget->style()->pixelMetric(QStyle::PM_DefaultFrameWidth);
+        room = widget->rect().adjusted(frame, 0, -frame, 0);
     }
     if (metrics.horizontalAdvance(text) > room.width())
         return QStringLiteral("needs %1 pixels across, has %2")
@@ -647,7 +653,7 @@ void tst_FormLayout::tabWalksTheFiltersInLayoutOrder()
     }
     const QStringList expected { "medCdGrupo", "rbtTodosFili", "depDataInic", "depDataFina",
         "rbtTodosServ", "rdgOrdena", "medPratoIni", "medPratoFin", "chkCardapio", "chkPercapita",
-        "chkFixo", "rbtListaProd", "cbbReportNames", "medCdGrupo" };
+        "chkFixo", "rbtListaProd", "cbbReportNames", "sbtFiltros", "medCdGrupo" };
     QCOMPARE(walk, expected);
 }
 

@@ -7,6 +7,7 @@
 #include "contract/RemoteMethods.h"
 #include "db/DemoLoader.h"
 #include "platform/rpc/RpcClient.h"
+#include "request/SavedFilters.h"
 #include "tests/common/TestDatabase.h"
 #include "tests/common/TestPaths.h"
 #include "tests/common/TestServer.h"
@@ -47,6 +48,8 @@ private slots:
     void onePlanAndFilePerBranch();
     void scopeCountsWhatThePlanWrites_data();
     void scopeCountsWhatThePlanWrites();
+    void runsASavedSet_data();
+    void runsASavedSet();
 
 private:
     Outcome run(
@@ -412,6 +415,84 @@ void tst_KrdReport::scopeCountsWhatThePlanWrites()
     client.call(PesqConsProdContract::delConsPlan().qualifiedName(), plans);
     QList<rpc::Argument> lists { { answer.value(1), true } };
     client.call(PesqConsProdContract::delLista().qualifiedName(), lists);
+    QCOMPARE(planRows(), 0);
+}
+
+void tst_KrdReport::runsASavedSet_data()
+{
+    QTest::addColumn<QStringList>("extra");
+    QTest::addColumn<int>("exitCode");
+    QTest::addColumn<QString>("counts"); // in the scope printed
+    QTest::addColumn<QString>("message"); // on stderr
+
+    const QString left
+        = QStringLiteral("Os filtros \"Semana 1\" foram aplicados sem o que você não vê mais: "
+                         "filiais 9999.");
+    QTest::newRow("the set, a branch gone")
+        << QStringList { QStringLiteral("--filters"), QStringLiteral("Semana 1") } << 0
+        << QStringLiteral("\"branches\": 1, \"services\": 3, \"products\": 266, \"dishes\"")
+        << left;
+    QTest::newRow("the options given in place of the set's")
+        << QStringList { QStringLiteral("--filters"), QStringLiteral("Semana 1"),
+               QStringLiteral("--branches"), QStringLiteral("0001,0002"),
+               QStringLiteral("--all-products") }
+        << 0 << QStringLiteral("\"branches\": 2, \"services\": 6, \"products\": 1946") << left;
+    QTest::newRow("another operator's set")
+        << QStringList { QStringLiteral("--filters"), QStringLiteral("Só do outro") } << 1
+        << QString()
+        << QStringLiteral("--filters: Não há filtros salvos com o nome \"Só do outro\".");
+}
+
+// A set the operator saved on the screen, run by name: its period relative
+// to the session branch's processing date, its lists without what the
+// operator no longer sees.
+void tst_KrdReport::runsASavedSet()
+{
+    QFETCH(QStringList, extra);
+    QFETCH(int, exitCode);
+    QFETCH(QString, counts);
+    QFETCH(QString, message);
+    QSqlDatabase db = QSqlDatabase::database(QStringLiteral("check"));
+    FilterSet set;
+    set.name = QStringLiteral("Semana 1");
+    set.period = QStringLiteral("semana");
+    set.request.branches = { false, QStringLiteral("_0001_9999_") };
+    set.request.menu = true;
+    set.request.perCapita = false;
+    set.request.fixed = false;
+    QSqlQuery products(db);
+    QVERIFY(products.exec(QStringLiteral(
+        "SELECT CDPRODUTO FROM PRODUTO WHERE CDARVPROD LIKE '01%' AND CDNVPRODUTO = 3")));
+    set.request.products = { false, QStringLiteral("_") };
+    while (products.next())
+        set.request.products.selection += products.value(0).toString() + u'_';
+    products.finish();
+    SavedFilters own(db, QString::fromLatin1(DemoLoader::operatorAll));
+    own.save(set);
+    set.name = QStringLiteral("Usado na tela");
+    own.save(set);
+    set.name = QStringLiteral("Só do outro");
+    SavedFilters(db, QStringLiteral("OUTRO")).save(set);
+
+    QStringList arguments = baseArguments(QString());
+    for (const char *option : { "--out", "--report", "--from", "--to" })
+        arguments.remove(arguments.indexOf(QLatin1String(option)), 2);
+    QProcess process;
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    environment.insert(QStringLiteral("KRD_PASSWORD"), QStringLiteral("supervisor"));
+    process.setProcessEnvironment(environment);
+    process.start(TestPaths::binDir() + QStringLiteral("/krd-report"),
+        arguments + extra + QStringList { QStringLiteral("--scope") });
+    QVERIFY(process.waitForFinished(120000));
+    const QString errors = QString::fromUtf8(process.readAllStandardError());
+    QVERIFY2(errors.contains(message), qPrintable(errors));
+    QCOMPARE(process.exitCode(), exitCode);
+    const QString scope = QString::fromUtf8(process.readAllStandardOutput()).trimmed();
+    QVERIFY2(scope.contains(counts), qPrintable(scope));
+    if (exitCode == 0)
+        QVERIFY2(scope.contains(QStringLiteral("\"days\": 7")), qPrintable(scope));
+    // A scheduled run leaves the order of use as the screen made it.
+    QCOMPARE(own.list().constFirst().name, QStringLiteral("Usado na tela"));
     QCOMPARE(planRows(), 0);
 }
 

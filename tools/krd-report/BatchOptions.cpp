@@ -129,9 +129,13 @@ bool BatchOptions::parse(
         QStringLiteral("Em vez do relatório, imprime o alcance do pedido num objeto JSON "
                        "(filiais, serviços, produtos, pratos, dias e linhas estimadas do "
                        "plano), sem pedir plano; --report e --out não são necessários."));
+    const QCommandLineOption filters = valued("filters",
+        "Os filtros salvos com este nome pelo operador na tela; as outras opções dadas valem em "
+        "lugar das dos filtros.",
+        "NOME");
     parser.addOptions({ helpOption, versionOption, db, server, serverCa, oper, branch, passwordFile,
         report, from, to, period, group, branches, services, products, allProducts, dishFrom,
-        dishTo, kinds, order, out, textPages, perBranch, scope });
+        dishTo, kinds, order, out, textPages, perBranch, scope, filters });
 
     if (!parser.parse(arguments))
         return fail(error, parseError(parser));
@@ -156,11 +160,16 @@ bool BatchOptions::parse(
     if (named && (parser.isSet(from) || parser.isSet(to)))
         return fail(error, QStringLiteral("--period: não use junto com --from e --to."));
     const bool scoped = parser.isSet(scope);
+    const bool saved = parser.isSet(filters);
     QList<const QCommandLineOption *> required { &db, &oper };
     if (!scoped)
-        required << &report << &out;
-    if (!named)
+        required << &out;
+    if (!scoped && !saved)
+        required << &report;
+    if (!named && !saved)
         required << &from << &to;
+    if (saved)
+        required << &filters;
     for (const QCommandLineOption *option : required) {
         if (parser.value(*option).trimmed().isEmpty())
             return fail(
@@ -217,6 +226,14 @@ bool BatchOptions::parse(
     result.outFile = parser.value(out).trimmed();
     result.textPages = parser.isSet(textPages);
     result.scope = scoped;
+    result.filters = parser.value(filters).trimmed();
+    for (const QString &name : parser.optionNames()) {
+        for (const QCommandLineOption *option : { &report, &from, &to, &period, &group, &branches,
+                 &services, &products, &allProducts, &dishFrom, &dishTo, &kinds, &order }) {
+            if (option->names().contains(name))
+                result.given << option->names().constLast();
+        }
+    }
     result.perBranch = parser.isSet(perBranch);
     if (result.perBranch && !result.outFile.contains(QLatin1String(branchField)))
         return fail(error,
@@ -258,6 +275,43 @@ ConsumptionRequest BatchOptions::request(const QDate &processingDate) const
     request.order
         = orderByName ? ConsumptionRequest::Order::Alphabetical : ConsumptionRequest::Order::Code;
     return request;
+}
+
+ConsumptionRequest BatchOptions::over(ConsumptionRequest saved, const QDate &processingDate) const
+{
+    const ConsumptionRequest own = request(processingDate);
+    const auto given
+        = [this](const char *name) { return this->given.contains(QLatin1String(name)); };
+    if (given("report"))
+        saved.reportName = own.reportName;
+    if (given("from") || given("period")) {
+        saved.dateFromText = own.dateFromText;
+        saved.dateFrom = own.dateFrom;
+    }
+    if (given("to") || given("period")) {
+        saved.dateToText = own.dateToText;
+        saved.dateTo = own.dateTo;
+    }
+    if (given("group"))
+        saved.groupCode = own.groupCode;
+    if (given("branches"))
+        saved.branches = own.branches;
+    if (given("services"))
+        saved.services = own.services;
+    if (given("products") || given("all-products"))
+        saved.products = own.products;
+    if (given("dish-from"))
+        saved.dishFrom = own.dishFrom;
+    if (given("dish-to"))
+        saved.dishTo = own.dishTo;
+    if (given("kinds")) {
+        saved.menu = own.menu;
+        saved.perCapita = own.perCapita;
+        saved.fixed = own.fixed;
+    }
+    if (given("order"))
+        saved.order = own.order;
+    return saved;
 }
 
 QString BatchOptions::optionOf(const RequestRules::Fault &fault) const

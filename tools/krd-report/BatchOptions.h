@@ -34,6 +34,8 @@ struct BatchOptions
     QString outFile;
     bool textPages = false; // a .txt in pages with headings and form feeds
     bool scope = false; // print the request's scope (RequestScope) instead of a report
+    QString filters; // the name of one of the operator's saved filter sets; empty: none
+    QStringList given; // the long names of the options on the command line
     bool perBranch = false; // one file per branch, outFile naming it by branchField
     static constexpr char branchField[] = "{filial}";
 
@@ -50,6 +52,9 @@ struct BatchOptions
     // session branch's) when a name was given; the lists "all" or "Lista"
     // with nothing picked yet (the form's pickers take the keys).
     ConsumptionRequest request(const QDate &processingDate) const;
+    // `saved` (a saved set's request, its lists as picked) with the fields
+    // of the options given on the command line in place of the set's.
+    ConsumptionRequest over(ConsumptionRequest saved, const QDate &processingDate) const;
     // The option a fault of the request's rules is at, "--from"; empty for
     // none.
     QString optionOf(const RequestRules::Fault &fault) const;

@@ -94,6 +94,23 @@ void pickLists(TfrmPesqConsProd &form, const BatchOptions &options, StderrSink &
     form.pickBatchLists({}, {}, options.products);
 }
 
+// The operator's saved set, as the screen applies it, then the options given
+// in place of its fields. A scheduled run leaves the order of the operator's
+// list as the screen's use made it.
+void applySavedFilters(TfrmPesqConsProd &form, const BatchOptions &options, StderrSink &sink)
+{
+    {
+        const auto named = sink.naming(QStringLiteral("--filters"));
+        form.applySavedFilters(options.filters, false);
+    }
+    const ConsumptionRequest request = options.over(form.requestOfForm(), DataProc(FiliProc()));
+    if (options.given.contains(QLatin1String("report")) || !options.scope) {
+        const auto named = sink.naming(QStringLiteral("--report"));
+        chooseReport(form, request.reportName);
+    }
+    form.applyRequest(request);
+}
+
 // The screen's checks in its order, the first fault named by its option.
 void checkRequest(TfrmPesqConsProd &form, const BatchOptions &options, StderrSink &sink)
 {
@@ -240,11 +257,15 @@ int BatchRun::runLoggedIn(const QString &password)
         QPointer<TfrmPesqConsProd> form = TfrmDadosGerRel::create<TfrmPesqConsProd>();
         const auto closeForm = qScopeGuard([&form] { close(form); });
         activate(*form);
-        if (!m_options.reportName.isEmpty() || !m_options.scope) {
-            const auto named = sink.naming(QStringLiteral("--report"));
-            chooseReport(*form, m_options.reportName);
+        if (m_options.filters.isEmpty()) {
+            if (!m_options.reportName.isEmpty() || !m_options.scope) {
+                const auto named = sink.naming(QStringLiteral("--report"));
+                chooseReport(*form, m_options.reportName);
+            }
+            form->applyRequest(m_options.request(DataProc(FiliProc())));
+        } else {
+            applySavedFilters(*form, m_options, sink);
         }
-        form->applyRequest(m_options.request(DataProc(FiliProc())));
         {
             const auto named = sink.naming(QStringLiteral("--group"));
             form->Vd_GrupFili();
