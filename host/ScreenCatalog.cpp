@@ -23,6 +23,7 @@ QList<ScreenCatalog::Entry> ScreenCatalog::entries(const QString &modulesDir)
     const QStringList files
         = QDir(modulesDir).entryList({ QStringLiteral("PKG_*.so") }, QDir::Files, QDir::Name);
     for (const QString &file : files) {
+        Q_ASSERT(file.endsWith(QLatin1String(".so"))); // the filter's suffix, chopped below
         const QString package = file.chopped(3);
         const bool known = std::any_of(result.cbegin(), result.cend(),
             [&](const Entry &entry) { return entry.package == package; });

@@ -11,6 +11,7 @@
 bool ServerOptions::readNumber(const QCommandLineParser &parser, const QString &name, qint64 low,
     qint64 high, qint64 *value, QString *error)
 {
+    Q_ASSERT(low <= high);
     if (!parser.isSet(name))
         return true;
     bool ok = false;

@@ -32,6 +32,7 @@ void addPlanOptions(QCommandLineParser &parser)
 
 ModuleOptions planOptions(const std::shared_ptr<ModuleSettings> &settings)
 {
+    Q_ASSERT(settings);
     const auto read = [settings](const QCommandLineParser &parser, QString *error) {
         qint64 days = settings->maxPeriodDays;
         qint64 delay = settings->testPlanDelayMs;
