@@ -54,6 +54,7 @@ extern "C" Q_DECL_EXPORT void IniProc()
         form = new TfrmTelaTeste;
         QMdiSubWindow *window = mdiArea()->addSubWindow(form);
         window->setAttribute(Qt::WA_DeleteOnClose);
+        window->resize(320, 160);
     }
     form->parentWidget()->show();
     form->parentWidget()->raise();
