@@ -17,7 +17,14 @@ set(krd_client_libs krdwidgets krdreports krdhelp vrxcore vrx dadosgerrel)
 set_target_properties(krd-server krd-host krd-db krd-report PROPERTIES
     INSTALL_RPATH "$ORIGIN/../${KRD_INSTALL_LIBDIR}")
 set_target_properties(${krd_common_libs} ${krd_client_libs} PROPERTIES INSTALL_RPATH "$ORIGIN")
-set_target_properties(PKG_KRD06300 PROPERTIES INSTALL_RPATH "$ORIGIN/..")
+get_property(krd_screens GLOBAL PROPERTY KRD_SCREENS)
+set(krd_screen_packages "")
+foreach(screen ${krd_screens})
+    string(REPLACE "|" ";" fields "${screen}")
+    list(GET fields 2 package)
+    list(APPEND krd_screen_packages ${package})
+endforeach()
+set_target_properties(${krd_screen_packages} PROPERTIES INSTALL_RPATH "$ORIGIN/..")
 
 # Four packages: krd-common (the libraries that server and client share),
 # krd-server (krd-server, krd-db, the service), krd-client (krd-host, the
@@ -27,8 +34,15 @@ install(TARGETS ${krd_common_libs} LIBRARY DESTINATION ${KRD_INSTALL_LIBDIR} COM
 install(TARGETS krd-server krd-db RUNTIME DESTINATION bin COMPONENT server)
 install(TARGETS krd-host RUNTIME DESTINATION bin COMPONENT client)
 install(TARGETS ${krd_client_libs} LIBRARY DESTINATION ${KRD_INSTALL_LIBDIR} COMPONENT client)
-install(TARGETS PKG_KRD06300 LIBRARY DESTINATION ${KRD_INSTALL_MODULESDIR} COMPONENT client)
-install(DIRECTORY help/ DESTINATION ${KRD_INSTALL_HELPDIR} COMPONENT client)
+# The screens of krd_add_screen() but its TEST_ONLY ones: each package with
+# its menu entry, and its help topics.
+foreach(package ${krd_screen_packages})
+    install(TARGETS ${package} LIBRARY DESTINATION ${KRD_INSTALL_MODULESDIR} COMPONENT client)
+    install(FILES ${KRD_MODULES_DIR}/${package}.title DESTINATION ${KRD_INSTALL_MODULESDIR}
+        COMPONENT client)
+endforeach()
+get_property(krd_screen_help GLOBAL PROPERTY KRD_SCREEN_HELP)
+install(DIRECTORY ${krd_screen_help} DESTINATION ${KRD_INSTALL_HELPDIR} COMPONENT client)
 install(TARGETS krd-report RUNTIME DESTINATION bin COMPONENT report)
 install(PROGRAMS deploy/krd-with-options DESTINATION ${KRD_INSTALL_LIBDIR} COMPONENT common)
 

@@ -15,9 +15,9 @@
 #include <QScreen>
 #include <stdexcept>
 
-Q_LOGGING_CATEGORY(lcHost, "krd.host")
-
 namespace {
+
+Q_LOGGING_CATEGORY(lcHost, "krd.host")
 
 [[noreturn]] void fail(const QString &message)
 {

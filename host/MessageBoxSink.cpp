@@ -5,12 +5,12 @@
 #include <QMessageBox>
 
 namespace {
-Q_LOGGING_CATEGORY(lcMessages, "krd.host.messages")
+Q_LOGGING_CATEGORY(lcMessageBoxes, "krd.host.messages")
 } // namespace
 
 void MessageBoxSink::show(Kind kind, const QString &text)
 {
-    qCInfo(lcMessages).noquote() << "message box:" << text.left(200);
+    qCInfo(lcMessageBoxes).noquote() << "message box:" << text.left(200);
     const QString title = QApplication::applicationDisplayName();
     switch (kind) {
     case Kind::Error:

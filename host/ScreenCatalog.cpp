@@ -1,6 +1,7 @@
 #include "host/ScreenCatalog.h"
 
 #include <QDir>
+#include <QFile>
 #include <algorithm>
 
 QString ScreenCatalog::Entry::menuText() const
@@ -8,12 +9,12 @@ QString ScreenCatalog::Entry::menuText() const
     return title.isEmpty() ? code : code + QStringLiteral(" - ") + title;
 }
 
-QList<ScreenCatalog::Entry> ScreenCatalog::knownScreens()
+QString ScreenCatalog::titleBeside(const QString &modulesDir, const QString &package)
 {
-    return {
-        { QStringLiteral("KRD06300"), QStringLiteral("Pesquisa de Consumo de Produtos"),
-            QStringLiteral("PKG_KRD06300") },
-    };
+    QFile file(QDir(modulesDir).filePath(package + QStringLiteral(".title")));
+    if (!file.open(QIODevice::ReadOnly | QIODevice::Text))
+        return QString();
+    return QString::fromUtf8(file.readLine()).trimmed();
 }
 
 QList<ScreenCatalog::Entry> ScreenCatalog::entries(const QString &modulesDir)
@@ -22,11 +23,12 @@ QList<ScreenCatalog::Entry> ScreenCatalog::entries(const QString &modulesDir)
     const QStringList files
         = QDir(modulesDir).entryList({ QStringLiteral("PKG_*.so") }, QDir::Files, QDir::Name);
     for (const QString &file : files) {
+        Q_ASSERT(file.endsWith(QLatin1String(".so"))); // the filter's suffix, chopped below
         const QString package = file.chopped(3);
         const bool known = std::any_of(result.cbegin(), result.cend(),
             [&](const Entry &entry) { return entry.package == package; });
         if (!known)
-            result << Entry { package.mid(4), QString(), package };
+            result << Entry { package.mid(4), titleBeside(modulesDir, package), package };
     }
     std::sort(result.begin(), result.end(),
         [](const Entry &a, const Entry &b) { return a.code < b.code; });

@@ -39,7 +39,7 @@ deb() { echo "$build/packages/$1_${version}_$arch.deb"; }
 declare -A files=(
     [krd-common]="usr/lib/krd/libkrddata.so usr/lib/krd/libkrdrpc.so usr/lib/krd/krd-with-options"
     [krd-server]="usr/bin/krd-server usr/bin/krd-db etc/krd/krd-server.conf lib/systemd/system/krd-server.service usr/share/man/man1/krd-server.1.gz usr/share/man/man1/krd-db.1.gz"
-    [krd-client]="usr/bin/krd-host usr/lib/krd/libvrx.so usr/lib/krd/libdadosgerrel.so usr/lib/krd/libkrdreports.so usr/lib/krd/libkrdwidgets.so usr/lib/krd/libkrdhelp.so usr/lib/krd/modules/PKG_KRD06300.so usr/share/krd/help/Krdhelp usr/share/man/man1/krd-host.1.gz"
+    [krd-client]="usr/bin/krd-host usr/lib/krd/libvrx.so usr/lib/krd/libdadosgerrel.so usr/lib/krd/libkrdreports.so usr/lib/krd/libkrdwidgets.so usr/lib/krd/libkrdhelp.so usr/lib/krd/modules/PKG_KRD06300.so usr/lib/krd/modules/PKG_KRD06300.title usr/share/krd/help/Krdhelp usr/share/man/man1/krd-host.1.gz"
     [krd-report]="usr/bin/krd-report lib/systemd/system/krd-report@.service lib/systemd/system/krd-report@.timer etc/krd/reports/lista-de-compras-semanal-por-filial.conf usr/share/man/man1/krd-report.1.gz"
 )
 declare -A depends=(
@@ -67,6 +67,10 @@ for package in krd-common krd-server krd-client krd-report; do
             sh -n "$script" || fail "$package: $(basename "$script") is not valid sh"
         fi
     done
+    # The screens built for the tests only (krd_add_screen TEST_ONLY) ship nowhere.
+    if grep -q 'KRD99' "$work/$package.list"; then
+        fail "$package holds a test screen: $(grep 'KRD99' "$work/$package.list" | head -1)"
+    fi
     dpkg-deb -x "$file" "$root"
     echo "check-packages: $package $version: $(wc -l <"$work/$package.list") entries; Depends: $package_depends"
 done

@@ -68,7 +68,10 @@ int runServer(int argc, char *argv[], const QList<ServerModule> &modules)
 
     ServerOptions options;
     QString error;
-    if (!ServerOptions::parse(app.arguments(), &options, &error))
+    QList<ModuleOptions> moduleOptions;
+    for (const ServerModule &module : modules)
+        moduleOptions.append(module.options);
+    if (!ServerOptions::parse(app.arguments(), &options, &error, moduleOptions))
         return failStart(error + QStringLiteral(" (see --help)"), 2);
     const DatabaseUrl &url = options.database;
     error = checkDatabase(url);

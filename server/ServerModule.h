@@ -17,11 +17,14 @@ struct PurgeJob
     std::function<int(QSqlDatabase db, int hours)> run;
 };
 
-// What a remote data module's library gives the server: its methods, and the
-// purge jobs of the rows it leaves behind (none for a module that keeps none).
+// What a remote data module's library gives the server: its methods, the
+// purge jobs of the rows it leaves behind (none for a module that keeps none)
+// and its own options (none for a module that has none).
 struct ServerModule
 {
-    // Registers the module's methods, given the server's options.
+    // Registers the module's methods, given the server's options; called
+    // after `options` read the module's own.
     std::function<void(rpc::Dispatcher &dispatcher, const ServerOptions &options)> registerMethods;
     QList<PurgeJob> purgeJobs;
+    ModuleOptions options;
 };

@@ -4,14 +4,14 @@
 
 #include <QCommandLineParser>
 #include <QThread>
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 
-namespace {
-
-bool readNumber(const QCommandLineParser &parser, const QString &name, qint64 low, qint64 high,
-    qint64 *value, QString *error)
+bool ServerOptions::readNumber(const QCommandLineParser &parser, const QString &name, qint64 low,
+    qint64 high, qint64 *value, QString *error)
 {
+    Q_ASSERT(low <= high);
     if (!parser.isSet(name))
         return true;
     bool ok = false;
@@ -27,8 +27,6 @@ bool readNumber(const QCommandLineParser &parser, const QString &name, qint64 lo
     *value = number;
     return true;
 }
-
-} // namespace
 
 bool ServerOptions::parseListen(const QString &text, QString *host, quint16 *port)
 {
@@ -49,7 +47,8 @@ bool ServerOptions::parseListen(const QString &text, QString *host, quint16 *por
     return true;
 }
 
-bool ServerOptions::parse(const QStringList &arguments, ServerOptions *options, QString *error)
+bool ServerOptions::parse(const QStringList &arguments, ServerOptions *options, QString *error,
+    const QList<ModuleOptions> &modules)
 {
     QCommandLineParser parser;
     parser.setApplicationDescription(QStringLiteral(
@@ -122,22 +121,12 @@ bool ServerOptions::parse(const QStringList &arguments, ServerOptions *options, 
             QStringLiteral(
                 "An operator session unused for this long must log in again (default 12)."),
             QStringLiteral("H") },
-        { QStringLiteral("max-period-days"),
-            QStringLiteral("The longest period, in days, that a consumption plan may cover "
-                           "(default 366)."),
-            QStringLiteral("N") },
-        { QStringLiteral("test-plan-delay-ms"),
-            QStringLiteral("Each consumption plan waits this long after reading its inputs "
-                           "and again before committing what it wrote, so that a test can "
-                           "cancel it in either step (for tests only; default 0)."),
-            QStringLiteral("MS") },
-        { QStringLiteral("test-plan-pauses"),
-            QStringLiteral("Each consumption plan stops after reading its inputs and again "
-                           "before committing what it wrote, logs \"test pause: plan stands at "
-                           "read\" or \"... at written\", and goes on when it is cancelled or "
-                           "the server receives SIGUSR1 (for tests only).") },
     });
 
+    for (const ModuleOptions &module : modules) {
+        if (module.add)
+            module.add(parser);
+    }
     if (!parser.parse(arguments)) {
         *error = parser.errorText();
         return false;
@@ -181,12 +170,10 @@ bool ServerOptions::parse(const QStringList &arguments, ServerOptions *options, 
     qint64 keepAlive = options->keepAliveSeconds;
     qint64 purgeHours = options->purgeHours;
     qint64 idleHours = options->sessionIdleHours;
-    qint64 maxPeriodDays = options->maxPeriodDays;
     qint64 requestTimeout = options->requestTimeoutSeconds;
     qint64 maxConnections = options->maxConnections;
     qint64 lockAfter = options->loginLockAfter;
     qint64 lockMinutes = options->loginLockMinutes;
-    qint64 planDelay = options->testPlanDelayMs;
     qint64 memoryBudget = options->memoryBudgetMb;
     qint64 databaseWait = options->databaseWaitSeconds;
     if (!readNumber(parser, QStringLiteral("workers"), 1, 1024, &workers, error)
@@ -195,13 +182,11 @@ bool ServerOptions::parse(const QStringList &arguments, ServerOptions *options, 
         || !readNumber(parser, QStringLiteral("keep-alive"), 0, 3600, &keepAlive, error)
         || !readNumber(parser, QStringLiteral("purge-hours"), 1, 24 * 365, &purgeHours, error)
         || !readNumber(parser, QStringLiteral("session-idle-hours"), 1, 24 * 365, &idleHours, error)
-        || !readNumber(parser, QStringLiteral("max-period-days"), 1, 36600, &maxPeriodDays, error)
         || !readNumber(parser, QStringLiteral("request-timeout"), 1, 3600, &requestTimeout, error)
         || !readNumber(parser, QStringLiteral("login-lock-after"), 3, 1000, &lockAfter, error)
         || !readNumber(
             parser, QStringLiteral("login-lock-minutes"), 1, 24 * 60, &lockMinutes, error)
         || !readNumber(parser, QStringLiteral("max-connections"), 1, 100000, &maxConnections, error)
-        || !readNumber(parser, QStringLiteral("test-plan-delay-ms"), 0, 600000, &planDelay, error)
         || !readNumber(
             parser, QStringLiteral("memory-budget"), 16, 1024 * 1024, &memoryBudget, error)
         || !readNumber(parser, QStringLiteral("database-wait"), 0, 600, &databaseWait, error))
@@ -232,14 +217,12 @@ bool ServerOptions::parse(const QStringList &arguments, ServerOptions *options, 
     options->keepAliveSeconds = int(keepAlive);
     options->purgeHours = int(purgeHours);
     options->sessionIdleHours = int(idleHours);
-    options->maxPeriodDays = int(maxPeriodDays);
     options->requestTimeoutSeconds = int(requestTimeout);
     options->maxConnections = int(maxConnections);
     options->loginLockAfter = int(lockAfter);
     options->loginLockMinutes = int(lockMinutes);
-    options->testPlanDelayMs = int(planDelay);
     options->memoryBudgetMb = memoryBudget;
     options->databaseWaitSeconds = int(databaseWait);
-    options->testPlanPauses = parser.isSet(QStringLiteral("test-plan-pauses"));
-    return true;
+    return std::all_of(modules.cbegin(), modules.cend(),
+        [&](const ModuleOptions &module) { return !module.read || module.read(parser, error); });
 }

@@ -5,6 +5,19 @@
 #include <QHostAddress>
 #include <QString>
 #include <QStringList>
+#include <functional>
+
+class QCommandLineParser;
+
+// A remote data module's own options on krd-server's command line: `add`
+// puts them on the parser (they appear in --help), `read` takes their values
+// once it has parsed, false with *error set for a bad one. Either may be
+// empty.
+struct ModuleOptions
+{
+    std::function<void(QCommandLineParser &parser)> add;
+    std::function<bool(const QCommandLineParser &parser, QString *error)> read;
+};
 
 // The application server's settings, from its command line (krd-server --help).
 struct ServerOptions
@@ -29,13 +42,17 @@ struct ServerOptions
         = 15; // --login-lock-minutes M // --trusted-proxy ADDRESS: its X-Forwarded-For is believed
     int purgeHours = 24; // --purge-hours H: age of abandoned plans to remove
     int sessionIdleHours = 12; // --session-idle-hours H: an unused session expires
-    int maxPeriodDays = 366; // --max-period-days N: the longest period a plan may cover
-    int testPlanDelayMs = 0; // --test-plan-delay-ms MS: slow plans down (tests only)
-    bool testPlanPauses = false; // --test-plan-pauses: plans stop at each stage (tests only)
 
-    // Reads `arguments` (argv as a list). Prints the help and exits 0 for
-    // --help. Returns false with *error set for a missing or bad option.
-    static bool parse(const QStringList &arguments, ServerOptions *options, QString *error);
+    // Reads `arguments` (argv as a list), with the options of `modules`.
+    // Prints the help and exits 0 for --help. Returns false with *error set
+    // for a missing or bad option.
+    static bool parse(const QStringList &arguments, ServerOptions *options, QString *error,
+        const QList<ModuleOptions> &modules = {});
+
+    // The whole number of option `name` into *value when it is set: false
+    // with *error set when it is not one from `low` to `high`.
+    static bool readNumber(const QCommandLineParser &parser, const QString &name, qint64 low,
+        qint64 high, qint64 *value, QString *error);
 
     // "HOST:PORT" or "[IPV6]:PORT"; false when it is neither.
     static bool parseListen(const QString &text, QString *host, quint16 *port);

@@ -638,32 +638,12 @@ ReportDefinition ReportDefinition::blank(const QString &title)
     return def;
 }
 
-QString ReportDefinition::alignName(ReportAlign align)
-{
-    return nameOf(alignNames, align);
-}
-
-QString ReportDefinition::totalName(ReportTotal total)
-{
-    return nameOf(totalNames, total);
-}
-
 QString ReportDefinition::paramTypeName(ReportParamType type)
 {
     return nameOf(typeNames, type);
 }
 
-QString ReportDefinition::itemKindName(ReportItem::Kind kind)
-{
-    return nameOf(kindNames, kind);
-}
-
 QString ReportDefinition::bandName(BandKind kind)
 {
     return nameOf(bandNames, kind);
-}
-
-QString ReportDefinition::filtersPlaceName(ReportFiltersPlace place)
-{
-    return nameOf(placeNames, place);
 }

@@ -241,10 +241,6 @@ public:
     static ReportDefinition blank(const QString &title);
 
     // Names of the text forms used in JSON and by the designer.
-    static QString alignName(ReportAlign align);
-    static QString totalName(ReportTotal total);
     static QString paramTypeName(ReportParamType type);
-    static QString itemKindName(ReportItem::Kind kind);
     static QString bandName(BandKind kind);
-    static QString filtersPlaceName(ReportFiltersPlace place);
 };

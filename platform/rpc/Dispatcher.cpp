@@ -10,7 +10,9 @@
 #include <QLoggingCategory>
 #include <stdexcept>
 
+namespace {
 Q_LOGGING_CATEGORY(lcRpc, "krd.rpc", QtInfoMsg)
+} // namespace
 
 namespace rpc {
 
@@ -365,6 +367,8 @@ Answer Dispatcher::callModule(const Request &request, CallContext &context) cons
     if (args.size() != request.params.size())
         throw RpcError(RpcError::InternalError,
             QStringLiteral("%1 changed the number of its arguments").arg(request.method));
+    // The decoder gives every argument its by-reference flag.
+    Q_ASSERT(request.byRef.size() == request.params.size());
     for (qsizetype i = 0; i < args.size(); ++i) {
         if (request.byRef.at(i) && !(args.at(i) == request.params.at(i)))
             answer.byRef.insert(int(i + 1), args.at(i));

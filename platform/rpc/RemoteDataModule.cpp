@@ -33,11 +33,4 @@ const RemoteDataModule::Signature *RemoteDataModule::method(const QString &metho
     return it == m_methods.constEnd() ? nullptr : &it.value();
 }
 
-QStringList RemoteDataModule::methodNames() const
-{
-    QStringList names = m_methods.keys();
-    names.sort();
-    return names;
-}
-
 } // namespace rpc

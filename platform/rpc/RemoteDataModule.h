@@ -72,7 +72,6 @@ public:
     // A method that checks its arguments itself.
     void addVariadicMethod(const QString &methodName, Method method);
     const Signature *method(const QString &methodName) const; // exact name; nullptr when unknown
-    QStringList methodNames() const;
 
 private:
     QString m_name;

@@ -408,11 +408,6 @@ void Client::setTls(bool enabled, const QString &caFile)
     d->configureTls(enabled, caFile);
 }
 
-bool Client::isTls() const
-{
-    return d->tls;
-}
-
 void Client::setCancelCheck(std::function<bool()> cancelled)
 {
     d->cancelCheck = std::move(cancelled);

@@ -47,7 +47,6 @@ public:
     // RpcError(TransportError) "O certificado do servidor de aplicação em
     // HOST:PORT não foi aceito: ..." and nothing is sent.
     void setTls(bool enabled, const QString &caFile = QString());
-    bool isTls() const;
 
     // Checked while a call waits (every few milliseconds). Once it answers
     // true, the call sends Server.Cancel and waits at most cancelGrace() for

@@ -15,21 +15,14 @@ void TBevel::setShape(Shape shape)
     update();
 }
 
-void TBevel::setBevelStyle(Style style)
-{
-    m_style = style;
-    update();
-}
-
 void TBevel::paintEvent(QPaintEvent *)
 {
     if (m_shape == Shape::Spacer)
         return;
     QPainter painter(this);
-    const QColor dark = palette().color(QPalette::Dark);
-    const QColor light = palette().color(QPalette::Light);
-    const QColor first = m_style == Style::Lowered ? dark : light;
-    const QColor second = m_style == Style::Lowered ? light : dark;
+    // Sunken: the dark edge first, the light one inside it.
+    const QColor first = palette().color(QPalette::Dark);
+    const QColor second = palette().color(QPalette::Light);
     const QRect r = rect().adjusted(0, 0, -1, -1);
     auto line = [&](QPoint a, QPoint b, QPoint offset) {
         painter.setPen(first);

@@ -5,27 +5,22 @@
 #include <QFrame>
 
 // A drawn line or box that separates parts of a form; takes no focus and lets
-// mouse clicks through. Box is a sunken (Lowered) or raised single box, Frame
-// an etched double frame, the lines are etched lines along one edge, Spacer
-// draws nothing.
+// mouse clicks through. Box is a sunken single box, Frame an etched double
+// frame, the lines are etched lines along one edge, Spacer draws nothing.
 class KRDWIDGETS_EXPORT TBevel : public QFrame
 {
     Q_OBJECT
 public:
     enum class Shape { Box, Frame, TopLine, BottomLine, LeftLine, RightLine, Spacer };
-    enum class Style { Lowered, Raised };
 
     explicit TBevel(QWidget *parent = nullptr);
 
     Shape shape() const { return m_shape; }
     void setShape(Shape shape);
-    Style bevelStyle() const { return m_style; }
-    void setBevelStyle(Style style);
 
 protected:
     void paintEvent(QPaintEvent *event) override;
 
 private:
     Shape m_shape = Shape::Box;
-    Style m_style = Style::Lowered;
 };

@@ -20,12 +20,6 @@ void TPanel::SetBevelInner(Bevel bevel)
     update();
 }
 
-void TPanel::SetBevelWidth(int width)
-{
-    m_bevelWidth = qMax(1, width);
-    update();
-}
-
 void TPanel::SetCaption(const QString &caption)
 {
     m_caption = caption;
@@ -58,15 +52,12 @@ QRect TPanel::drawBevel(QPainter &painter, QRect rect, Bevel bevel) const
     const QColor dark = palette().color(QPalette::Dark);
     const QColor topLeft = bevel == Bevel::Raised ? light : dark;
     const QColor bottomRight = bevel == Bevel::Raised ? dark : light;
-    for (int i = 0; i < m_bevelWidth; ++i) {
-        const QRect r = rect.adjusted(0, 0, -1, -1);
-        painter.setPen(topLeft);
-        painter.drawLine(r.topLeft(), r.topRight());
-        painter.drawLine(r.topLeft(), r.bottomLeft());
-        painter.setPen(bottomRight);
-        painter.drawLine(r.bottomLeft(), r.bottomRight());
-        painter.drawLine(r.topRight(), r.bottomRight());
-        rect.adjust(1, 1, -1, -1);
-    }
-    return rect;
+    const QRect r = rect.adjusted(0, 0, -1, -1);
+    painter.setPen(topLeft);
+    painter.drawLine(r.topLeft(), r.topRight());
+    painter.drawLine(r.topLeft(), r.bottomLeft());
+    painter.setPen(bottomRight);
+    painter.drawLine(r.bottomLeft(), r.bottomRight());
+    painter.drawLine(r.topRight(), r.bottomRight());
+    return rect.adjusted(1, 1, -1, -1);
 }

@@ -6,7 +6,7 @@
 #include <QString>
 
 // A container with an outer and an inner bevel, each none, lowered or raised,
-// BevelWidth pixels wide. Its Caption is kept, but drawn (centred) only when
+// one pixel wide. Its Caption is kept, but drawn (centred) only when
 // ShowCaption is set, since the screen's panels are covered by their controls.
 class KRDWIDGETS_EXPORT TPanel : public QFrame
 {
@@ -20,8 +20,6 @@ public:
     void SetBevelOuter(Bevel bevel);
     Bevel BevelInner() const { return m_inner; }
     void SetBevelInner(Bevel bevel);
-    int BevelWidth() const { return m_bevelWidth; }
-    void SetBevelWidth(int width);
     QString Caption() const { return m_caption; }
     void SetCaption(const QString &caption);
     bool ShowCaption() const { return m_showCaption; }
@@ -35,7 +33,6 @@ private:
 
     Bevel m_outer = Bevel::Raised;
     Bevel m_inner = Bevel::None;
-    int m_bevelWidth = 1;
     QString m_caption;
     bool m_showCaption = false;
 };

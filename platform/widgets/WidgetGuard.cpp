@@ -4,9 +4,9 @@
 #include <atomic>
 #include <exception>
 
-Q_LOGGING_CATEGORY(lcWidgetHandlers, "krd.widgets.handlers")
-
 namespace {
+
+Q_LOGGING_CATEGORY(lcWidgetHandlers, "krd.widgets.handlers")
 
 std::atomic<krdwidgets::ExceptionReporter> installedReporter { nullptr };
 

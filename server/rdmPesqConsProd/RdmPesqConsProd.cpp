@@ -10,6 +10,7 @@
 #include "server/rdmPesqConsProd/ConsumptionPlan.h"
 #include "server/rdmPesqConsProd/LookupPackets.h"
 #include "server/rdmPesqConsProd/PlanDatabase.h"
+#include "server/rdmPesqConsProd/PlanOptions.h"
 #include "server/rdmPesqConsProd/PlanPurge.h"
 #include "server/rdmPesqConsProd/PlanRequest.h"
 #include "server/rdmPesqConsProd/TestPlanPause.h"
@@ -272,21 +273,19 @@ namespace {
 
 ServerModule serverModuleWith(bool extension)
 {
+    auto settings = std::make_shared<ModuleSettings>();
+    settings->extension = extension;
     const auto registerMethods
-        = [extension](rpc::Dispatcher &dispatcher, const ServerOptions &options) {
-              ModuleSettings settings;
-              settings.extension = extension;
-              settings.maxPeriodDays = options.maxPeriodDays;
-              settings.testPlanDelayMs = options.testPlanDelayMs;
-              settings.testPlanPauses = options.testPlanPauses;
-              if (options.testPlanPauses)
+        = [settings](rpc::Dispatcher &dispatcher, const ServerOptions &options) {
+              if (settings->testPlanPauses)
                   TestPlanPause::enable();
-              settings.shared
+              settings->shared
                   = std::make_shared<SharedPlanRequests>(options.database, serverInstanceName());
-              registerPesqConsProd(dispatcher, settings);
+              registerPesqConsProd(dispatcher, *settings);
           };
     return ServerModule { registerMethods,
-        { PurgeJob { QStringLiteral("abandoned plans"), purgeAbandonedPlans } } };
+        { PurgeJob { QStringLiteral("abandoned plans"), purgeAbandonedPlans } },
+        planOptions(settings) };
 }
 
 } // namespace

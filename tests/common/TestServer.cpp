@@ -35,10 +35,12 @@ bool TestServer::start(int waitMsecs)
 {
     const QString program
         = QDir(TestPaths::binDir())
-              .filePath(m_modules == Modules::WithTestEcho ? QStringLiteral("krd-test-server")
-                                                           : QStringLiteral("krd-server"));
+              .filePath(m_modules == Modules::Hosted ? QStringLiteral("krd-server")
+                                                     : QStringLiteral("krd-test-server"));
     QStringList arguments { QStringLiteral("--db"), m_databaseUrl, QStringLiteral("--listen"),
         QStringLiteral("127.0.0.1:0") };
+    if (m_modules == Modules::WithTestScreens)
+        arguments << QStringLiteral("--test-screens");
     arguments += m_extraArguments;
     // A file, not a pipe: a test that does not spin an event loop must not
     // block the server on a full stderr pipe.

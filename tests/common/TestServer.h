@@ -8,7 +8,8 @@
 // A real server for a test: $KRD_BIN_DIR/krd-server --db URL
 // --listen 127.0.0.1:0 [extra arguments], on a free loopback port; with
 // Modules::WithTestEcho the test-only krd-test-server, which also hosts
-// "Test.Echo".
+// "Test.Echo"; with Modules::WithTestScreens that one with the modules of the
+// screens built for the tests only (krd-test-server --test-screens).
 //
 //     TestServer server(url, {}, TestServer::Modules::WithTestEcho);
 //     QVERIFY2(server.start(), qPrintable(server.failure()));
@@ -21,6 +22,7 @@ public:
     enum class Modules {
         Hosted, // what krd-server hosts
         WithTestEcho, // and "Test.Echo"
+        WithTestScreens, // and "Test.Echo" and the test screens' modules
     };
 
     explicit TestServer(const QString &databaseUrl, const QStringList &extraArguments = {},
