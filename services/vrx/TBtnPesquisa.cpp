@@ -37,7 +37,9 @@ void TBtnPesquisa::SetDescription(const QString &text)
 
 bool TBtnPesquisa::eventFilter(QObject *watched, QEvent *event)
 {
-    if (watched == m_associate && event->type() == QEvent::KeyPress) {
+    // The type first: the edit also reports events while it is destroyed,
+    // when it is no longer a QLineEdit that the pointer could give.
+    if (event->type() == QEvent::KeyPress && watched == m_associate) {
         const int key = static_cast<QKeyEvent *>(event)->key();
         if ((key == Qt::Key_F9 || key == Qt::Key_F6) && isEnabled() && isVisible()) {
             vrx::guard([this] { Execute(); });
