@@ -269,6 +269,14 @@ void TfrmPesqConsProd::buildDateBox()
         setDateEditorDefaults(editor);
     for (QLineEdit *weekday : { edtDataInic, edtDataFina })
         makeDisplayOnly(weekday);
+    // The named periods' menu, between the captions and left of the editors.
+    sbtPeriodo = place<TButtonFlat>(grbData, "sbtPeriodo", { 26, 24, 18, 21 });
+    sbtPeriodo->setArrowType(Qt::DownArrow);
+    sbtPeriodo->SetFlat(true);
+    sbtPeriodo->SetHint(QStringLiteral("Períodos"));
+    sbtPeriodo->SetHintDetail(
+        QStringLiteral(" (F7 na data): hoje, esta semana, o próximo mês... a partir da data de "
+                       "processamento"));
 }
 
 // Services and products: all, or a list chosen with the picker button.

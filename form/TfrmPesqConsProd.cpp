@@ -34,4 +34,5 @@ void TfrmPesqConsProd::connectHandlers()
 
     connectReportHandlers();
     connectFilterHandlers();
+    connectPeriodMenu();
 }

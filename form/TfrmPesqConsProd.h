@@ -15,6 +15,7 @@ class QGroupBox;
 class QLabel;
 class QLineEdit;
 class QListWidget;
+class QMenu;
 class QRadioButton;
 class QShowEvent;
 class QStackedWidget;
@@ -70,6 +71,8 @@ public:
     TDateEditPlus *depDataFina = nullptr;
     QLineEdit *edtDataInic = nullptr;
     QLineEdit *edtDataFina = nullptr;
+    TButtonFlat *sbtPeriodo = nullptr; // the named periods' menu (F7 on a date)
+    QMenu *mnuPeriodo = nullptr;
     // Services
     QGroupBox *grbServ = nullptr;
     QRadioButton *rbtTodosServ = nullptr;
@@ -297,6 +300,9 @@ private:
     void connectHandlers();
     void learnPeriodLimit(); // shell/FormLifecycle.cpp
     void connectFilterHandlers(); // form/FilterWiring.cpp
+    void connectPeriodMenu(); // form/PeriodMenu.cpp
+    void openPeriodMenu();
+    void applyNamedPeriod(const QString &name); // a name of RequestPeriod
     void connectReportHandlers(); // report/ReportWiring.cpp
     void setWeekday(TDateEditPlus *editor, QLineEdit *weekdayBox);
     QString storedGroupCode(const QString &typed) const; // form/GroupLookup.cpp

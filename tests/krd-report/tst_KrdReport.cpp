@@ -163,6 +163,10 @@ void tst_KrdReport::writesTheReport_data()
         << QStringLiteral("csv")
         << QStringList { QStringLiteral("--period"), QStringLiteral("semana") }
         << QStringLiteral("Produto");
+    QTest::newRow("the next seven days of the processing date")
+        << QStringLiteral("csv")
+        << QStringList { QStringLiteral("--period"), QStringLiteral("proximos-7-dias") }
+        << QStringLiteral("Produto");
 }
 
 void tst_KrdReport::writesTheReport()
