@@ -174,7 +174,7 @@ void TfrmPesqConsProd::buildLayout()
     setObjectName(QStringLiteral("frmPesqConsProd"));
     setWindowTitle(QStringLiteral("Pesquisa de Consumo de Produtos"));
     setFont(screenFont(font8));
-    setFixedSize(499, 307);
+    setFixedSize(499, 323); // the scope line under the filters: form/ScopeLine.cpp
     SetHelpFile(QStringLiteral("Krdhelp.hlp"));
     SetHelpContext(12300800);
 

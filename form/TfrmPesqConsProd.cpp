@@ -10,6 +10,7 @@ TfrmPesqConsProd::TfrmPesqConsProd(QWidget *owner)
     buildLayout();
     buildCatalog();
     buildDataComponents();
+    buildScopeLine();
     connectHandlers();
 }
 
@@ -35,4 +36,5 @@ void TfrmPesqConsProd::connectHandlers()
     connectReportHandlers();
     connectFilterHandlers();
     connectPeriodMenu();
+    connectScopeLine();
 }

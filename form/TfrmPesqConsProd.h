@@ -7,6 +7,7 @@
 #include <QString>
 #include <QStringList>
 #include <functional>
+#include <memory>
 #include <optional>
 
 class QCheckBox;
@@ -19,8 +20,11 @@ class QMenu;
 class QRadioButton;
 class QShowEvent;
 class QStackedWidget;
+class QTimer;
 class QWidget;
 
+struct RequestScope;
+class RequestScopeSource;
 class TADOIBQuery;
 class TBevel;
 class TBtnPesquisa;
@@ -44,6 +48,9 @@ class TRadioGroup;
 class TfrmPesqConsProd : public TfrmDadosGerRel
 {
     Q_OBJECT
+signals:
+    void scopeLineUpdated(); // the scope line shows the request's scope as the filters now are
+
 public:
     explicit TfrmPesqConsProd(QWidget *owner = nullptr);
     ~TfrmPesqConsProd() override;
@@ -194,6 +201,14 @@ public:
     // selection only when the request holds one.
     void applyRequest(const ConsumptionRequest &request);
 
+    // The scope line under the filters (form/ScopeLine.cpp): what the
+    // request covers, counted again shortly after each change of a filter;
+    // in the warning colour past scopeWarningRows estimated rows.
+    QLabel *lblEscopo = nullptr;
+    static constexpr qint64 scopeWarningRows = 200000;
+    static QString scopeText(const RequestScope &scope);
+    void scheduleScopeLine();
+
     // Whole-form validation of the output commands (form/Validation.cpp):
     // the request's rules; returns when every filter is valid, else raises
     // at the first fault, its message shown and its control focused.
@@ -301,6 +316,10 @@ private:
     void learnPeriodLimit(); // shell/FormLifecycle.cpp
     void connectFilterHandlers(); // form/FilterWiring.cpp
     void connectPeriodMenu(); // form/PeriodMenu.cpp
+    void buildScopeLine(); // form/ScopeLine.cpp
+    void connectScopeLine();
+    QStringList scopeBranchKeys();
+    void updateScopeLine();
     void openPeriodMenu();
     void applyNamedPeriod(const QString &name); // a name of RequestPeriod
     void connectReportHandlers(); // report/ReportWiring.cpp
@@ -335,4 +354,6 @@ private:
     int m_maxPeriodDays = 0; // the server's longest plan period; 0 while not known
     QString m_periodTooLong; // the server's text refusing a longer one
     bool m_planOutstanding = false; // an accepted plan that no DelConsPlan has removed yet
+    QTimer *m_scopeTimer = nullptr; // the pause after a change before the scope line is counted
+    std::shared_ptr<RequestScopeSource> m_scopeSource;
 };
