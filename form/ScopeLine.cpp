@@ -5,8 +5,8 @@
 // kept for its life, the menus again only when the period changes. A change of any filter
 // counts it again once the typing pauses.
 
-#include "form/TfrmPesqConsProd.h"
 #include "contract/SelectionString.h"
+#include "form/TfrmPesqConsProd.h"
 #include "platform/data/TClientDataSet.h"
 #include "platform/data/TField.h"
 #include "platform/widgets/TMaskEdit.h"
@@ -76,8 +76,8 @@ void TfrmPesqConsProd::buildScopeLine()
     lblEscopo = new QLabel(this);
     lblEscopo->setObjectName(QStringLiteral("lblEscopo"));
     lblEscopo->setGeometry(6, 309, 487, 13);
-    lblEscopo->setToolTip(QStringLiteral(
-        "O que o pedido abrange: filiais, serviços, produtos, dias e as linhas estimadas do plano"));
+    lblEscopo->setToolTip(QStringLiteral("O que o pedido abrange: filiais, serviços, produtos, "
+                                         "dias e as linhas estimadas do plano"));
     m_scopeTimer = new QTimer(this);
     m_scopeTimer->setSingleShot(true);
     m_scopeTimer->setInterval(scopeDelayMs);
@@ -143,8 +143,8 @@ void TfrmPesqConsProd::updateScopeLine()
             = m_scopeSource->scopeOf(request, requestContext(), scopeBranchKeys());
         lblEscopo->setText(scopeText(scope));
         const bool large = scope.estimatedRows > scopeWarningRows;
-        lblEscopo->setStyleSheet(large ? QStringLiteral("color: #b00000; font-weight: bold;")
-                                       : QString());
+        lblEscopo->setStyleSheet(
+            large ? QStringLiteral("color: #b00000; font-weight: bold;") : QString());
         lblEscopo->setToolTip(large
                 ? QStringLiteral("Pedido grande: mais de %1 linhas estimadas; o plano e o "
                                  "relatório podem demorar.")
@@ -153,7 +153,8 @@ void TfrmPesqConsProd::updateScopeLine()
                                  "as linhas estimadas do plano"));
         emit scopeLineUpdated();
     } catch (const std::exception &e) {
-        qCWarning(lcScopeLine).noquote() << "the scope is not known:" << QString::fromUtf8(e.what());
+        qCWarning(lcScopeLine).noquote()
+            << "the scope is not known:" << QString::fromUtf8(e.what());
         lblEscopo->clear();
     }
 }

@@ -55,8 +55,7 @@ RequestScope RequestScope::of(const QSqlDatabase &db, const ConsumptionRequest &
 
 RequestScopeSource::RequestScopeSource(const QSqlDatabase &db)
     : m_db(db)
-{
-}
+{ }
 
 void RequestScopeSource::forget()
 {
@@ -76,9 +75,9 @@ void RequestScopeSource::read(int productLevel)
     };
     m_services = branchRows(QStringLiteral("SELECT CDFILIAL, CDSERVFILI, '' FROM SERVICO"));
     m_leaves.clear();
-    for (const QStringList &row : rowsOf(m_db,
-             QStringLiteral("SELECT CDPRODUTO FROM PRODUTO WHERE CDNVPRODUTO = ?"), 1,
-             { productLevel }))
+    for (const QStringList &row :
+        rowsOf(m_db, QStringLiteral("SELECT CDPRODUTO FROM PRODUTO WHERE CDNVPRODUTO = ?"), 1,
+            { productLevel }))
         m_leaves.append(row.at(0));
     m_recipeProducts.clear();
     for (const QStringList &row :
@@ -106,8 +105,8 @@ void RequestScopeSource::readMenus(const QDate &from, const QDate &to)
     m_menusRead = true;
 }
 
-RequestScope RequestScopeSource::scopeOf(const ConsumptionRequest &request,
-    const RequestContext &context, const QStringList &branchKeys)
+RequestScope RequestScopeSource::scopeOf(
+    const ConsumptionRequest &request, const RequestContext &context, const QStringList &branchKeys)
 {
     read(context.productPicture.GetTtNiveis());
     RequestScope scope;
