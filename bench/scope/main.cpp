@@ -90,12 +90,12 @@ int main(int argc, char *argv[])
 
         RequestContext context;
         context.operatorCode = QStringLiteral("SUPERV");
-        context.productPicture = TDBPicture(firstValue(db,
-            QStringLiteral("SELECT DSVALOR FROM PARAMGERAL WHERE CDPARAM = 'PICT_PRODUTO'")));
+        context.productPicture = TDBPicture(firstValue(
+            db, QStringLiteral("SELECT DSVALOR FROM PARAMGERAL WHERE CDPARAM = 'PICT_PRODUTO'")));
         context.dishPicture = TDBPicture(firstValue(
             db, QStringLiteral("SELECT DSVALOR FROM PARAMGERAL WHERE CDPARAM = 'PICT_PRATO'")));
-        const QStringList branches = column(db,
-            QStringLiteral("SELECT CDFILIAL FROM FILIOPER WHERE CDOPERADOR = 'SUPERV'"));
+        const QStringList branches = column(
+            db, QStringLiteral("SELECT CDFILIAL FROM FILIOPER WHERE CDOPERADOR = 'SUPERV'"));
         const QStringList groupBranches = branches.mid(0, 10);
         const QDate first = QDate::fromString(
             firstValue(db, QStringLiteral("SELECT MIN(DTCARDAPIO) FROM CARDAPIO")), Qt::ISODate);
