@@ -9,8 +9,13 @@
 
 #include <QScopeGuard>
 
+// The server's limit is asked again at each command (one cheap call): a
+// server restarted with another limit is followed at once. When the call
+// fails the last limit known stays.
 void TfrmPesqConsProd::Vd_Periodo()
 {
+    if (m_extension != Extension::Absent)
+        learnPeriodLimit();
     if (m_maxPeriodDays <= 0)
         return;
     const qint64 days = depDataInic->Date().daysTo(depDataFina->Date()) + 1;
