@@ -338,6 +338,7 @@ private:
     QString filterText(
         const QString &name, const ConsumptionRequest &request, const TParams &params);
     void runOutputCommand(const std::function<void()> &baseCommand);
+    void confirmMenusCoverPeriod(); // report/OutputCommands.cpp
     void removeOutstandingPlan();
 
     bool boPrimAtiv = false;

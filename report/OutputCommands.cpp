@@ -4,7 +4,9 @@
 // dialog first refuse a period that the server would not plan.
 
 #include "form/TfrmPesqConsProd.h"
+#include "request/MenuCoverage.h"
 #include "services/vrx/MensErro.h"
+#include "services/vrx/MessageSink.h"
 #include "services/vrx/TDateEditPlus.h"
 
 #include <QScopeGuard>
@@ -26,10 +28,21 @@ void TfrmPesqConsProd::Vd_Periodo()
     MensErro(m_periodTooLong, true);
 }
 
+// Before a plan is requested: when the menus of a chosen branch end before
+// the period does, the user is told so and may stop ("Não": nothing is
+// requested). Without a screen the warning is given and the run goes on.
+void TfrmPesqConsProd::confirmMenusCoverPeriod()
+{
+    const QString warning = MenuCoverage::warning(Database(), requestOfForm(), scopeBranchKeys());
+    if (!warning.isEmpty() && !MessageSink::question(warning))
+        throw EAbort();
+}
+
 void TfrmPesqConsProd::sbtPrintClick(QObject *Sender)
 {
     Vd_Campos();
     Vd_Periodo();
+    confirmMenusCoverPeriod();
     runOutputCommand([&] { TfrmDadosGerRel::sbtPrintClick(Sender); });
 }
 
@@ -37,6 +50,7 @@ void TfrmPesqConsProd::sbtPreviewClick(QObject *Sender)
 {
     Vd_Campos();
     Vd_Periodo();
+    confirmMenusCoverPeriod();
     runOutputCommand([&] { TfrmDadosGerRel::sbtPreviewClick(Sender); });
 }
 
@@ -44,6 +58,7 @@ void TfrmPesqConsProd::sbtSalvarComoClick(QObject *Sender)
 {
     Vd_Campos();
     Vd_Periodo();
+    confirmMenusCoverPeriod();
     runOutputCommand([&] { TfrmDadosGerRel::sbtSalvarComoClick(Sender); });
 }
 
@@ -72,5 +87,6 @@ void TfrmPesqConsProd::DesignerPreview(const std::function<void()> &preview)
 void TfrmPesqConsProd::SaveReportTo(const QString &fileName)
 {
     Vd_Campos();
+    confirmMenusCoverPeriod();
     TfrmDadosGerRel::SaveReportTo(fileName);
 }

@@ -217,8 +217,7 @@ void tst_GroupLookup::failedCheckIsReportedAndFocusesTheEditAgain_data()
     QTest::newRow("letters are padded with blanks")
         << "abc" << false << "abc       " << groupUnknown;
     // Without the groups the code is still brought to the key's width.
-    QTest::newRow("error reported by the server")
-        << "2" << true << "0000000002" << serverFailure;
+    QTest::newRow("error reported by the server") << "2" << true << "0000000002" << serverFailure;
     QTest::newRow("letters, error reported by the server")
         << "abc" << true << "abc       " << serverFailure;
 }
