@@ -175,7 +175,7 @@ void TfrmPesqConsProd::buildLayout()
     setObjectName(QStringLiteral("frmPesqConsProd"));
     setWindowTitle(QStringLiteral("Pesquisa de Consumo de Produtos"));
     setFont(screenFont(font8));
-    setFixedSize(499, 307);
+    setFixedSize(499, 323); // the scope line under the filters: form/ScopeLine.cpp
     SetHelpFile(QStringLiteral("Krdhelp.hlp"));
     SetHelpContext(12300800);
 
@@ -276,6 +276,14 @@ void TfrmPesqConsProd::buildDateBox()
         setDateEditorDefaults(editor);
     for (QLineEdit *weekday : { edtDataInic, edtDataFina })
         makeDisplayOnly(weekday);
+    // The named periods' menu, between the captions and left of the editors.
+    sbtPeriodo = place<TButtonFlat>(grbData, "sbtPeriodo", { 26, 24, 18, 21 });
+    sbtPeriodo->setArrowType(Qt::DownArrow);
+    sbtPeriodo->SetFlat(true);
+    sbtPeriodo->SetHint(QStringLiteral("Períodos"));
+    sbtPeriodo->SetHintDetail(
+        QStringLiteral(" (F7 na data): hoje, esta semana, o próximo mês... a partir da data de "
+                       "processamento"));
 }
 
 // Services and products: all, or a list chosen with the picker button.

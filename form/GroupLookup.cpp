@@ -92,9 +92,15 @@ void TfrmPesqConsProd::Vd_GrupFili()
     if (EmptyString(medCdGrupo->Text()))
         return;
     try {
-        prepareForReload(cdsGrupFili);
-        RemoteGetGrupFili();
         const QString typed = medCdGrupo->Text();
+        prepareForReload(cdsGrupFili);
+        try {
+            RemoteGetGrupFili();
+        } catch (...) {
+            // Without the groups the code still leaves at the key's width.
+            medCdGrupo->SetText(Ajusta(typed, cdsGrupFiliCDGRUPFILI->Size()));
+            throw;
+        }
         const QString stored = storedGroupCode(typed);
         medCdGrupo->SetText(
             stored.isNull() ? Ajusta(typed, cdsGrupFiliCDGRUPFILI->Size()) : stored);

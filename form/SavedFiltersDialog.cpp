@@ -29,7 +29,7 @@ QPushButton *button(const QString &text, QWidget *parent)
 QString periodText(const FilterSet &set)
 {
     if (!set.period.isEmpty())
-        return RequestPeriod::label(set.period);
+        return RequestPeriod::caption(set.period);
     return QStringLiteral("%1 a %2").arg(set.request.dateFromText, set.request.dateToText);
 }
 
@@ -53,7 +53,7 @@ SavedFiltersDialog::SavedFiltersDialog(
     const FilterSet now = m_current();
     cbbPeriodo->addItem(QStringLiteral("As datas da tela (%1)").arg(periodText(now)));
     for (const QString &name : RequestPeriod::names())
-        cbbPeriodo->addItem(RequestPeriod::label(name), name);
+        cbbPeriodo->addItem(RequestPeriod::caption(name), name);
     chkAbertura = new QCheckBox(QStringLiteral("Abrir a tela com estes &filtros"), this);
     chkAbertura->setObjectName(QStringLiteral("chkAbertura"));
     btnAplicar = button(QStringLiteral("&Aplicar"), this);

@@ -103,4 +103,5 @@ void TfrmPesqConsProd::showSelections()
             firstNames(qryPesqProduto->Query(), qryPesqProdutoCDPRODUTO, qryPesqProdutoNMPRODUTO,
                 products),
             QStringLiteral("nenhum produto"), oneProduct, manyProducts));
+    scheduleScopeLine();
 }

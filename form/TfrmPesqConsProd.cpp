@@ -10,6 +10,7 @@ TfrmPesqConsProd::TfrmPesqConsProd(QWidget *owner)
     buildLayout();
     buildCatalog();
     buildDataComponents();
+    buildScopeLine();
     connectHandlers();
 }
 
@@ -34,4 +35,6 @@ void TfrmPesqConsProd::connectHandlers()
 
     connectReportHandlers();
     connectFilterHandlers();
+    connectPeriodMenu();
+    connectScopeLine();
 }

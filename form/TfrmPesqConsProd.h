@@ -8,6 +8,7 @@
 #include <QString>
 #include <QStringList>
 #include <functional>
+#include <memory>
 #include <optional>
 
 class QCheckBox;
@@ -16,12 +17,16 @@ class QGroupBox;
 class QLabel;
 class QLineEdit;
 class QListWidget;
+class QMenu;
 class QRadioButton;
 class QShowEvent;
 class QStackedWidget;
 class QToolButton;
+class QTimer;
 class QWidget;
 
+struct RequestScope;
+class RequestScopeSource;
 class TADOIBQuery;
 class TBevel;
 class TBtnPesquisa;
@@ -45,6 +50,9 @@ class TRadioGroup;
 class TfrmPesqConsProd : public TfrmDadosGerRel
 {
     Q_OBJECT
+signals:
+    void scopeLineUpdated(); // the scope line shows the request's scope as the filters now are
+
 public:
     explicit TfrmPesqConsProd(QWidget *owner = nullptr);
     ~TfrmPesqConsProd() override;
@@ -73,6 +81,8 @@ public:
     TDateEditPlus *depDataFina = nullptr;
     QLineEdit *edtDataInic = nullptr;
     QLineEdit *edtDataFina = nullptr;
+    TButtonFlat *sbtPeriodo = nullptr; // the named periods' menu (F7 on a date)
+    QMenu *mnuPeriodo = nullptr;
     // Services
     QGroupBox *grbServ = nullptr;
     QRadioButton *rbtTodosServ = nullptr;
@@ -203,6 +213,13 @@ public:
     // The keys the pickers no longer offer are left out, with one warning naming them.
     void applyFilterSet(const FilterSet &set);
     void applyOpeningFilters(); // the set marked to open with, if any
+    // The scope line under the filters (form/ScopeLine.cpp): what the
+    // request covers, counted again shortly after each change of a filter;
+    // in the warning colour past scopeWarningRows estimated rows.
+    QLabel *lblEscopo = nullptr;
+    static constexpr qint64 scopeWarningRows = 200000;
+    static QString scopeText(const RequestScope &scope);
+    void scheduleScopeLine();
 
     // Whole-form validation of the output commands (form/Validation.cpp):
     // the request's rules; returns when every filter is valid, else raises
@@ -311,6 +328,13 @@ private:
     void connectHandlers();
     void learnPeriodLimit(); // shell/FormLifecycle.cpp
     void connectFilterHandlers(); // form/FilterWiring.cpp
+    void connectPeriodMenu(); // form/PeriodMenu.cpp
+    void buildScopeLine(); // form/ScopeLine.cpp
+    void connectScopeLine();
+    QStringList scopeBranchKeys();
+    void updateScopeLine();
+    void openPeriodMenu();
+    void applyNamedPeriod(const QString &name); // a name of RequestPeriod
     void connectReportHandlers(); // report/ReportWiring.cpp
     void setWeekday(TDateEditPlus *editor, QLineEdit *weekdayBox);
     QString storedGroupCode(const QString &typed) const; // form/GroupLookup.cpp
@@ -327,6 +351,7 @@ private:
     QString filterText(
         const QString &name, const ConsumptionRequest &request, const TParams &params);
     void runOutputCommand(const std::function<void()> &baseCommand);
+    void confirmMenusCoverPeriod(); // report/OutputCommands.cpp
     void removeOutstandingPlan();
 
     bool boPrimAtiv = false;
@@ -343,4 +368,6 @@ private:
     int m_maxPeriodDays = 0; // the server's longest plan period; 0 while not known
     QString m_periodTooLong; // the server's text refusing a longer one
     bool m_planOutstanding = false; // an accepted plan that no DelConsPlan has removed yet
+    QTimer *m_scopeTimer = nullptr; // the pause after a change before the scope line is counted
+    std::shared_ptr<RequestScopeSource> m_scopeSource;
 };

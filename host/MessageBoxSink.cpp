@@ -3,6 +3,7 @@
 #include <QApplication>
 #include <QLoggingCategory>
 #include <QMessageBox>
+#include <QPushButton>
 
 namespace {
 Q_LOGGING_CATEGORY(lcMessageBoxes, "krd.host.messages")
@@ -23,4 +24,16 @@ void MessageBoxSink::show(Kind kind, const QString &text)
         QMessageBox::information(m_parent, title, text);
         break;
     }
+}
+
+bool MessageBoxSink::ask(const QString &text)
+{
+    qCInfo(lcMessageBoxes).noquote() << "question box:" << text.left(200);
+    QMessageBox box(QMessageBox::Question, QApplication::applicationDisplayName(),
+        text + QStringLiteral("\n\nDeseja continuar?"), QMessageBox::NoButton, m_parent);
+    QPushButton *yes = box.addButton(QStringLiteral("Sim"), QMessageBox::YesRole);
+    box.addButton(QStringLiteral("Não"), QMessageBox::NoRole);
+    box.setDefaultButton(yes);
+    box.exec();
+    return box.clickedButton() == yes;
 }

@@ -12,6 +12,7 @@ class MessageBoxSink : public MessageSink
 public:
     void setParentWindow(QWidget *window) { m_parent = window; }
     void show(Kind kind, const QString &text) override;
+    bool ask(const QString &text) override; // "Sim" / "Não", "Sim" the default
 
 private:
     QPointer<QWidget> m_parent;

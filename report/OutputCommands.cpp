@@ -4,14 +4,21 @@
 // dialog first refuse a period that the server would not plan.
 
 #include "form/TfrmPesqConsProd.h"
+#include "request/MenuCoverage.h"
 #include "services/vrx/MensErro.h"
+#include "services/vrx/MessageSink.h"
 #include "services/vrx/TDateEditPlus.h"
 
 #include <QScopeGuard>
 #include <utility>
 
+// The server's limit is asked again at each command (one cheap call): a
+// server restarted with another limit is followed at once. When the call
+// fails the last limit known stays.
 void TfrmPesqConsProd::Vd_Periodo()
 {
+    if (m_extension != Extension::Absent)
+        learnPeriodLimit();
     if (m_maxPeriodDays <= 0)
         return;
     const qint64 days = depDataInic->Date().daysTo(depDataFina->Date()) + 1;
@@ -22,10 +29,21 @@ void TfrmPesqConsProd::Vd_Periodo()
     MensErro(m_periodTooLong, true);
 }
 
+// Before a plan is requested: when the menus of a chosen branch end before
+// the period does, the user is told so and may stop ("Não": nothing is
+// requested). Without a screen the warning is given and the run goes on.
+void TfrmPesqConsProd::confirmMenusCoverPeriod()
+{
+    const QString warning = MenuCoverage::warning(Database(), requestOfForm(), scopeBranchKeys());
+    if (!warning.isEmpty() && !MessageSink::question(warning))
+        throw EAbort();
+}
+
 void TfrmPesqConsProd::sbtPrintClick(QObject *Sender)
 {
     Vd_Campos();
     Vd_Periodo();
+    confirmMenusCoverPeriod();
     runOutputCommand([&] { TfrmDadosGerRel::sbtPrintClick(Sender); });
 }
 
@@ -33,6 +51,7 @@ void TfrmPesqConsProd::sbtPreviewClick(QObject *Sender)
 {
     Vd_Campos();
     Vd_Periodo();
+    confirmMenusCoverPeriod();
     runOutputCommand([&] { TfrmDadosGerRel::sbtPreviewClick(Sender); });
 }
 
@@ -40,6 +59,7 @@ void TfrmPesqConsProd::sbtSalvarComoClick(QObject *Sender)
 {
     Vd_Campos();
     Vd_Periodo();
+    confirmMenusCoverPeriod();
     runOutputCommand([&] { TfrmDadosGerRel::sbtSalvarComoClick(Sender); });
 }
 
@@ -90,5 +110,6 @@ void TfrmPesqConsProd::DesignerPreviewData(const std::function<void()> &request)
 void TfrmPesqConsProd::SaveReportTo(const QString &fileName)
 {
     Vd_Campos();
+    confirmMenusCoverPeriod();
     TfrmDadosGerRel::SaveReportTo(fileName);
 }

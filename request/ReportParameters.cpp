@@ -10,10 +10,17 @@ namespace {
 
 const QString orderParameter = QStringLiteral("P_ORDENA");
 
+// A blank text as an empty string: a null one would reach the report's
+// queries as SQL NULL.
+QString blankAsEmpty(const QString &value)
+{
+    return value.isNull() ? QStringLiteral("") : value;
+}
+
 void setString(TParams &params, const QString &name, const QString &value)
 {
     if (TParam *param = params.FindParam(name))
-        param->SetAsString(value);
+        param->SetAsString(blankAsEmpty(value));
 }
 
 QString kindLetter(bool ticked, const QString &letter)
@@ -72,7 +79,7 @@ void fill(TParams &params, const ConsumptionRequest &request, const RequestConte
     setString(params, QStringLiteral("P_CDRECINICIALSEL"), request.dishFrom);
     setString(params, QStringLiteral("P_CDRECFINALSEL"), request.dishTo);
     setString(params, orderParameter, order(request, params));
-    const QString number = plan.plan.mid(1);
+    const QString number = blankAsEmpty(plan.plan.mid(1));
     setString(params, QLatin1String(PlanViews::productSummaryParameter), number);
     PlanViews::setViewParameters(params, plan.views, number);
     setString(params, QStringLiteral("P_CARDAPIO"), kindLetter(request.menu, QStringLiteral("C")));

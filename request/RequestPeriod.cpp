@@ -1,5 +1,7 @@
 #include "request/RequestPeriod.h"
 
+#include <QHash>
+
 namespace RequestPeriod {
 
 namespace {
@@ -21,16 +23,22 @@ Days monthOf(const QDate &day)
 QStringList names()
 {
     return { QStringLiteral("hoje"), QStringLiteral("amanha"), QStringLiteral("semana"),
-        QStringLiteral("proxima-semana"), QStringLiteral("mes"), QStringLiteral("proximo-mes") };
+        QStringLiteral("proxima-semana"), QStringLiteral("mes"), QStringLiteral("proximo-mes"),
+        QStringLiteral("proximos-7-dias") };
 }
 
-QString label(const QString &name)
+QString caption(const QString &name)
 {
-    static const QStringList labels { QStringLiteral("Hoje"), QStringLiteral("Amanhã"),
-        QStringLiteral("Esta semana"), QStringLiteral("Próxima semana"), QStringLiteral("Este mês"),
-        QStringLiteral("Próximo mês") };
-    const qsizetype index = names().indexOf(name);
-    return index < 0 || index >= labels.size() ? name : labels.at(index);
+    static const QHash<QString, QString> captions {
+        { QStringLiteral("hoje"), QStringLiteral("Hoje") },
+        { QStringLiteral("amanha"), QStringLiteral("Amanhã") },
+        { QStringLiteral("semana"), QStringLiteral("Esta semana") },
+        { QStringLiteral("proxima-semana"), QStringLiteral("Próxima semana") },
+        { QStringLiteral("mes"), QStringLiteral("Este mês") },
+        { QStringLiteral("proximo-mes"), QStringLiteral("Próximo mês") },
+        { QStringLiteral("proximos-7-dias"), QStringLiteral("Próximos 7 dias") },
+    };
+    return captions.value(name, name);
 }
 
 std::optional<Days> of(const QString &name, const QDate &day)
@@ -49,6 +57,8 @@ std::optional<Days> of(const QString &name, const QDate &day)
         return monthOf(day);
     if (name == QLatin1String("proximo-mes"))
         return monthOf(QDate(day.year(), day.month(), 1).addMonths(1));
+    if (name == QLatin1String("proximos-7-dias"))
+        return Days { day, day.addDays(6) };
     return std::nullopt;
 }
 

@@ -43,6 +43,18 @@ void MessageSink::tell(Kind kind, const QString &text)
     current().show(kind, text);
 }
 
+bool MessageSink::ask(const QString &text)
+{
+    show(Kind::Warning, text);
+    return true;
+}
+
+bool MessageSink::question(const QString &text)
+{
+    const BusyAnimationHidden hidden;
+    return current().ask(text);
+}
+
 MessageSink *MessageSink::install(MessageSink *sink)
 {
     MessageSink *previous = installedSink;

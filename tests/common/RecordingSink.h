@@ -22,8 +22,16 @@ public:
         texts.append(text);
     }
 
+    bool ask(const QString &text) override
+    {
+        questions.append(text);
+        return answer;
+    }
+
     QList<Kind> kinds;
     QStringList texts;
+    QStringList questions; // asked, in order
+    bool answer = true; // to every question
 
 private:
     MessageSink *m_previous;

@@ -24,8 +24,16 @@ public:
         focusAtMessage.append(QApplication::focusWidget());
     }
 
+    bool ask(const QString &text) override
+    {
+        questions.append(text);
+        return answer;
+    }
+
     QStringList texts;
     QList<QPointer<QWidget>> focusAtMessage;
+    QStringList questions; // asked, in order
+    bool answer = true; // to every question
 
 private:
     MessageSink *m_previous;

@@ -216,8 +216,10 @@ void tst_GroupLookup::failedCheckIsReportedAndFocusesTheEditAgain_data()
     QTest::newRow("unknown number") << "99" << false << "0000000099" << groupUnknown;
     QTest::newRow("letters are padded with blanks")
         << "abc" << false << "abc       " << groupUnknown;
-    // The groups are read before the code is brought to their width.
-    QTest::newRow("error reported by the server") << "2" << true << "2" << serverFailure;
+    // Without the groups the code is still brought to the key's width.
+    QTest::newRow("error reported by the server") << "2" << true << "0000000002" << serverFailure;
+    QTest::newRow("letters, error reported by the server")
+        << "abc" << true << "abc       " << serverFailure;
 }
 
 void tst_GroupLookup::failedCheckIsReportedAndFocusesTheEditAgain()

@@ -23,6 +23,8 @@ private slots:
 
     void longerPeriodIsRefusedBeforeAnyDialog_data();
     void longerPeriodIsRefusedBeforeAnyDialog();
+    void menusEndingBeforeThePeriodAreAskedAbout_data();
+    void menusEndingBeforeThePeriodAreAskedAbout();
 
 private:
     FilterScreen screen;
@@ -86,6 +88,39 @@ void tst_PeriodLimit::longerPeriodIsRefusedBeforeAnyDialog()
         QTRY_COMPARE(person.count, 1);
         QCOMPARE(sink->texts, QStringList());
     }
+}
+
+void tst_PeriodLimit::menusEndingBeforeThePeriodAreAskedAbout_data()
+{
+    QTest::addColumn<bool>("goOn");
+    QTest::newRow("Sim: the command goes on") << true;
+    QTest::newRow("Não: nothing is requested") << false;
+}
+
+// The demo's menus end before the month does: the command asks first, with
+// the branches' last menu days and the period's end.
+void tst_PeriodLimit::menusEndingBeforeThePeriodAreAskedAbout()
+{
+    QFETCH(bool, goOn);
+    form->depDataInic->SetDate(QDate(2026, 3, 1));
+    form->depDataFina->SetDate(QDate(2026, 3, 31));
+    QTest::mouseClick(form->rbtTodosProd, Qt::LeftButton, {}, QPoint(6, 8));
+    sink->answer = goOn;
+
+    ModalAnswer person([](QWidget *) { pressKey(Qt::Key_Escape); });
+    QTest::mouseClick(
+        form->findChild<TButtonFlat *>(QStringLiteral("sbtSalvarComo")), Qt::LeftButton);
+
+    QCOMPARE(sink->questions.size(), 1);
+    QVERIFY2(sink->questions.at(0).contains(QStringLiteral("antes do fim do período (31/03/2026)")),
+        qPrintable(sink->questions.at(0)));
+    QVERIFY2(sink->questions.at(0).contains(QStringLiteral("0001 (até ")),
+        qPrintable(sink->questions.at(0)));
+    QCOMPARE(sink->texts, QStringList());
+    if (goOn)
+        QTRY_COMPARE(person.count, 1);
+    else
+        QCOMPARE(person.count, 0);
 }
 
 QTEST_MAIN(tst_PeriodLimit)

@@ -1,3 +1,6 @@
+#include "request/RequestPeriod.h"
+#include "services/vrx/SessionFunctions.h"
+#include "services/vrx/TButtonFlat.h"
 #include "services/vrx/TDateEditPlus.h"
 #include "tests/common/RecordingSink.h"
 #include "tests/common/TestDatabase.h"
@@ -8,6 +11,7 @@
 #include <QCheckBox>
 #include <QLineEdit>
 #include <QLocale>
+#include <QMenu>
 #include <QTest>
 #include <memory>
 
@@ -28,6 +32,8 @@ private slots:
     void leavingAnEditorChecksItsDate();
     void everyTypedDateShowsItsWeekday_data();
     void everyTypedDateShowsItsWeekday();
+    void thePeriodMenuSetsBothDatesFromTheProcessingDate_data();
+    void thePeriodMenuSetsBothDatesFromTheProcessingDate();
 
 private:
     void addEditorRows();
@@ -220,6 +226,54 @@ void tst_DateEditors::everyTypedDateShowsItsWeekday()
     QTest::keyClicks(edited->lineEdit(), typed);
 
     QCOMPARE(box(boxName)->text(), weekday);
+}
+
+void tst_DateEditors::thePeriodMenuSetsBothDatesFromTheProcessingDate_data()
+{
+    QTest::addColumn<QString>("name");
+    QTest::addColumn<bool>("byKeyboard");
+    const QStringList names = RequestPeriod::names();
+    for (qsizetype i = 0; i < names.size(); ++i) {
+        const QByteArray name = names.at(i).toUtf8();
+        QTest::newRow(name + " by F7 and arrows") << names.at(i) << true;
+        QTest::newRow(name + " by mouse") << names.at(i) << false;
+    }
+}
+
+// The dates the menu gives are those of krd-report's --period for the same
+// name; the menu opens with F7 on the end date or a click on its button.
+void tst_DateEditors::thePeriodMenuSetsBothDatesFromTheProcessingDate()
+{
+    QFETCH(QString, name);
+    QFETCH(bool, byKeyboard);
+    const QDate thursday(2026, 3, 26);
+    session->processingDates.insert(FiliProc(), thursday);
+    const std::optional<RequestPeriod::Days> expected = RequestPeriod::of(name, thursday);
+    QVERIFY(expected);
+    form->depDataInic->SetDate(QDate(2020, 1, 1));
+    form->depDataFina->SetDate(QDate(2020, 1, 1));
+    QMenu *menu = form->mnuPeriodo;
+    QAction *action = menu->findChild<QAction *>(name);
+    QVERIFY(action);
+    QCOMPARE(action->text(), RequestPeriod::caption(name));
+    if (byKeyboard) {
+        QTest::mouseClick(form->depDataFina->focusProxy(), Qt::LeftButton);
+        QTest::keyClick(form->depDataFina->focusProxy(), Qt::Key_F7);
+        QTRY_VERIFY(menu->isVisible());
+        for (qsizetype i = 0; i <= RequestPeriod::names().indexOf(name); ++i)
+            QTest::keyClick(menu, Qt::Key_Down);
+        QCOMPARE(menu->activeAction(), action);
+        QTest::keyClick(menu, Qt::Key_Return);
+    } else {
+        QVERIFY(form->sbtPeriodo->toolTip().contains(QStringLiteral("F7")));
+        QTest::mouseClick(form->sbtPeriodo, Qt::LeftButton);
+        QTRY_VERIFY(menu->isVisible());
+        QTest::mouseClick(menu, Qt::LeftButton, {}, menu->actionGeometry(action).center());
+    }
+    QTRY_VERIFY(!menu->isVisible());
+    QCOMPARE(form->depDataInic->Date(), expected->first);
+    QCOMPARE(form->depDataFina->Date(), expected->last);
+    QCOMPARE(box(QStringLiteral("edtDataFina"))->text(), weekdayOf(expected->last));
 }
 
 QTEST_MAIN(tst_DateEditors)

@@ -47,7 +47,7 @@ void tst_TfrmPesqConsProd::formProperties()
     TfrmPesqConsProd *form = fresh.form;
     QCOMPARE(form->objectName(), QStringLiteral("frmPesqConsProd"));
     QCOMPARE(form->windowTitle(), QStringLiteral("Pesquisa de Consumo de Produtos"));
-    QCOMPARE(form->size(), QSize(499, 307));
+    QCOMPARE(form->size(), QSize(499, 323));
     QCOMPARE(form->minimumSize(), form->maximumSize());
     QCOMPARE(form->HelpFile(), QStringLiteral("Krdhelp.hlp"));
     QCOMPARE(form->HelpContext(), 12300800);
@@ -66,7 +66,7 @@ void tst_TfrmPesqConsProd::staysAtItsStoredPlaceWithAFixedBorder()
     QTRY_VERIFY(child->isVisible());
     QCOMPARE(child->pos(), QPoint(410, 246));
     QCOMPARE(child->minimumSize(), child->maximumSize());
-    QCOMPARE(fresh.form->geometry().size(), QSize(499, 307));
+    QCOMPARE(fresh.form->geometry().size(), QSize(499, 323));
     QVERIFY(child->rect().contains(fresh.form->geometry()));
 }
 

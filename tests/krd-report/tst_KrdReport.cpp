@@ -39,6 +39,7 @@ private slots:
     void cleanupTestCase();
     void writesTheReport_data();
     void writesTheReport();
+    void warnsOfMenusEndingBeforeThePeriodAndGoesOn();
     void refusesAsTheScreen_data();
     void refusesAsTheScreen();
     void rejectsMalformedCommandLines_data();
@@ -166,6 +167,10 @@ void tst_KrdReport::writesTheReport_data()
         << QStringLiteral("csv")
         << QStringList { QStringLiteral("--period"), QStringLiteral("semana") }
         << QStringLiteral("Produto");
+    QTest::newRow("the next seven days of the processing date")
+        << QStringLiteral("csv")
+        << QStringList { QStringLiteral("--period"), QStringLiteral("proximos-7-dias") }
+        << QStringLiteral("Produto");
 }
 
 void tst_KrdReport::writesTheReport()
@@ -190,6 +195,24 @@ void tst_KrdReport::writesTheReport()
     QSqlQuery sessions(QSqlDatabase::database(QStringLiteral("check")));
     QVERIFY(sessions.exec(QStringLiteral("SELECT COUNT(*) FROM SESSAOSERV")) && sessions.next());
     QCOMPARE(sessions.value(0).toInt(), 0); // it logged out at its end
+}
+
+void tst_KrdReport::warnsOfMenusEndingBeforeThePeriodAndGoesOn()
+{
+    const QString out = m_dir.filePath(QStringLiteral("late.csv"));
+    QFile::remove(out);
+    QStringList arguments = baseArguments(out);
+    const QString end = QDate::fromString(m_day, QStringLiteral("dd/MM/yyyy"))
+                            .addYears(1)
+                            .toString(QStringLiteral("dd/MM/yyyy"));
+    arguments[arguments.indexOf(QStringLiteral("--to")) + 1] = end;
+    const Outcome outcome = run(arguments + QStringList { QStringLiteral("--all-products") });
+    QVERIFY2(outcome.exitCode == 0, qPrintable(outcome.stderrText));
+    QVERIFY2(outcome.stderrText.startsWith(QStringLiteral("krd-report: aviso: ")),
+        qPrintable(outcome.stderrText));
+    QVERIFY2(outcome.stderrText.contains(QStringLiteral("antes do fim do período (%1)").arg(end)),
+        qPrintable(outcome.stderrText));
+    QVERIFY(QFile::exists(out));
 }
 
 void tst_KrdReport::refusesAsTheScreen_data()

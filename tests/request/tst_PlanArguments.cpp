@@ -5,7 +5,9 @@
 #include "contract/ProConsPlanArguments.h"
 #include "contract/RemoteMethods.h"
 #include "contract/SelectionString.h"
+#include "platform/data/TParams.h"
 #include "request/PlanArguments.h"
+#include "request/ReportParameters.h"
 
 #include <QtTest>
 
@@ -35,6 +37,8 @@ class tst_PlanArguments : public QObject
 {
     Q_OBJECT
 private slots:
+    void blankTextsReachTheReportAsBlankStrings_data();
+    void blankTextsReachTheReportAsBlankStrings();
     void requestGivesTheFifteenValues_data();
     void requestGivesTheFifteenValues();
     void valuesFollowTheDeclaredTypes();
@@ -134,6 +138,36 @@ void tst_PlanArguments::selectionStringsRoundTrip()
     const SelectionString selection = SelectionString::parse(text);
     QCOMPARE(selection.text(), normal);
     QCOMPARE(SelectionString::parse(selection.text()).keys(), selection.keys());
+}
+
+void tst_PlanArguments::blankTextsReachTheReportAsBlankStrings_data()
+{
+    QTest::addColumn<QString>("planString");
+    QTest::newRow("an empty element 0") << QString();
+    QTest::newRow("a blank plan number") << QStringLiteral("_");
+}
+
+// A text parameter is never SQL NULL: an empty plan string, product list or
+// dish text reaches the report's queries as an empty string.
+void tst_PlanArguments::blankTextsReachTheReportAsBlankStrings()
+{
+    QFETCH(QString, planString);
+    TParams params;
+    const QStringList names { QStringLiteral("P_NRCONSPLAN"), QStringLiteral("P_NRLISTAPROD"),
+        QStringLiteral("P_CDRECINICIALSEL"), QStringLiteral("P_CDRECFINALSEL"),
+        QStringLiteral("P_DTINICIAL"), QStringLiteral("P_DTFINAL") };
+    for (const QString &name : names)
+        params.Add(name);
+    ConsumptionRequest request; // every text blank
+    RequestContext context;
+    ReportParameters::fill(
+        params, request, context, { planString, QString(), { QStringLiteral("CONSPLAN") } });
+    for (const QString &name : names) {
+        const TParam *param = params.FindParam(name);
+        QVERIFY2(param->Value().typeId() == QMetaType::QString, qPrintable(name));
+        QVERIFY2(!param->Value().toString().isNull(), qPrintable(name));
+        QVERIFY2(param->AsString().isEmpty(), qPrintable(name + u'=' + param->AsString()));
+    }
 }
 
 QTEST_GUILESS_MAIN(tst_PlanArguments)

@@ -181,6 +181,8 @@ void tst_RequestRules::namedPeriods_data()
         << "proximo-mes" << QDate(2026, 1, 31) << QDate(2026, 2, 1) << QDate(2026, 2, 28);
     QTest::newRow("proximo-mes of December")
         << "proximo-mes" << QDate(2026, 12, 5) << QDate(2027, 1, 1) << QDate(2027, 1, 31);
+    QTest::newRow("proximos-7-dias across a year")
+        << "proximos-7-dias" << QDate(2026, 12, 28) << QDate(2026, 12, 28) << QDate(2027, 1, 3);
     QTest::newRow("unknown name") << "ontem" << sunday << QDate() << QDate();
 }
 

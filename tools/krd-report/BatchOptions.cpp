@@ -96,7 +96,8 @@ bool BatchOptions::parse(
     const QCommandLineOption to = valued("to", "Data final.", "DD/MM/YYYY");
     const QCommandLineOption period = valued("period",
         "Período em vez de --from e --to, a partir da data de processamento da filial da sessão: "
-        "hoje, amanha, semana, proxima-semana (de segunda a domingo), mes ou proximo-mes.",
+        "hoje, amanha, semana, proxima-semana (de segunda a domingo), mes, proximo-mes ou "
+        "proximos-7-dias (a data e os seis dias seguintes).",
         "NOME");
     const QCommandLineOption group = valued("group", "Grupo de filiais.", "CODE");
     const QCommandLineOption branches
