@@ -262,7 +262,8 @@ void tst_ReportDesignerPage::fieldDraggedOntoABandAddsAFieldItem()
     QVERIFY(m_page->dropField(QStringLiteral("NMFILIAL"), QMetaType::QString,
         m_page->viewportPointOf(summary.topLeft() + QPointF(20.3, 1.2))));
     QCOMPARE(shown().summaryBand.items.size(), before + 1);
-    const ReportItem &added = shown().summaryBand.items.last();
+    const ReportDefinition def = shown();
+    const ReportItem &added = def.summaryBand.items.last();
     QCOMPARE(added.kind, ReportItem::Kind::Field);
     QCOMPARE(added.field, QStringLiteral("NMFILIAL"));
     QCOMPARE(added.x, 20.0); // on the grid

@@ -445,6 +445,9 @@ qint64 processMemoryKb(qint64 pid, const char *field)
 // a session, with 413 from the head alone, and the server stays up.
 void tst_HttpFront::manyLargeBodiesStayWithinTheBudget()
 {
+#if defined(__SANITIZE_ADDRESS__)
+    QSKIP("the address sanitizer's shadow memory does not fit in a 4 GB address space");
+#endif
     constexpr qint64 bodyBytes = 16 * 1024 * 1024;
     constexpr int senders = 300;
     QVERIFY(startServer({}));
