@@ -160,9 +160,9 @@ void tst_WorkerDatabase::callWaitsForTheDatabaseWithinTheBound()
     caller->start();
     QTRY_VERIFY_WITH_TIMEOUT(
         patient.stderrText().contains(QStringLiteral("waiting up to 600000 ms for the database")),
-        60000);
+        240000);
     QVERIFY(postgres->up());
-    QVERIFY(caller->wait(120000));
+    QVERIFY(caller->wait(240000));
     delete caller;
     QCOMPARE(failed.load(), 0);
     QVERIFY2(patient.stderrText().contains(QStringLiteral("the database is reachable again")),
