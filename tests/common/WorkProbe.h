@@ -75,12 +75,14 @@ inline void whenReportStage(const QString &stage, bool shown, std::function<void
             return false;
         if (shown) {
             // Generous: the box's own delay is a fraction of a second.
-            QTest::qWaitFor(
+            const bool boxShown = QTest::qWaitFor(
                 [] {
                     const QWidget *box = activeBusyAnimation();
                     return box && box->isVisible();
                 },
                 60000);
+            if (!boxShown)
+                qWarning("the busy box did not show itself at \"%s\"", qPrintable(stage));
         }
         action();
         return true;
