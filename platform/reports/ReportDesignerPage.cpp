@@ -257,7 +257,7 @@ void ReportDesignerPage::rebuild()
     m_elements.clear();
     m_scene->clear();
     m_painter = std::make_unique<ReportPainter>(
-        ReportPageFormat { m_def.page.paperSize(), m_def.page.marginLeft, m_def.fontFamily });
+        ReportPageFormat { m_def.page.paperSize(), m_def.page.marginLeft, m_def.fontFamily, {} });
     layOutStrips();
     addElements();
     const QSizeF paper = m_def.page.paperSize();

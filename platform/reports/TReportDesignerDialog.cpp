@@ -152,7 +152,7 @@ void TReportDesignerDialog::Print()
     QPrinter printer(QPrinter::HighResolution);
     printer.setFullPage(true);
     printer.setDocName(m_name);
-    printer.setPageLayout(ReportPainter::pageLayout({ m_def.page.paperSize(), 0, QString() }));
+    printer.setPageLayout(ReportPainter::pageLayout({ m_def.page.paperSize(), 0, QString(), {} }));
     if (!choosePrintDestination(printer))
         return;
     Run run;

@@ -58,7 +58,7 @@ Key keyOf(const QString &token, const QString &requestId)
 {
     if (token.isEmpty() || !rpc::RequestRegistry::isValidId(requestId))
         return {};
-    return Key { SessionAuthenticator::tokenHash(token), requestId };
+    return Key { SessionAuthenticator::tokenHash(token), requestId, QString() };
 }
 
 Entry find(QSqlDatabase db, const Key &key)

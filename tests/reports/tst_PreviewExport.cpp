@@ -73,15 +73,6 @@ QByteArray contentOf(const QString &path)
     return content;
 }
 
-ReportPreview *shownPreview()
-{
-    for (QWidget *window : QApplication::topLevelWidgets()) {
-        if (auto *preview = qobject_cast<ReportPreview *>(window); preview && preview->isVisible())
-            return preview;
-    }
-    return nullptr;
-}
-
 // The preview of the next Preview() lays out only what is asked for: the
 // background layout is off before the preview's event loop first runs.
 void keepNextPreviewFromLayingOutAhead()

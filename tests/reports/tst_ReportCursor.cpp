@@ -130,7 +130,7 @@ private slots:
     void everyRowOnceInOrder_data()
     {
         QTest::addColumn<int>("rows");
-        for (const QString engine : { QStringLiteral("sqlite"), QStringLiteral("postgresql") }) {
+        for (const QString &engine : { QStringLiteral("sqlite"), QStringLiteral("postgresql") }) {
             for (int rows : { 0, 127, 128, 129, 2176, 2500 })
                 QTest::addRow("%s %d rows", qPrintable(engine), rows) << rows;
         }
