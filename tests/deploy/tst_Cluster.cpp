@@ -109,6 +109,9 @@ void tst_Cluster::cleanupTestCase()
 // cluster serves the next call.
 void tst_Cluster::largeBodiesLeaveTheServersServing()
 {
+#if defined(__SANITIZE_ADDRESS__)
+    QSKIP("the address sanitizer's shadow memory does not fit in a 4 GB address space");
+#endif
     constexpr int senders = 48; // within HAProxy's 64 connections per address
     for (qint64 pid : m_cluster->serverPids()) {
         rlimit limit { 4000000000, 4000000000 };
