@@ -15,10 +15,7 @@
 // list of a thousand codes. Runs under the offscreen platform unless
 // QT_QPA_PLATFORM says otherwise.
 
-#include "db/DemoLoader.h"
-#include "db/DemoScale.h"
-#include "db/Migrations.h"
-#include "platform/data/DatabaseUrl.h"
+#include "bench/common/DemoDatabase.h"
 #include "platform/data/TADOIBQuery.h"
 #include "platform/data/TDataSource.h"
 #include "platform/data/TField.h"
@@ -312,17 +309,7 @@ int main(int argc, char *argv[])
     QString url = parser.value(dbOption);
     const QString connection = QStringLiteral("krd-bench-pickers");
     {
-        QSqlDatabase db;
-        if (url.isEmpty()) {
-            url = QStringLiteral("sqlite:") + dir.filePath(QStringLiteral("large.db"));
-            db = DatabaseUrl::parse(url).open(connection);
-            Migrations::init(db);
-            const DemoLoader::Report load = DemoLoader::load(db, DemoScale::large(), 1);
-            QTextStream(stderr) << "large demo data loaded in "
-                                << QString::number(load.seconds, 'f', 1) << " s" << Qt::endl;
-        } else {
-            db = DatabaseUrl::parse(url).open(connection);
-        }
+        QSqlDatabase db = openBenchDatabase(url, dir, connection);
 
         SilentSink sink;
         MessageSink::install(&sink);

@@ -11,10 +11,7 @@
 // first.
 
 #include "bench/common/BenchOutput.h"
-#include "db/DemoLoader.h"
-#include "db/DemoScale.h"
-#include "db/Migrations.h"
-#include "platform/data/DatabaseUrl.h"
+#include "bench/common/DemoDatabase.h"
 #include "request/RequestScope.h"
 
 #include <QCommandLineParser>
@@ -76,17 +73,7 @@ int main(int argc, char *argv[])
     QString url = parser.value(dbOption);
     const QString connection = QStringLiteral("krd-bench-scope");
     {
-        QSqlDatabase db;
-        if (url.isEmpty()) {
-            url = QStringLiteral("sqlite:") + dir.filePath(QStringLiteral("large.db"));
-            db = DatabaseUrl::parse(url).open(connection);
-            Migrations::init(db);
-            const DemoLoader::Report load = DemoLoader::load(db, DemoScale::large(), 1);
-            QTextStream(stderr) << "large demo data loaded in "
-                                << QString::number(load.seconds, 'f', 1) << " s" << Qt::endl;
-        } else {
-            db = DatabaseUrl::parse(url).open(connection);
-        }
+        QSqlDatabase db = openBenchDatabase(url, dir, connection);
 
         RequestContext context;
         context.operatorCode = QStringLiteral("SUPERV");
